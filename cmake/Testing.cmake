@@ -1,0 +1,65 @@
+# Test helpers: every test binary is GoogleTest under CTest with a label.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN])
+# (TSAN tests carry the label tsan.)
+# TSAN tests are the thread-stress targets: they build only in the thread
+# build, and only they build there.
+function(kv_add_test)
+  cmake_parse_arguments(T "TSAN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(SANITIZE STREQUAL "thread" AND NOT T_TSAN)
+    return()
+  endif()
+  if(T_TSAN AND NOT SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kv_testkit GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_TSAN)
+    set(T_LABELS tsan)
+    set_property(GLOBAL APPEND PROPERTY KV_TSAN_TESTS ${T_NAME})
+  endif()
+  # One label a test: gtest_discover_tests cannot pass a list through.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABELS} TIMEOUT 300)
+endfunction()
+
+# kv_add_fuzz(NAME n SOURCES ... [LIBS ...] [SECONDS s]): libFuzzer target, run
+# briefly by ctest. Needs clang; skipped with a message otherwise.
+function(kv_add_fuzz)
+  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(STATUS "fuzz target ${F_NAME} needs clang; not built")
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 5)
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=1024)
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 120)
+endfunction()
+
+# kv_add_bench(NAME n SOURCES ... [LIBS ...]): Google Benchmark binary, built
+# with everything and run by scripts/bench, never by the tests.
+function(kv_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${B_NAME})
+endfunction()

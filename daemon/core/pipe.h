@@ -1,0 +1,18 @@
+// _Pipe_t: a lock-free byte ring over a caller-owned buffer, one producer
+// thread and one consumer thread. A buffer of n bytes holds n-1.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct _Pipe_t {
+  uint8_t* start;
+  std::atomic<uint8_t*> write;  // moved by the producer only
+  std::atomic<uint8_t*> read;   // moved by the consumer only
+  uint8_t* end;
+};
+
+void pipe_init(_Pipe_t* ring, uint8_t* buffer, uint16_t size);
+int pipe_write(_Pipe_t* ring, uint8_t byte);
+int pipe_read(_Pipe_t* ring, uint8_t* byte);
+bool pipe_isEmpty(const _Pipe_t* ring);
+bool pipe_isFull(const _Pipe_t* ring);

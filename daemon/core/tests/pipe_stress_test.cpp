@@ -1,0 +1,39 @@
+// One producer and one consumer hammer a small ring: every byte must arrive,
+// in order. Run under ThreadSanitizer, which also checks the ordering of the
+// position updates.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "pipe.h"
+
+TEST(PipeStress, HundredMillionBytesArriveInOrder) {
+  constexpr uint64_t kBytes = 100000000;
+  static uint8_t buffer[4096];
+  _Pipe_t ring;
+  pipe_init(&ring, buffer, sizeof buffer);
+
+  std::thread producer([&] {
+    for (uint64_t i = 0; i < kBytes;) {
+      // A pseudo-random byte stream, so reordering or loss cannot line up by chance.
+      // A full ring prints on every refused byte, so wait for room first.
+      if (pipe_isFull(&ring)) {
+        std::this_thread::yield();
+        continue;
+      }
+      ASSERT_EQ(pipe_write(&ring, uint8_t((i * 2654435761u) >> 13)), 1);
+      ++i;
+    }
+  });
+  uint64_t received = 0, mismatches = 0;
+  uint8_t byte;
+  while (received < kBytes) {
+    if (pipe_read(&ring, &byte)) {
+      if (byte != uint8_t((received * 2654435761u) >> 13)) ++mismatches;
+      ++received;
+    }
+  }
+  producer.join();
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_TRUE(pipe_isEmpty(&ring));
+}

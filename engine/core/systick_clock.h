@@ -1,0 +1,33 @@
+// A virtual clock for tests: time stands still until a sleep advances it or a
+// test moves it. Install with VirtualClock::install(); the destructor restores
+// the real clock.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "systick.h"
+
+class VirtualClock {
+ public:
+  // wall_ms: the initial 32-bit millisecond tick (e.g. just below the wrap).
+  explicit VirtualClock(uint32_t wall_ms = 1000000u);
+  ~VirtualClock();
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+
+  void advanceMs(uint64_t ms);                // both clocks move forward
+  void setWallMs(uint32_t wall_ms);           // wall clock set (forward or back); monotonic unchanged
+  void stepWallBackMs(uint64_t ms);           // wall clock set back
+  uint64_t sleptUs() const { return slept_us_.load(); }
+
+ private:
+  static uint64_t wallUs();
+  static int64_t monoNs();
+  static void sleepUs(uint64_t us);
+  static VirtualClock* active_;
+
+  std::atomic<uint64_t> wall_us_;
+  std::atomic<int64_t> mono_ns_{1000000000};
+  std::atomic<uint64_t> slept_us_{0};
+  SysClockSource source_;
+};
