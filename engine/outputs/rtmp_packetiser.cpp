@@ -1,0 +1,259 @@
+#include "rtmp_packetiser.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <librtmp/rtmp.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "systick.h"
+
+namespace {
+
+// Engine-wide byte rate over all connections: written by the pusher thread,
+// read by the API without a lock.
+uint64_t g_window_bytes = 0;
+uint32_t g_window_start = 0;
+std::atomic<uint32_t> g_last_average{0};
+
+// TCP connect with a deadline; returns the connected socket or -1.
+int connectWithTimeout(const char* host, int port, int timeout_ms) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  char service[16];
+  snprintf(service, sizeof service, "%d", port);
+  if (getaddrinfo(host, service, &hints, &found) != 0 || !found) return -1;
+  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    freeaddrinfo(found);
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL, 0);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int rc = connect(fd, found->ai_addr, found->ai_addrlen);
+  freeaddrinfo(found);
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd pfd{fd, POLLOUT, 0};
+    rc = poll(&pfd, 1, timeout_ms) == 1 ? 0 : -1;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (rc == 0 && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)) rc = -1;
+  }
+  if (rc != 0) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, flags);
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+// librtmp's own connect blocks for as long as TCP retries; connect the socket
+// ourselves with a deadline and let librtmp do the handshake and the connect
+// and publish commands on it, with the same bound on its reads.
+bool connectBounded(RTMP* r) {
+  char host[256];
+  const int len = r->Link.hostname.av_len < int(sizeof host) - 1 ? r->Link.hostname.av_len : int(sizeof host) - 1;
+  memcpy(host, r->Link.hostname.av_val, size_t(len));
+  host[len] = '\0';
+  const int port = r->Link.port ? r->Link.port : 1935;
+  const int fd = connectWithTimeout(host, port, kRtmpConnectTimeoutMs);
+  if (fd < 0) return false;
+  r->m_sb.sb_socket = fd;
+  timeval tv{kRtmpConnectTimeoutMs / 1000, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  return RTMP_Connect1(r, nullptr) >= 1;
+}
+
+void freeHandle(RTMP* r) {
+  RTMP_Close(r);
+  RTMP_Free(r);
+}
+
+// Grows a work buffer to at least n bytes (only ever grows).
+uint8_t* reserve(std::vector<uint8_t>& buffer, size_t n) {
+  if (buffer.size() < n) buffer.resize(n);
+  return buffer.data();
+}
+
+void countBytes(int result, uint32_t size) {
+  if (isSysTickTimeout(g_window_start, 3000)) {
+    const uint32_t average = uint32_t(g_window_bytes / 3072);
+    g_last_average.store(average, std::memory_order_relaxed);
+    g_window_bytes = 0;
+    g_window_start = GetSysTick();
+    printf("=====wyl %s,%d, average bps:%d --------\n", __func__, __LINE__, int(average * 8));
+  }
+  if (result != 0) g_window_bytes += size;
+}
+
+}  // namespace
+
+_rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url) {
+  if (!url || strlen(url) <= 4) {
+    printf("===wyl %s,url is null,create connect failed\n", __func__);
+    return nullptr;
+  }
+  auto* conn = new _rtmp_pusher_obj_t();
+  conn->handle = RTMP_Alloc();
+  if (!conn->handle) {
+    printf("RTMP_Alloc faild\r");
+    delete conn;
+    return nullptr;
+  }
+  memset(conn->url, 0, sizeof conn->url);
+  strncpy(conn->url, url, sizeof conn->url - 1);
+  printf("===========wyl %s,%d,start connect url:%s  ------------------\n", __func__, __LINE__, conn->url);
+  RTMP* r = conn->handle;
+  RTMP_Init(r);
+  r->Link.timeout = kRtmpConnectTimeoutMs / 1000;
+  bool ok = RTMP_SetupURL(r, conn->url) >= 1;
+  if (ok) {
+    RTMP_EnableWrite(r);
+    ok = connectBounded(r) && RTMP_ConnectStream(r, 0) >= 1;
+  }
+  if (!ok) {
+    freeHandle(r);
+    delete conn;
+    return nullptr;
+  }
+  printf("===========wyl %s,%d,connect url:%s success ------------------\n", __func__, __LINE__, conn->url);
+  return conn;
+}
+
+void rtmp_pusher_concect_release(_rtmp_pusher_obj_t* conn) {
+  if (!conn) return;
+  {
+    std::lock_guard<std::mutex> lock(conn->send_lock);
+    if (conn->handle) {
+      freeHandle(conn->handle);
+      conn->handle = nullptr;
+    }
+  }
+  printf("===========wyl %s,%d,release url:%s\n", __func__, __LINE__, conn->url);
+  delete conn;
+}
+
+int rtmp_pusher_send_packet(_rtmp_pusher_obj_t* conn, uint8_t type, const uint8_t* body, uint32_t size,
+                            uint32_t timestamp) {
+  if (!conn || !conn->handle || !body || size == 0) return 0;
+  int result = -1;
+  if (size > kRtmpMaxMessage) {
+    printf("==wyl %s,%d, message of %u bytes is above the RTMP limit, dropped\n", __func__, __LINE__, size);
+    result = 0;
+  } else if (conn->handle->m_stream_id > 0) {
+    uint8_t* room = reserve(conn->packet, RTMP_MAX_HEADER_SIZE + size_t(size));
+    RTMPPacket packet;
+    memset(&packet, 0, sizeof packet);
+    packet.m_headerType = RTMP_PACKET_SIZE_LARGE;
+    packet.m_packetType = type;
+    packet.m_nChannel = 0x04;
+    packet.m_nTimeStamp = timestamp;
+    packet.m_nBodySize = size;
+    packet.m_nInfoField2 = conn->handle->m_stream_id;
+    packet.m_body = reinterpret_cast<char*>(room + RTMP_MAX_HEADER_SIZE);
+    if (body != room + RTMP_MAX_HEADER_SIZE) memcpy(packet.m_body, body, size);
+    std::lock_guard<std::mutex> lock(conn->send_lock);
+    result = conn->handle ? RTMP_SendPacket(conn->handle, &packet, 1) : 0;
+  }
+  countBytes(result, size);
+  return result;
+}
+
+namespace {
+
+// Builds a body straight into the packet buffer behind librtmp's header room,
+// then sends it.
+template <typename Build>
+int sendBuilt(_rtmp_pusher_obj_t* conn, uint8_t type, size_t capacity, uint32_t timestamp, Build build) {
+  if (!conn || !conn->handle) return 0;
+  if (capacity > kRtmpMaxMessage) capacity = kRtmpMaxMessage;
+  uint8_t* body = reserve(conn->packet, RTMP_MAX_HEADER_SIZE + capacity) + RTMP_MAX_HEADER_SIZE;
+  const size_t size = build(body, capacity);
+  if (size == 0) return 0;
+  return rtmp_pusher_send_packet(conn, type, body, uint32_t(size), timestamp);
+}
+
+}  // namespace
+
+int rtmp_pusher_send_h26x_spec(_rtmp_pusher_obj_t* conn, const _RTMPMetadata* meta) {
+  if (!meta) return 0;
+  return rtmp_pusher_send_pps_sps(conn, meta->Pps, meta->nPpsLen, meta->Sps, meta->nSpsLen, 0);
+}
+
+int rtmp_pusher_send_aac_spec(_rtmp_pusher_obj_t* conn) {
+  return sendBuilt(conn, kRtmpAudio, 16, 0,
+                   [](uint8_t* out, size_t cap) { return flv_aac_sequence_header(out, cap); });
+}
+
+int rtmp_pusher_send_metadata(_rtmp_pusher_obj_t* conn, const _RTMPMetadata* meta) {
+  if (!meta) return 0;
+  const int sent = sendBuilt(conn, kRtmpData, 512, 0,
+                             [&](uint8_t* out, size_t cap) { return flv_metadata_body(out, cap, *meta); });
+  if (sent <= 0) return 0;
+  if (rtmp_pusher_send_h26x_spec(conn, meta) <= 0) return 0;
+  if (rtmp_pusher_send_aac_spec(conn) <= 0) return 0;
+  return 1;
+}
+
+int rtmp_pusher_send_pps_sps(_rtmp_pusher_obj_t* conn, const uint8_t* pps, uint32_t pps_len, const uint8_t* sps,
+                             uint32_t sps_len, uint32_t timestamp) {
+  if (!conn || !sps) return 0;
+  return sendBuilt(conn, kRtmpVideo, 16 + size_t(sps_len) + pps_len, timestamp, [&](uint8_t* out, size_t cap) {
+    return flv_avc_sequence_header(out, cap, sps, sps_len, pps, pps_len);
+  });
+}
+
+int rtmp_pusher_send_H26x_packet(_rtmp_pusher_obj_t* conn, bool key, const uint8_t* payload, uint32_t size,
+                                 uint32_t timestamp, bool annexb) {
+  if (!payload || size <= 10) return 0;
+  // Re-packing adds at most one byte per three-byte start code.
+  const size_t capacity = kFlvVideoHeaderSize + size_t(size) + (annexb ? size / 3 + 4 : 0);
+  return sendBuilt(conn, kRtmpVideo, capacity, timestamp, [&](uint8_t* out, size_t cap) {
+    const size_t n = annexb ? flv_h264_avcc_body(out, cap, key, payload, size)
+                            : flv_h264_frame_body(out, cap, key, payload, size);
+    if (n == 0) printf("==wyl %s,%d, video unit of %u bytes does not fit a message, dropped\n", __func__, __LINE__, size);
+    return n;
+  });
+}
+
+int rtmp_pusher_send_AAC_packet(_rtmp_pusher_obj_t* conn, const uint8_t* frame, uint32_t size, uint32_t timestamp) {
+  if (!conn || !conn->handle || !frame || size == 0) return 0;
+  return sendBuilt(conn, kRtmpAudio, kFlvAacHeaderSize + size_t(size), timestamp,
+                   [&](uint8_t* out, size_t cap) { return flv_aac_frame_body(out, cap, frame, size); });
+}
+
+uint32_t rtmp_pusher_get_1s_average_Bps(void) { return g_last_average.load(std::memory_order_relaxed); }
+
+void rtmp_pusher_clear_average_bps_val(void) { g_last_average.store(0, std::memory_order_relaxed); }
+
+int rtmp_pusher_get_sps_pps(const uint8_t* unit, uint32_t size, uint8_t* sps, uint32_t* sps_len, uint32_t sps_cap,
+                            uint8_t* pps, uint32_t* pps_len, uint32_t pps_cap) {
+  if (!unit) return 0;
+  annexb_for_each_nal(unit, size, [&](const uint8_t* nal, size_t len) {
+    const int type = nal[0] & 0x1F;
+    if (type == 5 || type == 1) return false;
+    if (type == 7 && sps && sps_len && len <= sps_cap) {
+      memcpy(sps, nal, len);
+      *sps_len = uint32_t(len);
+    } else if (type == 8 && pps && pps_len && len <= pps_cap) {
+      memcpy(pps, nal, len);
+      *pps_len = uint32_t(len);
+    }
+    return true;
+  });
+  return 1;
+}

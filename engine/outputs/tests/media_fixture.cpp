@@ -1,0 +1,116 @@
+#include "media_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "flv_tags.h"
+
+namespace {
+
+std::vector<uint8_t> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void appendNal(std::vector<uint8_t>& unit, const uint8_t* nal, size_t len) {
+  static const uint8_t kCode[4] = {0, 0, 0, 1};
+  unit.insert(unit.end(), kCode, kCode + 4);
+  unit.insert(unit.end(), nal, nal + len);
+}
+
+}  // namespace
+
+std::string run_capture(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+const MediaFixture& MediaFixture::get() {
+  static MediaFixture* made = [] {
+    auto* m = new MediaFixture();
+    char tmpl[] = "/tmp/kv-media-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    m->dir = tmpl;
+    static const std::string dir = m->dir;
+    atexit([] { std::filesystem::remove_all(dir); });
+    m->h264_path = m->dir + "/v.h264";
+    const std::string aac = m->dir + "/a.aac";
+    // Access unit delimiters make the stream easy to split; they are dropped
+    // below, as the device's encoder does not send them.
+    const std::string cmd =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -t 2 -f lavfi -i testsrc2=size=320x240:rate=30 "
+        "-t 2 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+        "-map 0:v -c:v libx264 -preset ultrafast -profile:v high -pix_fmt yuv420p -g 15 -bf 0 "
+        "-x264-params aud=1 -f h264 '" + m->h264_path + "' "
+        "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + aac + "'";
+    if (system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
+
+    const std::vector<uint8_t> h264 = readAll(m->h264_path);
+    std::vector<uint8_t> unit;
+    bool key = false;
+    auto flush = [&] {
+      if (!unit.empty()) {
+        m->video_units.push_back(unit);
+        m->video_key.push_back(key);
+      }
+      unit.clear();
+      key = false;
+    };
+    annexb_for_each_nal(h264.data(), h264.size(), [&](const uint8_t* nal, size_t len) {
+      const int type = nal[0] & 0x1F;
+      if (type == 9) {
+        flush();
+      } else {
+        if (type == 5) key = true;
+        appendNal(unit, nal, len);
+      }
+      return true;
+    });
+    flush();
+
+    const std::vector<uint8_t> adts = readAll(aac);
+    for (size_t pos = 0; pos + 7 <= adts.size();) {
+      if (adts[pos] != 0xFF || (adts[pos + 1] & 0xF0) != 0xF0) throw std::runtime_error("bad ADTS");
+      const size_t header = (adts[pos + 1] & 0x01) ? 7 : 9;
+      const size_t length = (size_t(adts[pos + 3] & 0x03) << 11) | (size_t(adts[pos + 4]) << 3) | (adts[pos + 5] >> 5);
+      if (length <= header || pos + length > adts.size()) throw std::runtime_error("bad ADTS length");
+      m->aac_frames.emplace_back(adts.begin() + long(pos + header), adts.begin() + long(pos + length));
+      pos += length;
+    }
+    return m;
+  }();
+  return *made;
+}
+
+FlvFile::FlvFile() {
+  static const uint8_t kHeader[13] = {'F', 'L', 'V', 1, 0x05, 0, 0, 0, 9, 0, 0, 0, 0};
+  bytes.assign(kHeader, kHeader + sizeof kHeader);
+}
+
+void FlvFile::addTag(uint8_t type, uint32_t timestamp, const uint8_t* body, size_t size) {
+  uint8_t head[11];
+  uint8_t* p = put_byte(head, type);
+  p = put_be24(p, uint32_t(size));
+  p = put_be24(p, timestamp & 0xFFFFFF);
+  p = put_byte(p, uint8_t(timestamp >> 24));
+  put_be24(p, 0);
+  bytes.insert(bytes.end(), head, head + 11);
+  bytes.insert(bytes.end(), body, body + size);
+  uint8_t prev[4];
+  put_be32(prev, uint32_t(size + 11));
+  bytes.insert(bytes.end(), prev, prev + 4);
+}
+
+void FlvFile::save(const std::string& path) const {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}

@@ -1,0 +1,29 @@
+// Test media made by ffmpeg at test time: H.264 access units (Annex B, four-
+// byte start codes, no delimiters) and raw AAC-LC frames, 48 kHz stereo.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MediaFixture {
+  std::string dir;
+  std::string h264_path;  // the Annex-B source stream
+  int width = 320, height = 240, fps = 30;
+  std::vector<std::vector<uint8_t>> video_units;
+  std::vector<bool> video_key;
+  std::vector<std::vector<uint8_t>> aac_frames;
+
+  // Made once per process, in a temporary folder.
+  static const MediaFixture& get();
+};
+
+// Runs a shell command and returns its standard output.
+std::string run_capture(const std::string& command);
+
+// An FLV file from tag bodies, for outside tools to read.
+struct FlvFile {
+  std::vector<uint8_t> bytes;
+  FlvFile();
+  void addTag(uint8_t type, uint32_t timestamp, const uint8_t* body, size_t size);
+  void save(const std::string& path) const;
+};

@@ -1,0 +1,73 @@
+#include "nginx_rtmp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+NginxRtmp::NginxRtmp(int port) : port_(port) {
+  char tmpl[] = "/tmp/kv-nginx-XXXXXX";
+  if (!mkdtemp(tmpl)) return;
+  dir_ = tmpl;
+  std::filesystem::create_directories(dir_ + "/rec");
+  std::filesystem::create_directories(dir_ + "/logs");
+  const std::string conf = dir_ + "/nginx.conf";
+  std::ofstream(conf) << "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
+                         "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                         "pid " << dir_ << "/nginx.pid;\n"
+                         "error_log " << dir_ << "/logs/error.log info;\n"
+                         "events { worker_connections 64; }\n"
+                         "rtmp { server { listen 127.0.0.1:" << port_ << ";\n"
+                         "  application live { live on; record all; record_unique off;\n"
+                         "    record_path " << dir_ << "/rec; } } }\n";
+  pid_ = fork();
+  if (pid_ == 0) {
+    execlp("nginx", "nginx", "-p", dir_.c_str(), "-e", (dir_ + "/logs/error.log").c_str(), "-c", conf.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 500; ++i) {
+    if (accepts(port_)) return;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+    usleep(10000);
+  }
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+}
+
+NginxRtmp::~NginxRtmp() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (!dir_.empty() && !std::getenv("KV_KEEP_NGINX")) std::filesystem::remove_all(dir_);
+}
+
+std::string NginxRtmp::url(const std::string& stream) const {
+  return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live/" + stream;
+}
