@@ -24,6 +24,7 @@ namespace {
 uint64_t g_window_bytes = 0;
 uint32_t g_window_start = 0;
 std::atomic<uint32_t> g_last_average{0};
+std::atomic<RtmpPacketObserver> g_observer{nullptr};
 
 // TCP connect with a deadline; returns the connected socket or -1.
 int connectWithTimeout(const char* host, int port, int timeout_ms) {
@@ -170,8 +171,11 @@ int rtmp_pusher_send_packet(_rtmp_pusher_obj_t* conn, uint8_t type, const uint8_
     result = conn->handle ? RTMP_SendPacket(conn->handle, &packet, 1) : 0;
   }
   countBytes(result, size);
+  if (RtmpPacketObserver observer = g_observer.load()) observer(conn->url, type, body, size, timestamp, result);
   return result;
 }
+
+void rtmp_pusher_set_packet_observer(RtmpPacketObserver observer) { g_observer.store(observer); }
 
 namespace {
 

@@ -52,3 +52,9 @@ void rtmp_pusher_clear_average_bps_val(void);
 // the caller's buffers, up to their capacity; stops at the first slice.
 int rtmp_pusher_get_sps_pps(const uint8_t* unit, uint32_t size, uint8_t* sps, uint32_t* sps_len, uint32_t sps_cap,
                             uint8_t* pps, uint32_t* pps_len, uint32_t pps_cap);
+
+// Every packet sent goes past this observer when one is set (tests record
+// what each connection was sent, in order).
+typedef void (*RtmpPacketObserver)(const char* url, uint8_t type, const uint8_t* body, uint32_t size,
+                                   uint32_t timestamp, int result);
+void rtmp_pusher_set_packet_observer(RtmpPacketObserver observer);

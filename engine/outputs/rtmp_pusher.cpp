@@ -1,0 +1,624 @@
+#include "rtmp_pusher.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "avlog.h"
+#include "avqueue.h"
+#include "devroot.h"
+#include "fourcc.h"
+#include "pending/rtmp.h"
+#include "platform_thread.h"
+#include "rtmp_packetiser.h"
+#include "systick.h"
+#include "thread_services.h"
+
+namespace {
+
+constexpr int kSlots = 4;
+constexpr uint32_t kMonitorIntervalMs = 3000;
+constexpr uint32_t kMaxParamSet = 100;  // SPS and PPS as re-sent with every key frame
+constexpr const char* kUrlFile = "/usr/bin/rtmp.ini";
+constexpr const char* kUrlCopy = "/rtmp.ini";
+
+// Ingest services that take their parameter sets and frames in Annex-B form
+// (start codes instead of lengths). A URL containing one of these host texts
+// is sent that way; every other server gets the standard AVC form.
+const char* const kAnnexBIngestHosts[] = {"annexb-ingest-a.", "annexb-ingest-b."};
+
+// URL table: written under g_url_mutex; status readers read single bytes.
+std::mutex g_url_mutex;
+char g_url[kSlots][1024];
+std::atomic<uint8_t> g_connected[kSlots];
+int g_url_count = 0;
+std::atomic<bool> g_url_changed{false};
+
+struct Stream {
+  _rtmp_pusher_obj_t* conn;
+  bool need_metadata;
+  bool active;
+  int errors;
+  uint32_t audio_start;  // stream times run on the monotonic clock, so a
+  uint32_t video_start;  // wall clock set back at boot cannot make them jump
+};
+
+// Thread-owned: the stream list, the parameter cache, the audio timing.
+std::vector<Stream> g_streams;
+// Producers and the API read this, never the list itself.
+std::atomic<int> g_stream_count{0};
+_RTMPMetadata g_meta;
+uint32_t g_audio_base[kSlots], g_audio_frames[kSlots], g_audio_current[kSlots];
+
+_AVQueue g_video_queue;
+_AVQueue g_audio_queue;
+std::atomic<bool> g_enable{false};
+std::atomic<bool> g_run{false};
+bool g_seen_enabled = false;
+bool g_first_check = true;
+Zarkeno::PlatformThread g_thread;
+
+uint32_t streamNow() { return uint32_t(system_time_millis()); }
+
+bool isAnnexBIngest(const char* url) {
+  for (const char* host : kAnnexBIngestHosts)
+    if (strstr(url, host)) return true;
+  return false;
+}
+
+void publishStreamCount() { g_stream_count.store(int(g_streams.size()), std::memory_order_release); }
+
+void releaseAllStreams() {
+  for (Stream& s : g_streams) rtmp_pusher_concect_release(s.conn);
+  g_streams.clear();
+  publishStreamCount();
+}
+
+void clearUrlTableLocked() {
+  memset(g_url, 0, sizeof g_url);
+  for (auto& c : g_connected) c.store(0);
+  g_url_count = 0;
+}
+
+void clearSlotLocked(int slot) {
+  g_url[slot][0] = '\0';
+  g_connected[slot].store(0);
+  --g_url_count;
+}
+
+// Reads the counting lines of a URL file: a piece of at most 1023 bytes (the
+// line buffer) with at least 7 characters including its line end; the line
+// end is removed. Returns the number of counting lines; keeps the first four.
+int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
+  char line[1024];
+  int count = 0;
+  while (fgets(line, sizeof line, f)) {
+    size_t len = strlen(line);
+    if (len < 7) continue;
+    if (line[len - 1] == '\n') {
+      line[--len] = '\0';
+      if (len && line[len - 1] == '\r') line[--len] = '\0';
+    }
+    if (log) avPrintf("----compare_rtmp_url_file:%s\n", line);
+    if (first_four && first_four->size() < kSlots) first_four->push_back(line);
+    ++count;
+  }
+  return count;
+}
+
+bool filesEqual(const std::string& a, const std::string& b) {
+  FILE* fa = fopen(a.c_str(), "rb");
+  FILE* fb = fopen(b.c_str(), "rb");
+  bool equal = false;
+  if (fa && fb) {
+    static char ba[4096], bb[4096];
+    const size_t na = fread(ba, 1, sizeof ba, fa);
+    const size_t nb = fread(bb, 1, sizeof bb, fb);
+    equal = na > 0 && na == nb && memcmp(ba, bb, na) == 0;
+  }
+  if (fa) fclose(fa);
+  if (fb) fclose(fb);
+  return equal;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+  FILE* in = fopen(from.c_str(), "rb");
+  if (!in) return false;
+  FILE* out = fopen(to.c_str(), "wb");
+  bool ok = out != nullptr;
+  char buf[4096];
+  size_t n;
+  while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
+  if (out && fclose(out) != 0) ok = false;
+  fclose(in);
+  return ok;
+}
+
+// ---- video classification -------------------------------------------------
+
+struct VideoClass {
+  bool key = false;
+  bool with_param_sets = false;  // first NAL unit is an SEI or an SPS
+  uint32_t payload = 0;          // where the IDR slice starts
+};
+
+// Copies one parameter set into the cache when it fits; says so when not.
+void cacheParamSet(const uint8_t* nal, uint32_t len, uint8_t* dst, uint32_t* dst_len, const char* what) {
+  if (len == 0 || len > kMaxParamSet) {
+    avPrintf("==wyl %s, %s of %u bytes skipped (at most %u)\n", __func__, what, len, kMaxParamSet);
+    return;
+  }
+  memcpy(dst, nal, len);
+  *dst_len = len;
+}
+
+VideoClass classify(const uint8_t* d, uint32_t size) {
+  VideoClass c;
+  if (size < 5 || d[1] != 0 || d[2] != 0 || d[3] != 1) return c;
+  const int first = d[4] & 0x1F;
+  if (first == 5) {
+    c.key = true;
+    c.payload = 4;
+    return c;
+  }
+  if (first != 6 && first != 7) return c;
+  c.key = c.with_param_sets = true;
+  c.payload = 4;
+  annexb_for_each_nal(d, size, [&](const uint8_t* nal, size_t len) {
+    const int type = nal[0] & 0x1F;
+    if (type == 5) {
+      c.payload = uint32_t(nal - d);
+      return false;
+    }
+    if (type == 7) cacheParamSet(nal, uint32_t(len), g_meta.Sps, &g_meta.nSpsLen, "SPS");
+    if (type == 8) cacheParamSet(nal, uint32_t(len), g_meta.Pps, &g_meta.nPpsLen, "PPS");
+    return true;
+  });
+  int width = 0, height = 0, fps = 0;
+  if (g_meta.nSpsLen && new_h264_decode_sps(g_meta.Sps, int(g_meta.nSpsLen), &width, &height, &fps) == 1) {
+    g_meta.nWidth = uint32_t(width);
+    g_meta.nHeight = uint32_t(height);
+  }
+  g_meta.nFrameRate = 60;
+  g_meta.nAudioSampleRate = 48000;
+  g_meta.nAudioSampleSize = 16;
+  g_meta.nAudioChannels = 1;
+  g_meta.nAudioCodecId = 10;
+  return c;
+}
+
+void countResult(Stream& s, int result) {
+  if (result > 0)
+    s.errors = 0;
+  else
+    ++s.errors;
+}
+
+void sendVideo(const _AVData* unit) {
+  const uint8_t* d = unit->data;
+  const uint32_t size = unit->size;
+  const VideoClass c = classify(d, size);
+  for (Stream& s : g_streams) {
+    if (!s.active || !s.conn) continue;
+    const bool annexb_host = isAnnexBIngest(s.conn->url);
+    if (s.need_metadata) {
+      if (!c.with_param_sets) continue;
+      if (rtmp_pusher_send_metadata(s.conn, &g_meta) == 1) {
+        s.need_metadata = false;
+        s.errors = 0;
+      } else {
+        ++s.errors;
+        continue;
+      }
+    } else if (c.with_param_sets && d[0] == 0) {
+      const uint32_t t = streamNow() - s.video_start;
+      int result;
+      if (annexb_host) {
+        uint8_t sps[kMaxParamSet + 4] = {0, 0, 0, 1}, pps[kMaxParamSet + 4] = {0, 0, 0, 1};
+        memcpy(sps + 4, g_meta.Sps, g_meta.nSpsLen);
+        memcpy(pps + 4, g_meta.Pps, g_meta.nPpsLen);
+        result = rtmp_pusher_send_pps_sps(s.conn, pps, g_meta.nPpsLen + 4, sps, g_meta.nSpsLen + 4, t);
+      } else {
+        result = rtmp_pusher_send_pps_sps(s.conn, g_meta.Pps, g_meta.nPpsLen, g_meta.Sps, g_meta.nSpsLen, t);
+      }
+      countResult(s, result);
+    }
+    const uint32_t t = streamNow() - s.video_start;
+    if (annexb_host) {
+      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, c.key, d, size, t));
+    } else if (c.key) {
+      if (size <= 50) continue;
+      // Every NAL unit from the IDR slice on, each behind its own length.
+      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, true, d + c.payload, size - c.payload, t, true));
+    } else if (size > 4) {
+      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, false, d, size, t, true));
+    }
+  }
+}
+
+void sendAudio(const _AVData* frame) {
+  for (size_t i = 0; i < g_streams.size(); ++i) {
+    Stream& s = g_streams[i];
+    if (!s.active || !s.conn || s.need_metadata) continue;
+    const uint32_t t = rtmp_pusher_audio_timestamp(int(i), streamNow() - s.audio_start);
+    countResult(s, rtmp_pusher_send_AAC_packet(s.conn, frame->data, frame->size, t));
+  }
+}
+
+bool streamCarries(const char* url) {
+  for (const Stream& s : g_streams)
+    if (strcmp(s.conn->url, url) == 0) return true;
+  return false;
+}
+
+// Opens a stream for every slot whose URL no stream carries yet, then drops
+// streams whose URL has left the table.
+void openAndPrune() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    char url[1024];
+    {
+      std::lock_guard<std::mutex> lock(g_url_mutex);
+      memcpy(url, g_url[slot], sizeof url);
+    }
+    if (streamCarries(url)) continue;
+    _rtmp_pusher_obj_t* conn = rtmp_pusher_connect_create(url);
+    if (!conn) continue;
+    const uint32_t now = streamNow();
+    g_streams.push_back(Stream{conn, true, true, 0, now, now});
+    publishStreamCount();
+    std::lock_guard<std::mutex> lock(g_url_mutex);
+    if (strcmp(g_url[slot], url) == 0) g_connected[slot].store(1);
+  }
+  for (size_t i = 0; i < g_streams.size();) {
+    bool listed = false;
+    {
+      std::lock_guard<std::mutex> lock(g_url_mutex);
+      for (int slot = 0; slot < kSlots; ++slot) listed |= strcmp(g_url[slot], g_streams[i].conn->url) == 0;
+    }
+    if (listed) {
+      ++i;
+      continue;
+    }
+    rtmp_pusher_concect_release(g_streams[i].conn);
+    g_streams.erase(g_streams.begin() + long(i));
+    publishStreamCount();
+  }
+}
+
+bool anySlotUnconnected() {
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (strlen(g_url[slot]) > 2 && !g_connected[slot].load()) return true;
+  return false;
+}
+
+void pusherThread() {
+  set_working_cpuCore(2);
+  uint32_t last_monitor = GetSysTick();
+  bool first = true;
+  while (g_run.load()) {
+    if (first || isSysTickTimeout(last_monitor, kMonitorIntervalMs) || g_url_changed.exchange(false)) {
+      first = false;
+      rtmp_pusher_ctrl_monitor_process();
+      last_monitor = GetSysTick();
+    }
+    _AVData* unit = nullptr;
+    avqueue_popAVQueue(&g_video_queue, &unit);
+    if (unit) {
+      if (g_enable.load() && !g_streams.empty()) sendVideo(unit);
+      avqueue_freeAvData(unit);
+    }
+    _AVData* frame = nullptr;
+    avqueue_popAVQueue(&g_audio_queue, &frame);
+    if (frame) {
+      if (g_enable.load() && !g_streams.empty()) sendAudio(frame);
+      avqueue_freeAvData(frame);
+    }
+    systick_delayMs(1);
+  }
+}
+
+bool slotConnected(const char* url) {
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (strcmp(g_url[slot], url) == 0) return g_connected[slot].load() != 0;
+  return false;
+}
+
+}  // namespace
+
+int rtmp_pusher_ctrl_init(void) {
+  {
+    std::lock_guard<std::mutex> lock(g_url_mutex);
+    clearUrlTableLocked();
+  }
+  g_seen_enabled = false;
+  g_first_check = true;
+  memset(g_audio_base, 0, sizeof g_audio_base);
+  memset(g_audio_frames, 0, sizeof g_audio_frames);
+  memset(g_audio_current, 0, sizeof g_audio_current);
+  avqueue_initAVQueue(&g_video_queue, 5);
+  avqueue_initAVQueue(&g_audio_queue, 10);
+  g_run.store(true);
+  g_thread = Zarkeno::PlatformThread::spawn(pusherThread, "rtmp_pusher");
+  return 0;
+}
+
+int rtmp_pusher_ctrl_uninit(void) {
+  g_run.store(false);
+  g_enable.store(false);
+  g_thread.stop();
+  releaseAllStreams();
+  avqueue_uninitAVQueue(&g_video_queue);
+  avqueue_uninitAVQueue(&g_audio_queue);
+  return 1;
+}
+
+void rtmp_pusher_ctrl_enable(bool on) { g_enable.store(on); }
+
+bool rtmp_pusher_ctrl_is_enable(void) { return g_enable.load(); }
+
+void rtmp_pusher_ctrl_push_h26x_data_v2(const uint8_t* unit, uint32_t size) {
+  if (g_stream_count.load(std::memory_order_acquire) == 0 || !unit || size == 0) return;
+  auto* data = new _AVData();
+  data->data = static_cast<unsigned char*>(malloc(size));
+  if (!data->data) {
+    delete data;
+    return;
+  }
+  memcpy(data->data, unit, size);
+  data->size = size;
+  data->kind = 0;
+  data->fourcc = FOURCC_H264;
+  rtmp_pusher_ctrl_push_h26x_data(data);
+}
+
+void rtmp_pusher_ctrl_push_h26x_data(_AVData* unit) {
+  if (g_enable.load() && g_stream_count.load(std::memory_order_acquire) > 0)
+    avqueue_pushAVQueue(&g_video_queue, unit);
+  else
+    avqueue_freeAvData(unit);
+}
+
+void rtmp_pusher_ctrl_push_aac_data_v2(const uint8_t* frame, uint32_t size) {
+  if (g_stream_count.load(std::memory_order_acquire) == 0 || !frame || size == 0) return;
+  if (avqueue_get_AVQueue_Size(&g_audio_queue) >= 6) return;
+  auto* data = new _AVData();
+  data->data = static_cast<unsigned char*>(malloc(size));
+  if (!data->data) {
+    delete data;
+    return;
+  }
+  memcpy(data->data, frame, size);
+  data->size = size;
+  data->kind = 1;
+  rtmp_pusher_ctrl_push_aac_data(data);
+}
+
+void rtmp_pusher_ctrl_push_aac_data(_AVData* unit) { avqueue_pushAVQueue(&g_audio_queue, unit); }
+
+void rtmp_pusher_all_url_config_change(const char* url1, const char* url2, const char* url3, const char* url4) {
+  const char* urls[kSlots] = {url1, url2, url3, url4};
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  clearUrlTableLocked();
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (urls[slot] && urls[slot][0]) {
+      strncpy(g_url[slot], urls[slot], sizeof g_url[slot] - 1);
+      ++g_url_count;
+    }
+  }
+  g_url_changed.store(true);
+}
+
+int rtmp_pusher_ctrl_is_connected_rtmp(const char* url) {
+  if (!url) return 0;
+  if (strcmp(url, "all") == 0) return g_stream_count.load() > 0 ? 1 : 0;
+  return slotConnected(url) ? 1 : 0;
+}
+
+int rtmp_pusher_ctrl_rtmp_connect_status(const char* url) {
+  if (!url || !g_enable.load()) return 0;
+  return slotConnected(url) ? 2 : 1;
+}
+
+void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const char* url2, int* flag2,
+                                           const char* url3, int* flag3, const char* url4, int* flag4) {
+  const char* urls[kSlots] = {url1, url2, url3, url4};
+  int* outs[kSlots] = {flag1, flag2, flag3, flag4};
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  for (int pair = 0; pair < kSlots; ++pair) {
+    if (!urls[pair] || !outs[pair]) continue;
+    for (int slot = 0; slot < kSlots; ++slot)
+      if (strcmp(g_url[slot], urls[pair]) == 0) *outs[pair] = g_connected[slot].load();
+  }
+}
+
+void rtmp_pusher_ctrl_get_rtmp_connect_status_v2(const char* url1, int* state1, const char* url2, int* state2,
+                                                 const char* url3, int* state3, const char* url4, int* state4) {
+  const char* urls[kSlots] = {url1, url2, url3, url4};
+  int* outs[kSlots] = {state1, state2, state3, state4};
+  for (int pair = 0; pair < kSlots; ++pair) {
+    if (!urls[pair] || !outs[pair]) continue;
+    *outs[pair] = g_enable.load() ? (slotConnected(urls[pair]) ? 2 : 1) : 0;
+  }
+}
+
+int rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(void) {
+  if (!g_enable.load()) return 0;
+  int mask = 0;
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (g_connected[slot].load()) mask |= 3 << (2 * slot);
+  return mask;
+}
+
+int rtmp_pusher_ctrl_is_connected_rtmp_ext_url(void) {
+  if (!g_enable.load()) return 0;
+  for (auto& c : g_connected)
+    if (c.load()) return 3;
+  return 2;
+}
+
+uint32_t rtmp_pusher_ctrl_get_rtmp_1s_average_Bps(void) {
+  return g_enable.load() ? rtmp_pusher_get_1s_average_Bps() : 0;
+}
+
+int rtmp_url_change_from_u_file(void) {
+  const std::string file = device_path(kUrlFile);
+  const std::string copy = device_path(kUrlCopy);
+  if (access(file.c_str(), F_OK) != 0) return -1;
+  if (g_first_check) {
+    g_first_check = false;
+  } else if (filesEqual(file, copy)) {
+    return -1;
+  }
+  // Copied directly rather than through "cp": the same bytes, no shell.
+  copyFile(file, copy);
+  FILE* f = fopen(file.c_str(), "r");
+  if (!f) {
+    avPrintf("open rtmp set file wrong\n");
+    return -1;
+  }
+  const int count = readCountingLines(f, nullptr, true);
+  fclose(f);
+  return count;
+}
+
+int rtmp_url_merge_from_file(void) {
+  const std::string copy = device_path(kUrlCopy);
+  if (access(copy.c_str(), F_OK) != 0) return -1;
+  FILE* f = fopen(copy.c_str(), "r");
+  if (!f) {
+    printf("open rtmp set file wrong\n");
+    return -1;
+  }
+  std::vector<std::string> lines;
+  readCountingLines(f, &lines, false);
+  fclose(f);
+
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  for (const std::string& line : lines) {
+    int holder = -1;
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (strcmp(g_url[slot], line.c_str()) != 0) continue;
+      if (holder < 0)
+        holder = slot;
+      else
+        clearSlotLocked(slot);  // the same URL twice: one stream
+    }
+    if (holder >= 0) continue;
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (strlen(g_url[slot]) < 2) {
+        strncpy(g_url[slot], line.c_str(), sizeof g_url[slot] - 1);
+        g_connected[slot].store(0);
+        ++g_url_count;
+        break;
+      }
+    }
+  }
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (strlen(g_url[slot]) <= 2) continue;
+    bool listed = false;
+    for (const std::string& line : lines) listed |= line == g_url[slot];
+    if (!listed) clearSlotLocked(slot);
+  }
+  return g_url_count;
+}
+
+void rtmp_pusher_ctrl_monitor_process(void) {
+  if (!g_enable.load()) {
+    g_seen_enabled = false;
+    avqueue_clearAVQueue(&g_video_queue);
+    avqueue_clearAVQueue(&g_audio_queue);
+    releaseAllStreams();
+    std::lock_guard<std::mutex> lock(g_url_mutex);
+    clearUrlTableLocked();
+    return;
+  }
+  bool changed = false;
+  if (rtmp_url_change_from_u_file() > 0) {
+    rtmp_url_merge_from_file();
+    avPrintf("==wyl %s,rtmp url change,need to reconnect\n", __func__);
+    changed = true;
+  } else if (!g_seen_enabled) {
+    rtmp_url_merge_from_file();
+    changed = true;
+    g_seen_enabled = true;
+  }
+  for (size_t i = 0; i < g_streams.size();) {
+    Stream& s = g_streams[i];
+    if (s.errors <= 1) {
+      ++i;
+      continue;
+    }
+    avPrintf("==wyl %s,%d,%derr:,%d,url:%s,, need to reconnect---\n", __func__, int(i), s.errors, s.errors,
+             s.conn->url);
+    {
+      std::lock_guard<std::mutex> lock(g_url_mutex);
+      for (int slot = 0; slot < kSlots; ++slot)
+        if (strcmp(g_url[slot], s.conn->url) == 0) g_connected[slot].store(0);
+    }
+    rtmp_pusher_concect_release(s.conn);
+    g_streams.erase(g_streams.begin() + long(i));
+    publishStreamCount();
+    changed = true;
+  }
+  int count;
+  {
+    std::lock_guard<std::mutex> lock(g_url_mutex);
+    count = g_url_count;
+  }
+  if (count > 0) {
+    // A URL whose server was briefly down is tried again at every pass
+    // (every 3 s), not only when the table changes.
+    if (changed || anySlotUnconnected()) openAndPrune();
+    return;
+  }
+  avqueue_clearAVQueue(&g_video_queue);
+  avqueue_clearAVQueue(&g_audio_queue);
+  releaseAllStreams();
+}
+
+bool set_high_thread_priority(void) {
+  const int lo = sched_get_priority_min(SCHED_FIFO), hi = sched_get_priority_max(SCHED_FIFO);
+  if (hi - lo < 3) return false;
+  sched_param param{};
+  param.sched_priority = hi - 3 > lo + 1 ? hi - 3 : lo + 1;
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+uint32_t rtmp_pusher_audio_timestamp(int position, uint32_t elapsed) {
+  uint32_t& base = g_audio_base[position];
+  uint32_t& frames = g_audio_frames[position];
+  uint32_t& current = g_audio_current[position];
+  if (base == 0) {
+    base = current = elapsed;
+  } else {
+    current = base + frames * 1024 / 48;
+    // More than a second behind the elapsed time, or ahead of it at all.
+    if (uint32_t(elapsed - current) > 1000) {
+      base = current = elapsed;
+      frames = 0;
+    }
+  }
+  ++frames;
+  return current;
+}
+
+int rtmp_pusher_stream_count(void) { return g_stream_count.load(); }
+
+std::string rtmp_pusher_url_slot(int slot) {
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  return slot >= 0 && slot < kSlots ? g_url[slot] : "";
+}
+
+int rtmp_pusher_url_count(void) {
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  return g_url_count;
+}
