@@ -1,0 +1,17 @@
+# Engine base: logging gate, thread services, PCM and frame rings, AV queues,
+# output-format monitor, USB-disk table and the network/web-server monitors.
+set(kv_base_dir ${CMAKE_CURRENT_LIST_DIR})
+target_sources(castkit PRIVATE
+  ${kv_base_dir}/avlog.cpp
+  ${kv_base_dir}/thread_services.cpp
+  ${kv_base_dir}/platform_thread.cpp
+  ${CMAKE_SOURCE_DIR}/engine/pending/base.cpp)
+target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
+
+# Test helper: a clock that engine threads sleep on until the test moves it.
+add_library(kv_stepped_clock STATIC ${kv_base_dir}/tests/stepped_clock.cpp)
+target_link_libraries(kv_stepped_clock PUBLIC castkit)
+
+kv_add_test(NAME base_services_tests
+  SOURCES ${kv_base_dir}/tests/base_services_test.cpp
+  LIBS castkit kv_stepped_clock)
