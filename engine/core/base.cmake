@@ -5,6 +5,7 @@ target_sources(castkit PRIVATE
   ${kv_base_dir}/avlog.cpp
   ${kv_base_dir}/thread_services.cpp
   ${kv_base_dir}/platform_thread.cpp
+  ${kv_base_dir}/pcm_fifo.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/base.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
 
@@ -15,3 +16,6 @@ target_link_libraries(kv_stepped_clock PUBLIC castkit)
 kv_add_test(NAME base_services_tests
   SOURCES ${kv_base_dir}/tests/base_services_test.cpp
   LIBS castkit kv_stepped_clock)
+
+kv_add_test(NAME pcm_fifo_tests SOURCES ${kv_base_dir}/tests/pcm_fifo_test.cpp LIBS castkit)
+kv_add_test(NAME pcm_fifo_stress SOURCES ${kv_base_dir}/tests/pcm_fifo_stress.cpp LIBS castkit TSAN)
