@@ -6,6 +6,7 @@ target_sources(castkit PRIVATE
   ${kv_base_dir}/thread_services.cpp
   ${kv_base_dir}/platform_thread.cpp
   ${kv_base_dir}/pcm_fifo.cpp
+  ${kv_base_dir}/video_buf_fifo.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/base.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
 
@@ -19,3 +20,5 @@ kv_add_test(NAME base_services_tests
 
 kv_add_test(NAME pcm_fifo_tests SOURCES ${kv_base_dir}/tests/pcm_fifo_test.cpp LIBS castkit)
 kv_add_test(NAME pcm_fifo_stress SOURCES ${kv_base_dir}/tests/pcm_fifo_stress.cpp LIBS castkit TSAN)
+kv_add_test(NAME video_buf_fifo_tests SOURCES ${kv_base_dir}/tests/video_buf_fifo_test.cpp LIBS castkit)
+kv_add_test(NAME video_buf_fifo_stress SOURCES ${kv_base_dir}/tests/video_buf_fifo_stress.cpp LIBS castkit TSAN)
