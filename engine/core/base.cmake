@@ -7,6 +7,7 @@ target_sources(castkit PRIVATE
   ${kv_base_dir}/platform_thread.cpp
   ${kv_base_dir}/pcm_fifo.cpp
   ${kv_base_dir}/video_buf_fifo.cpp
+  ${kv_base_dir}/avqueue.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/base.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
 
@@ -22,3 +23,7 @@ kv_add_test(NAME pcm_fifo_tests SOURCES ${kv_base_dir}/tests/pcm_fifo_test.cpp L
 kv_add_test(NAME pcm_fifo_stress SOURCES ${kv_base_dir}/tests/pcm_fifo_stress.cpp LIBS castkit TSAN)
 kv_add_test(NAME video_buf_fifo_tests SOURCES ${kv_base_dir}/tests/video_buf_fifo_test.cpp LIBS castkit)
 kv_add_test(NAME video_buf_fifo_stress SOURCES ${kv_base_dir}/tests/video_buf_fifo_stress.cpp LIBS castkit TSAN)
+# The stress run also goes into the ASan build, where LeakSanitizer checks it.
+kv_add_test(NAME avqueue_tests SOURCES ${kv_base_dir}/tests/avqueue_test.cpp ${kv_base_dir}/tests/avqueue_stress.cpp
+  LIBS castkit kv_virtual_clock)
+kv_add_test(NAME avqueue_stress SOURCES ${kv_base_dir}/tests/avqueue_stress.cpp LIBS castkit TSAN)
