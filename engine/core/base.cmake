@@ -8,6 +8,8 @@ target_sources(castkit PRIVATE
   ${kv_base_dir}/pcm_fifo.cpp
   ${kv_base_dir}/video_buf_fifo.cpp
   ${kv_base_dir}/avqueue.cpp
+  ${kv_base_dir}/format_code.cpp
+  ${kv_base_dir}/output_format.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/base.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
 
@@ -27,3 +29,5 @@ kv_add_test(NAME video_buf_fifo_stress SOURCES ${kv_base_dir}/tests/video_buf_fi
 kv_add_test(NAME avqueue_tests SOURCES ${kv_base_dir}/tests/avqueue_test.cpp ${kv_base_dir}/tests/avqueue_stress.cpp
   LIBS castkit kv_virtual_clock)
 kv_add_test(NAME avqueue_stress SOURCES ${kv_base_dir}/tests/avqueue_stress.cpp LIBS castkit TSAN)
+kv_add_test(NAME output_format_tests SOURCES ${kv_base_dir}/tests/output_format_test.cpp
+  LIBS castkit kv_stepped_clock)
