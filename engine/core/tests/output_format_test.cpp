@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -79,7 +81,18 @@ TEST(OutputFormatFileAccess, ReadOnlyFileIsRead) {
   writeFormatFile(std::string("12\0", 3));
   const std::string host = g_root->root() + "/usr/sddata/out_format.sav";
   ASSERT_EQ(chmod(host.c_str(), 0444), 0);
-  EXPECT_EQ(kovavesk_read_output_format_file(), 12);
+  ASSERT_EQ(chmod(g_root->root().c_str(), 0755), 0);
+  // Root may write any file: read it as an ordinary user instead.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(kovavesk_read_output_format_file());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 12);
   chmod(host.c_str(), 0644);
 }
 
