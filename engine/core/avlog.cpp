@@ -10,15 +10,16 @@
 #include "thread_services.h"
 
 namespace {
-std::atomic<bool> g_quiet{true};         // nothing prints until the gate file has been read
-std::atomic<bool> g_gate_run{false};     // cleared by log_uninit
-std::atomic<bool> g_gate_alive{false};   // a gate thread exists
-constexpr uint32_t kGatePeriodMs = 2000;
+std::atomic<bool> g_quiet{true};  // nothing prints until the gate file has been read
+
+void readGate() { g_quiet.store(log_gate_read_file() != 0); }
+
+DetachedPoller g_gate("log_gate", readGate, 2000);
 }  // namespace
 
 void avPrintf(const char* format, ...) {
   if (g_quiet.load(std::memory_order_relaxed)) return;
-  const time_t now = time(nullptr);
+  const time_t now = time_t(systick_getTick_us() / 1000000u);
   struct tm local;
   localtime_r(&now, &local);
   va_list args;
@@ -41,24 +42,10 @@ int log_gate_read_file(void) {
 }
 
 void* log_gate_monitor_process(void*) {
-  for (;;) {
-    while (g_gate_run.load()) {
-      g_quiet.store(log_gate_read_file() != 0);
-      systick_delayMs(kGatePeriodMs);
-    }
-    g_gate_alive.store(false);
-    // A log_init that came while this thread was leaving found it alive and
-    // started nothing: carry on for it.
-    bool expected = false;
-    if (!g_gate_run.load() || !g_gate_alive.compare_exchange_strong(expected, true)) return nullptr;
-  }
+  readGate();
+  return nullptr;
 }
 
-void log_init(void) {
-  g_gate_run.store(true);
-  bool expected = false;
-  if (!g_gate_alive.compare_exchange_strong(expected, true)) return;
-  if (start_detached_thread("log_gate", [] { log_gate_monitor_process(nullptr); }) != 0) g_gate_alive.store(false);
-}
+void log_init(void) { g_gate.start(); }
 
-void log_uninit(void) { g_gate_run.store(false); }
+void log_uninit(void) { g_gate.stop(); }

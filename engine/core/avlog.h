@@ -13,5 +13,5 @@ void log_init(void);
 void log_uninit(void);
 // 0 (print) when the gate file opens and its first byte is '0', else 1 (quiet).
 int log_gate_read_file(void);
-// The gate thread's body.
+// One pass of the gate thread: reads the gate file into the gate.
 void* log_gate_monitor_process(void* arg);

@@ -10,6 +10,7 @@ target_sources(castkit PRIVATE
   ${kv_base_dir}/avqueue.cpp
   ${kv_base_dir}/format_code.cpp
   ${kv_base_dir}/output_format.cpp
+  ${kv_base_dir}/udisk_ctrl.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/base.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
 
@@ -31,3 +32,4 @@ kv_add_test(NAME avqueue_tests SOURCES ${kv_base_dir}/tests/avqueue_test.cpp ${k
 kv_add_test(NAME avqueue_stress SOURCES ${kv_base_dir}/tests/avqueue_stress.cpp LIBS castkit TSAN)
 kv_add_test(NAME output_format_tests SOURCES ${kv_base_dir}/tests/output_format_test.cpp
   LIBS castkit kv_stepped_clock)
+kv_add_test(NAME udisk_ctrl_tests SOURCES ${kv_base_dir}/tests/udisk_ctrl_test.cpp LIBS castkit kv_virtual_clock)

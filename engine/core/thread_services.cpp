@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "systick.h"
+
 void set_working_cpuCore(int core) {
   if (core < 0 || core > 3) return;
   printf("==wyl %s,%d,set -->cpuIndex:%d\n", __func__, __LINE__, core);
@@ -117,4 +119,27 @@ void run_signal_wait(_run_flag* flag) {
     flag->busy = 0;
   }
   pthread_mutex_unlock(&flag->mutex);
+}
+
+int DetachedPoller::start() {
+  run_.store(true);
+  bool expected = false;
+  if (!alive_.compare_exchange_strong(expected, true)) return 0;
+  const int result = start_detached_thread(name_, [this] { loop(); });
+  if (result != 0) alive_.store(false);
+  return result;
+}
+
+void DetachedPoller::loop() {
+  for (;;) {
+    while (run_.load()) {
+      pass_();
+      systick_delayMs(period_ms_);
+    }
+    alive_.store(false);
+    // A start() that came while this thread was leaving found it alive and
+    // started nothing: carry on for it.
+    bool expected = false;
+    if (!run_.load() || !alive_.compare_exchange_strong(expected, true)) return;
+  }
 }

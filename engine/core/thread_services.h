@@ -3,6 +3,8 @@
 #pragma once
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,3 +40,24 @@ void run_signal_uninit(_run_flag* flag);
 void run_signal_lock(_run_flag* flag);
 void run_signal_unlock(_run_flag* flag);
 void run_signal_wait(_run_flag* flag);
+
+// A detached worker that runs pass() and then sleeps period_ms, for as long
+// as it is started. stop() lets it end after its current sleep; a start()
+// that finds it still alive keeps it instead of starting a second one.
+class DetachedPoller {
+ public:
+  constexpr DetachedPoller(const char* name, void (*pass)(), uint32_t period_ms)
+      : name_(name), pass_(pass), period_ms_(period_ms) {}
+  // 0 when the worker runs (already or now), else the pthread_create result.
+  int start();
+  void stop() { run_.store(false); }
+  bool started() const { return run_.load(); }
+
+ private:
+  void loop();
+  const char* name_;
+  void (*pass_)();
+  uint32_t period_ms_;
+  std::atomic<bool> run_{false};
+  std::atomic<bool> alive_{false};
+};
