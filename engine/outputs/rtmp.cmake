@@ -3,13 +3,20 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBRTMP REQUIRED IMPORTED_TARGET librtmp)
 target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/flv_tags.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/rtmp_packetiser.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/rtmp_packetiser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rtmp_pusher.cpp
+  ${CMAKE_SOURCE_DIR}/engine/pending/rtmp.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(castkit PRIVATE PkgConfig::LIBRTMP)
 
+set(kv_rtmp_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+add_library(kv_rtmp_testkit STATIC
+  ${kv_rtmp_tests}/media_fixture.cpp ${kv_rtmp_tests}/nginx_rtmp.cpp ${kv_rtmp_tests}/tcp_proxy.cpp)
+target_link_libraries(kv_rtmp_testkit PUBLIC castkit)
+
 kv_add_test(NAME rtmp_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/flv_tags_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/media_fixture.cpp
-  LIBS castkit kv_virtual_clock)
+  SOURCES ${kv_rtmp_tests}/flv_tags_test.cpp ${kv_rtmp_tests}/rtmp_url_file_test.cpp
+  LIBS kv_rtmp_testkit)
 kv_add_test(NAME rtmp_peer_tests LABELS peer
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/rtmp_server_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/media_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/nginx_rtmp.cpp
-  LIBS castkit kv_virtual_clock)
+  SOURCES ${kv_rtmp_tests}/rtmp_server_test.cpp ${kv_rtmp_tests}/rtmp_pusher_test.cpp
+  LIBS kv_rtmp_testkit kv_virtual_clock)

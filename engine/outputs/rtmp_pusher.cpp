@@ -146,7 +146,7 @@ bool copyFile(const std::string& from, const std::string& to) {
 struct VideoClass {
   bool key = false;
   bool with_param_sets = false;  // first NAL unit is an SEI or an SPS
-  uint32_t payload = 0;          // where the IDR slice starts
+  uint32_t payload = 0;          // where the IDR slice's start code begins
 };
 
 // Copies one parameter set into the cache when it fits; says so when not.
@@ -165,16 +165,15 @@ VideoClass classify(const uint8_t* d, uint32_t size) {
   const int first = d[4] & 0x1F;
   if (first == 5) {
     c.key = true;
-    c.payload = 4;
     return c;
   }
   if (first != 6 && first != 7) return c;
   c.key = c.with_param_sets = true;
-  c.payload = 4;
   annexb_for_each_nal(d, size, [&](const uint8_t* nal, size_t len) {
     const int type = nal[0] & 0x1F;
     if (type == 5) {
-      c.payload = uint32_t(nal - d);
+      const uint32_t header = uint32_t(nal - d);
+      c.payload = header >= 4 && d[header - 4] == 0 ? header - 4 : header - 3;
       return false;
     }
     if (type == 7) cacheParamSet(nal, uint32_t(len), g_meta.Sps, &g_meta.nSpsLen, "SPS");
@@ -235,7 +234,8 @@ void sendVideo(const _AVData* unit) {
       countResult(s, rtmp_pusher_send_H26x_packet(s.conn, c.key, d, size, t));
     } else if (c.key) {
       if (size <= 50) continue;
-      // Every NAL unit from the IDR slice on, each behind its own length.
+      // Every NAL unit from the IDR slice on, each behind its own length (the
+      // parameter sets went in the sequence header).
       countResult(s, rtmp_pusher_send_H26x_packet(s.conn, true, d + c.payload, size - c.payload, t, true));
     } else if (size > 4) {
       countResult(s, rtmp_pusher_send_H26x_packet(s.conn, false, d, size, t, true));

@@ -1,0 +1,198 @@
+// The pusher thread against a real RTMP server (nginx) in a private network
+// namespace: what a new stream receives first, the recording it leaves, and
+// reconnection after the link drops.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device_root.h"
+#include "media_fixture.h"
+#include "netns.h"
+#include "nginx_rtmp.h"
+#include "rtmp_packetiser.h"
+#include "rtmp_pusher.h"
+#include "tcp_proxy.h"
+
+namespace {
+
+struct Sent {
+  std::string url;
+  uint8_t type;
+  std::vector<uint8_t> head;  // first bytes of the body
+  uint32_t timestamp;
+  int result;
+};
+
+std::mutex g_sent_mutex;
+std::vector<Sent> g_sent;
+
+void record(const char* url, uint8_t type, const uint8_t* body, uint32_t size, uint32_t timestamp, int result) {
+  std::lock_guard<std::mutex> lock(g_sent_mutex);
+  g_sent.push_back(Sent{url, type, std::vector<uint8_t>(body, body + (size < 16 ? size : 16)), timestamp, result});
+}
+
+std::vector<Sent> sentTo(const std::string& url) {
+  std::lock_guard<std::mutex> lock(g_sent_mutex);
+  std::vector<Sent> out;
+  for (const Sent& s : g_sent)
+    if (s.url == url) out.push_back(s);
+  return out;
+}
+
+int metadataCount(const std::string& url) {
+  int n = 0;
+  for (const Sent& s : sentTo(url)) n += s.type == 18 && s.result > 0;
+  return n;
+}
+
+template <typename Pred>
+bool waitFor(Pred pred, int ms) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+class RtmpPusher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(enter_private_netns());
+    // As the engine's start-up does: a peer that goes away must not kill us.
+    signal(SIGPIPE, SIG_IGN);
+    server_ = std::make_unique<NginxRtmp>();
+    ASSERT_TRUE(server_->running());
+    rtmp_pusher_set_packet_observer(record);
+    rtmp_pusher_ctrl_init();
+  }
+  void TearDown() override {
+    feeding_ = false;
+    if (feeder_.joinable()) feeder_.join();
+    rtmp_pusher_ctrl_uninit();
+    rtmp_pusher_set_packet_observer(nullptr);
+  }
+  // Feeds the clip at its own pace, from unit `first` on, round and round.
+  void startFeeding(size_t first) {
+    feeder_ = std::thread([this, first] {
+      const MediaFixture& m = MediaFixture::get();
+      size_t v = first, a = 0;
+      auto start = std::chrono::steady_clock::now();
+      for (int n = 0; feeding_; ++n) {
+        const auto& unit = m.video_units[v];
+        rtmp_pusher_ctrl_push_h26x_data_v2(unit.data(), uint32_t(unit.size()));
+        // about 1.4 AAC frames per 30 fps video frame
+        while (a * 1024 * m.fps < size_t(n + 1) * 48000) {
+          const auto& f = m.aac_frames[a % m.aac_frames.size()];
+          rtmp_pusher_ctrl_push_aac_data_v2(f.data(), uint32_t(f.size()));
+          ++a;
+        }
+        v = (v + 1) % m.video_units.size();
+        std::this_thread::sleep_until(start + std::chrono::milliseconds((n + 1) * 1000 / m.fps));
+      }
+    });
+  }
+  TempDeviceRoot root_;
+  std::unique_ptr<NginxRtmp> server_;
+  std::atomic<bool> feeding_{true};
+  std::thread feeder_;
+};
+
+}  // namespace
+
+TEST_F(RtmpPusher, NewStreamWaitsForAKeyFrameThenGetsHeadersFirst) {
+  const std::string url = server_->url("first");
+  root_.writeFile("/usr/bin/rtmp.ini", url + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 5000));
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 2);
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp("all"), 1);
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(), 3);
+
+  startFeeding(3);  // mid-GOP: the first units carry no parameter sets
+  auto keyFrames = [&] {
+    int n = 0;
+    for (const Sent& s : sentTo(url)) n += s.type == 9 && s.head[0] == 0x17 && s.head[1] == 0x01;
+    return n;
+  };
+  ASSERT_TRUE(waitFor([&] { return keyFrames() >= 2; }, 8000));
+  const std::vector<Sent> sent = sentTo(url);
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ(sent[0].type, 18) << "metadata first";
+  EXPECT_EQ(sent[1].type, 9);
+  EXPECT_EQ(sent[1].head[0], 0x17);
+  EXPECT_EQ(sent[1].head[1], 0x00) << "AVC sequence header";
+  EXPECT_EQ(sent[2].type, 8);
+  EXPECT_EQ(sent[2].head[1], 0x00) << "AAC sequence header";
+  EXPECT_EQ(sent[3].type, 9);
+  EXPECT_EQ(sent[3].head[0], 0x17) << "then a key frame";
+  EXPECT_EQ(sent[3].head[1], 0x01);
+  for (const Sent& s : sent) EXPECT_GT(s.result, 0);
+
+  // Every later key frame re-sends the parameter sets in the AVC form.
+  int headers = 0;
+  for (size_t i = 4; i < sent.size(); ++i) headers += sent[i].type == 9 && sent[i].head[1] == 0x00;
+  EXPECT_GE(headers, 1);
+
+  feeding_ = false;
+  feeder_.join();
+  rtmp_pusher_ctrl_enable(false);
+  // Within one monitor pass everything closes and the table is wiped.
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
+  EXPECT_EQ(rtmp_pusher_url_count(), 0);
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 0);
+
+  const std::string streams = run_capture("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,"
+                                          "channels -of csv=p=0 '" + server_->recording("first") + "'");
+  EXPECT_NE(streams.find("h264,320,240"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;
+}
+
+TEST_F(RtmpPusher, DroppedLinksAreReopenedInOneMonitorPass) {
+  TcpProxy proxy_a(19350, 1935), proxy_b(19351, 1935);
+  const std::string url_a = "rtmp://127.0.0.1:19350/live/a", url_b = "rtmp://127.0.0.1:19351/live/b";
+  root_.writeFile("/usr/bin/rtmp.ini", url_a + "\n" + url_b + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 2; }, 5000));
+  startFeeding(0);
+  ASSERT_TRUE(waitFor([&] { return metadataCount(url_a) == 1 && metadataCount(url_b) == 1; }, 5000));
+
+  proxy_a.dropAll();
+  proxy_b.dropAll();
+  const auto dropped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitFor([&] { return proxy_a.accepted() == 2 && proxy_b.accepted() == 2; }, 8000))
+      << "both reconnect";
+  EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(3000 + 2000));
+  ASSERT_TRUE(waitFor([&] { return metadataCount(url_a) == 2 && metadataCount(url_b) == 2; }, 5000))
+      << "each new stream starts again with metadata";
+  EXPECT_EQ(rtmp_pusher_stream_count(), 2);
+}
+
+TEST_F(RtmpPusher, AServerThatWasDownIsRetriedWithoutAFileChange) {
+  const std::string url = "rtmp://127.0.0.1:19352/live/late";
+  root_.writeFile("/usr/bin/rtmp.ini", url + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(rtmp_pusher_stream_count(), 0) << "nothing listens yet";
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 1);
+  TcpProxy proxy(19352, 1935);  // the server comes up
+  EXPECT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 4500));
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 2);
+}
+
+TEST_F(RtmpPusher, UnitsWithoutStreamsAreNotQueued) {
+  const MediaFixture& m = MediaFixture::get();
+  rtmp_pusher_ctrl_enable(true);
+  for (int i = 0; i < 50; ++i) {
+    rtmp_pusher_ctrl_push_h26x_data_v2(m.video_units[0].data(), uint32_t(m.video_units[0].size()));
+    rtmp_pusher_ctrl_push_aac_data_v2(m.aac_frames[0].data(), uint32_t(m.aac_frames[0].size()));
+  }
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp("all"), 0);
+  EXPECT_EQ(rtmp_pusher_ctrl_get_rtmp_1s_average_Bps(), 0u);
+  std::lock_guard<std::mutex> lock(g_sent_mutex);
+  EXPECT_TRUE(g_sent.empty());
+}

@@ -1,0 +1,110 @@
+// The URL file rules of the pusher: which lines count, which slots they take.
+// Each test runs in its own process, so the pusher starts fresh every time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device_root.h"
+#include "rtmp_pusher.h"
+
+namespace {
+
+std::vector<std::string> slots() {
+  std::vector<std::string> out;
+  for (int i = 0; i < 4; ++i) out.push_back(rtmp_pusher_url_slot(i));
+  return out;
+}
+
+struct FileCase {
+  const char* name;
+  const char* content;
+  int counted;                     // counting lines of the file
+  std::vector<std::string> slots;  // table after the merge
+};
+
+class UrlFile : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(UrlFile, CountsLinesAndMergesTheFirstFour) {
+  const FileCase& c = GetParam();
+  TempDeviceRoot root;
+  root.writeFile("/usr/bin/rtmp.ini", c.content);
+  EXPECT_EQ(rtmp_url_change_from_u_file(), c.counted);
+  EXPECT_EQ(root.readFile("/rtmp.ini"), c.content) << "the engine keeps a copy";
+  int in_use = 0;
+  for (const auto& s : c.slots) in_use += !s.empty();
+  EXPECT_EQ(rtmp_url_merge_from_file(), in_use);
+  EXPECT_EQ(slots(), c.slots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UrlFile,
+    ::testing::Values(
+        FileCase{"FiveLinesFourMerged", "rtmp://a/1\nrtmp://b/2\nrtmp://c/3\nrtmp://d/4\nrtmp://e/5\n", 5,
+                 {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"}},
+        FileCase{"SixCharactersAndLineFeedCount", "abcdef\nabcde\nrtmp://x/y", 2, {"abcdef", "rtmp://x/y", "", ""}},
+        FileCase{"CarriageReturnsAreRemoved", "rtmp://a/1\r\nrtmp://b/2\r\n", 2, {"rtmp://a/1", "rtmp://b/2", "", ""}},
+        FileCase{"TheSameUrlTwiceTakesOneSlot", "rtmp://a/1\nrtmp://a/1\nrtmp://b/2\n", 3,
+                 {"rtmp://a/1", "rtmp://b/2", "", ""}},
+        FileCase{"NoCountingLine", "\n\nabc\n", 0, {"", "", "", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UrlFileRules, MissingFileAndUnchangedCopyAreNoChange) {
+  TempDeviceRoot root;
+  EXPECT_EQ(rtmp_url_change_from_u_file(), -1);
+  EXPECT_EQ(rtmp_url_merge_from_file(), -1);
+  root.writeFile("/usr/bin/rtmp.ini", "rtmp://a/1\n");
+  EXPECT_EQ(rtmp_url_change_from_u_file(), 1) << "the first check after load never compares";
+  EXPECT_EQ(rtmp_url_change_from_u_file(), -1) << "equal to the copy";
+  root.writeFile("/usr/bin/rtmp.ini", "rtmp://a/1\nrtmp://b/2\n");
+  EXPECT_EQ(rtmp_url_change_from_u_file(), 2);
+  root.writeFile("/rtmp.ini", "");
+  EXPECT_EQ(rtmp_url_change_from_u_file(), 2) << "an empty copy never compares equal";
+}
+
+TEST(UrlFileRules, MergeKeepsHeldUrlsAndFreesDuplicatesAndLeavers) {
+  TempDeviceRoot root;
+  rtmp_pusher_all_url_config_change("rtmp://old/0", "rtmp://c/3", "rtmp://c/3", "rtmp://b/2");
+  EXPECT_EQ(slots(), (std::vector<std::string>{"rtmp://old/0", "rtmp://c/3", "rtmp://c/3", "rtmp://b/2"}));
+  root.writeFile("/rtmp.ini", "rtmp://b/2\nrtmp://c/3\nrtmp://new/9\n");
+  EXPECT_EQ(rtmp_url_merge_from_file(), 3);
+  // b stays where it was; the second c is freed, then the new URL takes the
+  // first free slot; old/0 is in no line and goes.
+  EXPECT_EQ(slots(), (std::vector<std::string>{"", "rtmp://c/3", "rtmp://new/9", "rtmp://b/2"}));
+}
+
+TEST(UrlFileRules, ReplaceKeepsPositions) {
+  rtmp_pusher_all_url_config_change(nullptr, "rtmp://two/2", "", "rtmp://four/4");
+  EXPECT_EQ(slots(), (std::vector<std::string>{"", "rtmp://two/2", "", "rtmp://four/4"}));
+  EXPECT_EQ(rtmp_pusher_url_count(), 2);
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp("rtmp://two/2"), 0);
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status("rtmp://two/2"), 0) << "pushing is off";
+}
+
+struct TimingCase {
+  const char* name;
+  std::vector<uint32_t> elapsed;
+  std::vector<uint32_t> stamps;
+};
+
+class AacTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(AacTiming, FollowsTheSampleCountAndSnapsBack) {
+  const TimingCase& c = GetParam();
+  std::vector<uint32_t> got;
+  for (uint32_t t : c.elapsed) got.push_back(rtmp_pusher_audio_timestamp(0, t));
+  EXPECT_EQ(got, c.stamps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AacTiming,
+    ::testing::Values(
+        // 1024 x n / 48 from the first frame's time: steps of 21 or 22 ms.
+        TimingCase{"RealPace", {100, 121, 143, 164, 185}, {100, 121, 142, 164, 185}},
+        // Frames arriving faster than real time run ahead and snap back.
+        TimingCase{"AheadSnapsBack", {100, 121, 125, 150}, {100, 121, 125, 146}},
+        // More than a second behind: back on the elapsed time.
+        TimingCase{"FarBehindSnaps", {100, 1200, 1230}, {100, 1200, 1221}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

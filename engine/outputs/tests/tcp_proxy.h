@@ -1,0 +1,29 @@
+// A TCP proxy on loopback that forwards to a server and can drop every
+// connection it carries on command: a link that fails under a live stream.
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TcpProxy {
+ public:
+  TcpProxy(int listen_port, int target_port);
+  ~TcpProxy();
+  // Closes every connection now; new connections are still accepted.
+  void dropAll();
+  int accepted() const { return accepted_.load(); }
+
+ private:
+  void acceptLoop();
+  void pump(int client, int server);
+
+  int listen_fd_ = -1;
+  int target_port_;
+  std::atomic<bool> run_{true};
+  std::atomic<int> accepted_{0};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<int> fds_;
+  std::vector<std::thread> pumps_;
+};
