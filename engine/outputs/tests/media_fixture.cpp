@@ -36,60 +36,71 @@ std::string run_capture(const std::string& command) {
 }
 
 const MediaFixture& MediaFixture::get() {
-  static MediaFixture* made = [] {
-    auto* m = new MediaFixture();
-    char tmpl[] = "/tmp/kv-media-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-    m->dir = tmpl;
-    static const std::string dir = m->dir;
-    atexit([] { std::filesystem::remove_all(dir); });
-    m->h264_path = m->dir + "/v.h264";
-    const std::string aac = m->dir + "/a.aac";
-    // Access unit delimiters make the stream easy to split; they are dropped
-    // below, as the device's encoder does not send them.
-    const std::string cmd =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -t 2 -f lavfi -i testsrc2=size=320x240:rate=30 "
-        "-t 2 -f lavfi -i sine=frequency=440:sample_rate=48000 "
-        "-map 0:v -c:v libx264 -preset ultrafast -profile:v high -pix_fmt yuv420p -g 15 -bf 0 "
-        "-x264-params aud=1 -f h264 '" + m->h264_path + "' "
-        "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + aac + "'";
-    if (system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
-
-    const std::vector<uint8_t> h264 = readAll(m->h264_path);
-    std::vector<uint8_t> unit;
-    bool key = false;
-    auto flush = [&] {
-      if (!unit.empty()) {
-        m->video_units.push_back(unit);
-        m->video_key.push_back(key);
-      }
-      unit.clear();
-      key = false;
-    };
-    annexb_for_each_nal(h264.data(), h264.size(), [&](const uint8_t* nal, size_t len) {
-      const int type = nal[0] & 0x1F;
-      if (type == 9) {
-        flush();
-      } else {
-        if (type == 5) key = true;
-        appendNal(unit, nal, len);
-      }
-      return true;
-    });
-    flush();
-
-    const std::vector<uint8_t> adts = readAll(aac);
-    for (size_t pos = 0; pos + 7 <= adts.size();) {
-      if (adts[pos] != 0xFF || (adts[pos + 1] & 0xF0) != 0xF0) throw std::runtime_error("bad ADTS");
-      const size_t header = (adts[pos + 1] & 0x01) ? 7 : 9;
-      const size_t length = (size_t(adts[pos + 3] & 0x03) << 11) | (size_t(adts[pos + 4]) << 3) | (adts[pos + 5] >> 5);
-      if (length <= header || pos + length > adts.size()) throw std::runtime_error("bad ADTS length");
-      m->aac_frames.emplace_back(adts.begin() + long(pos + header), adts.begin() + long(pos + length));
-      pos += length;
-    }
-    return m;
-  }();
+  static MediaFixture* made = make(320, 240, 30, 2, 0);
   return *made;
+}
+
+MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, int video_kbps) {
+  auto* m = new MediaFixture();
+  m->width = width;
+  m->height = height;
+  m->fps = fps;
+  char tmpl[] = "/tmp/kv-media-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  m->dir = tmpl;
+  static std::vector<std::string> dirs;
+  if (dirs.empty()) atexit([] {
+      for (const auto& d : dirs) std::filesystem::remove_all(d);
+    });
+  dirs.push_back(m->dir);
+  m->h264_path = m->dir + "/v.h264";
+  m->aac_path = m->dir + "/a.aac";
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::string secs = std::to_string(seconds);
+  const std::string rate = video_kbps > 0 ? "-b:v " + std::to_string(video_kbps) + "k " : "";
+  // Access unit delimiters make the stream easy to split; they are dropped
+  // below, as the device's encoder does not send them.
+  const std::string cmd =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -t " + secs + " -f lavfi -i testsrc2=size=" + size +
+      ":rate=" + std::to_string(fps) + " -t " + secs + " -f lavfi -i sine=frequency=440:sample_rate=48000 " +
+      "-map 0:v -c:v libx264 -preset ultrafast -profile:v high -pix_fmt yuv420p -g " + std::to_string(fps / 2) +
+      " -bf 0 " + rate + "-x264-params aud=1 -f h264 '" + m->h264_path + "' " +
+      "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + m->aac_path + "'";
+  if (system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
+
+  const std::vector<uint8_t> h264 = readAll(m->h264_path);
+  std::vector<uint8_t> unit;
+  bool key = false;
+  auto flush = [&] {
+    if (!unit.empty()) {
+      m->video_units.push_back(unit);
+      m->video_key.push_back(key);
+    }
+    unit.clear();
+    key = false;
+  };
+  annexb_for_each_nal(h264.data(), h264.size(), [&](const uint8_t* nal, size_t len) {
+    const int type = nal[0] & 0x1F;
+    if (type == 9) {
+      flush();
+    } else {
+      if (type == 5) key = true;
+      appendNal(unit, nal, len);
+    }
+    return true;
+  });
+  flush();
+
+  const std::vector<uint8_t> adts = readAll(m->aac_path);
+  for (size_t pos = 0; pos + 7 <= adts.size();) {
+    if (adts[pos] != 0xFF || (adts[pos + 1] & 0xF0) != 0xF0) throw std::runtime_error("bad ADTS");
+    const size_t header = (adts[pos + 1] & 0x01) ? 7 : 9;
+    const size_t length = (size_t(adts[pos + 3] & 0x03) << 11) | (size_t(adts[pos + 4]) << 3) | (adts[pos + 5] >> 5);
+    if (length <= header || pos + length > adts.size()) throw std::runtime_error("bad ADTS length");
+    m->aac_frames.emplace_back(adts.begin() + long(pos + header), adts.begin() + long(pos + length));
+    pos += length;
+  }
+  return m;
 }
 
 FlvFile::FlvFile() {

@@ -13,8 +13,12 @@ struct MediaFixture {
   std::vector<bool> video_key;
   std::vector<std::vector<uint8_t>> aac_frames;
 
-  // Made once per process, in a temporary folder.
+  std::string aac_path;   // the ADTS source stream
+
+  // The small test clip (320x240, 30 fps, 2 s), made once per process.
   static const MediaFixture& get();
+  // Any clip, made in a new temporary folder removed at exit.
+  static MediaFixture* make(int width, int height, int fps, int seconds, int video_kbps);
 };
 
 // Runs a shell command and returns its standard output.

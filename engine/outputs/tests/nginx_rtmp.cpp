@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,11 +40,18 @@ NginxRtmp::NginxRtmp(int port) : port_(port) {
                          "pid " << dir_ << "/nginx.pid;\n"
                          "error_log " << dir_ << "/logs/error.log info;\n"
                          "events { worker_connections 64; }\n"
-                         "rtmp { server { listen 127.0.0.1:" << port_ << ";\n"
+                         "rtmp { server { listen 127.0.0.1:" << port_ << "; max_message 16M;\n"
                          "  application live { live on; record all; record_unique off;\n"
                          "    record_path " << dir_ << "/rec; } } }\n";
   pid_ = fork();
   if (pid_ == 0) {
+    // Dies with the test, and holds none of its output pipes, so a test that
+    // is killed never leaves a server behind or keeps ctest waiting.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
     execlp("nginx", "nginx", "-p", dir_.c_str(), "-e", (dir_ + "/logs/error.log").c_str(), "-c", conf.c_str(),
            static_cast<char*>(nullptr));
     _exit(127);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -21,6 +22,7 @@ class RtmpServer : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(enter_private_netns());
+    signal(SIGPIPE, SIG_IGN);  // as the engine's start-up does
     server_ = std::make_unique<NginxRtmp>();
     ASSERT_TRUE(server_->running()) << "nginx did not start";
   }
@@ -142,5 +144,22 @@ TEST_F(RtmpServer, ByteRateCountsSentBodiesOverTheWindow) {
   EXPECT_EQ(rtmp_pusher_get_1s_average_Bps(), 10u * 302u / 3072u);
   rtmp_pusher_clear_average_bps_val();
   EXPECT_EQ(rtmp_pusher_get_1s_average_Bps(), 0u);
+  rtmp_pusher_concect_release(conn);
+}
+
+TEST_F(RtmpServer, UnitsBeyondTheOldWorkBuffersAreSentAndOnlyTheProtocolLimitRefuses) {
+  _rtmp_pusher_obj_t* conn = rtmp_pusher_connect_create(server_->url("big").c_str());
+  ASSERT_NE(conn, nullptr);
+  // A 2 MiB key frame: twice what a fixed 1 MiB buffer held.
+  std::vector<uint8_t> unit(2 << 20, 0x5A);
+  const uint8_t head[] = {0, 0, 0, 1, 0x65};
+  std::copy(head, head + sizeof head, unit.begin());
+  EXPECT_GT(rtmp_pusher_send_H26x_packet(conn, true, unit.data(), uint32_t(unit.size()), 0, true), 0);
+  // Beyond the 24-bit message length nothing can be sent.
+  std::vector<uint8_t> huge(kRtmpMaxMessage, 0x5A);
+  std::copy(head, head + sizeof head, huge.begin());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(rtmp_pusher_send_H26x_packet(conn, true, huge.data(), uint32_t(huge.size()), 40, true), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("does not fit a message"), std::string::npos);
   rtmp_pusher_concect_release(conn);
 }
