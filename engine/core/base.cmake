@@ -35,3 +35,7 @@ kv_add_test(NAME output_format_tests SOURCES ${kv_base_dir}/tests/output_format_
   LIBS castkit kv_stepped_clock)
 kv_add_test(NAME udisk_ctrl_tests SOURCES ${kv_base_dir}/tests/udisk_ctrl_test.cpp LIBS castkit kv_virtual_clock)
 kv_add_test(NAME net_monitors_tests SOURCES ${kv_base_dir}/tests/net_monitors_test.cpp LIBS castkit kv_stepped_clock)
+# Thread-sanitizer runs of the services whose threads share state.
+kv_add_test(NAME base_services_tsan SOURCES ${kv_base_dir}/tests/base_services_test.cpp
+  LIBS castkit kv_stepped_clock TSAN)
+kv_add_test(NAME udisk_ctrl_tsan SOURCES ${kv_base_dir}/tests/udisk_ctrl_test.cpp LIBS castkit kv_virtual_clock TSAN)
