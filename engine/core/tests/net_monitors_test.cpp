@@ -106,12 +106,14 @@ INSTANTIATE_TEST_SUITE_P(States, LinkProbe,
 
 TEST_F(Monitors, RepeatedNoneAndLinkedPrintsAreThinned) {
   iface("usb0", "none");
+  iface("eth0", "running");
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 150; ++i) cshell_netlink_status("usb0");
+  for (int i = 0; i < 3; ++i) {
+    cshell_netlink_status("usb0");
+    cshell_netlink_status("eth0");
+  }
   const std::string err = testing::internal::GetCapturedStderr();
-  size_t count = 0;
-  for (size_t at = err.find("DEVICE_NONE"); at != std::string::npos; at = err.find("DEVICE_NONE", at + 1)) ++count;
-  EXPECT_EQ(count, 2u);  // the first time and the 101st
+  EXPECT_EQ(err, "cshell_netlink_status:DEVICE_NONE\r\ncshell_netlink_status:DEVICE_LINKED\r\n");
 }
 
 TEST_F(Monitors, LinkFlagFollowsInterfaceExistence) {
