@@ -25,7 +25,11 @@ DetachedPoller g_load_poller("kovaweb_cpu", [] { cpu_info_monitor_process(nullpt
 
 std::atomic<bool> g_connected{false};
 std::atomic<bool> g_link_run{false};
-Zarkeno::PlatformThread g_link_thread;
+// Never destroyed: joining a monitor still running at process exit would hang the exit.
+Zarkeno::PlatformThread& linkThread() {
+  static auto* thread = new Zarkeno::PlatformThread();
+  return *thread;
+}
 std::atomic<int> g_none_prints{0};
 std::atomic<int> g_linked_prints{0};
 
@@ -139,13 +143,13 @@ int socket_netlink_status(const char* name) {
 
 int net_status_monitor_init(void) {
   if (g_link_run.exchange(true)) return 0;
-  g_link_thread = Zarkeno::PlatformThread::spawn(linkMonitor, "net_status");
+  linkThread() = Zarkeno::PlatformThread::spawn(linkMonitor, "net_status");
   return 0;
 }
 
 void net_status_monitor_uninit(void) {
   g_link_run.store(false);
-  g_link_thread.stop();
+  linkThread().stop();
 }
 
 bool net_status_is_connect(void) { return g_connected.load(); }
