@@ -49,6 +49,8 @@ struct RebootStepFailure {
   bool misc_kept;  // the misc partition is still there, unchanged
 };
 
+void PrintTo(const RebootStepFailure& c, std::ostream* os) { *os << c.name; }
+
 class RebootStepFails : public LauncherTest,
                         public ::testing::WithParamInterface<std::tuple<RebootStepFailure, std::vector<std::string>>> {
 };
