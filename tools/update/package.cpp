@@ -14,8 +14,7 @@
 namespace {
 
 // Where a package may sit when the given path does not exist.
-const char* const kMountPoints[] = {"/udisk/", "/mnt/udisk/", "/mnt/usb_storage/", "/mnt/sdcard/",
-                                    "/mnt/external_sd/"};
+const char* const kMountPoints[] = {"/udisk/", "/mnt/udisk/", "/mnt/usb_storage/", "/mnt/sdcard/", "/mnt/external_sd/"};
 
 uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -26,9 +26,9 @@ struct FwPackage {
 };
 
 struct FwItem {
-  std::string name;    // at most 32 bytes
-  uint64_t position;   // from the start of the inner image
-  uint64_t size;       // 64-bit when the file name carries the 'H' form
+  std::string name;   // at most 32 bytes
+  uint64_t position;  // from the start of the inner image
+  uint64_t size;      // 64-bit when the file name carries the 'H' form
 };
 
 // Finds the package: path when it exists, else "update.img" on the first

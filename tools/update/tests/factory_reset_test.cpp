@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "launcher_fixture.h"
+#include "package_builder.h"
 #include "recovery_command.h"
 
 namespace {
@@ -58,7 +59,8 @@ class RebootStepFails : public LauncherTest,
 TEST_P(RebootStepFails, StopsWithoutRestart) {
   const RebootStepFailure& failure = std::get<0>(GetParam());
   const std::vector<std::string>& args = std::get<1>(GetParam());
-  if (!args.empty() && args[0] == "ota") root.writeFile("/sdcard/update.img", "package");
+  if (!args.empty() && args[0] == "ota")
+    root.writeFile("/sdcard/update.img", build_package({{{"recovery", 5000}}}).bytes);
   failure.arrange(*this, root.root());
   LauncherRun r = run(args);
   EXPECT_EQ(r.status, -1);
@@ -70,15 +72,15 @@ TEST_P(RebootStepFails, StopsWithoutRestart) {
 }
 
 const RebootStepFailure kRebootStepFailures[] = {
-    {"NoUserdata",
-     [](LauncherTest&, const std::string& root) { std::filesystem::remove_all(root + "/userdata"); },
+    {"NoUserdata", [](LauncherTest&, const std::string& root) { std::filesystem::remove_all(root + "/userdata"); },
      "Open command file error.", true},
     {"LogIsAFolder",
      [](LauncherTest&, const std::string& root) {
        std::filesystem::create_directories(root + "/userdata/recovery/log");
      },
      "Open log file error.", true},
-    {"NoMisc", [](LauncherTest&, const std::string& root) { std::filesystem::remove(root + "/dev/block/by-name/misc"); },
+    {"NoMisc",
+     [](LauncherTest&, const std::string& root) { std::filesystem::remove(root + "/dev/block/by-name/misc"); },
      "Open misc file error.", false},
     {"CommandFileFull",
      [](LauncherTest& t, const std::string&) {
@@ -94,10 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RebootStepFails,
     ::testing::Combine(::testing::ValuesIn(kRebootStepFailures),
                        ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"factory"},
-                                         std::vector<std::string>{"reset"}, std::vector<std::string>{"ota"})),
+                                         std::vector<std::string>{"reset"}, std::vector<std::string>{"ota"},
+                                         std::vector<std::string>{"ota", "/sdcard/update.img"})),
     [](const auto& info) {
       const std::vector<std::string>& args = std::get<1>(info.param);
-      return std::string(std::get<0>(info.param).name) + "_" + (args.empty() ? "none" : args[0]);
+      std::string name = std::string(std::get<0>(info.param).name) + "_" + (args.empty() ? "none" : args[0]);
+      return args.size() > 1 ? name + "_package" : name;
     });
 
 TEST_F(FactoryReset, FailedRestartIsReported) {

@@ -11,14 +11,14 @@
 
 struct PackageItem {
   std::string name = "";  // placed in the 32-byte name field; 32 characters leave no NUL
-  uint32_t size = 0;   // bytes of data placed, and the record's 32-bit size field
-  bool wide = false;   // the 64-bit form: 'H' at file-name byte 55
-  uint32_t high = 0;   // file-name bytes 56-59: the high half of the size when wide
+  uint32_t size = 0;      // bytes of data placed, and the record's 32-bit size field
+  bool wide = false;      // the 64-bit form: 'H' at file-name byte 55
+  uint32_t high = 0;      // file-name bytes 56-59: the high half of the size when wide
 };
 
 struct PackageLayout {
-  std::vector<PackageItem> items;  // records beyond 16 go where a 17th slot would be
-  uint32_t inner_offset = 0x200;   // of the inner image
+  std::vector<PackageItem> items;               // records beyond 16 go where a 17th slot would be
+  uint32_t inner_offset = 0x200;                // of the inner image
   std::optional<int32_t> count = std::nullopt;  // the header's item count; default: the number of items
   std::string magic = "RKFW";
   std::optional<uint64_t> keep = std::nullopt;  // cut the package to this many bytes

@@ -53,9 +53,9 @@ PackageLayout cut_to(std::function<uint64_t(const BuiltPackage&)> where) {
 // A restart after a failed copy uses the recovery that was there: the package
 // goes to the recovery system, which checks it itself.
 std::vector<std::string> then_update(std::vector<std::string> lines) {
-  for (const char* line : {"find /userdata/fw/update.img", "command: --update_package=/userdata/fw/update.img",
-                           "update: write command to command file: done", "update: write command to misc file: done",
-                           "update: reboot!"})
+  for (const char* line :
+       {"find /userdata/fw/update.img", "command: --update_package=/userdata/fw/update.img",
+        "update: write command to command file: done", "update: write command to misc file: done", "update: reboot!"})
     lines.push_back(line);
   return lines;
 }
@@ -69,11 +69,20 @@ TEST_P(UpdateFails, AsTheTableSays) {
   if (c.package) place(*c.package);
   root.writeFile(kRecovery, kOldRecovery);
   switch (c.partition) {
-    case Partition::kFile: break;
-    case Partition::kMissing: std::filesystem::remove(host(kRecovery)); break;
-    case Partition::kFull: link(kRecovery, "/dev/full"); break;
-    case Partition::kZero: link(kRecovery, "/dev/zero"); break;
-    case Partition::kNull: link(kRecovery, "/dev/null"); break;
+    case Partition::kFile:
+      break;
+    case Partition::kMissing:
+      std::filesystem::remove(host(kRecovery));
+      break;
+    case Partition::kFull:
+      link(kRecovery, "/dev/full");
+      break;
+    case Partition::kZero:
+      link(kRecovery, "/dev/zero");
+      break;
+    case Partition::kNull:
+      link(kRecovery, "/dev/null");
+      break;
   }
   LauncherRun r = run({"ota", kPackage});
   EXPECT_TRUE(lines_in_order(r.out, c.lines));
@@ -92,8 +101,12 @@ TEST_P(UpdateFails, AsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateFails,
     ::testing::Values(
-        Failure{"WrongMagic", with_magic("RKAF"), Partition::kFile,
-                {"m_fwOffset = 0xffffffff ", "### GetData error ###", kBreak}, -1, false},
+        Failure{"WrongMagic",
+                with_magic("RKAF"),
+                Partition::kFile,
+                {"m_fwOffset = 0xffffffff ", "### GetData error ###", kBreak},
+                -1,
+                false},
         Failure{"NoRecoveryItem",
                 PackageLayout{{{"boot", 3000},
                                {"recovery_bak", 2000},
@@ -102,44 +115,71 @@ INSTANTIATE_TEST_SUITE_P(
                 Partition::kFile,
                 then_update({"## Not found recovery in update.img ##", "", kUpdateFail, kUpdatePartitionFail}), 0,
                 true},
-        Failure{"WriteError", one_recovery(), Partition::kFull,
-                {"fileBufferSize = 0x0000c350 ", "### Write Error !!!", "", kUpdateFail, kUpdatePartitionFail}, -1,
+        Failure{"WriteError",
+                one_recovery(),
+                Partition::kFull,
+                {"fileBufferSize = 0x0000c350 ", "### Write Error !!!", "", kUpdateFail, kUpdatePartitionFail},
+                -1,
                 false},
-        Failure{"TamperedPartition", one_recovery(), Partition::kZero,
+        Failure{"TamperedPartition",
+                one_recovery(),
+                Partition::kZero,
                 {"================== Update recovery Success ==============", "  Check recovery start",
                  "fileBufferSize = 0x0000c350 ", "", kCheckFail, kCheckPartitionFail},
-                -1, false},
-        Failure{"PartitionReadsShort", one_recovery(), Partition::kNull,
-                {"  Check recovery start", "### Read from flash Error !!!", "", kCheckFail, kCheckPartitionFail}, -1,
+                -1,
+                false},
+        Failure{"PartitionReadsShort",
+                one_recovery(),
+                Partition::kNull,
+                {"  Check recovery start", "### Read from flash Error !!!", "", kCheckFail, kCheckPartitionFail},
+                -1,
                 false},
         Failure{"NoRecoveryPartition", one_recovery(), Partition::kMissing,
                 then_update({"re:WriteFwData<[0-9]+> Open /dev/block/by-name/recovery failed! Error:No such file or "
                              "directory",
                              kUpdatePartitionFail}),
                 0, true},
-        Failure{"CountZero", with_count(0), Partition::kFile, {"### ERROR:DownloadImage-->No Found item ###", kBreak},
-                -1, false},
-        Failure{"CountNegative", with_count(-5), Partition::kFile,
-                {"### ERROR:DownloadImage-->No Found item ###", kBreak}, -1, false},
-        Failure{"TruncatedOuterHeader", cut_to([](const BuiltPackage&) { return 60; }), Partition::kFile,
-                {"re:GetFwOffset<[0-9]+> Read update.img failed!", "m_fwOffset = 0xffffffff ",
-                 "### GetData error ###", kBreak},
-                -1, false},
-        Failure{"TruncatedInnerHeader", cut_to([](const BuiltPackage&) { return 0x200 + 1000; }), Partition::kFile,
-                {"m_fwOffset = 0x00000200 ", "### GetData error ###", kBreak}, -1, false},
-        Failure{"TruncatedInRecoveryItem",
-                cut_to([](const BuiltPackage& pkg) { return pkg.data_offsets[1] + 40000; }), Partition::kFile,
-                then_update({"ERROR:RKA_File_Download-->GetFileData failed", "", kUpdateFail, kUpdatePartitionFail}),
-                0, true},
+        Failure{"CountZero",
+                with_count(0),
+                Partition::kFile,
+                {"### ERROR:DownloadImage-->No Found item ###", kBreak},
+                -1,
+                false},
+        Failure{"CountNegative",
+                with_count(-5),
+                Partition::kFile,
+                {"### ERROR:DownloadImage-->No Found item ###", kBreak},
+                -1,
+                false},
+        Failure{"TruncatedOuterHeader",
+                cut_to([](const BuiltPackage&) { return 60; }),
+                Partition::kFile,
+                {"re:GetFwOffset<[0-9]+> Read update.img failed!", "m_fwOffset = 0xffffffff ", "### GetData error ###",
+                 kBreak},
+                -1,
+                false},
+        Failure{"TruncatedInnerHeader",
+                cut_to([](const BuiltPackage&) { return 0x200 + 1000; }),
+                Partition::kFile,
+                {"m_fwOffset = 0x00000200 ", "### GetData error ###", kBreak},
+                -1,
+                false},
+        Failure{"TruncatedInRecoveryItem", cut_to([](const BuiltPackage& pkg) { return pkg.data_offsets[1] + 40000; }),
+                Partition::kFile,
+                then_update({"ERROR:RKA_File_Download-->GetFileData failed", "", kUpdateFail, kUpdatePartitionFail}), 0,
+                true},
         Failure{"WideSizeBeyondThePackage", PackageLayout{{{"recovery", 50000, true, 1}}}, Partition::kFile,
-                then_update({"ERROR:RKA_File_Download-->GetFileData failed", "", kUpdateFail, kUpdatePartitionFail}),
-                0, true},
-        Failure{"NoPackage", std::nullopt, Partition::kFile,
+                then_update({"ERROR:RKA_File_Download-->GetFileData failed", "", kUpdateFail, kUpdatePartitionFail}), 0,
+                true},
+        Failure{"NoPackage",
+                std::nullopt,
+                Partition::kFile,
                 {"===>>>>We will try: /udisk/update.img ", "===>>>>We will try: /mnt/udisk/update.img ",
                  "===>>>>We will try: /mnt/usb_storage/update.img ", "===>>>>We will try: /mnt/sdcard/update.img ",
                  "===>>>>We will try: /mnt/external_sd/update.img ",
                  "*** No find valid mount point for 'update.img' ***", "### Error : Not find update.img ### ", kBreak},
-                -1, false}),
+                -1,
+                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The check reads the whole item back: a change in its last, partial chunk

@@ -15,8 +15,8 @@ BuiltPackage UpdateTest::place(const PackageLayout& layout, const std::string& d
   return pkg;
 }
 
-bool UpdateTest::partition_holds(const BuiltPackage& pkg, const PackageLayout& layout,
-                                 const std::vector<size_t>& items, const std::string& device_path) {
+bool UpdateTest::partition_holds(const BuiltPackage& pkg, const PackageLayout& layout, const std::vector<size_t>& items,
+                                 const std::string& device_path) {
   std::string expected = root.root() + "/expected.bin";
   std::string script = ": > " + shell_quoted(expected);
   for (size_t i : items) {

@@ -100,20 +100,19 @@ std::vector<PackageItem> sixteen_with_recovery_last() {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdatesFrom,
-    ::testing::Values(
-        GoodPackage{"SizeNotAMultipleOfTheChunk",
-                    {{{"boot", 5000}, {"recovery", 3 * 16384 + 77}, {"system", 20000}}},
-                    {1}},
-        GoodPackage{"WholeChunks", {{{"recovery", 2 * 16384}}}, {0}},
-        GoodPackage{"OneByte", {{{"recovery", 1}}}, {0}},
-        GoodPackage{"EmptyItem", {{{"recovery", 0}, {"boot", 3000}}}, {0}},
-        GoodPackage{"WideSizeForm", {{{"recovery", 40000, true, 0}}}, {0}},
-        GoodPackage{"HighHalfIgnoredWithoutTheWideForm", {{{"recovery", 40000, false, 7}}}, {0}},
-        GoodPackage{"TwoRecoveryItemsEachFromItsOwnPosition",
-                    {{{"recovery", 20000}, {"boot", 100}, {"recovery", 30001}}},
-                    {0, 2}},
-        GoodPackage{"CountAbove16ReadsOnly16Records", {sixteen_with_recovery_last(), 0x200, 20}, {15}},
-        GoodPackage{"UnalignedInnerImage", {{{"uboot", 999}, {"recovery", 17000}}, 0x12345}, {1}}),
+    ::testing::Values(GoodPackage{"SizeNotAMultipleOfTheChunk",
+                                  {{{"boot", 5000}, {"recovery", 3 * 16384 + 77}, {"system", 20000}}},
+                                  {1}},
+                      GoodPackage{"WholeChunks", {{{"recovery", 2 * 16384}}}, {0}},
+                      GoodPackage{"OneByte", {{{"recovery", 1}}}, {0}},
+                      GoodPackage{"EmptyItem", {{{"recovery", 0}, {"boot", 3000}}}, {0}},
+                      GoodPackage{"WideSizeForm", {{{"recovery", 40000, true, 0}}}, {0}},
+                      GoodPackage{"HighHalfIgnoredWithoutTheWideForm", {{{"recovery", 40000, false, 7}}}, {0}},
+                      GoodPackage{"TwoRecoveryItemsEachFromItsOwnPosition",
+                                  {{{"recovery", 20000}, {"boot", 100}, {"recovery", 30001}}},
+                                  {0, 2}},
+                      GoodPackage{"CountAbove16ReadsOnly16Records", {sixteen_with_recovery_last(), 0x200, 20}, {15}},
+                      GoodPackage{"UnalignedInnerImage", {{{"uboot", 999}, {"recovery", 17000}}, 0x12345}, {1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTest, PackageFoundOnAMountPointStillUpdatesFromTheGivenPath) {
@@ -125,12 +124,11 @@ TEST_F(UpdateTest, PackageFoundOnAMountPointStillUpdatesFromTheGivenPath) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.restarts, 1);
   EXPECT_TRUE(partition_holds(pkg, layout, {0}, "/mnt/usb_storage/update.img"));
-  EXPECT_TRUE(lines_in_order(r.out, {"===>>>>We will try: /udisk/update.img ",
-                                     "===>>>>We will try: /mnt/udisk/update.img ",
-                                     "===>>>>We will try: /mnt/usb_storage/update.img ",
-                                     "Get Fw total Size = " + std::to_string(pkg.bytes.size()) + " Bytes",
-                                     kUpdateSuccess, kCheckSuccess, "find /mnt/udisk/update.img",
-                                     "command: --update_package=/mnt/udisk/update.img"}));
+  EXPECT_TRUE(lines_in_order(
+      r.out, {"===>>>>We will try: /udisk/update.img ", "===>>>>We will try: /mnt/udisk/update.img ",
+              "===>>>>We will try: /mnt/usb_storage/update.img ",
+              "Get Fw total Size = " + std::to_string(pkg.bytes.size()) + " Bytes", kUpdateSuccess, kCheckSuccess,
+              "find /mnt/udisk/update.img", "command: --update_package=/mnt/udisk/update.img"}));
   EXPECT_EQ(r.out.find("/mnt/sdcard/"), std::string::npos);  // the search stops at the first package
 }
 
@@ -190,19 +188,19 @@ TEST_P(UpdateFromDefaultPlace, NamesThePackageOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateFromDefaultPlace,
-    ::testing::Values(
-        DefaultPlace{"Userdata",
-                     {"/userdata/update.img", "/sdcard/update.img"},
-                     {"find /userdata/update.img", "command: --update_package=/userdata/update.img"},
-                     "/userdata/update.img"},
-        DefaultPlace{"Sdcard",
-                     {"/sdcard/update.img"},
-                     {"/userdata/update.img does not exist! try to use /sdcard/update.img to update",
-                      "find /sdcard/update.img", "command: --update_package=/sdcard/update.img", "update: reboot!"},
-                     "/sdcard/update.img"},
-        DefaultPlace{"Nowhere",
-                     {},
-                     {"/userdata/update.img does not exist! try to use /sdcard/update.img to update",
-                      "/sdcard/update.img does not exist!"},
-                     nullptr}),
+    ::testing::Values(DefaultPlace{"Userdata",
+                                   {"/userdata/update.img", "/sdcard/update.img"},
+                                   {"find /userdata/update.img", "command: --update_package=/userdata/update.img"},
+                                   "/userdata/update.img"},
+                      DefaultPlace{"Sdcard",
+                                   {"/sdcard/update.img"},
+                                   {"/userdata/update.img does not exist! try to use /sdcard/update.img to update",
+                                    "find /sdcard/update.img", "command: --update_package=/sdcard/update.img",
+                                    "update: reboot!"},
+                                   "/sdcard/update.img"},
+                      DefaultPlace{"Nowhere",
+                                   {},
+                                   {"/userdata/update.img does not exist! try to use /sdcard/update.img to update",
+                                    "/sdcard/update.img does not exist!"},
+                                   nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
