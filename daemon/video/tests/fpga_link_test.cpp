@@ -44,6 +44,7 @@ struct WireCase {
   uint16_t address;
   uint8_t hi, lo;
 };
+void PrintTo(const WireCase& c, std::ostream* os) { *os << std::hex << c.address; }
 class WireAddress : public FpgaFixture, public ::testing::WithParamInterface<WireCase> {};
 
 TEST_P(WireAddress, IsTwiceTheAddressPlusOne) {
