@@ -106,6 +106,8 @@ void FPGA_SetInputSelect(int input, bool on) {
   FPGA_WriteField(kPageGlobal, F_INPUT_SELECT, on ? bits | bit : bits & ~bit);
 }
 
+void FPGA_SetInputSourceBit(int input, int alternative) { FPGA_SetInputSelect(input, alternative != 0); }
+
 void FPGA_SetManualMode(bool on) {
   uint32_t ctrl = read(kPageGlobal, G_TAKE_CTRL);
   ctrl = F_TAKE_GO.put(ctrl, 0);

@@ -82,7 +82,8 @@ void FPGA_SetOutputHold(int output, bool on);
 void FPGA_SetOutputDirectInput(int slot, bool on, int input);  // off clears the route bit only
 void FPGA_SetLayerSource(int layer, int input);                // layer mod 4, input mod 5
 int FPGA_GetLayerSource(int layer);
-void FPGA_SetInputSelect(int input, bool on);  // bit (input mod 4); bits 4-31 written zero
+void FPGA_SetInputSelect(int input, bool on);             // bit (input mod 4); bits 4-31 written zero
+void FPGA_SetInputSourceBit(int input, int alternative);  // the same bit, as the input commands name it
 
 // Transitions.
 void FPGA_SetManualMode(bool on);  // on: bit 1 for effects 5 and 19, else bit 2; go cleared

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0xFFFF0F2F},
         WriteCase{"InputSelectKeepsOnlyBits0To3", [] { FPGA_SetInputSelect(6, true); }, FpgaAddr(0, G_INPUT_SELECT),
                   0xFFFFFF01, 0x5},
+        WriteCase{"InputSourceBitIsTheSameBit", [] { FPGA_SetInputSourceBit(3, 1); }, FpgaAddr(0, G_INPUT_SELECT), 0x1,
+                  0x9},
         WriteCase{"InputSelectOff", [] { FPGA_SetInputSelect(0, false); }, FpgaAddr(0, G_INPUT_SELECT), 0x3, 0x2},
         WriteCase{"TakeRoutingIsAField", [] { FPGA_SetTakeRouting(14); }, FpgaAddr(0, G_TAKE_CTRL), 0x203, 0xE03},
         WriteCase{"EffectWhole", [] { FPGA_SetEffect(19); }, FpgaAddr(0, G_EFFECT), 0xFFFF, 19},
