@@ -45,8 +45,7 @@ Link g_link;
 
 SpiPort& choosePort() {
   if (g_link.installed) return *g_link.installed;
-  const char* sim = std::getenv("DEVICE_SIM");
-  if (sim && *sim) return FpgaSim_Board();
+  if (std::getenv("DEVICE_SIM")) return FpgaSim_Board();
   return SpiPort_Linux();
 }
 
