@@ -193,12 +193,7 @@ void FpgaSim::writeRegister(uint16_t address, uint32_t value) {
   uint32_t& status = regs_[kTakeStatus];
   switch (regOf(address)) {
     case kTakeCtrl:
-      if ((value & kManual) && !(old & kManual)) {
-        status = (status & ~(kDone | kTBarAtEnd)) | kTBarAtStart;
-        tbar_at_end_ = false;
-      } else if (!(value & kManual) && (old & kManual)) {
-        status &= ~(kTBarAtStart | kTBarAtEnd);
-      }
+      if ((value & kManual) != (old & kManual)) updateTBar((value & kManual) && !(old & kManual));
       if ((value & kGo) && !(old & kGo) && !(value & kManual)) {
         status &= ~kDone;
         take_running_ = take_timing_ != TakeTiming::Never;
@@ -209,34 +204,44 @@ void FpgaSim::writeRegister(uint16_t address, uint32_t value) {
       break;
     case kTBarMix:
     case kTBarWipeH:
-    case kTBarWipeV: {
-      const uint32_t ctrl = regs_[kTakeCtrl];
-      if (!(ctrl & kManual)) break;
-      bool at_start, at_end;
-      if (ctrl & (1u << 1)) {  // manual mix
-        at_start = regs_[kTBarMix] == 0;
-        at_end = regs_[kTBarMix] >= 1024;
-      } else {
-        uint32_t w = regs_[kWipeW], h = regs_[kWipeH];
-        wipeShape(regs_[kEffect], &w, &h);
-        if (regs_[kEffect] == 15) w = h = w + 10;
-        at_start = regs_[kTBarWipeH] == 0 && regs_[kTBarWipeV] == 0;
-        at_end = regs_[kTBarWipeH] >= w && regs_[kTBarWipeV] >= h;
-      }
-      status = (status & ~(kTBarAtStart | kTBarAtEnd)) | (at_start ? kTBarAtStart : 0) | (at_end ? kTBarAtEnd : 0);
-      if (at_end && !tbar_at_end_) {  // the bar arrived: the take is done and the banks change
-        status = (status | kDone) ^ kBankA;
-        ++takes_;
-      }
-      tbar_at_end_ = at_end;
+    case kTBarWipeV:
+      updateTBar(false);
       break;
-    }
     case kCapture:
       if ((value & kCaptureBit) && !(old & kCaptureBit)) ++captures_;
       break;
     default:
       break;
   }
+}
+
+// The T-bar drives the transition while G_TAKE_CTRL is in manual mix or
+// wipe: status bit 2 while the bar is at its start, bit 3 at its end. The bar
+// arriving at its end completes the take: done is set and the banks change.
+void FpgaSim::updateTBar(bool entering) {
+  const uint32_t ctrl = regs_[kTakeCtrl];
+  uint32_t& status = regs_[kTakeStatus];
+  status &= ~(kTBarAtStart | kTBarAtEnd);
+  if (!(ctrl & kManual)) return;
+  bool at_start, at_end;
+  if (ctrl & (1u << 1)) {  // manual mix
+    at_start = regs_[kTBarMix] == 0;
+    at_end = regs_[kTBarMix] >= 1024;
+  } else {
+    uint32_t w = regs_[kWipeW], h = regs_[kWipeH];
+    wipeShape(regs_[kEffect], &w, &h);
+    if (regs_[kEffect] == 15) w = h = w + 10;
+    at_start = regs_[kTBarWipeH] == 0 && regs_[kTBarWipeV] == 0;
+    at_end = regs_[kTBarWipeH] >= w && regs_[kTBarWipeV] >= h;
+  }
+  status |= (at_start ? kTBarAtStart : 0) | (at_end ? kTBarAtEnd : 0);
+  if (entering) {
+    status &= ~kDone;
+  } else if (at_end && !tbar_at_end_) {
+    status = (status | kDone) ^ kBankA;
+    ++takes_;
+  }
+  tbar_at_end_ = at_end;
 }
 
 uint32_t FpgaSim::takeTimeFromSteps() {

@@ -107,6 +107,7 @@ class FpgaSim : public SpiPort {
   void writeRegister(uint16_t address, uint32_t value);
   uint32_t readRegister(uint16_t address, bool poll);
   void updateTake();
+  void updateTBar(bool entering);
   uint32_t takeTimeFromSteps();
   void record(const SimTransfer& t);
 

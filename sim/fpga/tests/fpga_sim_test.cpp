@@ -162,6 +162,20 @@ TEST_F(FpgaSimTest, TakeTimeFollowsTheProgrammedSteps) {
   EXPECT_EQ(sim.takesCompleted(), 2u);
 }
 
+TEST_F(FpgaSimTest, TBarWipeEndsAtTheShapedArea) {
+  writeReg(0x0012, 1);  // half-size wipe
+  writeReg(0x001E, 1920);
+  writeReg(0x001F, 1080);
+  writeReg(0x001A, 300);  // the bar is already part-way when manual mode starts
+  writeReg(0x0010, 0x4);  // manual wipe
+  EXPECT_EQ(readReg(0x0011) & 0xD, 0u);
+  writeReg(0x001A, 960);
+  EXPECT_EQ(sim.takesCompleted(), 0u);
+  writeReg(0x001B, 540);
+  EXPECT_EQ(readReg(0x0011) & 0xB, 0xBu);
+  EXPECT_EQ(sim.takesCompleted(), 1u);
+}
+
 TEST_F(FpgaSimTest, TBarCompletesTheTakeAtItsEnd) {
   writeReg(0x0012, 5);
   writeReg(0x0010, 0x2);                   // manual mix
