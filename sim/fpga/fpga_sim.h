@@ -60,8 +60,9 @@ class FpgaSim : public SpiPort {
   size_t transferCount();  // since the last clearLog
   void clearLog();
 
-  // Version register: answers `silent_value` (0, or 0xFFFF for a floating
-  // bus) to the first `silent_polls` reads, then `value`. setVersion(0) or
+  // Version register (0x0105, V1.05, until set): answers `silent_value` (0,
+  // or 0xFFFF for a floating bus) to the first `silent_polls` reads, then
+  // `value`. setVersion(0) or
   // setVersion(0xFFFF) is an FPGA that never answers.
   void setVersion(uint32_t value, unsigned silent_polls = 0, uint32_t silent_value = 0);
   unsigned versionPolls();
