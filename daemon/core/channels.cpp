@@ -1,5 +1,6 @@
 #include "channels.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,8 +22,9 @@ struct CmdChannel {
   // time, under the lock), the main loop reads.
   _Pipe_t ring;
   uint8_t buffer[kCmdChannelRingSize];
+  // Written by the main loop, read by receive threads when they pick a channel.
+  std::atomic<uint32_t> lastActivity;
   // Main loop only.
-  uint32_t lastActivity;
   CmdFrameParser parser;
   uint32_t seenGeneration;
   uint8_t* visitLimit;  // read no further than this in the current visit
@@ -51,8 +53,9 @@ uint8_t bindChannel(int32_t type, uint64_t address) {
     uint32_t oldest = 0;
     chosen = 0;
     for (int i = 0; i < kCmdChannelCount; ++i) {
-      uint32_t elapsed = now - g_channels[i].lastActivity;
-      if (now < g_channels[i].lastActivity) elapsed -= 1;
+      const uint32_t last = g_channels[i].lastActivity.load(std::memory_order_relaxed);
+      uint32_t elapsed = now - last;
+      if (now < last) elapsed -= 1;
       if (elapsed > oldest) {
         oldest = elapsed;
         chosen = i;
@@ -93,7 +96,7 @@ void InitRs232CommandVariable(void) {
     ch.generation = 0;
     pipe_init(&ch.ring, ch.buffer, sizeof ch.buffer);
     ch.takeoverAt = ch.buffer;
-    ch.lastActivity = 0;
+    ch.lastActivity.store(0, std::memory_order_relaxed);
     CmdFrame_ResetParser(&ch.parser);
     ch.seenGeneration = 0;
     ch.visitLimit = ch.buffer;
@@ -159,14 +162,14 @@ int Channel_ReadByte(uint8_t* byte) {
 CmdFrameParser* Channel_Parser(void) { return &g_channels[g_current].parser; }
 int Channel_Current(void) { return g_current; }
 CmdSource Channel_CurrentSource(void) { return g_channels[g_current].visitSource; }
-void Channel_MarkActive(void) { g_channels[g_current].lastActivity = GetSysTick(); }
+void Channel_MarkActive(void) { g_channels[g_current].lastActivity.store(GetSysTick(), std::memory_order_relaxed); }
 
 CmdSource Channel_Binding(int index) {
   std::lock_guard<std::mutex> lock(g_bindingLock);
   return CmdSource{g_channels[index].type, g_channels[index].address};
 }
 
-uint32_t Channel_LastActivity(int index) { return g_channels[index].lastActivity; }
+uint32_t Channel_LastActivity(int index) { return g_channels[index].lastActivity.load(std::memory_order_relaxed); }
 
 char* ReplyText(void) { return g_replyText; }
 

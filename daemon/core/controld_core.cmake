@@ -18,3 +18,7 @@ target_link_libraries(controld PRIVATE controld_lib)
 kv_add_test(NAME controld_core_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/controld_core_test.cpp
   LIBS controld_lib kv_virtual_clock)
+
+kv_add_test(NAME controld_core_stress_tests TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/channels_stress_test.cpp
+  LIBS controld_lib)
