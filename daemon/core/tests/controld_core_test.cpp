@@ -43,7 +43,7 @@ void startServer() {
 }
 
 // Lets the UDP receive thread put what was sent into the rings.
-void settle() { usleep(30000); }
+void settle() { usleep(100000); }
 
 std::atomic<int> g_systemCalls{0};
 void deviceTypeHandler() {

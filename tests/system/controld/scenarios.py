@@ -95,8 +95,7 @@ def command_sweep(args):
     for cmd in range(256):
         # A late or extra reply would carry another sequence number and fail
         # the next command's check, so the quiet time can be short.
-        silent = cmd in (0x77, 0xA2) or cmd in LISTED
-        got = c.ask(request(0, cmd, cmd, 0), first=0.15 if silent else 1.0, quiet=0.003)
+        got = c.ask(request(0, cmd, cmd, 0), first=0.15 if cmd in (0x77, 0xA2) else 1.0, quiet=0.003)
         ctx = "command 0x%02x: %r" % (cmd, got)
         check(all((f.address, f.sequence, f.command) == (0, cmd, cmd) for f in got), ctx)
         if cmd in (0x77, 0xA2):  # reserved; T-bar report other than 24
