@@ -1,7 +1,10 @@
 // The HDMI interface chip driver as the daemon calls it: its start, its poll
 // step (one chip slot a call, under the device mutex, on the monitor thread)
 // and the accessors for measured input timings, hot-plug pulses and link
-// restarts. The driver itself lives in this folder.
+// restarts. The driver itself lives in this folder. Its accessors take any
+// index and answer 0 for one out of range (never reading past a port table);
+// Gsv_Init opens the bridge nodes once for the process (a later power cycle
+// re-runs the board start on the open nodes).
 #pragma once
 #include <cstdint>
 

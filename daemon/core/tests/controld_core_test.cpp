@@ -167,6 +167,16 @@ TEST(Channels, TakeoverDropsTheFormerSourcesBytesAndAnswersEachFrameToItsSender)
   });
 }
 
+TEST(Channels, ARingOverflowIsReportedOnceWithTheCountOfLostBytes) {
+  InitRs232CommandVariable();
+  const std::vector<uint8_t> burst(5000, 'x');
+  testing::internal::CaptureStdout();
+  IsrReceiveBuffer(kSourceSerial, 0, burst.data(), int(burst.size()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "getFreeChannel from=0, type=2, port=0\n"
+            "IsrReceiveBuffer error: type=0x2, port=0x0, 905 bytes dropped\n");
+}
+
 TEST(Dispatcher, ForwardedRequestThatNoBoardAnswersIsRefused) {
   runIsolated([] {
     startServer();
