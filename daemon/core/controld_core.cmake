@@ -16,7 +16,7 @@ add_executable(controld ${CMAKE_CURRENT_LIST_DIR}/controld_main.cpp)
 target_link_libraries(controld PRIVATE controld_lib)
 
 kv_add_test(NAME controld_core_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/controld_core_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/controld_core_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/uart_test.cpp
   LIBS controld_lib kv_virtual_clock)
 
 kv_add_test(NAME controld_core_stress_tests TSAN
