@@ -14,6 +14,8 @@ target_sources(controld_lib PRIVATE
 
 add_executable(controld ${CMAKE_CURRENT_LIST_DIR}/controld_main.cpp)
 target_link_libraries(controld PRIVATE controld_lib)
+# Function names in the crash backtrace.
+target_link_options(controld PRIVATE -rdynamic)
 
 kv_add_test(NAME controld_core_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/controld_core_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/uart_test.cpp
