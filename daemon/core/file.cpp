@@ -1,7 +1,6 @@
 #include "file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,16 +24,6 @@ bool composePath(const char* name, char* out) {
 bool hostExists(const std::string& host) {
   struct stat st;
   return ::stat(host.c_str(), &st) == 0;
-}
-
-// Makes a rename in dir durable: the new directory entry reaches the disk.
-void syncDirectoryOf(const std::string& host) {
-  std::string dir = host.substr(0, host.find_last_of('/') + 1);
-  if (dir.empty()) dir = ".";
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 int deleteTreeHost(const std::string& host) {
@@ -181,7 +170,6 @@ int File_Save(const char* name, const void* buffer, uint32_t count) {
     std::printf("wirte file %s fail\r\n", name);
     return 0;
   }
-  syncDirectoryOf(host);
   return 1;
 }
 

@@ -45,7 +45,9 @@ int f_unlink(const char* name);
 int File_Load(const char* name, void* buffer, uint32_t maximum);
 // Replaces the file with count bytes: written to a temporary file beside it,
 // synced and renamed over the old one, so a power cut leaves the old or the new
-// file whole. 1 when every byte reached the file, else 0 (the old file stays).
+// file whole (the folder is not synced: the rename itself is atomic, and a cut
+// right after it may bring back the old file). 1 when every byte reached the
+// file, else 0 (the old file stays).
 int File_Save(const char* name, const void* buffer, uint32_t count);
 // Writes count bytes at offset into an existing file, flushed and synced. 1 or 0.
 int File_WriteAt(const char* name, const void* buffer, uint32_t offset, uint32_t count);
