@@ -12,17 +12,17 @@ using FileHandle = FILE*;  // null when closed
 // Results of the handle-level calls.
 enum : int {
   FR_OK = 0,
-  FR_DISK_ERR = 1,             // a flush or close reported an error
-  FR_NO_FILE = 4,              // not open, cannot be opened or removed
-  FR_INVALID_PARAMETER = 19,   // the open mode has no usable bit
+  FR_DISK_ERR = 1,            // a flush or close reported an error
+  FR_NO_FILE = 4,             // not open, cannot be opened or removed
+  FR_INVALID_PARAMETER = 19,  // the open mode has no usable bit
 };
 
 // Open mode bits.
 enum : int {
   FA_READ = 0x01,
   FA_WRITE = 0x02,
-  FA_CREATE_NEW = 0x04,      // creates or truncates
-  FA_CREATE_ALWAYS = 0x08,   // creates or truncates
+  FA_CREATE_NEW = 0x04,        // creates or truncates
+  FA_CREATE_ALWAYS = 0x08,     // creates or truncates
   FA_OPEN_EXISTING_RW = 0x30,  // either bit: an existing file for reading and writing
 };
 

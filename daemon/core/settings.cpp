@@ -115,9 +115,7 @@ void DevInfo_Init() {
 
 // --- AudioBoardSetting --------------------------------------------------------
 
-int AudioBoardSetting_Load() {
-  return File_Load("AudioBoardSetting.sav", g_audioBoard, sizeof *g_audioBoard);
-}
+int AudioBoardSetting_Load() { return File_Load("AudioBoardSetting.sav", g_audioBoard, sizeof *g_audioBoard); }
 
 int AudioBoardSetting_Save() {
   int ok = File_Save("AudioBoardSetting.sav", g_audioBoard, sizeof *g_audioBoard);
@@ -200,6 +198,4 @@ void View_StoreToUser() { std::memcpy(&g_user->view, g_liveView, sizeof g_user->
 
 void AudioSetting_CopyViewToUser() { std::memcpy(&g_user->view.audio, &g_liveView->audio, sizeof(AudioBlock)); }
 
-void Overlay_StoreToUser() {
-  std::memcpy(&g_user->view.pstOverlay, &g_liveView->pstOverlay, sizeof(OverlayBlock));
-}
+void Overlay_StoreToUser() { std::memcpy(&g_user->view.pstOverlay, &g_liveView->pstOverlay, sizeof(OverlayBlock)); }

@@ -66,9 +66,7 @@ uint16_t VidFmt_GetVSyncWidth(VideoFormatIndex f) {
   return f == kFormatCustom ? g_custom.vSyncWidth : row(f).vSyncWidth;
 }
 
-uint8_t VidFmt_GetPolarity(VideoFormatIndex f) {
-  return f == kFormatCustom ? g_custom.syncPolarity : row(f).polarity;
-}
+uint8_t VidFmt_GetPolarity(VideoFormatIndex f) { return f == kFormatCustom ? g_custom.syncPolarity : row(f).polarity; }
 
 uint8_t VidFmt_GetHSyncPolarity(VideoFormatIndex f) { return VidFmt_GetPolarity(f) & 1; }
 uint8_t VidFmt_GetVSyncPolarity(VideoFormatIndex f) { return (VidFmt_GetPolarity(f) >> 1) & 1; }
@@ -98,8 +96,7 @@ std::string VidFmt_GetName(VideoFormatIndex f) {
   }
 }
 
-VideoFormatIndex VidFmt_MatchTiming(uint32_t width, uint32_t height, uint32_t hTotal, uint32_t vTotal,
-                                    uint32_t rate) {
+VideoFormatIndex VidFmt_MatchTiming(uint32_t width, uint32_t height, uint32_t hTotal, uint32_t vTotal, uint32_t rate) {
   if (!width || !height || !hTotal || !vTotal || !rate) return kFormatNoInput;
   for (int i = 0; i < kVideoFormatRows; ++i) {
     const VideoFormatRow& r = VideoFormatTable[i];
@@ -174,7 +171,13 @@ int VidFmt_ComputeCvtCustom(uint32_t width, uint32_t height, uint32_t rate) {
 
 bool VidFmt_IsInterlaced(VideoFormatIndex f) {
   switch (f) {
-    case 36: case 37: case 38: case 39: case 63: case 71: case 72:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 63:
+    case 71:
+    case 72:
       return true;
     default:
       return false;

@@ -23,8 +23,8 @@ struct VideoFormatRow {
   uint8_t rate;  // frames (fields for interlaced rows) per second
   uint8_t hSyncWidth;
   uint8_t vSyncWidth;
-  uint8_t polarity;      // bit 0 horizontal negative, bit 1 vertical negative
-  uint32_t pixelClock;   // Hz; 0 where it equals hTotal x vTotal x rate
+  uint8_t polarity;     // bit 0 horizontal negative, bit 1 vertical negative
+  uint32_t pixelClock;  // Hz; 0 where it equals hTotal x vTotal x rate
   const char* name;
 };
 
@@ -64,8 +64,7 @@ std::string VidFmt_GetName(VideoFormatIndex f);
 
 // 127 when any argument is 0; else the first matching row, the field timing of
 // an interlaced row, or 126.
-VideoFormatIndex VidFmt_MatchTiming(uint32_t width, uint32_t height, uint32_t hTotal, uint32_t vTotal,
-                                    uint32_t rate);
+VideoFormatIndex VidFmt_MatchTiming(uint32_t width, uint32_t height, uint32_t hTotal, uint32_t vTotal, uint32_t rate);
 VideoFormatIndex VidFmt_MatchSize(uint32_t width, uint32_t height);
 VideoFormatIndex VidFmt_MatchSizeRate(uint32_t width, uint32_t height, uint32_t rate);
 

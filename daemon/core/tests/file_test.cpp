@@ -76,17 +76,14 @@ TEST_P(OpenModes, OpensByModeBits) {
 INSTANTIATE_TEST_SUITE_P(
     ByExistence, OpenModes,
     ::testing::Values(ModeCase{0, true, FR_INVALID_PARAMETER, nullptr},
-                      ModeCase{0, false, FR_INVALID_PARAMETER, nullptr},
-                      ModeCase{FA_READ, true, FR_OK, "xyz123"},
-                      ModeCase{FA_READ, false, FR_NO_FILE, nullptr},
-                      ModeCase{FA_WRITE, false, FR_OK, "AB"},
+                      ModeCase{0, false, FR_INVALID_PARAMETER, nullptr}, ModeCase{FA_READ, true, FR_OK, "xyz123"},
+                      ModeCase{FA_READ, false, FR_NO_FILE, nullptr}, ModeCase{FA_WRITE, false, FR_OK, "AB"},
                       ModeCase{FA_WRITE, true, FR_OK, "AB"},  // plain write truncates
                       ModeCase{FA_CREATE_NEW, true, FR_OK, "AB"},
                       ModeCase{FA_CREATE_ALWAYS | FA_WRITE, false, FR_OK, "AB"},
                       ModeCase{FA_CREATE_ALWAYS | FA_WRITE, true, FR_OK, "AB"},
                       ModeCase{0x10, true, FR_OK, "ABz123"},  // update in place
-                      ModeCase{0x30, true, FR_OK, "ABz123"},
-                      ModeCase{0x30, false, FR_NO_FILE, nullptr}),
+                      ModeCase{0x30, true, FR_OK, "ABz123"}, ModeCase{0x30, false, FR_NO_FILE, nullptr}),
     [](const ::testing::TestParamInfo<ModeCase>& info) {
       return "mode" + std::to_string(info.param.mode) + (info.param.exists ? "_existing" : "_missing");
     });
@@ -114,7 +111,7 @@ TEST_F(FileLayer, SaveIntoMissingFolderFails) {
 }
 
 TEST_F(FileLayer, NamesThatDoNotFitAreRefusedNotTruncated) {
-  std::string name(256 - 12, 'n');  // "/usr/sddata/" + name needs 257 bytes
+  std::string name(256 - 12, 'n');          // "/usr/sddata/" + name needs 257 bytes
   std::string fits(256 - 12 - 1 - 4, 'f');  // room for the terminator and ".tmp"
   testing::internal::CaptureStdout();
   EXPECT_EQ(File_Save(name.c_str(), "x", 1), 0);

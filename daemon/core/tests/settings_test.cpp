@@ -65,8 +65,8 @@ struct DamageCase {
   const char* name;
   const char* file;
   std::string (*damage)(const ColdFiles&);
-  int opens;            // reads of the file before giving up
-  const char* reset;    // the line printed on reset
+  int opens;          // reads of the file before giving up
+  const char* reset;  // the line printed on reset
 };
 
 class DamagedFile : public SettingsTest, public ::testing::WithParamInterface<DamageCase> {};
@@ -84,7 +84,7 @@ TEST_P(DamagedFile, IsReadAsSpecifiedThenResetAndWrittenBack) {
   std::string out = init();
   EXPECT_EQ(counter.opens(c.file), c.opens);
   EXPECT_NE(out.find(c.reset), std::string::npos) << out;
-  std::string reference = c.file == std::string("save0.sav") ? cold.user
+  std::string reference = c.file == std::string("save0.sav")      ? cold.user
                           : c.file == std::string("UserPref.sav") ? cold.pref
                                                                   : cold.board;
   EXPECT_EQ(root.readFile(sd(c.file)), reference);
@@ -111,14 +111,13 @@ std::string wrongIdPref(const ColdFiles& f) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, DamagedFile,
-    ::testing::Values(DamageCase{"UserSettingTailMissing", "save0.sav", truncatedUser, 2, "reset user save"},
-                      DamageCase{"UserSettingWrongHead", "save0.sav", wrongHeadUser, 2, "reset user save"},
-                      DamageCase{"UserSettingEmpty", "save0.sav", emptyFile, 2, "reset user save"},
-                      DamageCase{"AudioBoardWrongTail", "AudioBoardSetting.sav", wrongTailBoard, 2,
-                                 "reset audio board setting save"},
-                      DamageCase{"AudioBoardShort", "AudioBoardSetting.sav", shortBoard, 2,
-                                 "reset audio board setting save"},
-                      DamageCase{"UserPrefWrongId", "UserPref.sav", wrongIdPref, 1, "reset userPref"}),
+    ::testing::Values(
+        DamageCase{"UserSettingTailMissing", "save0.sav", truncatedUser, 2, "reset user save"},
+        DamageCase{"UserSettingWrongHead", "save0.sav", wrongHeadUser, 2, "reset user save"},
+        DamageCase{"UserSettingEmpty", "save0.sav", emptyFile, 2, "reset user save"},
+        DamageCase{"AudioBoardWrongTail", "AudioBoardSetting.sav", wrongTailBoard, 2, "reset audio board setting save"},
+        DamageCase{"AudioBoardShort", "AudioBoardSetting.sav", shortBoard, 2, "reset audio board setting save"},
+        DamageCase{"UserPrefWrongId", "UserPref.sav", wrongIdPref, 1, "reset userPref"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, ValidFilesAreTakenAsStoredAndNotRewritten) {

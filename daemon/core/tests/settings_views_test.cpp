@@ -82,7 +82,7 @@ TEST_F(ViewFiles, DamagedViewFilesAreReadTwiceAndRejected) {
   bad.validity = 0x12345679;
   root.writeFile(sd("view2.sav"), bytesOf(bad));
   root.writeFile(sd("view3.sav"), bytesOf(good).substr(0, 739));  // one byte short
-  *GetViewFileBuffer() = good;  // a short read must not borrow this validity word
+  *GetViewFileBuffer() = good;                                    // a short read must not borrow this validity word
   OpenCounter counter(root.root() + "/usr/sddata");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(ViewSetting_Load(2));

@@ -51,8 +51,8 @@ TEST(CvtReference, TotalsAndStartsMatchCvtOverAGrid) {
     for (uint32_t h : {720u, 768u, 800u, 900u, 960u, 1024u, 1080u, 1200u, 1440u, 1600u}) {
       for (uint32_t rate : {60u, 120u}) {
         if (!VidFmt_ComputeCvtCustom(w, h, rate)) continue;
-        modes.push_back({w, h, rate, VidFmt_GetHTotal(124), VidFmt_GetVTotal(124), VidFmt_GetHStart(124),
-                         VidFmt_GetVStart(124)});
+        modes.push_back(
+            {w, h, rate, VidFmt_GetHTotal(124), VidFmt_GetVTotal(124), VidFmt_GetHStart(124), VidFmt_GetVStart(124)});
       }
     }
   }

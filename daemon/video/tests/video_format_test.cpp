@@ -117,24 +117,19 @@ TEST_P(MatchTiming, FindsTheFirstRowWithinTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(
     Measurements, MatchTiming,
-    ::testing::Values(TimingCase{1921, 1081, 2203, 1122, 61, 10},  // within every tolerance
-                      TimingCase{1920, 1080, 2200, 1125, 59, 10},  // never 11, the later equal row
+    ::testing::Values(TimingCase{1921, 1081, 2203, 1122, 61, 10},   // within every tolerance
+                      TimingCase{1920, 1080, 2200, 1125, 59, 10},   // never 11, the later equal row
                       TimingCase{1920, 1080, 2205, 1125, 60, 126},  // total pixels 5 off
                       TimingCase{1920, 1082, 2200, 1125, 60, 126},  // height 2 off
-                      TimingCase{1280, 720, 1650, 750, 64, 2},
-                      TimingCase{1280, 720, 1650, 750, 65, 126},
+                      TimingCase{1280, 720, 1650, 750, 64, 2}, TimingCase{1280, 720, 1650, 750, 65, 126},
                       TimingCase{1920, 1080, 2200, 0, 60, 127},  // no lines: no input
-                      TimingCase{0, 1080, 2200, 1125, 60, 127},
-                      TimingCase{1920, 1080, 2200, 1125, 0, 127},
+                      TimingCase{0, 1080, 2200, 1125, 60, 127}, TimingCase{1920, 1080, 2200, 1125, 0, 127},
                       TimingCase{4096, 2160, 4400, 2250, 60, 82},
                       TimingCase{3840, 2160, 4400, 2250, 50, 101},  // only row 101 carries these values
-                      TimingCase{1920, 540, 2200, 562, 60, 38},  // interlaced fields
-                      TimingCase{1920, 540, 2640, 562, 50, 39},
-                      TimingCase{720, 240, 858, 263, 59, 36},
-                      TimingCase{721, 288, 866, 311, 50, 37},
-                      TimingCase{1440, 240, 1716, 263, 60, 71},
-                      TimingCase{1440, 288, 1728, 313, 49, 72},
-                      TimingCase{1920, 540, 2200, 562, 55, 126}));
+                      TimingCase{1920, 540, 2200, 562, 60, 38},     // interlaced fields
+                      TimingCase{1920, 540, 2640, 562, 50, 39}, TimingCase{720, 240, 858, 263, 59, 36},
+                      TimingCase{721, 288, 866, 311, 50, 37}, TimingCase{1440, 240, 1716, 263, 60, 71},
+                      TimingCase{1440, 288, 1728, 313, 49, 72}, TimingCase{1920, 540, 2200, 562, 55, 126}));
 
 TEST_F(VideoFormat, MatchBySize) {
   EXPECT_EQ(VidFmt_MatchSize(1920, 1080), 10);
@@ -193,13 +188,12 @@ TEST_F(VideoFormat, CustomRequestsRefusedChangeNothing) {
   const struct {
     uint32_t w, h, rate;
   } refused[] = {
-      {2560, 1600, 60},   // 268 MHz
-      {0, 1080, 60},      {1920, 0, 60},   {1920, 1080, 0},
-      {64, 64, 3000},     // a line period below zero
-      {64, 64, 100000},   // would wrap to a negative clock
-      {65535, 64, 1},     // totals beyond 16 bits
-      {8, 65535, 1},      {1920, 1080, 256},  // the rate is kept in one byte
-      {64, 8, 60},        // blanking too short for porch and sync
+      {2560, 1600, 60},                                                      // 268 MHz
+      {0, 1080, 60},    {1920, 0, 60},     {1920, 1080, 0}, {64, 64, 3000},  // a line period below zero
+      {64, 64, 100000},                                                      // would wrap to a negative clock
+      {65535, 64, 1},                                                        // totals beyond 16 bits
+      {8, 65535, 1},    {1920, 1080, 256},                                   // the rate is kept in one byte
+      {64, 8, 60},                                                           // blanking too short for porch and sync
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(testing::Message() << r.w << "x" << r.h << "@" << r.rate);
