@@ -21,6 +21,16 @@ std::string bytesOf(const T& record) {
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
+// Byte-for-byte equality of two records, reporting the first differing offset.
+inline ::testing::AssertionResult SameBytes(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+  size_t i = 0;
+  while (a[i] == b[i]) ++i;
+  return ::testing::AssertionFailure() << "first difference at byte " << i << ": " << int(uint8_t(a[i])) << " and "
+                                       << int(uint8_t(b[i]));
+}
+
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "file.h"
@@ -24,6 +25,7 @@ void put(const char* name, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/kv-settings-fuzz-XXXXXX";
   g_dir = mkdtemp(pattern);
+  std::atexit([] { std::filesystem::remove_all(g_dir); });
   setenv("DEVICE_ROOT", g_dir.c_str(), 1);
   std::freopen("/dev/null", "w", stdout);
   SdData_MakeDir();

@@ -27,10 +27,10 @@ TEST_F(SettingsTest, ColdStartWritesUserPrefUserSettingAndAudioBoardOnly) {
     EXPECT_NE(out.find(line), std::string::npos) << line;
 
   // What is on disk is what is in memory, and the autosave copy agrees.
-  EXPECT_EQ(root.readFile(sd("save0.sav")), bytesOf(*GetUserSetting()));
-  EXPECT_EQ(root.readFile(sd("UserPref.sav")), bytesOf(*GetUserPref()));
-  EXPECT_EQ(root.readFile(sd("AudioBoardSetting.sav")), bytesOf(*GetAudioBoardSetting()));
-  EXPECT_EQ(bytesOf(*UserSetting_GetCopy()), bytesOf(*GetUserSetting()));
+  EXPECT_TRUE(SameBytes(root.readFile(sd("save0.sav")), bytesOf(*GetUserSetting())));
+  EXPECT_TRUE(SameBytes(root.readFile(sd("UserPref.sav")), bytesOf(*GetUserPref())));
+  EXPECT_TRUE(SameBytes(root.readFile(sd("AudioBoardSetting.sav")), bytesOf(*GetAudioBoardSetting())));
+  EXPECT_TRUE(SameBytes(bytesOf(*UserSetting_GetCopy()), bytesOf(*GetUserSetting())));
   EXPECT_EQ(GetDevInfo()->id, kDevInfoId);
   EXPECT_EQ(GetDevInfo()->version, kDevInfoVersion);
   EXPECT_EQ(GetAudioBoardSetting()->headMagic, kHeadMagic);
@@ -87,7 +87,7 @@ TEST_P(DamagedFile, IsReadAsSpecifiedThenResetAndWrittenBack) {
   std::string reference = c.file == std::string("save0.sav")      ? cold.user
                           : c.file == std::string("UserPref.sav") ? cold.pref
                                                                   : cold.board;
-  EXPECT_EQ(root.readFile(sd(c.file)), reference);
+  EXPECT_TRUE(SameBytes(root.readFile(sd(c.file)), reference));
 }
 
 std::string truncatedUser(const ColdFiles& f) { return f.user.substr(0, 3024); }
@@ -148,7 +148,7 @@ TEST_F(SettingsTest, ValidFilesAreTakenAsStoredAndNotRewritten) {
   EXPECT_EQ(GetUserPref()->prefByte4, 7);
   EXPECT_EQ(GetUserPref()->prefByte5, 9);
   EXPECT_EQ(GetDevInfo()->devWord4, 0xC0FFEEu);
-  EXPECT_EQ(bytesOf(*UserSetting_GetCopy()), user.substr(0, 3028));
+  EXPECT_TRUE(SameBytes(bytesOf(*UserSetting_GetCopy()), user.substr(0, 3028)));
   EXPECT_EQ(neighbours().btResets, 0);
 }
 
@@ -174,7 +174,7 @@ TEST_F(SettingsTest, UserPrefResetClampsBytes4And5AndKeepsTheMac) {
   EXPECT_EQ(std::memcmp(p->ipAddress, ip, 4), 0);
   EXPECT_EQ(std::memcmp(p->netMask, mask, 4), 0);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(p->prefMap[i], i);
-  EXPECT_EQ(root.readFile(sd("UserPref.sav")), bytesOf(*p));
+  EXPECT_TRUE(SameBytes(root.readFile(sd("UserPref.sav")), bytesOf(*p)));
 
   // Values 0 and 1 survive a reset.
   pref.prefByte4 = 1;
@@ -267,8 +267,8 @@ TEST_F(SettingsTest, DefaultsFillTheNamedFieldsAndKeepTheRest) {
   EXPECT_EQ(u->view.pstLayer[1].source, 1);
   EXPECT_EQ(u->view.pstLayer[2].source, 2);
   EXPECT_EQ(u->view.validity, kViewValid);
-  EXPECT_EQ(bytesOf(u->view.audio), bytesOf(u->audio));
-  EXPECT_EQ(bytesOf(*GetViewSetting()), bytesOf(u->view));
+  EXPECT_TRUE(SameBytes(bytesOf(u->view.audio), bytesOf(u->audio)));
+  EXPECT_TRUE(SameBytes(bytesOf(*GetViewSetting()), bytesOf(u->view)));
   EXPECT_EQ(u->lastView, u->currentView);
 }
 
@@ -285,7 +285,7 @@ TEST_F(SettingsTest, FillersRefuseIndexesOutOfRange) {
   InputAux_SetDefaults(-1);
   PgmLayer_SetDefaults(4);
   PgmLayer_SetDefaults(-1);
-  EXPECT_EQ(bytesOf(*GetUserSetting()), before);
+  EXPECT_TRUE(SameBytes(bytesOf(*GetUserSetting()), before));
   UserSetting_SetInputTiming(15, 10);  // the last valid index still works
   EXPECT_EQ(GetUserSetting()->inputTiming[15].hActive, 1920);
 }
@@ -335,7 +335,7 @@ TEST_F(SettingsTest, AccessorsRepairAndCopyTheViews) {
   EXPECT_EQ(u->view.pstOverlay.stillX, 77);
   EXPECT_NE(u->view.pstLayer[0].windowX, 55);
   View_StoreToUser();
-  EXPECT_EQ(bytesOf(u->view), bytesOf(*live));
+  EXPECT_TRUE(SameBytes(bytesOf(u->view), bytesOf(*live)));
 
   EXPECT_EQ(GetOutputWidth(), 1920);
   EXPECT_EQ(GetOutputHeight(), 1080);
@@ -376,7 +376,7 @@ TEST_F(SettingsTest, FailedSaveKeepsTheFileAndIsRetried) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(root.readFile(sd("save0.sav")), stored);
+  EXPECT_TRUE(SameBytes(root.readFile(sd("save0.sav")), stored));
 
   // The same through a failing rename, in this process.
   fs::remove(root.root() + "/usr/sddata/save0.sav");
@@ -387,8 +387,8 @@ TEST_F(SettingsTest, FailedSaveKeepsTheFileAndIsRetried) {
   EXPECT_NE(bytesOf(*UserSetting_GetCopy()).substr(4), bytesOf(*GetUserSetting()).substr(4));
   fs::remove_all(root.root() + "/usr/sddata/save0.sav");
   EXPECT_EQ(UserSetting_Save(0), 1);
-  EXPECT_EQ(bytesOf(*UserSetting_GetCopy()), bytesOf(*GetUserSetting()));
-  EXPECT_EQ(root.readFile(sd("save0.sav")), bytesOf(*GetUserSetting()));
+  EXPECT_TRUE(SameBytes(bytesOf(*UserSetting_GetCopy()), bytesOf(*GetUserSetting())));
+  EXPECT_TRUE(SameBytes(root.readFile(sd("save0.sav")), bytesOf(*GetUserSetting())));
 }
 
 TEST_F(SettingsTest, FailedAudioBoardStoreMarksTheRecordAgain) {

@@ -34,13 +34,13 @@ TEST_F(ViewFiles, StoredViewsReadBackAndShowInTheMask) {
   EXPECT_EQ(ViewSetting_Save(5), 1);
   const std::string stored = view(5);
   ASSERT_EQ(stored.size(), 740u);
-  EXPECT_EQ(stored, bytesOf(*buffer));
+  EXPECT_TRUE(SameBytes(stored, bytesOf(*buffer)));
   EXPECT_EQ(buffer->validity, kViewValid);
   EXPECT_EQ(ViewSetting_Save(33), 1);
 
   std::memset(buffer, 0, sizeof *buffer);
   EXPECT_TRUE(ViewSetting_Load(5));
-  EXPECT_EQ(bytesOf(*buffer), stored);
+  EXPECT_TRUE(SameBytes(bytesOf(*buffer), stored));
   testing::internal::CaptureStdout();
   EXPECT_EQ(ViewSetting_IsEmpty(5), 0);
   EXPECT_EQ(ViewSetting_GetUsedMask(0), 0x20);
@@ -58,7 +58,7 @@ TEST_F(ViewFiles, MissingViewThatIsNotCurrentLoadsEmpty) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("open file view7.sav fail\r\n"), std::string::npos);
   EXPECT_NE(out.find("try again _LoadViewSetting_help(7)\r\n"), std::string::npos);
-  EXPECT_EQ(bytesOf(buffer->pstLayer), bytesOf(GetUserSetting()->pgmLayer));
+  EXPECT_TRUE(SameBytes(bytesOf(buffer->pstLayer), bytesOf(GetUserSetting()->pgmLayer)));
   const OverlayBlock& ov = buffer->pstOverlay;
   EXPECT_EQ(ov.bkgOn | ov.ovFlags[2] | ov.stillOn | ov.dskOn | ov.logoOn | ov.chromaOn, 0);
   EXPECT_EQ(ov.txtOn, 0xCD);  // everything else keeps the buffer's content
@@ -72,7 +72,7 @@ TEST_F(ViewFiles, MissingCurrentViewLoadsTheLiveView) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(ViewSetting_Load(7));
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(bytesOf(*GetViewFileBuffer()), bytesOf(*GetViewSetting()));
+  EXPECT_TRUE(SameBytes(bytesOf(*GetViewFileBuffer()), bytesOf(*GetViewSetting())));
 }
 
 TEST_F(ViewFiles, DamagedViewFilesAreReadTwiceAndRejected) {
