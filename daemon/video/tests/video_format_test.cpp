@@ -8,7 +8,12 @@
 #include <set>
 #include <string>
 
+#include "pending/settings.h"
 #include "settings.h"
+
+// The input signal state, scripted: the format each input carries.
+uint8_t g_inputFormat[5] = {38, 75, 82, 10, 127};
+uint8_t GetWindowInputFormat(int n) { return n >= 0 && n < 5 ? g_inputFormat[n] : 127; }
 
 namespace {
 
@@ -101,6 +106,14 @@ TEST_F(VideoFormat, FieldHeightsAndClasses) {
   EXPECT_EQ(interlaced, 7);
   EXPECT_EQ(uhd3840, 8);
   EXPECT_EQ(uhd4096, 8);
+}
+
+TEST_F(VideoFormat, ScaleClassFollowsTheInputsFormat) {
+  EXPECT_EQ(VidFmt_GetScaleClass(0), 1);  // interlaced
+  EXPECT_EQ(VidFmt_GetScaleClass(1), 2);  // 3840 wide
+  EXPECT_EQ(VidFmt_GetScaleClass(2), 3);  // 4096 wide
+  EXPECT_EQ(VidFmt_GetScaleClass(3), 0);
+  EXPECT_EQ(VidFmt_GetScaleClass(4), 0);  // no input
 }
 
 struct TimingCase {
