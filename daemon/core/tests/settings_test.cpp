@@ -71,7 +71,7 @@ struct DamageCase {
 
 class DamagedFile : public SettingsTest, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedFile, IsReadAsSpecifiedThenResetAndWrittenBack) {
+TEST_P(DamagedFile, IsReadTheGivenTimesThenResetAndWrittenBack) {
   const DamageCase& c = GetParam();
   ColdFiles cold = coldFiles();
   neighbours() = Neighbours{};
