@@ -39,3 +39,4 @@ kv_add_test(NAME net_monitors_tests SOURCES ${kv_base_dir}/tests/net_monitors_te
 kv_add_test(NAME base_services_tsan SOURCES ${kv_base_dir}/tests/base_services_test.cpp
   LIBS castkit kv_stepped_clock TSAN)
 kv_add_test(NAME udisk_ctrl_tsan SOURCES ${kv_base_dir}/tests/udisk_ctrl_test.cpp LIBS castkit kv_virtual_clock TSAN)
+kv_add_fuzz(NAME base_parsers_fuzz SOURCES ${kv_base_dir}/tests/base_parsers_fuzz.cpp LIBS castkit SECONDS 5)
