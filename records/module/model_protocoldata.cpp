@@ -7,9 +7,7 @@ const int kMetaTypeId = qRegisterMetaType<model_Protocoldata>("model_Protocoldat
 }  // namespace
 
 model_Protocoldata::model_Protocoldata()
-    : ip(QStringLiteral("100.100.100.100")),
-      secondIp(QStringLiteral("100.100.100.100")),
-      text(QLatin1String("")) {
+    : ip(QStringLiteral("100.100.100.100")), secondIp(QStringLiteral("100.100.100.100")), text(QLatin1String("")) {
   (void)kMetaTypeId;
 }
 

@@ -9,18 +9,30 @@
 
 #include "cmd_queue_worker.h"
 
-template <class W> QQueue<model_Protocoldata> CmdQueueWorker<W>::queueHexCmd;
-template <class W> std::mutex CmdQueueWorker<W>::HexCmdlock;
-template <class W> QQueue<model_Protocoldata> CmdQueueWorker<W>::receivequeueHexCmd;
-template <class W> std::mutex CmdQueueWorker<W>::receiveHexCmdlock;
-template <class W> std::atomic<bool> CmdQueueWorker<W>::bRetFlag{true};
-template <class W> std::atomic<int> CmdQueueWorker<W>::iSN{1};
-template <class W> std::atomic<int> CmdQueueWorker<W>::iTimeoutCount{0};
-template <class W> std::atomic<int> CmdQueueWorker<W>::iWatchdogSleepCnt{0};
-template <class W> std::atomic<int> CmdQueueWorker<W>::deviceType{CmdQueueWorker<W>::kKovaDeviceType};
-template <class W> int CmdQueueWorker<W>::iTimeout = 6000;
-template <class W> uint8_t CmdQueueWorker<W>::iTimeDisplayToUI = 1;
-template <class W> QList<model_Protocoldata> CmdQueueWorker<W>::ListCMDS;
+template <class W>
+QQueue<model_Protocoldata> CmdQueueWorker<W>::queueHexCmd;
+template <class W>
+std::mutex CmdQueueWorker<W>::HexCmdlock;
+template <class W>
+QQueue<model_Protocoldata> CmdQueueWorker<W>::receivequeueHexCmd;
+template <class W>
+std::mutex CmdQueueWorker<W>::receiveHexCmdlock;
+template <class W>
+std::atomic<bool> CmdQueueWorker<W>::bRetFlag{true};
+template <class W>
+std::atomic<int> CmdQueueWorker<W>::iSN{1};
+template <class W>
+std::atomic<int> CmdQueueWorker<W>::iTimeoutCount{0};
+template <class W>
+std::atomic<int> CmdQueueWorker<W>::iWatchdogSleepCnt{0};
+template <class W>
+std::atomic<int> CmdQueueWorker<W>::deviceType{CmdQueueWorker<W>::kKovaDeviceType};
+template <class W>
+int CmdQueueWorker<W>::iTimeout = 6000;
+template <class W>
+uint8_t CmdQueueWorker<W>::iTimeDisplayToUI = 1;
+template <class W>
+QList<model_Protocoldata> CmdQueueWorker<W>::ListCMDS;
 
 template <class W>
 void CmdQueueWorker<W>::qv8_GetQueueWork() {

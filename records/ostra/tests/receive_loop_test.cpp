@@ -41,28 +41,27 @@ TEST_P(ReplyFilter, FollowsTheLengthRules) {
   EXPECT_EQ(biz_CMDWork_web::checkRecvData(r), c.passes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReplyFilter,
-    ::testing::Values(FilterCase{"key_block_exact", 0x410100, 0xF1, 0x16, 12, 12, true},
-                      FilterCase{"key_block_payload_short", 0x410100, 0xF1, 0x16, 12, 11, false},
-                      FilterCase{"key_block_length_short", 0x410100, 0xF1, 0x16, 11, 12, false},
-                      FilterCase{"port_info_33", 0x410100, 0xF1, 0x03, 33, 40, true},
-                      FilterCase{"port_info_32", 0x410100, 0xF1, 0x03, 32, 40, false},
-                      FilterCase{"layer_ab_21", 0x410100, 0xF1, 0x40, 21, 21, true},
-                      FilterCase{"layer_ab_20", 0x410100, 0xF1, 0x40, 20, 21, false},
-                      FilterCase{"device_info_20", 0x410100, 0xF1, 0x44, 21, 20, false},
-                      FilterCase{"password_5", 0x410100, 0xF1, 0x41, 5, 5, true},
-                      FilterCase{"password_4", 0x410100, 0xF1, 0x41, 4, 5, false},
-                      FilterCase{"camera_16", 0x410100, 0xF1, 0xC0, 16, 16, true},
-                      FilterCase{"camera_15", 0x410100, 0xF1, 0xC0, 16, 15, false},
-                      FilterCase{"length_high_byte_counts", 0x410100, 0xF1, 0xC0, 0x100, 16, true},
-                      FilterCase{"other_block_any_length", 0x410100, 0xF1, 0x05, 0, 0, true},
-                      FilterCase{"tbar_report_dropped", 0x410100, 0x78, 0x08, 2, 2, false},
-                      FilterCase{"other_switch_reply", 0x410100, 0x78, 0x06, 0, 0, true},
-                      FilterCase{"other_command", 0x410100, 0x74, 0x16, 0, 0, true},
-                      FilterCase{"other_family_short_block", 0x4100, 0xF1, 0x16, 1, 1, true},
-                      FilterCase{"other_family_tbar", -1, 0x78, 0x08, 0, 0, true}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReplyFilter,
+                         ::testing::Values(FilterCase{"key_block_exact", 0x410100, 0xF1, 0x16, 12, 12, true},
+                                           FilterCase{"key_block_payload_short", 0x410100, 0xF1, 0x16, 12, 11, false},
+                                           FilterCase{"key_block_length_short", 0x410100, 0xF1, 0x16, 11, 12, false},
+                                           FilterCase{"port_info_33", 0x410100, 0xF1, 0x03, 33, 40, true},
+                                           FilterCase{"port_info_32", 0x410100, 0xF1, 0x03, 32, 40, false},
+                                           FilterCase{"layer_ab_21", 0x410100, 0xF1, 0x40, 21, 21, true},
+                                           FilterCase{"layer_ab_20", 0x410100, 0xF1, 0x40, 20, 21, false},
+                                           FilterCase{"device_info_20", 0x410100, 0xF1, 0x44, 21, 20, false},
+                                           FilterCase{"password_5", 0x410100, 0xF1, 0x41, 5, 5, true},
+                                           FilterCase{"password_4", 0x410100, 0xF1, 0x41, 4, 5, false},
+                                           FilterCase{"camera_16", 0x410100, 0xF1, 0xC0, 16, 16, true},
+                                           FilterCase{"camera_15", 0x410100, 0xF1, 0xC0, 16, 15, false},
+                                           FilterCase{"length_high_byte_counts", 0x410100, 0xF1, 0xC0, 0x100, 16, true},
+                                           FilterCase{"other_block_any_length", 0x410100, 0xF1, 0x05, 0, 0, true},
+                                           FilterCase{"tbar_report_dropped", 0x410100, 0x78, 0x08, 2, 2, false},
+                                           FilterCase{"other_switch_reply", 0x410100, 0x78, 0x06, 0, 0, true},
+                                           FilterCase{"other_command", 0x410100, 0x74, 0x16, 0, 0, true},
+                                           FilterCase{"other_family_short_block", 0x4100, 0xF1, 0x16, 1, 1, true},
+                                           FilterCase{"other_family_tbar", -1, 0x78, 0x08, 0, 0, true}),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 TEST(ReplyFilterHelpers, CombineAndCheck) {
   EXPECT_EQ(biz_CMDSWork::combineTwoByte(0x34, 0x12), 0x1234);

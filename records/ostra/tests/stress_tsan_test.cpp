@@ -73,9 +73,11 @@ struct Owner {
         },
         Qt::DirectConnection);
     QObject::connect(
-        &worker, &W::signalSendReceiveMessage, &worker, [this](model_Protocoldata) { ++passedOn; }, Qt::DirectConnection);
+        &worker, &W::signalSendReceiveMessage, &worker, [this](model_Protocoldata) { ++passedOn; },
+        Qt::DirectConnection);
     QObject::connect(
-        &worker, &W::signalSendReceiveMessageWeb, &worker, [this](model_Protocoldata) { ++passedOn; }, Qt::DirectConnection);
+        &worker, &W::signalSendReceiveMessageWeb, &worker, [this](model_Protocoldata) { ++passedOn; },
+        Qt::DirectConnection);
   }
 };
 

@@ -47,8 +47,8 @@ inline model_Protocoldata command(uint8_t cmd, uint8_t sub = 0, int timeoutMs = 
 }
 
 struct Sent {
-  int pass;            // send-loop pass in which the record went out (1-based)
-  long long atMs;      // virtual time of the emission
+  int pass;        // send-loop pass in which the record went out (1-based)
+  long long atMs;  // virtual time of the emission
   model_Protocoldata record;
 };
 
