@@ -36,10 +36,9 @@ QList<model_Protocoldata> CmdQueueWorker<W>::ListCMDS;
 
 template <class W>
 void CmdQueueWorker<W>::qv8_GetQueueWork() {
-  WorkerClock& clock = WorkerClock::current();
   int lastSn = 0;
   while (bRunSend) {
-    clock.sleepMs(kPassMs);
+    WorkerClock::current().sleepMs(kPassMs);
 
     bool waiting;
     {
@@ -47,7 +46,7 @@ void CmdQueueWorker<W>::qv8_GetQueueWork() {
       waiting = !queueHexCmd.isEmpty();
     }
     if (waiting) {
-      clock.sleepMs(kSettleMs);
+      WorkerClock::current().sleepMs(kSettleMs);
       bool taken = false;
       bool gone = false;
       model_Protocoldata sent;
@@ -74,7 +73,7 @@ void CmdQueueWorker<W>::qv8_GetQueueWork() {
       if (taken) {
         emit self().signalSendMessage(sent);
         emit self().signalQueueSize(left);
-        clock.sleepMs(kAfterSendMs);
+        WorkerClock::current().sleepMs(kAfterSendMs);
         lastSn = iSN;
         continue;
       }
@@ -92,9 +91,8 @@ void CmdQueueWorker<W>::qv8_GetQueueWork() {
 
 template <class W>
 void CmdQueueWorker<W>::qv8_receiveGetQueueWork() {
-  WorkerClock& clock = WorkerClock::current();
   while (bRunReceive) {
-    clock.sleepMs(kReceivePassMs);
+    WorkerClock::current().sleepMs(kReceivePassMs);
     {
       std::lock_guard<std::mutex> lock(receiveHexCmdlock);
       if (receivequeueHexCmd.isEmpty()) continue;
@@ -102,7 +100,7 @@ void CmdQueueWorker<W>::qv8_receiveGetQueueWork() {
     }
     if (!checkRecvData(lastReceived)) continue;
     self().emitReply(lastReceived);
-    if (lastReceived.command != 0x16) clock.sleepMs(kAfterReplyMs);
+    if (lastReceived.command != 0x16) WorkerClock::current().sleepMs(kAfterReplyMs);
   }
 }
 
