@@ -34,13 +34,23 @@ constexpr int kPerBuilder = 300;
 
 template <class W>
 struct Owner {
-  W worker;
   std::mutex mutex;
   std::map<int, int> sendsPerId;  // id carried in the payload -> times sent
   std::vector<std::thread> watchdogPasses;
   std::atomic<int> replies{0};
   std::atomic<int> passedOn{0};
-  std::atomic<bool> stopping{false};
+  bool stopping = false;  // guarded by mutex
+  W worker;               // last: destroyed first, while the slots' state lives
+
+  void joinWatchdogPasses() {
+    std::vector<std::thread> passes;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      passes.swap(watchdogPasses);
+    }
+    for (auto& t : passes) t.join();
+  }
 
   static int idOf(const model_Protocoldata& r) {
     return r.payload.size() >= 4 ? (uint8_t(r.payload[0]) | uint8_t(r.payload[1]) << 8 | uint8_t(r.payload[2]) << 16)
@@ -143,14 +153,13 @@ TEST(WorkerStress, BuildersLoopsAndWatchdogsOnManyThreads) {
   for (auto& t : builders) t.join();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  device->stopping = web->stopping = true;
   device->worker.bRunSend = device->worker.bRunReceive = false;
   web->worker.bRunSend = web->worker.bRunReceive = false;
   for (auto& t : threads) t.join();
   // The owner's watchdog passes end by themselves; the worker's own ones end
-  // with the worker.
-  for (auto* passes : {&device->watchdogPasses, &web->watchdogPasses})
-    for (auto& t : *passes) t.join();
+  // with the worker. A resend of the worker's may still reach the owner.
+  device->joinWatchdogPasses();
+  web->joinWatchdogPasses();
 
   checkOwner(*device);
   checkOwner(*web);
