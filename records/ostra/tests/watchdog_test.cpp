@@ -98,23 +98,28 @@ TEST_F(Watchdog, SleepsTheTimeOutOfTheCommandInFlight) {
   EXPECT_EQ(clock.sleeps(), std::vector<int>{1234});
 }
 
-// The real clock, told when a sleep starts.
+// The real clock, told when a sleep starts; the first `quickSleeps` sleeps
+// return at once.
 class SignallingClock : public WorkerClock {
  public:
-  SignallingClock() { install(this); }
+  explicit SignallingClock(size_t quickSleeps = 0) : quickSleeps(quickSleeps) { install(this); }
   ~SignallingClock() override { install(nullptr); }
   bool sleepMs(int ms, StopFlag* stop) override {
+    bool quick;
     {
       std::lock_guard<std::mutex> lock(mutex);
       sleepsStarted.push_back(ms);
+      quick = sleepsStarted.size() <= quickSleeps;
     }
     changed.notify_all();
+    if (quick) return !(stop && stop->raised());
     return WorkerClock::sleepMs(ms, stop);
   }
   bool waitForSleeps(size_t n) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::seconds(5), [&] { return sleepsStarted.size() >= n; });
   }
+  const size_t quickSleeps;
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<int> sleepsStarted;
@@ -161,23 +166,22 @@ TEST(WatchdogLifetime, ThreadStartedByAResendIsJoinedByTheDestructor) {
     QObject::connect(worker.get(), &biz_CMDSWork::signalSendMessage, [&](model_Protocoldata) { ++sends; });
     {
       ScriptedClock scripted;
-      enqueue<biz_CMDSWork>(command(0x74, 0, 50));
+      enqueue<biz_CMDSWork>(command(0x74));
       scripted.onSleep([&](int ms) {
         if (ms == biz_CMDSWork::kPassMs) worker->bRunSend = false;
       });
       worker->bRunSend = true;
       worker->qv8_GetQueueWork();
     }
-    SignallingClock clock;
-    std::thread owner([&] { worker->timeoutWatchdog(biz_CMDSWork::iSN); });
-    ASSERT_TRUE(clock.waitForSleeps(1));
     {
-      // The pass started on the 50 ms time-out; the one that the resend
-      // starts on a worker thread will sleep 10 s.
       std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
       worker->currentCmd.timeoutMs = 10000;
     }
-    ASSERT_TRUE(clock.waitForSleeps(3));  // 50 ms, the 20 ms gap, then 10 s
+    // The owner's pass and its 20 ms gap go by at once; the pass that the
+    // resend starts on a worker thread sleeps 10 s for real.
+    SignallingClock clock(2);
+    std::thread owner([&] { worker->timeoutWatchdog(biz_CMDSWork::iSN); });
+    ASSERT_TRUE(clock.waitForSleeps(3));
     owner.join();
     EXPECT_EQ(sends, 2);
     const auto start = std::chrono::steady_clock::now();
