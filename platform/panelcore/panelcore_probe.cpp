@@ -72,7 +72,7 @@ bool PanelcoreProbe::emitOn(QObject* object, const QString& signal, const QVaria
       int type = method.parameterType(a);
       if (type != QMetaType::QVariant && !converted[a].convert(type)) return false;
       generic[a] = type == QMetaType::QVariant ? QGenericArgument("QVariant", &converted[a])
-                                              : QGenericArgument(QMetaType::typeName(type), converted[a].constData());
+                                               : QGenericArgument(QMetaType::typeName(type), converted[a].constData());
     }
     return method.invoke(object, Qt::DirectConnection, generic[0], generic[1], generic[2], generic[3], generic[4],
                          generic[5], generic[6], generic[7], generic[8], generic[9]);

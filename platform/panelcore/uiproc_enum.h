@@ -5,6 +5,7 @@
 #pragma once
 #include <QObject>
 
+// clang-format off: runs of keys stay on one line each
 class UiprocEnum : public QObject {
   Q_OBJECT
  public:
@@ -82,3 +83,4 @@ class UiprocEnum : public QObject {
   enum Loop { E_LOOP_ALL = 0, E_LOOP_ONE, E_LOOP_NO };
   Q_ENUM(Loop)
 };
+// clang-format on

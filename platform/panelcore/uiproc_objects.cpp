@@ -26,7 +26,7 @@ std::vector<unsigned char> testPicture(int width, int height) {
 }
 
 const QSize kFeedSize[CUiproGetImageShareData_Desktop::kFeeds] = {{1920, 1080}, {744, 420}, {744, 420}, {364, 204},
-                            {364, 204},   {364, 204}, {364, 204}, {364, 204}};
+                                                                  {364, 204},   {364, 204}, {364, 204}, {364, 204}};
 
 }  // namespace
 
@@ -55,9 +55,7 @@ void CUiproGetImageShareData_Desktop::deliver() {
   }
 }
 
-int CUiSystemSet_VESK_Desktop::getSDKInitTime() {
-  return call("getSDKInitTime", {}, panelcore::sdkInitTime()).toInt();
-}
+int CUiSystemSet_VESK_Desktop::getSDKInitTime() { return call("getSDKInitTime", {}, panelcore::sdkInitTime()).toInt(); }
 
 void CUiSystemSet_VESK_Desktop::setSDKInitTime(int seconds) {
   call("setSDKInitTime", {seconds});

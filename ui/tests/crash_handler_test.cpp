@@ -1,4 +1,6 @@
 // SIGSEGV: the backtrace goes to standard output and the process dies by the signal.
+#include "crash_handler.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -6,8 +8,6 @@
 
 #include <regex>
 #include <string>
-
-#include "crash_handler.h"
 
 namespace {
 
@@ -68,8 +68,10 @@ TEST(CrashHandlerTest, RaisedSignalPrintsBacktraceAndDiesBySignal) {
 
 // Deep recursion: more frames than the 16 printed.
 __attribute__((noinline)) void recurse(int depth) {
-  if (depth == 0) raise(SIGSEGV);
-  else recurse(depth - 1);
+  if (depth == 0)
+    raise(SIGSEGV);
+  else
+    recurse(depth - 1);
   asm volatile("");
 }
 

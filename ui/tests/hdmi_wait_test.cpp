@@ -1,13 +1,13 @@
 // The HDMI-output wait, with an injected sleeper, and the real sleep's
 // behaviour under signals.
+#include "hdmi_wait.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
 
 #include <chrono>
 #include <climits>
-
-#include "hdmi_wait.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HdmiWaitLimits, LargestStoredTimeDoesNotOverflow) {
   int polls = 0;
-  EXPECT_EQ(waitForHdmiOutput(INT_MAX, [&] { return ++polls == 2; }, [](unsigned) {}), 2);
+  EXPECT_EQ(waitForHdmiOutput(
+                INT_MAX, [&] { return ++polls == 2; }, [](unsigned) {}),
+            2);
 }
 
 void onAlarm(int) {}

@@ -189,24 +189,24 @@ TEST_P(MemberCheckFinds, TheMissingMember) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MemberCheckFinds,
-    ::testing::Values(
-        Misuse{"Method", "Page.qml", "kvuiproc.uiprocSys.getSDKInitTime(); kvuiproc.uiprocSys.getFan()",
-               "CUiSystemSet_VESK_Desktop has no member getFan"},
-        Misuse{"Object", "Page.qml", "kvuiproc.f_connectBIZ(); kvuiproc.uiprocNothing.foo()",
-               "kvuiproc has no object uiprocNothing"},
-        Misuse{"InsideKovauiproc", "Kovauiproc.qml", "uiprocMcu.connectBIZ(); uiprocMcu.bizConnect()",
-               "CUiMCUSet_VESK_Desktop has no member bizConnect"},
-        Misuse{"UiProc", "Page.qml", "uiProc.setLanguage(1); uiProc.getLanguageName()",
-               "UiprocMain has no member getLanguageName"},
-        Misuse{"CodeImage", "Page.qml", "CodeImage.screenCount; CodeImage.callRefreshSub7Img",
-               "UiprocImageShow has no member callRefreshSub7Img"},
-        Misuse{"Enum", "Page.qml", "UiprocEnum.E_KEY_F1 + UiprocEnum.E_KEY_F9", "UiprocEnum has no value E_KEY_F9"},
-        Misuse{"Handler", "Page.qml",
-               "Connections { target: kvuiproc.uiprocSys\n function onSigVersionType(t) {}\n"
-               " function onSigNetStatus(up) {} }",
-               "CUiSystemSet_VESK_Desktop has no signal sigNetStatus"},
-        Misuse{"OldHandler", "Page.qml", "Connections { target: CodeImage; onCallRefreshSub9Img: x() }",
-               "UiprocImageShow has no signal callRefreshSub9Img"}),
+    ::testing::Values(Misuse{"Method", "Page.qml", "kvuiproc.uiprocSys.getSDKInitTime(); kvuiproc.uiprocSys.getFan()",
+                             "CUiSystemSet_VESK_Desktop has no member getFan"},
+                      Misuse{"Object", "Page.qml", "kvuiproc.f_connectBIZ(); kvuiproc.uiprocNothing.foo()",
+                             "kvuiproc has no object uiprocNothing"},
+                      Misuse{"InsideKovauiproc", "Kovauiproc.qml", "uiprocMcu.connectBIZ(); uiprocMcu.bizConnect()",
+                             "CUiMCUSet_VESK_Desktop has no member bizConnect"},
+                      Misuse{"UiProc", "Page.qml", "uiProc.setLanguage(1); uiProc.getLanguageName()",
+                             "UiprocMain has no member getLanguageName"},
+                      Misuse{"CodeImage", "Page.qml", "CodeImage.screenCount; CodeImage.callRefreshSub7Img",
+                             "UiprocImageShow has no member callRefreshSub7Img"},
+                      Misuse{"Enum", "Page.qml", "UiprocEnum.E_KEY_F1 + UiprocEnum.E_KEY_F9",
+                             "UiprocEnum has no value E_KEY_F9"},
+                      Misuse{"Handler", "Page.qml",
+                             "Connections { target: kvuiproc.uiprocSys\n function onSigVersionType(t) {}\n"
+                             " function onSigNetStatus(up) {} }",
+                             "CUiSystemSet_VESK_Desktop has no signal sigNetStatus"},
+                      Misuse{"OldHandler", "Page.qml", "Connections { target: CodeImage; onCallRefreshSub9Img: x() }",
+                             "UiprocImageShow has no signal callRefreshSub9Img"}),
     [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The start-up sequence, read from one log that the fake engine, the
 // stand-in's probe and the debug lines all write to.
+#include "startup.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,7 +11,6 @@
 #include "device_model.h"
 #include "device_root.h"
 #include "panelcore_probe.h"
-#include "startup.h"
 #include "uiproc_main.h"
 
 namespace {
@@ -28,7 +29,10 @@ class StartupTest : public ::testing::Test {
     sigaction(SIGSEGV, nullptr, &previousSegv_);
     previousHandler_ = qInstallMessageHandler(logDebugLines);
     auto& log = PanelcoreProbe::instance();
-    deps_.engine.init = [&log] { log.record("engine.init() " + app()); return 0; };
+    deps_.engine.init = [&log] {
+      log.record("engine.init() " + app());
+      return 0;
+    };
     deps_.engine.setCropMode = [&log](int m) { log.record(QString("engine.setCropMode(%1) ").arg(m) + app()); };
     deps_.engine.enableSavePvwJpeg = [&log](bool on) {
       log.record(QString("engine.enableSavePvwJpeg(%1) ").arg(on ? "true" : "false") + app());

@@ -1,7 +1,7 @@
 // The translation the screens start with, by the stored language.
-#include <gtest/gtest.h>
-
 #include "translation_choice.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,14 +20,15 @@ TEST_P(TranslationChoiceTest, PicksFileAndLanguageType) {
   EXPECT_EQ(choice.languageType, GetParam().languageType);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, TranslationChoiceTest,
-    ::testing::Values(LanguageCase{"Chinese", "ZH", ":/translations/cn.qm", 1},
-                      LanguageCase{"English", "EN", ":/translations/en.qm", 0},
-                      LanguageCase{"Empty", "", ":/translations/en.qm", 0},
-                      LanguageCase{"LowerCase", "zh", ":/translations/en.qm", 0},
-                      LanguageCase{"TrailingSpace", "ZH ", ":/translations/en.qm", 0},
-                      LanguageCase{"Other", "FR", ":/translations/en.qm", 0}),
-    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, TranslationChoiceTest,
+                         ::testing::Values(LanguageCase{"Chinese", "ZH", ":/translations/cn.qm", 1},
+                                           LanguageCase{"English", "EN", ":/translations/en.qm", 0},
+                                           LanguageCase{"Empty", "", ":/translations/en.qm", 0},
+                                           LanguageCase{"LowerCase", "zh", ":/translations/en.qm", 0},
+                                           LanguageCase{"TrailingSpace", "ZH ", ":/translations/en.qm", 0},
+                                           LanguageCase{"Other", "FR", ":/translations/en.qm", 0}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -70,10 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Replacements, EnglishFile, ::testing::ValuesIn(kReplace
 // Sources without an entry in their context show unchanged.
 INSTANTIATE_TEST_SUITE_P(Unchanged, EnglishFile,
                          ::testing::Values(Entry{"MenuForm_Output_Record", "Format", "Format"},
-                                           Entry{"MenuForm_Output", "Tips", "Tips"},
-                                           Entry{"main", "PIP", "PIP"},
-                                           Entry{"main", "tips", "tips"},
-                                           Entry{"MainForm", "BACKGROUND", "BACKGROUND"},
+                                           Entry{"MenuForm_Output", "Tips", "Tips"}, Entry{"main", "PIP", "PIP"},
+                                           Entry{"main", "tips", "tips"}, Entry{"MainForm", "BACKGROUND", "BACKGROUND"},
                                            Entry{"MainFormLayerBar", "BackGround", "BackGround"},
                                            Entry{"NoSuchPage", "Save", "Save"}));
 
@@ -91,10 +89,11 @@ TEST(LanguageSwitch, BoundTextsFollowTheLanguage) {
   CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
   QQmlComponent component(&engine);
   // The file name gives the translation context: this stands for the window.
-  component.setData("import QtQuick 2.15\nimport vesk_desktop 1.0\n"
-                    "QtObject { property string title: qsTr(\"Tips\")\n"
-                    "  property UiprocMain uiProc: UiprocMain {} }\n",
-                    QUrl("qrc:/switch/main.qml"));
+  component.setData(
+      "import QtQuick 2.15\nimport vesk_desktop 1.0\n"
+      "QtObject { property string title: qsTr(\"Tips\")\n"
+      "  property UiprocMain uiProc: UiprocMain {} }\n",
+      QUrl("qrc:/switch/main.qml"));
   std::unique_ptr<QObject> window(component.create());
   ASSERT_TRUE(window) << component.errorString().toStdString();
   QObject* uiProc = window->property("uiProc").value<QObject*>();

@@ -1,7 +1,8 @@
 // What the stand-in keeps over a restart: the HDMI-wait start-up time and the language.
+#include "device_model.h"
+
 #include <gtest/gtest.h>
 
-#include "device_model.h"
 #include "device_root.h"
 #include "uiproc_main.h"
 #include "uiproc_objects.h"

@@ -6,9 +6,9 @@
 
 #include "device_root.h"
 #include "panelcore_probe.h"
+#include "test_app.h"
 #include "uiproc_main.h"
 #include "uiproc_objects.h"
-#include "test_app.h"
 
 namespace {
 

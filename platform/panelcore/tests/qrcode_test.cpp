@@ -1,6 +1,5 @@
 // The QR-code provider: a real QR symbol of the text, scaled to the request.
 #include <gtest/gtest.h>
-
 #include <qrencode.h>
 
 #include "qrcode_maker.h"
@@ -53,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, QRCodeTest,
                          ::testing::Values(Case{"rtmp://127.0.0.1/live/stream", 260}, Case{"a", 0},
                                            Case{"http://127.0.0.1:8080/watch?id=12345&x=y", 520},
                                            Case{"small request", 10}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return "text" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return "text" + std::to_string(info.index);
+                         });
 
 TEST(QRCodeMakerTest, EmptyTextGivesNullImage) {
   QRCodeMaker maker;
