@@ -5,7 +5,8 @@
 #pragma once
 #include <QObject>
 
-// clang-format off: runs of keys stay on one line each
+// Runs of keys stay on one line each.
+// clang-format off
 class UiprocEnum : public QObject {
   Q_OBJECT
  public:
