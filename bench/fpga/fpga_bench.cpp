@@ -17,6 +17,7 @@
 
 #include "fpga_link.h"
 #include "fpga_sim.h"
+#include "settings.h"
 #include "pending/fpga.h"
 
 namespace {

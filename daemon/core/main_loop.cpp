@@ -9,7 +9,10 @@
 
 #include "channels.h"
 #include "cmd_reply.h"
+#include "file.h"
+#include "fpga_link.h"
 #include "pending/core.h"
+#include "settings.h"
 #include "systick.h"
 #include "timer.h"
 #include "uart.h"

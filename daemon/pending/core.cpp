@@ -9,9 +9,6 @@ KV_PENDING void checkAudioBoardVersion(void) {}
 KV_PENDING void Power_On(void) {}
 KV_PENDING uint8_t GetPanelInputBlocked(void) { return 0; }
 
-KV_PENDING void FPGA_Init(void) {}
-KV_PENDING void SdData_MakeDir(void) {}
-KV_PENDING void Settings_Init(void) {}
 
 KV_PENDING void BoardLink_Init(void) {}
 KV_PENDING void BoardLink_Task(void) {}

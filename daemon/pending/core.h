@@ -1,5 +1,5 @@
 // Entry points of modules that the daemon's core calls and that are built
-// elsewhere (FPGA link, settings, file layer, board links, panel input, power,
+// elsewhere (board links, panel input, power,
 // T-bar, services, firmware update, text windows, the command groups and the
 // HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
 // nothing (a command group answers negatively); the real definition wins at
@@ -14,11 +14,6 @@ void checkBoardVersion(void);
 void checkAudioBoardVersion(void);
 void Power_On(void);
 uint8_t GetPanelInputBlocked(void);
-
-// FPGA, file layer, settings.
-void FPGA_Init(void);
-void SdData_MakeDir(void);
-void Settings_Init(void);
 
 // Board links.
 void BoardLink_Init(void);

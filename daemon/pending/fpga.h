@@ -3,6 +3,5 @@
 // the command channels, board links and deferred calls.
 #pragma once
 
-void Settings_Init(void);
 int TBar_Task(void);
 void Service_Task(void);
