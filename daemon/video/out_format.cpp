@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,8 @@ constexpr uint8_t kNotifyOutputFormat = 0x74;
 constexpr VideoFormatIndex kMultiviewFormat = 10;  // the multiview capture always runs at 1080p60
 
 int g_clockFd = -1;
-uint8_t g_videoCode = 16;
+// Read by the HDMI chip monitor thread after each poll of an output chip.
+std::atomic<uint8_t> g_videoCode{16};
 
 void setPanesOn(bool on) {
   for (int page : kPanePages) FPGA_SetLayerOn(page, on);
@@ -139,10 +141,10 @@ void OutFmt_SetPixelClock(VideoFormatIndex format) {
   uint8_t code = 0;
   const uint64_t clock = OutFmt_PixelClockOf(format, &code);
   ClockGen_SetFrequencies(clock, clock);
-  g_videoCode = code;
+  g_videoCode.store(code, std::memory_order_relaxed);
 }
 
-uint8_t OutFmt_GetVideoCode(void) { return g_videoCode; }
+uint8_t OutFmt_GetVideoCode(void) { return g_videoCode.load(std::memory_order_relaxed); }
 
 VideoFormatIndex OutFmt_GetFormat(int n) { return GetUserSetting()->outputTiming[n >= 0 && n < 5 ? n : 0].formatIndex; }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fpga_regs.h"
 #include "video_fixture.h"
 
 namespace {
@@ -226,6 +227,38 @@ TEST_F(LayersTest, InputWithoutSignalSwitchesItsLayersOff) {
   EXPECT_EQ(v->pstLayer[0].cropHeight, 720);
   EXPECT_EQ(reg(page, P_CTRL) & 1, 1u);
   EXPECT_EQ(reg(page, P_SRC_SIZE), 1280u << 16 | 720u);
+}
+
+TEST_F(LayersTest, NewSourceWithoutSignalLeavesThePresetLayerOff) {
+  UserSetting* u = GetUserSetting();
+  u->workMode = 0;  // direct: the change goes to the programme at once
+  setInputFormat(3, 127);
+  PstLayer_SetSource(1, 8);  // input 8 mod 5
+  EXPECT_EQ(GetViewSetting()->pstLayer[1].source, 3);
+  EXPECT_EQ(GetViewSetting()->pstLayer[1].on, 0);
+  EXPECT_EQ(u->pgmLayer[1].source, 3);
+  EXPECT_EQ(u->pgmLayer[1].on, 0);
+  EXPECT_EQ(reg(PgmLayer_Page(1), P_CTRL) & 1, 0u);
+
+  setInputFormat(3, 10);
+  PstLayer_SetSource(1, 3);
+  EXPECT_EQ(u->pgmLayer[1].on, 1);
+  EXPECT_EQ(reg(PgmLayer_Page(1), P_CTRL) & 1, 1u);
+  EXPECT_EQ(FPGA_GetLayerSource(PgmLayer_Page(1) - 8), 3);
+}
+
+TEST_F(LayersTest, AppliedWindowIsPlacedAndItsCropRemembered) {
+  setInputFormat(1, 10);
+  LayerRecord& r = GetViewSetting()->pstLayer[0];
+  r = record(1, 100, 60, 960, 540, 0, 0, 1920, 1080);
+  Layer_ApplyWindow(0, 0);  // preview/program: the preset page only
+  const int page = PstLayer_Page(0);
+  EXPECT_EQ(reg(page, P_SRC_POS), 100u << 16 | 60u);
+  EXPECT_EQ(reg(page, P_SCL_HUP), 960u * 65536 / 1920);
+  const InputCfg& cfg = GetUserSetting()->inputCfg[1];
+  EXPECT_EQ(cfg.cropX, 100);
+  EXPECT_EQ(cfg.cropWidth, 960);
+  EXPECT_EQ(GetUserSetting()->view.pstLayer[0].cropX, 100) << "the view stored";
 }
 
 TEST_F(LayersTest, SignalPortFollowsTheSourceSelection) {

@@ -71,7 +71,13 @@ class VideoFixture : public FpgaFixture {
     clock.advanceMs(ms);
     Timer_Task();
   }
-  void setInputFormat(int port, uint8_t format) { UserSetting_SetInputTiming(port, format); }
+  // The port's timing record as the input state fills it: from the format
+  // table, or all zero for no input.
+  void setInputFormat(int port, uint8_t format) {
+    if (format != kFormatNoInput) return UserSetting_SetInputTiming(port, format);
+    GetUserSetting()->inputTiming[port] = TimingRecord{};
+    GetUserSetting()->inputTiming[port].formatIndex = format;
+  }
 
  private:
   bool capturing_ = false;
