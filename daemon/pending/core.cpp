@@ -17,7 +17,6 @@ KV_PENDING uint32_t Board_SendCmdAndWait(uint8_t, uint8_t, uint8_t, uint8_t, uin
 KV_PENDING int Board_WaitAck(uint8_t, uint32_t) { return 0; }
 
 KV_PENDING void PanelKey_Task(void) {}
-KV_PENDING void TBar_Task(void) {}
 KV_PENDING void Service_Task(void) {}
 KV_PENDING uint8_t TBarReport_GetDirection(void) { return 0; }
 KV_PENDING uint16_t TBarReport_GetPosition(void) { return 0; }

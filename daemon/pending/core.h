@@ -1,6 +1,6 @@
 // Entry points of modules that the daemon's core calls and that are built
 // elsewhere (board links, panel input, power,
-// T-bar, services, firmware update, text windows, the command groups and the
+// services, firmware update, text windows, the command groups and the
 // HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
 // nothing (a command group answers negatively); the real definition wins at
 // link time.
@@ -24,7 +24,6 @@ int Board_WaitAck(uint8_t port, uint32_t timeout_ms);
 
 // Main-loop tasks.
 void PanelKey_Task(void);
-void TBar_Task(void);
 void Service_Task(void);
 uint8_t TBarReport_GetDirection(void);
 uint16_t TBarReport_GetPosition(void);
