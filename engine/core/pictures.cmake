@@ -13,3 +13,24 @@ target_link_libraries(castkit PRIVATE rga)
 kv_add_test(NAME rkrga_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/rkrga_test.cpp
   LIBS kv_blitter)
+
+# Picture codecs and pixel converters.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KV_CODEC_LIBS REQUIRED IMPORTED_TARGET libturbojpeg libjpeg libpng16)
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+add_library(kv_picture_codecs OBJECT
+  ${CMAKE_CURRENT_LIST_DIR}/picture_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_codec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/png_codec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixel_convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../pending/pictures.cpp)
+target_include_directories(kv_picture_codecs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(kv_picture_codecs PUBLIC PkgConfig::KV_CODEC_LIBS ${KV_LIBYUV} opencv_core opencv_imgproc)
+
+target_sources(castkit PRIVATE $<TARGET_OBJECTS:kv_picture_codecs>)
+target_link_libraries(castkit PRIVATE PkgConfig::KV_CODEC_LIBS ${KV_LIBYUV} opencv_core opencv_imgproc)
+
+kv_add_test(NAME picture_codec_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_codec_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/png_codec_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/pixel_convert_test.cpp
+  LIBS kv_picture_codecs)
