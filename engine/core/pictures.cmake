@@ -34,3 +34,11 @@ kv_add_test(NAME picture_codec_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_codec_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/png_codec_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/pixel_convert_test.cpp
   LIBS kv_picture_codecs)
+
+# H.264 parameter-set parser.
+add_library(kv_h264_sps OBJECT ${CMAKE_CURRENT_LIST_DIR}/h264_sps.cpp)
+target_include_directories(kv_h264_sps PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_sources(castkit PRIVATE $<TARGET_OBJECTS:kv_h264_sps>)
+
+kv_add_test(NAME h264_sps_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/h264_sps_test.cpp LIBS kv_h264_sps)
+kv_add_fuzz(NAME h264_sps_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/h264_sps_fuzz.cpp LIBS kv_h264_sps)
