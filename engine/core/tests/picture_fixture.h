@@ -41,7 +41,7 @@ inline bool run_tool(const std::string& command) { return std::system((command +
 // Runs a command and returns what it prints.
 inline std::string tool_output(const std::string& command) {
   std::string out;
-  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  FILE* p = popen(("timeout 120 " + command + " </dev/null 2>/dev/null").c_str(), "r");
   if (!p) return out;
   char buf[4096];
   size_t n;
