@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <queue>
+#include <vector>
 
 #include "ops.h"
 

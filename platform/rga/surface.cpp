@@ -80,8 +80,8 @@ bool make_surface(const FormatInfo& info, uint8_t* base, int wstride, int hstrid
 bool OwnedSurface::init(int format, int width, int height) {
   const FormatInfo* info = format_info(format);
   if (!info) return false;
-  bytes.assign(frame_bytes(*info, width, height), 0);
-  return make_surface(*info, bytes.data(), width, height, 0, 0, width, height, &surface);
+  bytes.reset(new uint8_t[frame_bytes(*info, width, height)]);
+  return make_surface(*info, bytes.get(), width, height, 0, 0, width, height, &surface);
 }
 
 }  // namespace rga

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "rga/rga_api.h"
 
@@ -41,8 +41,9 @@ bool make_surface(const FormatInfo& info, uint8_t* base, int wstride, int hstrid
                   Surface* out);
 
 // A surface with its own memory, for the intermediate steps of a job.
+// Its bytes are left uninitialised: every job writes the whole picture.
 struct OwnedSurface {
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;
   Surface surface;
   bool init(int format, int width, int height);
 };
