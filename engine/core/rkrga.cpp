@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <rga/rga_api.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -14,7 +15,8 @@ int64_t usec1;
 namespace {
 
 pthread_mutex_t g_lock;
-bool g_lock_created = false;
+// Read by every locking job, set and cleared by the control layer's start and stop.
+std::atomic<bool> g_lock_created{false};
 
 constexpr uint32_t fourcc(char a, char b, char c, char d) {
   return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
