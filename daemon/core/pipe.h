@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdint>
 
+// The two positions sit on separate cache lines so that the producer and the
+// consumer do not steal each other's line on every byte.
 struct _Pipe_t {
   uint8_t* start;
-  std::atomic<uint8_t*> write;  // moved by the producer only
-  std::atomic<uint8_t*> read;   // moved by the consumer only
   uint8_t* end;
+  alignas(64) std::atomic<uint8_t*> write;  // moved by the producer only
+  alignas(64) std::atomic<uint8_t*> read;   // moved by the consumer only
 };
 
 void pipe_init(_Pipe_t* ring, uint8_t* buffer, uint16_t size);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "pending/base.h"
+#include "rkrga.h"
 #include "systick.h"
 #include "video_buf_fifo.h"
 

@@ -11,6 +11,7 @@ target_sources(castkit PRIVATE
   ${kv_base_dir}/format_code.cpp
   ${kv_base_dir}/output_format.cpp
   ${kv_base_dir}/udisk_ctrl.cpp
+  ${kv_base_dir}/net_monitors.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/base.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
 
@@ -33,3 +34,9 @@ kv_add_test(NAME avqueue_stress SOURCES ${kv_base_dir}/tests/avqueue_stress.cpp 
 kv_add_test(NAME output_format_tests SOURCES ${kv_base_dir}/tests/output_format_test.cpp
   LIBS castkit kv_stepped_clock)
 kv_add_test(NAME udisk_ctrl_tests SOURCES ${kv_base_dir}/tests/udisk_ctrl_test.cpp LIBS castkit kv_virtual_clock)
+kv_add_test(NAME net_monitors_tests SOURCES ${kv_base_dir}/tests/net_monitors_test.cpp LIBS castkit kv_stepped_clock)
+# Thread-sanitizer runs of the services whose threads share state.
+kv_add_test(NAME base_services_tsan SOURCES ${kv_base_dir}/tests/base_services_test.cpp
+  LIBS castkit kv_stepped_clock TSAN)
+kv_add_test(NAME udisk_ctrl_tsan SOURCES ${kv_base_dir}/tests/udisk_ctrl_test.cpp LIBS castkit kv_virtual_clock TSAN)
+kv_add_fuzz(NAME base_parsers_fuzz SOURCES ${kv_base_dir}/tests/base_parsers_fuzz.cpp LIBS castkit SECONDS 5)

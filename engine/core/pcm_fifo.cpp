@@ -50,6 +50,7 @@ void fifo_free(_fifo* fifo) {
 }
 
 uint32_t fifo_put(_fifo* fifo, const unsigned char* data, uint32_t length) {
+  if (!fifo || (!data && length)) return 0;
   pthread_mutex_lock(&fifo->mutex);
   const uint32_t in = fifo->in.load(std::memory_order_relaxed);
   const uint32_t out = fifo->out.load(std::memory_order_relaxed);
@@ -64,6 +65,7 @@ uint32_t fifo_put(_fifo* fifo, const unsigned char* data, uint32_t length) {
 }
 
 uint32_t fifo_get(_fifo* fifo, unsigned char* destination, uint32_t length) {
+  if (!fifo || (!destination && length)) return 0;
   pthread_mutex_lock(&fifo->mutex);
   const uint32_t in = fifo->in.load(std::memory_order_relaxed);
   const uint32_t out = fifo->out.load(std::memory_order_relaxed);
@@ -78,13 +80,15 @@ uint32_t fifo_get(_fifo* fifo, unsigned char* destination, uint32_t length) {
 }
 
 uint32_t fifo_len(_fifo* fifo) {
+  if (!fifo) return 0;
   const uint32_t out = fifo->out.load(std::memory_order_acquire);
   return fifo->in.load(std::memory_order_acquire) - out;
 }
 
-uint32_t fifo_max_size(_fifo* fifo) { return fifo->size; }
+uint32_t fifo_max_size(_fifo* fifo) { return fifo ? fifo->size : 0; }
 
 void fifo_reset(_fifo* fifo) {
+  if (!fifo) return;
   pthread_mutex_lock(&fifo->mutex);
   fifo->in.store(0, std::memory_order_relaxed);
   fifo->out.store(0, std::memory_order_relaxed);

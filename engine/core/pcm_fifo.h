@@ -16,7 +16,8 @@ struct _fifo {
   pthread_mutex_t mutex;
 };
 
-// NULL when out of memory, or for a size of 0 or above 2^31.
+// NULL when out of memory, or for a size of 0 or above 2^31. The other
+// operations take a NULL ring as empty.
 _fifo* fifo_alloc(uint32_t size);
 void fifo_free(_fifo* fifo);
 uint32_t fifo_put(_fifo* fifo, const unsigned char* data, uint32_t length);

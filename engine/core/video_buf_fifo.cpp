@@ -5,6 +5,7 @@
 
 #include "fourcc.h"
 #include "pending/base.h"
+#include "rkrga.h"
 
 namespace {
 

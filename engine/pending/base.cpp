@@ -15,5 +15,3 @@ KV_PENDING void kovavesk_uvc_camera_capture_uninit(void) {}
 KV_PENDING int kovavesk_get_hw_version(void) { return 0; }
 KV_PENDING bool castkit_is_recording(void) { return false; }
 
-KV_PENDING int rkrga_simple_copy_image(void*, void*, int, int, uint32_t) { return -1; }
-KV_PENDING int rkrga_simple_crop_image(void*, void*, int, int, int, int, int, int, uint32_t) { return -1; }

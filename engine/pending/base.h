@@ -19,7 +19,3 @@ void kovavesk_uvc_camera_capture_uninit(void);
 int kovavesk_get_hw_version(void);
 bool castkit_is_recording(void);
 
-// Blitter wrappers: 1 once the job has run, -1 when refused.
-int rkrga_simple_copy_image(void* src, void* dst, int width, int height, uint32_t format);
-int rkrga_simple_crop_image(void* src, void* dst, int src_width, int src_height, int x, int y, int width,
-                            int height, uint32_t format);

@@ -31,6 +31,8 @@ struct GateCase {
   int expected;
 };
 
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.what; }
+
 class LogGateFile : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(LogGateFile, ReadsTheFirstByte) {

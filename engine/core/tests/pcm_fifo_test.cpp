@@ -63,6 +63,8 @@ TEST(PcmFifo, EmptyAndFullNeitherWaitNorFail) {
   fifo_put(f.get(), data.data(), 16);
   EXPECT_EQ(fifo_put(f.get(), data.data(), 1), 0u);
   fifo_free(nullptr);
+  EXPECT_EQ(fifo_put(nullptr, data.data(), 1), 0u);
+  EXPECT_EQ(fifo_len(nullptr), 0u);
 }
 
 TEST(PcmFifo, SizeIsRoundedUpToAPowerOfTwo) {

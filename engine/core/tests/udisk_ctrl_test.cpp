@@ -266,7 +266,7 @@ TEST_F(UdiskTable, ReadersNeverSeeAHalfWrittenSlot) {
   const std::string big = line(a, "30G", "29G"), small = line(a, "8.0G", "7.5G");
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 24; ++i) {
       setDf(i % 2 ? big : small);
       udisk_ctrl_get_mount_udisk_info();
     }

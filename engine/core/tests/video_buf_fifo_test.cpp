@@ -89,6 +89,8 @@ struct BadPush {
   uint32_t fourcc;
 };
 
+void PrintTo(const BadPush& c, std::ostream* os) { *os << c.what; }
+
 class FrameRingRefusal : public ::testing::TestWithParam<BadPush> {};
 
 TEST_P(FrameRingRefusal, LeavesTheRingUnchanged) {

@@ -1,0 +1,26 @@
+# controld's core: command channels and transports, the command task and its
+# replies, the dispatcher and its table, start-up and the main loop, the crash
+# handler; the stand-ins for modules not built yet; the program itself.
+target_sources(controld_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/channels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_task.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dispatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dispatch_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crash_handler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../pending/core.cpp)
+
+add_executable(controld ${CMAKE_CURRENT_LIST_DIR}/controld_main.cpp)
+target_link_libraries(controld PRIVATE controld_lib)
+# Function names in the crash backtrace.
+target_link_options(controld PRIVATE -rdynamic)
+
+kv_add_test(NAME controld_core_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/controld_core_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/uart_test.cpp
+  LIBS controld_lib kv_virtual_clock)
+
+kv_add_test(NAME controld_core_stress_tests TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/channels_stress_test.cpp
+  LIBS controld_lib)

@@ -1,0 +1,236 @@
+#include "file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "devroot.h"
+
+namespace {
+
+FileHandle g_wholeFile = nullptr;  // shared by the whole-file operations
+FileHandle g_writeAtFile = nullptr;
+
+// "/usr/sddata/" + name into out; false when the device path would not fit.
+bool composePath(const char* name, char* out) {
+  int n = std::snprintf(out, kMaxPath, "%s%s", kSdDataDir, name ? name : "");
+  return n >= 0 && static_cast<size_t>(n) < kMaxPath;
+}
+
+bool hostExists(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0;
+}
+
+int deleteTreeHost(const std::string& host) {
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) return 0;
+  if (S_ISREG(st.st_mode)) {
+    ::unlink(host.c_str());
+    return 0;
+  }
+  if (!S_ISDIR(st.st_mode)) return 0;
+  DIR* dir = ::opendir(host.c_str());
+  if (!dir) return 1;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+    char child[4096];
+    if (!File_JoinPath(host.c_str(), entry->d_name, child, sizeof child)) continue;
+    deleteTreeHost(child);
+    ::rmdir(child);  // fails harmlessly for what was a file
+  }
+  ::closedir(dir);
+  return 0;
+}
+
+}  // namespace
+
+int f_open_abs(FileHandle& fp, const char* path, int mode) {
+  const char* how;
+  if (mode & (FA_CREATE_ALWAYS | FA_CREATE_NEW))
+    how = "wb";
+  else if (mode & FA_READ)
+    how = "rb";
+  else if (mode & FA_OPEN_EXISTING_RW)
+    how = "r+b";
+  else if (mode & FA_WRITE)
+    how = "wb";
+  else
+    return FR_INVALID_PARAMETER;
+  fp = std::fopen(device_path(path).c_str(), how);
+  if (!fp) {
+    std::printf("open file %s error\n", path);
+    return FR_NO_FILE;
+  }
+  return FR_OK;
+}
+
+int f_open(FileHandle& fp, const char* name, int mode) {
+  char path[kMaxPath];
+  if (!composePath(name, path)) {
+    fp = nullptr;
+    return FR_NO_FILE;  // refused rather than opening a truncated name
+  }
+  if (mode & FA_READ) {
+    if (!hostExists(device_path(path))) {
+      fp = nullptr;
+      return FR_NO_FILE;
+    }
+  }
+  if (mode & FA_CREATE_ALWAYS) {
+    if (f_open_abs(fp, path, FA_CREATE_NEW | FA_WRITE) == FR_OK) return FR_OK;
+    return f_open_abs(fp, path, FA_WRITE);
+  }
+  return f_open_abs(fp, path, mode);
+}
+
+int f_close(FileHandle& fp) {
+  if (!fp) return FR_NO_FILE;
+  int rc = std::fclose(fp);
+  fp = nullptr;
+  return rc == 0 ? FR_OK : FR_DISK_ERR;
+}
+
+int f_read(FileHandle& fp, void* buffer, uint32_t count, uint32_t* read) {
+  if (!fp) return FR_NO_FILE;
+  size_t n = std::fread(buffer, 1, count, fp);
+  if (read) *read = static_cast<uint32_t>(n);
+  return FR_OK;
+}
+
+int f_write(FileHandle& fp, const void* buffer, uint32_t count, uint32_t* written) {
+  if (!fp) return FR_NO_FILE;
+  size_t n = std::fwrite(buffer, 1, count, fp);
+  if (written) *written = static_cast<uint32_t>(n);
+  return FR_OK;
+}
+
+int f_lseek(FileHandle& fp, uint32_t offset) {
+  if (!fp) return FR_NO_FILE;
+  return std::fseek(fp, static_cast<long>(offset), SEEK_SET) == 0 ? FR_OK : FR_DISK_ERR;
+}
+
+uint32_t f_size(FileHandle& fp) {
+  if (!fp) return 0;
+  std::fseek(fp, 0, SEEK_END);
+  long size = std::ftell(fp);
+  std::fseek(fp, 0, SEEK_SET);
+  return size < 0 ? 0 : static_cast<uint32_t>(size);
+}
+
+int f_unlink_abs(const char* path) {
+  std::string host = device_path(path);
+  if (::unlink(host.c_str()) == 0) return FR_OK;
+  if (errno == EISDIR && ::rmdir(host.c_str()) == 0) return FR_OK;
+  return FR_NO_FILE;
+}
+
+int f_unlink(const char* name) {
+  char path[kMaxPath];
+  if (!composePath(name, path)) return FR_NO_FILE;
+  return f_unlink_abs(path);
+}
+
+int File_Load(const char* name, void* buffer, uint32_t maximum) {
+  if (f_open(g_wholeFile, name, FA_READ) != FR_OK) return 0;
+  uint32_t wanted = f_size(g_wholeFile);
+  if (wanted > maximum) wanted = maximum;
+  uint32_t got = 0;
+  f_read(g_wholeFile, buffer, wanted, &got);
+  f_close(g_wholeFile);
+  if (got < wanted) std::printf("read file %s size error: fileSize=%d, readSize=%d\r\n", name, (int)wanted, (int)got);
+  return static_cast<int>(got);
+}
+
+int File_Save(const char* name, const void* buffer, uint32_t count) {
+  char path[kMaxPath];
+  std::string tmpName = std::string(name ? name : "") + ".tmp";
+  if (!composePath(name, path) || tmpName.size() + std::strlen(kSdDataDir) >= kMaxPath) {
+    std::printf("open file %s fail\r\n", name);
+    return 0;
+  }
+  if (f_open(g_wholeFile, tmpName.c_str(), FA_CREATE_ALWAYS | FA_WRITE) != FR_OK) {
+    std::printf("open file %s fail\r\n", name);
+    return 0;
+  }
+  uint32_t written = 0;
+  bool ok = f_write(g_wholeFile, buffer, count, &written) == FR_OK && written == count;
+  // The bytes must be on the storage device before the rename makes them the file.
+  ok = ok && std::fflush(g_wholeFile) == 0 && ::fsync(::fileno(g_wholeFile)) == 0;
+  ok = f_close(g_wholeFile) == FR_OK && ok;
+  std::string tmpHost = device_path(std::string(kSdDataDir) + tmpName);
+  std::string host = device_path(path);
+  if (ok && ::rename(tmpHost.c_str(), host.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(tmpHost.c_str());
+    std::printf("wirte file %s fail\r\n", name);
+    return 0;
+  }
+  return 1;
+}
+
+int File_WriteAt(const char* name, const void* buffer, uint32_t offset, uint32_t count) {
+  if (f_open(g_writeAtFile, name, FA_OPEN_EXISTING_RW) != FR_OK) {
+    std::printf("open file %s fail\r\n", name);
+    return 0;
+  }
+  if (f_lseek(g_writeAtFile, offset) != FR_OK) {
+    f_close(g_writeAtFile);
+    std::printf("find file %s fail\r\n", name);
+    return 0;
+  }
+  uint32_t written = 0;
+  bool ok = f_write(g_writeAtFile, buffer, count, &written) == FR_OK && written == count;
+  ok = ok && std::fflush(g_writeAtFile) == 0 && ::fsync(::fileno(g_writeAtFile)) == 0;
+  ok = f_close(g_writeAtFile) == FR_OK && ok;
+  if (!ok) {
+    std::printf("wirte file %s fail\r\n", name);
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t File_GetSize(const char* name) {
+  if (f_open(g_wholeFile, name, FA_READ) != FR_OK) return 0;
+  uint32_t size = f_size(g_wholeFile);
+  f_close(g_wholeFile);
+  return size;
+}
+
+int File_MakeDirs(const char* path) {
+  if (!path || !*path) return 0;
+  std::string host = device_path(path);
+  // Only the components of the device path are ours to create; the root's own
+  // folders exist already.
+  size_t from = host.size() - std::strlen(path) + 1;  // skip the leading character
+  for (size_t slash = host.find('/', from); slash != std::string::npos; slash = host.find('/', slash + 1)) {
+    std::string dir = host.substr(0, slash);
+    if (hostExists(dir)) continue;
+    if (::mkdir(dir.c_str(), 0755) != 0) {
+      std::printf("mkdir   error\n");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+void SdData_MakeDir() { File_MakeDirs(kSdDataDir); }
+
+bool File_JoinPath(const char* dir, const char* name, char* out, size_t outSize) {
+  size_t d = std::strlen(dir);
+  bool slash = d > 0 && dir[d - 1] == '/';
+  int n = std::snprintf(out, outSize, "%s%s%s", dir, slash ? "" : "/", name);
+  if (n < 0 || static_cast<size_t>(n) >= outSize) {
+    if (outSize) out[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+int File_DeleteTree(const char* path) { return deleteTreeHost(device_path(path)); }
+
+int SdData_Clear() { return File_DeleteTree(kSdDataDir); }

@@ -1,0 +1,33 @@
+# Settings records, their files and the file layer under "/usr/sddata/".
+set(kv_settings_sources
+  ${CMAKE_CURRENT_LIST_DIR}/file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_defaults.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_views.cpp)
+target_sources(controld_lib PRIVATE ${kv_settings_sources} ${CMAKE_CURRENT_LIST_DIR}/../pending/settings.cpp)
+
+# The records and the format table they are filled from, on their own for the
+# tests, which bring their own neighbours (a scripted Bluetooth module, ...)
+# in place of the daemon's other modules.
+add_library(kv_settings STATIC ${kv_settings_sources}
+  ${CMAKE_CURRENT_LIST_DIR}/../video/video_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../video/video_format_table.cpp)
+target_include_directories(kv_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..
+  ${CMAKE_CURRENT_LIST_DIR}/../video)
+target_link_libraries(kv_settings PUBLIC kv_ticks)
+add_library(kv_settings_pending STATIC ${CMAKE_CURRENT_LIST_DIR}/../pending/settings.cpp)
+target_include_directories(kv_settings_pending PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+
+kv_add_test(NAME settings_file_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/file_test.cpp
+  LIBS kv_settings kv_settings_pending)
+
+kv_add_test(NAME settings_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/settings_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/settings_views_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/settings_neighbours.cpp
+  LIBS kv_settings)
+
+kv_add_fuzz(NAME settings_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/settings_fuzz.cpp
+  LIBS kv_settings kv_settings_pending)

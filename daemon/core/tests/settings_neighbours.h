@@ -1,0 +1,18 @@
+// Scripted neighbours of the settings code in its tests: the Bluetooth
+// module's factory reset, the audio board's defaults and changed mark, the key
+// LED defaults and the input format.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct Neighbours {
+  enum class Bt { Echo, Silent, Answer, Overrun } bt = Bt::Echo;
+  std::string btAnswer;
+  int btResets = 0;
+  int boardResets = 0;
+  int changedMarks = 0;
+  int keyLedDefaults = 0;
+  uint8_t inputFormat = 127;
+};
+
+Neighbours& neighbours();

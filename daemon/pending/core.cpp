@@ -1,0 +1,75 @@
+// Weak stand-ins for entry points that other modules define; see core.h.
+#include "pending/core.h"
+
+#include "core/cmd_groups.h"
+#include "core/cmd_reply.h"
+
+KV_PENDING void checkBoardVersion(void) {}
+KV_PENDING void checkAudioBoardVersion(void) {}
+KV_PENDING void Power_On(void) {}
+KV_PENDING uint8_t GetPanelInputBlocked(void) { return 0; }
+
+
+KV_PENDING void BoardLink_Init(void) {}
+KV_PENDING void BoardLink_Task(void) {}
+KV_PENDING void Board_PushBytes(uint8_t, const uint8_t*, int) {}
+KV_PENDING uint32_t Board_SendCmdAndWait(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) { return 0; }
+KV_PENDING int Board_WaitAck(uint8_t, uint32_t) { return 0; }
+
+KV_PENDING void PanelKey_Task(void) {}
+KV_PENDING void Service_Task(void) {}
+KV_PENDING uint8_t TBarReport_GetDirection(void) { return 0; }
+KV_PENDING uint16_t TBarReport_GetPosition(void) { return 0; }
+
+KV_PENDING bool Update_IsActive(void) { return false; }
+KV_PENDING void Update_Command(void) { SendErrorReply(); }
+
+KV_PENDING void Input_InitStates(void) {}
+
+KV_PENDING void OSD_SetScroll(uint8_t, uint8_t, uint8_t) {}
+KV_PENDING void OSD_GetScroll(uint8_t, uint8_t* mode, uint8_t* speed) { *mode = *speed = 0; }
+KV_PENDING int OSD_SaveWindow(uint8_t) { return 0; }
+KV_PENDING void OSD_LoadWindow(uint8_t) {}
+KV_PENDING void OSD_DeleteSavedWindows(uint8_t) {}
+KV_PENDING void OSD_SelectSlot(uint8_t) {}
+KV_PENDING int OSD_SetEnable(uint8_t, uint8_t) { return 0; }
+KV_PENDING uint8_t OSD_IsEnabled(uint8_t) { return 0; }
+KV_PENDING void OSD_ResetAllWindows(void) {}
+
+// HDMI chip driver: no chips, nothing measured.
+KV_PENDING int Gsv_Init(void) { return 0; }
+KV_PENDING void Gsv_PollStep(void) {}
+KV_PENDING void Gsv_RestartRxPort(uint8_t) {}
+KV_PENDING void Gsv_RestartTxLink(uint8_t) {}
+KV_PENDING uint16_t Gsv_GetRxHtotal(uint8_t) { return 0; }
+KV_PENDING uint16_t Gsv_GetRxVtotal(uint8_t) { return 0; }
+KV_PENDING uint16_t Gsv_GetRxHactive(uint8_t) { return 0; }
+KV_PENDING uint16_t Gsv_GetRxVactive(uint8_t) { return 0; }
+KV_PENDING uint8_t Gsv_GetRxSyncPolarity(uint8_t) { return 0; }
+KV_PENDING uint16_t Gsv_GetRxFrameRate(uint8_t) { return 0; }
+KV_PENDING uint8_t Gsv_GetRxY1Y0(uint8_t) { return 0; }
+KV_PENDING uint8_t Gsv_GetRxFormatCode(uint8_t) { return 127; }
+KV_PENDING void Gsv_RequestRxHpdToggle(uint8_t) {}
+
+// Command groups not built yet: the request is refused.
+KV_PENDING void CmdGroup_PanelKeys(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_KeyLedSet(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_KeyLedGet(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_KeyLedState(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_System(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Factory(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_PanelBoard(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Inputs(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_OutputFormat(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Layers(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Routing(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Takes(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_MvLabels(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_TestPatterns(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Audio(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Network(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_HdmiMode(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_AutoSwitch(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_Pictures(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_DataIn(void) { SendErrorReply(); }
+KV_PENDING void CmdGroup_DataOut(void) { SendErrorReply(); }

@@ -1,0 +1,17 @@
+# FPGA register link, boot, flash hand-over and register map.
+target_sources(controld_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/spi_port_linux.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fpga_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fpga_flash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fpga_regs.cpp
+  ${CMAKE_SOURCE_DIR}/daemon/pending/fpga.cpp)
+target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The simulated FPGA is opened when DEVICE_SIM is set.
+target_link_libraries(controld_lib PUBLIC kv_fpga_sim)
+
+kv_add_test(NAME fpga_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fpga_link_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fpga_flash_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fpga_regs_test.cpp
+  LIBS controld_lib kv_virtual_clock)

@@ -1,0 +1,4 @@
+#include "model_globalenum.h"
+
+model_GlobalEnum::model_GlobalEnum() = default;
+model_GlobalEnum::~model_GlobalEnum() = default;

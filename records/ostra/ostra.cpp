@@ -1,0 +1,3 @@
+#include "ostra.h"
+
+ostra::ostra() = default;

@@ -1,0 +1,107 @@
+// Starts controld in a fresh device root and its own network namespace, with
+// serial port 0 on a pseudo-terminal at its device path, and runs one
+// scenario of the Python client against it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "device_root.h"
+#include "netns.h"
+
+namespace {
+
+class Controld {
+ public:
+  explicit Controld(const TempDeviceRoot& root) : log_(root.root() + "/controld.log") {
+    // Serial port 0: the daemon opens the terminal side at its device path.
+    pty_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    grantpt(pty_);
+    unlockpt(pty_);
+    tty_ = root.prepare("/dev/ttyS8");
+    symlink(ptsname(pty_), tty_.c_str());
+    pid_ = fork();
+    if (pid_ == 0) {
+      int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      close(pty_);
+      execl(CONTROLD_PATH, "controld", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Controld() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(pty_);
+  }
+  // Runs a scenario of the Python client; its exit status.
+  int scenario(const std::string& name) const {
+    std::ostringstream cmd;
+    cmd << "cd " << PEER_DIR << " && python3 scenarios.py " << name << " --log " << log_ << " --pty-fd " << pty_
+        << " --tty " << tty_;
+    return WEXITSTATUS(system(cmd.str().c_str()));
+  }
+  // Waits for the daemon to end; the raw wait status.
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  pid_t pid() const { return pid_; }
+  std::string log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string log_;
+  std::string tty_;
+  int pty_ = -1;
+  pid_t pid_ = -1;
+};
+
+void runScenario(const std::string& name) {
+  TempDeviceRoot root;
+  int status = run_in_private_netns([&] {
+    // A sender from outside the loopback's 127/8, for the copy rules.
+    ASSERT_EQ(system("ip addr add 192.168.0.10/32 dev lo"), 0);
+    Controld controld(root);
+    EXPECT_EQ(controld.scenario(name), 0) << controld.log();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(ControldSystem, RepliesAreCopiedToTheLocalPortsThatDidNotAsk) { runScenario("mirror_matrix"); }
+TEST(ControldSystem, SixthClientTakesTheLeastRecentlyActiveChannel) { runScenario("six_clients"); }
+TEST(ControldSystem, FramesAreAssembledCheckedAndAnswered) { runScenario("frames"); }
+TEST(ControldSystem, EveryCommandByteGetsItsKindOfReply) { runScenario("command_sweep"); }
+TEST(ControldSystem, SerialPort0IsRaw115200AndAnsweredWithoutCopies) { runScenario("serial"); }
+
+TEST(ControldSystem, SegvPrintsABacktraceAndTheProcessDiesByTheSignal) {
+  TempDeviceRoot root;
+  int status = run_in_private_netns([&] {
+    Controld controld(root);
+    for (int i = 0; i < 200 && controld.log().find("uart_receive_fun 0") == std::string::npos; ++i) usleep(10000);
+    kill(controld.pid(), SIGSEGV);
+    const int st = controld.wait();
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV) << st;
+    const std::string log = controld.log();
+    EXPECT_NE(log.find("[signal_handler_for_segv:"), std::string::npos) << log;
+    EXPECT_NE(log.find("] backtrace() returned "), std::string::npos) << log;
+    EXPECT_NE(log.find(" addresses  [00] "), std::string::npos) << log;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""An independent client of the device's text command protocol over UDP.
+
+Written from the protocol description only: a request is "<T", sixteen hex
+digits of eight bytes (address, sequence, command, sub-command, three data
+bytes, checksum = sum of the first seven mod 256) and ">"; replies and
+notifications are "<F", sixteen lowercase digits and ">". Requests go to UDP
+port 1000; notifications and copies of replies go to 127.0.0.1:1001 and :1002.
+Data blocks are raw bytes followed by their 8-bit sum.
+"""
+import re
+import select
+import socket
+import time
+
+DEVICE = ("127.0.0.1", 1000)
+REPLY_RE = re.compile(rb"^<F([0-9a-f]{16})>$")
+
+
+def checksum(seven):
+    return sum(seven) & 0xFF
+
+
+def block_sum(data):
+    """A data block as it travels: the bytes, then their 8-bit sum."""
+    return bytes(data) + bytes([sum(data) & 0xFF])
+
+
+def request(address, sequence, command, sub, d0=0, d1=0, d2=0, upper=False):
+    body = bytes([address, sequence, command, sub, d0, d1, d2])
+    digits = (body + bytes([checksum(body)])).hex()
+    return ("<T" + (digits.upper() if upper else digits) + ">").encode()
+
+
+class Frame:
+    def __init__(self, raw):
+        m = REPLY_RE.match(raw)
+        if not m:
+            raise AssertionError("not a reply frame: %r" % raw)
+        b = bytes.fromhex(m.group(1).decode())
+        if checksum(b[:7]) != b[7]:
+            raise AssertionError("bad checksum in %r" % raw)
+        self.raw = raw
+        self.address, self.sequence, self.command, self.sub = b[0], b[1], b[2], b[3]
+        self.data = (b[4], b[5], b[6])
+
+    @property
+    def negative(self):
+        return self.sub == 0xFF and self.data == (0xFF, 0xFF, 0xFF)
+
+    def __repr__(self):
+        return "Frame(%r)" % self.raw
+
+
+class Peer:
+    """One UDP endpoint: a client (any address and port) or a local listener."""
+
+    def __init__(self, port=0, host="127.0.0.1"):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind((host, port))
+        self.address = self.sock.getsockname()
+
+    def send(self, data):
+        self.sock.sendto(data, DEVICE)
+
+    def datagrams(self, first=0.2, quiet=None):
+        """Datagrams that arrive: the first within `first` seconds, each next
+        within `quiet` seconds of the one before (default: `first`)."""
+        got = []
+        timeout = first
+        while True:
+            ready, _, _ = select.select([self.sock], [], [], timeout)
+            if not ready:
+                return got
+            data, _ = self.sock.recvfrom(65536)
+            got.append(data)
+            timeout = first if quiet is None else quiet
+
+    def ask(self, data, first=1.0, quiet=0.05):
+        """Sends and returns the reply frames that come back."""
+        self.send(data)
+        return [Frame(d) for d in self.datagrams(first, quiet)]
+
+    def wait_ready(self, seconds=10.0):
+        """Polls with a request the device always answers (T-bar report)."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.send(request(0, 0xEE, 0xA2, 24))
+            if self.datagrams(0.1):
+                return
+        raise AssertionError("device did not answer on port 1000")
+
+    def close(self):
+        self.sock.close()
