@@ -15,7 +15,7 @@
 #include "avqueue.h"
 #include "devroot.h"
 #include "fourcc.h"
-#include "pending/rtmp.h"
+#include "h264_sps.h"
 #include "platform_thread.h"
 #include "rtmp_packetiser.h"
 #include "systick.h"
@@ -181,7 +181,7 @@ VideoClass classify(const uint8_t* d, uint32_t size) {
     return true;
   });
   int width = 0, height = 0, fps = 0;
-  if (g_meta.nSpsLen && new_h264_decode_sps(g_meta.Sps, int(g_meta.nSpsLen), &width, &height, &fps) == 1) {
+  if (g_meta.nSpsLen && new_h264_decode_sps(g_meta.Sps, g_meta.nSpsLen, &width, &height, &fps) == 1) {
     g_meta.nWidth = uint32_t(width);
     g_meta.nHeight = uint32_t(height);
   }
