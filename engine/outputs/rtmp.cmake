@@ -11,7 +11,8 @@ target_link_libraries(castkit PRIVATE PkgConfig::LIBRTMP)
 set(kv_rtmp_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_library(kv_rtmp_testkit STATIC
   ${kv_rtmp_tests}/media_fixture.cpp ${kv_rtmp_tests}/nginx_rtmp.cpp ${kv_rtmp_tests}/tcp_proxy.cpp)
-target_link_libraries(kv_rtmp_testkit PUBLIC castkit)
+target_link_libraries(kv_rtmp_testkit PUBLIC castkit kv_testkit)
+target_include_directories(kv_rtmp_testkit PUBLIC ${kv_rtmp_tests})
 
 kv_add_test(NAME rtmp_tests
   SOURCES ${kv_rtmp_tests}/flv_tags_test.cpp ${kv_rtmp_tests}/rtmp_url_file_test.cpp
