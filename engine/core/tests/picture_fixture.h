@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
+
 class ScratchDir {
  public:
   ScratchDir() {
@@ -40,14 +42,7 @@ inline bool run_tool(const std::string& command) { return std::system((command +
 
 // Runs a command and returns what it prints.
 inline std::string tool_output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(("timeout 120 " + command + " </dev/null 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return command_output("timeout 120 " + command + " </dev/null 2>/dev/null");
 }
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {

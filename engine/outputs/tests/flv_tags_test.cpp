@@ -167,12 +167,12 @@ TEST(FlvTags, OutsideToolsReadTheBodiesAsFlv) {
   const std::string path = media.dir + "/tags.flv";
   flv.save(path);
 
-  const std::string streams = run_capture(
+  const std::string streams = command_output(
       "ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels -of csv=p=0 '" + path + "'");
   EXPECT_NE(streams.find("h264,320,240"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;
   const std::string frames =
-      run_capture("ffprobe -v error -select_streams v -count_frames -show_entries stream=nb_read_frames -of csv=p=0 '" +
+      command_output("ffprobe -v error -select_streams v -count_frames -show_entries stream=nb_read_frames -of csv=p=0 '" +
                   path + "'");
   EXPECT_EQ(std::stoul(frames), media.video_units.size());
 }

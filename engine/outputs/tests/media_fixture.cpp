@@ -24,16 +24,6 @@ void appendNal(std::vector<uint8_t>& unit, const uint8_t* nal, size_t len) {
 
 }  // namespace
 
-std::string run_capture(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 const MediaFixture& MediaFixture::get() {
   static MediaFixture* made = make(320, 240, 30, 2, 0);

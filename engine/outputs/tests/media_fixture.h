@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
+
 struct MediaFixture {
   std::string dir;
   std::string h264_path;  // the Annex-B source stream
@@ -20,9 +22,6 @@ struct MediaFixture {
   // Any clip, made in a new temporary folder removed at exit.
   static MediaFixture* make(int width, int height, int fps, int seconds, int video_kbps);
 };
-
-// Runs a shell command and returns its standard output.
-std::string run_capture(const std::string& command);
 
 // An FLV file from tag bodies, for outside tools to read.
 struct FlvFile {

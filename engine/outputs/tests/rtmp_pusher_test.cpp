@@ -146,7 +146,7 @@ TEST_F(RtmpPusher, NewStreamWaitsForAKeyFrameThenGetsHeadersFirst) {
   EXPECT_EQ(rtmp_pusher_url_count(), 0);
   EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 0);
 
-  const std::string streams = run_capture("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,"
+  const std::string streams = command_output("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,"
                                           "channels -of csv=p=0 '" + server_->recording("first") + "'");
   EXPECT_NE(streams.find("h264,320,240"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;

@@ -85,14 +85,14 @@ TEST_F(RtmpServer, PublishedStreamIsRecordedAndDecodesLikeItsSource) {
   std::string streams;
   for (int i = 0; i < 100 && streams.find("aac") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    streams = run_capture("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
+    streams = command_output("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
                           "-of csv=p=0 '" + rec + "' 2>/dev/null");
   }
   EXPECT_NE(streams.find("h264,320,240"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;
 
-  const std::string source = md5Column(run_capture("ffmpeg -v error -i '" + media.h264_path + "' -map 0:v -f framemd5 -"));
-  const std::string received = md5Column(run_capture("ffmpeg -v error -i '" + rec + "' -map 0:v -f framemd5 -"));
+  const std::string source = md5Column(command_output("ffmpeg -v error -i '" + media.h264_path + "' -map 0:v -f framemd5 -"));
+  const std::string received = md5Column(command_output("ffmpeg -v error -i '" + rec + "' -map 0:v -f framemd5 -"));
   EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), long(media.video_units.size()));
   EXPECT_EQ(received, source);
 }

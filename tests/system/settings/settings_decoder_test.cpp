@@ -2,6 +2,8 @@
 // the records), then the independent decoder reads what they wrote.
 #include <gtest/gtest.h>
 
+#include "command.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,15 +21,8 @@ struct DecoderRun {
 };
 
 DecoderRun decoder(const std::string& args) {
-  std::string cmd = std::string("python3 ") + KV_SETTINGS_DECODER + " " + args + " 2>&1";
-  DecoderRun run{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
-  run.status = pclose(p);
-  return run;
+  const CommandResult run = run_command(std::string("python3 ") + KV_SETTINGS_DECODER + " " + args + " 2>&1");
+  return DecoderRun{run.status, run.output};
 }
 
 class SettingsDecoder : public ::testing::Test {
