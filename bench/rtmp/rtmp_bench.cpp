@@ -38,6 +38,12 @@ void observe(const char*, uint8_t type, const uint8_t*, uint32_t, uint32_t, int)
   if (type == 9) g_video_sent.fetch_add(1);
 }
 
+double threadCpu(clockid_t clock) {
+  timespec ts;
+  clock_gettime(clock, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double cpuSeconds(const rusage& r) {
   return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
@@ -74,24 +80,35 @@ int main() {
   const auto wall_start = std::chrono::steady_clock::now();
   size_t a = 0;
   uint64_t units = 0;
+  double producer = 0, pusher_start = 0;
+  clockid_t pusher_clock{};
   for (size_t v = 0; v < media->video_units.size(); ++v) {
     if (v == 60) g_counting = true;  // after the first second: buffers have grown
+    if (v == 1) {
+      // The thread is known once it has sent the first frame.
+      pthread_getcpuclockid(g_pusher_thread.load(), &pusher_clock);
+      pusher_start = threadCpu(pusher_clock);
+    }
+    const double push_start = threadCpu(CLOCK_THREAD_CPUTIME_ID);
     for (; a * 1024 * 60 < (v + 1) * 48000 && a < media->aac_frames.size(); ++a)
       rtmp_pusher_ctrl_push_aac_data_v2(media->aac_frames[a].data(), uint32_t(media->aac_frames[a].size()));
     const auto& unit = media->video_units[v];
     const uint64_t sent = g_video_sent.load();
     rtmp_pusher_ctrl_push_h26x_data_v2(unit.data(), uint32_t(unit.size()));
+    producer += threadCpu(CLOCK_THREAD_CPUTIME_ID) - push_start;
     ++units;
     // Wait until the thread has sent it, so nothing is dropped for speed.
     for (int spin = 0; g_video_sent.load() == sent && spin < 20000; ++spin)
       std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   g_counting = false;
+  const double pusher = threadCpu(pusher_clock) - pusher_start;
   const uint64_t packets_counted = g_packets.load();
   getrusage(RUSAGE_SELF, &after);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   rtmp_pusher_ctrl_uninit();
-  const double ours = cpuSeconds(after) - cpuSeconds(before);
+  const double process = cpuSeconds(after) - cpuSeconds(before);
+  const double ours = pusher + producer;
 
   // Reference: ffmpeg copying the same elementary streams to the same server.
   const auto ref_start = std::chrono::steady_clock::now();
@@ -110,7 +127,8 @@ int main() {
 
   printf("units pushed: %llu video, %zu audio; packets sent: %llu\n", (unsigned long long)units, a,
          (unsigned long long)packets_counted);
-  printf("pusher (API + thread):  CPU %.3f s  wall %.3f s\n", ours, wall);
+  printf("pusher thread CPU %.3f s + producers' push calls %.3f s = %.3f s  (wall %.3f s; whole process with the\n"
+         "feeding loop's waits %.3f s)\n", pusher, producer, ours, wall, process);
   printf("ffmpeg -c copy -f flv:  CPU %.3f s  wall %.3f s  (exit %d)\n", reference, ref_wall,
          WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   printf("CPU ratio pusher/ffmpeg: %.2f\n", reference > 0 ? ours / reference : 0.0);

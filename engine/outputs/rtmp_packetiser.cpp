@@ -79,6 +79,25 @@ bool connectBounded(RTMP* r) {
   return RTMP_Connect1(r, nullptr) >= 1;
 }
 
+// librtmp sends in chunks of 128 bytes, one write each: a 1 MiB key frame
+// would cost 8000 system calls. Announce larger chunks once connected.
+constexpr int kOutChunkSize = 4096;
+
+bool raiseChunkSize(RTMP* r) {
+  char buf[RTMP_MAX_HEADER_SIZE + 4];
+  RTMPPacket packet;
+  memset(&packet, 0, sizeof packet);
+  packet.m_headerType = RTMP_PACKET_SIZE_LARGE;
+  packet.m_packetType = RTMP_PACKET_TYPE_CHUNK_SIZE;
+  packet.m_nChannel = 0x02;  // protocol control
+  packet.m_nBodySize = 4;
+  packet.m_body = buf + RTMP_MAX_HEADER_SIZE;
+  put_be32(reinterpret_cast<uint8_t*>(packet.m_body), kOutChunkSize);
+  if (!RTMP_SendPacket(r, &packet, 0)) return false;
+  r->m_outChunkSize = kOutChunkSize;
+  return true;
+}
+
 void freeHandle(RTMP* r) {
   RTMP_Close(r);
   RTMP_Free(r);
@@ -124,7 +143,7 @@ _rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url) {
   bool ok = RTMP_SetupURL(r, conn->url) >= 1;
   if (ok) {
     RTMP_EnableWrite(r);
-    ok = connectBounded(r) && RTMP_ConnectStream(r, 0) >= 1;
+    ok = connectBounded(r) && RTMP_ConnectStream(r, 0) >= 1 && raiseChunkSize(r);
   }
   if (!ok) {
     freeHandle(r);
