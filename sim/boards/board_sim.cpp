@@ -106,7 +106,10 @@ std::string SimBoard::frameText(char kind, uint8_t* bytes) const {
 
 void SimBoard::write(const std::string& bytes) {
   std::lock_guard<std::mutex> g(writeLock_);
-  if (echo_) printf("%s > %s\n", name_.c_str(), bytes.size() <= 32 ? bytes.c_str() : "(block)");
+  if (echo_) {
+    printf("%s > %s\n", name_.c_str(), bytes.size() <= 32 ? bytes.c_str() : "(frame and block)");
+    fflush(stdout);
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -192,6 +195,11 @@ void SimBoard::onFrame(bool request, const uint8_t* bytes) {
       replies_.push_back(f);
     }
     changed_.notify_all();
+    if (echo_) {
+      printf("%s < reply %02x %02x %02x %02x %02x %02x %02x %02x\n", name_.c_str(), f.bytes[0], f.bytes[1], f.bytes[2],
+             f.bytes[3], f.bytes[4], f.bytes[5], f.bytes[6], f.bytes[7]);
+      fflush(stdout);
+    }
     return;
   }
   if (bytes) {

@@ -7,7 +7,7 @@
 //   panel|audio event A B C          panel|audio tbar FLAG POS
 //   panel|audio take TYPE ACTION     panel|audio alpha VALUE
 //   panel|audio mic SW               panel|audio block SUB HEX [badsum] [len=N]
-//   panel|audio frame CMD SUB D0 D1 D2
+//   panel|audio frame CMD SUB D0 D1 D2       panel|audio raw TEXT
 //   panel|audio answer CMD SUB RSUB D0 D1 D2
 //   panel|audio seq N|last           panel|audio silent 0|1
 //   panel|audio delay MS             panel|audio badsum 0|1
@@ -46,6 +46,7 @@ bool run(SimBoard& b, std::vector<std::string> w) {
   else if (op == "take") b.sendTake(uint8_t(n(2)), uint8_t(n(3)));
   else if (op == "alpha") b.sendAlpha(uint16_t(n(2)));
   else if (op == "mic") b.sendMicSwitch(uint8_t(n(2)));
+  else if (op == "raw") b.sendRaw(w.size() > 2 ? w[2] : "");
   else if (op == "frame") b.sendFrame(uint8_t(n(2)), uint8_t(n(3)), uint8_t(n(4)), uint8_t(n(5)), uint8_t(n(6)));
   else if (op == "answer")
     b.setAnswer(uint8_t(n(2)), uint8_t(n(3)), uint8_t(n(4)), uint8_t(n(5)), uint8_t(n(6)), uint8_t(n(7)));
