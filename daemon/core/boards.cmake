@@ -24,3 +24,8 @@ kv_add_test(NAME boards_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/board_fixture.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/board_neighbours.cpp
   LIBS kv_boards kv_board_sim kv_virtual_clock)
+
+kv_add_fuzz(NAME board_frames_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/board_frames_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/board_neighbours.cpp
+  LIBS kv_boards kv_virtual_clock
+  SECONDS 5)

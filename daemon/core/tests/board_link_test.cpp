@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct ReadCase {
   uint32_t expected;
   uint8_t d0, d1;  // of the request
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class BoardReads : public BoardLinks, public testing::WithParamInterface<ReadCase> {};
 
@@ -207,6 +209,7 @@ struct ParseCase {
   int frames;
   uint8_t command;  // of the last frame
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class LinkParser : public testing::TestWithParam<ParseCase> {};
 
@@ -269,6 +272,7 @@ struct BlockCase {
   int length;
   bool sent;
 };
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << "length " << c.length; }
 
 class BlockSend : public BoardLinks, public testing::WithParamInterface<BlockCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ struct KeyCase {
   uint8_t key;
   const char* action;  // "" for none
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << "key " << int(c.key); }
 
 class PanelKeys : public PanelInput, public testing::WithParamInterface<KeyCase> {};
 
@@ -130,6 +132,7 @@ struct TakeCase {
   uint8_t sub, d0, d1;
   const char* call;  // "" for none
 };
+void PrintTo(const TakeCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelTakes : public PanelInput, public testing::WithParamInterface<TakeCase> {};
 
@@ -179,6 +182,7 @@ struct BlockCase {
   const char* line;
   int length;  // Board_GetBlockLength afterwards
 };
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 class BoardBlocks : public PanelInput, public testing::WithParamInterface<BlockCase> {};
 
