@@ -29,3 +29,7 @@ kv_add_fuzz(NAME board_frames_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/board_frames_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/board_neighbours.cpp
   LIBS kv_boards kv_virtual_clock
   SECONDS 5)
+
+kv_add_test(NAME boards_stress_tests TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/boards_stress_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/board_neighbours.cpp
+  LIBS kv_boards kv_board_sim)
