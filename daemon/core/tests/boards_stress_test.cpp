@@ -37,9 +37,9 @@ TEST(BoardLinkStress, AnswersAndBoardFramesWhileTheReceiveThreadRuns) {
     BoardLink_Task();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_TRUE(Board_Link(0)->linkUp);
+  EXPECT_TRUE(Board_Link(0)->linkUp);
   int answered = 0;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 100 && Board_Link(0)->linkUp; ++i) {
     if (i % 25 == 0) {  // between requests: the board's frames are dropped meanwhile
       SetPanelInputBlocked(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
