@@ -19,6 +19,7 @@
 #include "fpga_sim.h"
 #include "settings.h"
 #include "pending/fpga.h"
+#include "take.h"
 
 namespace {
 

@@ -10,12 +10,13 @@ target_sources(controld_lib PRIVATE ${kv_boards_sources}
 
 # The links and the panel input with the serial and UDP transports they use,
 # on their own for the tests, which bring scripted neighbours (audio mixer,
-# takes, panel-input block) in place of the daemon's other modules.
+# takes and T-bar, panel-input block) in place of the daemon's other modules.
 add_library(kv_boards STATIC ${kv_boards_sources}
   ${CMAKE_CURRENT_LIST_DIR}/uart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udp.cpp)
-target_include_directories(kv_boards PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(kv_boards PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..
+  ${CMAKE_CURRENT_LIST_DIR}/../video)
 target_link_libraries(kv_boards PUBLIC kv_cmdframe kv_ticks Threads::Threads)
 
 kv_add_test(NAME boards_tests

@@ -16,14 +16,17 @@
 #include "pending/core.h"
 #include "settings.h"
 #include "systick.h"
+#include "take.h"
 #include "timer.h"
 #include "uart.h"
 #include "udp.h"
 
 namespace {
 
-const MainLoopTasks kRealTasks{TaskCommand,    BoardLink_Task, Timer_Task,  Update_IsActive,
-                                PanelKey_Task,  TBar_Task,      Service_Task};
+void TBarPass() { TBar_Task(); }  // its result only tells whether the bar moved
+
+const MainLoopTasks kRealTasks{TaskCommand,   BoardLink_Task, Timer_Task,  Update_IsActive,
+                               PanelKey_Task, TBarPass,       Service_Task};
 std::atomic<const MainLoopTasks*> g_tasks{&kRealTasks};
 const MainLoopTasks& tasks() { return *g_tasks.load(std::memory_order_acquire); }
 

@@ -6,6 +6,7 @@
 #include "board_link.h"
 #include "channels.h"
 #include "pending/boards.h"
+#include "take.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void BoardLink_OnFrame(uint8_t* frame) {
       break;
     case 0x78:
       if (sub == 0) onTake(d0, d1);
-      else if (sub == 8) SetManualAlpha(uint16_t(d0 + 256 * d1));
+      else if (sub == 8) SetManualAlpha(d0 + 256 * d1);
       break;
     case 0x81:
       if (sub == 3) {

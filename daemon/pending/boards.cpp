@@ -28,9 +28,3 @@ KV_PENDING void AudioBoard_ReportMainSwitch(uint8_t sw) {
   SendCmdToLocal(1, 0x81, 3, 0, sw, 0);
   printf("report MIC power main sw =%d\r\n", sw);
 }
-
-KV_PENDING int Take_Execute(uint8_t) { return 0; }
-KV_PENDING int Take_ExecuteFast(uint8_t) { return 0; }
-KV_PENDING int SetManualTakeStart(void) { return 0; }
-KV_PENDING void SetManualAlpha(uint16_t) {}
-KV_PENDING void TBar_Exit(void) {}

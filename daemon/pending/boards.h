@@ -1,8 +1,8 @@
 // Entry points of modules that the board links and the front-panel input
 // call and that are built elsewhere: the panel-input block and the time of
-// the last panel event (power and views), the audio mixer's panel actions,
-// the audio board's microphone switch, and the takes and T-bar of the video
-// control. Until a module lands, the stand-in in boards.cpp answers.
+// the last panel event (power and views), the audio mixer's panel actions and
+// the audio board's microphone switch. Until a module lands, the stand-in in
+// boards.cpp answers.
 #pragma once
 #include <cstdint>
 
@@ -22,10 +22,3 @@ void Audio_ToggleBusHdmi(uint8_t bus);
 // Audio effect board: the microphone-power switch it reported; notified to
 // 127.0.0.1:1001 only.
 void AudioBoard_ReportMainSwitch(uint8_t sw);
-
-// Takes and the T-bar.
-int Take_Execute(uint8_t type);
-int Take_ExecuteFast(uint8_t type);
-int SetManualTakeStart(void);
-void SetManualAlpha(uint16_t value);
-void TBar_Exit(void);

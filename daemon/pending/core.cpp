@@ -8,7 +8,7 @@ KV_PENDING void checkBoardVersion(void) {}
 KV_PENDING void checkAudioBoardVersion(void) {}
 KV_PENDING void Power_On(void) {}
 
-KV_PENDING void TBar_Task(void) {}
+
 KV_PENDING void Service_Task(void) {}
 
 KV_PENDING bool Update_IsActive(void) { return false; }

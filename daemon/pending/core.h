@@ -1,5 +1,5 @@
 // Entry points of modules that the daemon's core calls and that are built
-// elsewhere (power, T-bar, services, firmware update, text windows, the command groups and the
+// elsewhere (power, services, firmware update, text windows, the command groups and the
 // HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
 // nothing (a command group answers negatively); the real definition wins at
 // link time.
@@ -14,7 +14,6 @@ void checkAudioBoardVersion(void);
 void Power_On(void);
 
 // Main-loop tasks.
-void TBar_Task(void);
 void Service_Task(void);
 
 // Firmware update.

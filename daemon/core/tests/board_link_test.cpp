@@ -39,6 +39,8 @@ void bringUp(SimBoard& board, uint8_t port) {
 }
 
 TEST_F(BoardLink, FirstFrameOnEachPortIsByteExact) {
+  bringUp(AudioBoard(), 1);  // the full answer wait, not the 20 ms of a link that is down
+  bringUp(PanelBoard(), 0);
   AudioBoard().setAnswer(0x68, 1, 1, 0x41, 0x06, 0);
   EXPECT_EQ(Board_ReadDeviceType(1), 0x4106);
   ASSERT_TRUE(AudioBoard().waitReceived(1, 1000));
@@ -50,6 +52,7 @@ TEST_F(BoardLink, FirstFrameOnEachPortIsByteExact) {
 }
 
 TEST_F(BoardLink, SequenceRisesAndTheEchoAcknowledgesIt) {
+  bringUp(AudioBoard(), 1);
   for (int i = 1; i <= 5; ++i) Board_SendCmdAndWait(1, 0x81, 0x10, uint8_t(i), 0, 0);
   ASSERT_TRUE(AudioBoard().waitReceived(5, 1000));
   const auto got = AudioBoard().received();
@@ -72,6 +75,7 @@ class BoardReads : public BoardLinks, public testing::WithParamInterface<ReadCas
 
 TEST_P(BoardReads, AnswerBytesMakeTheResult) {
   const ReadCase& c = GetParam();
+  bringUp(AudioBoard(), 1);
   AudioBoard().setAnswer(c.command, c.sub, c.answer[0], c.answer[1], c.answer[2], c.answer[3]);
   EXPECT_EQ(c.read(), c.expected);
   ASSERT_TRUE(AudioBoard().waitReceived(1, 1000));
@@ -163,6 +167,7 @@ TEST_F(BoardLink, AfterATimeOutAnswersWait20msUntilTheBoardSpeaksAgain) {
 class UnsolicitedSequence : public BoardLinks, public testing::WithParamInterface<int> {};
 
 TEST_P(UnsolicitedSequence, LeavesTheWindowAlone) {
+  bringUp(AudioBoard(), 1);
   for (int i = 0; i < 40; ++i) ASSERT_NE(Board_SendCmdAndWait(1, 0x81, 0x20, 0, 0, 0), 0u);
   const ZarkenoProtocol* link = Board_Link(1);
   ASSERT_EQ(link->sendSequence, 40);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "pending/boards.h"
+#include "take.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ void Audio_ToggleMixBit(uint8_t bus, uint8_t bit) { log("Audio_ToggleMixBit " + 
 void Audio_ToggleBusOn(uint8_t bus) { log("Audio_ToggleBusOn " + n(bus)); }
 void Audio_ToggleBusHdmi(uint8_t bus) { log("Audio_ToggleBusHdmi " + n(bus)); }
 void AudioBoard_ReportMainSwitch(uint8_t sw) { log("AudioBoard_ReportMainSwitch " + n(sw)); }
-int Take_Execute(uint8_t type) {
+int Take_Execute(int type) {
   log("Take_Execute " + n(type));
   return 1;
 }
-int Take_ExecuteFast(uint8_t type) {
+int Take_ExecuteFast(int type) {
   log("Take_ExecuteFast " + n(type));
   return 1;
 }
@@ -49,5 +50,5 @@ int SetManualTakeStart(void) {
   log("SetManualTakeStart");
   return 1;
 }
-void SetManualAlpha(uint16_t value) { log("SetManualAlpha " + n(value)); }
+void SetManualAlpha(int value) { log("SetManualAlpha " + n(value)); }
 void TBar_Exit(void) { log("TBar_Exit"); }

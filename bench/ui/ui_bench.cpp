@@ -1,0 +1,103 @@
+// Each figure runs beside its reference; the closing lines give the ratios.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "panelui_process.h"
+#include "uiproc_image_show.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3;
+
+std::vector<unsigned char> frame() {
+  std::vector<unsigned char> rgb(kFrameBytes);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 31);
+  return rgb;
+}
+
+// What a screen's reload costs: the provider copies the last multiview frame into a QImage.
+void BM_ProviderRequestImage(benchmark::State& state) {
+  UiprocImageShow show;
+  std::unique_ptr<QQuickImageProvider> provider(show.createProvider(0));
+  auto rgb = frame();
+  show.showFrame(0, rgb.data(), kWidth, kHeight);
+  QSize size;
+  for (auto _ : state) {
+    QImage image = provider->requestImage("1", &size, QSize());
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
+}
+BENCHMARK(BM_ProviderRequestImage)->Unit(benchmark::kMicrosecond);
+
+// Reference: a memcpy of the same bytes into a fresh buffer.
+void BM_MemcpyFrame(benchmark::State& state) {
+  auto rgb = frame();
+  for (auto _ : state) {
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[kFrameBytes]);
+    std::memcpy(copy.get(), rgb.data(), kFrameBytes);
+    benchmark::DoNotOptimize(copy.get());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+// Process start to "---engine_load_finish= " on the offscreen platform.
+void startup(benchmark::State& state, bool aheadOfTime) {
+  const std::string root = std::filesystem::temp_directory_path() / ("ui_bench." + std::to_string(getpid()));
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software"};
+  // Without the cache the engine compiles the QML sources kept in the tree.
+  if (!aheadOfTime) env.push_back("QML_DISABLE_DISK_CACHE=1");
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    PanelUiProcess ui(PANELUI, root, env);
+    if (!ui.waitFor("---engine_load_finish= ", std::chrono::seconds(60))) {
+      state.SkipWithError("panelui did not start");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::filesystem::remove_all(root);
+}
+void BM_StartupSourceQml(benchmark::State& state) { startup(state, false); }
+void BM_StartupCompiledQml(benchmark::State& state) { startup(state, true); }
+BENCHMARK(BM_StartupSourceQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupCompiledQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void ratio(const char* what, const char* name, const char* reference) {
+    auto a = times_.find(name), b = times_.find(reference);
+    if (a != times_.end() && b != times_.end() && b->second > 0)
+      std::printf("%s: %s / %s = %.2f\n", what, name, reference, a->second / b->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.ratio("picture provider against memcpy", "BM_ProviderRequestImage", "BM_MemcpyFrame");
+  reporter.ratio("start-up, compiled against source QML", "BM_StartupCompiledQml/iterations:10/manual_time",
+                 "BM_StartupSourceQml/iterations:10/manual_time");
+  return 0;
+}

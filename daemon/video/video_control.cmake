@@ -1,0 +1,17 @@
+# Output format and timing, layers with fades and feather, takes and the
+# T-bar, with stand-ins for the video modules they call that land later.
+target_sources(controld_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/out_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_inputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/feather.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/take.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tbar.cpp
+  ${CMAKE_SOURCE_DIR}/daemon/pending/video.cpp)
+
+kv_add_test(NAME video_control_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/out_format_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/layers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/take_test.cpp
+  LIBS controld_lib kv_virtual_clock)

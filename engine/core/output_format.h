@@ -1,0 +1,27 @@
+// Output-format monitor: follows "/usr/sddata/out_format.sav", which the
+// control daemon writes, and keeps the programme's width, height and frame
+// rate for the capture and the encoder. Also the start and stop order of the
+// engine's video modules.
+#pragma once
+
+// Starts the video modules in order: output-format monitor, multiview
+// capture, programme capture, HDMI output display, delayed replay, USB camera.
+void kovavesk_video_ctrl_init(void);
+// Stops delayed replay, USB camera, multiview capture, programme capture and
+// HDMI output display; the output-format monitor keeps running.
+void kovavesk_video_ctrl_uninit(void);
+
+// Starts the monitor thread once per process (it runs until the process
+// ends; a later call finds it running and returns 0). The thread-creation
+// result otherwise.
+int kovavesk_monitor_output_format_init(void);
+void* kovavesk_monitor_output_format_process(void* arg);
+// The current format; 0 x 0 at 0 fps before the first pass and for codes the
+// engine does not map.
+void kovavesk_get_output_format(int* width, int* height, float* fps);
+// The output format code; 10 when the file is missing or holds no number.
+int kovavesk_read_output_format_file(void);
+
+// Size and rate of an output format code; false (and zeros) for codes the
+// engine does not map.
+bool output_format_from_code(int code, int* width, int* height, float* fps);

@@ -1,0 +1,43 @@
+// A virtual clock for tests of engine threads that sleep in a loop: a sleeping
+// thread stays asleep until the test advances time past its wake-up, and
+// advanceMs() returns once every thread it woke is asleep again. So a test can
+// say "after 100 ms of virtual time the thread has done its next pass".
+// The test's own thread must not sleep through the ticks while it is installed.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "systick.h"
+
+class SteppedClock {
+ public:
+  SteppedClock();
+  ~SteppedClock();
+  SteppedClock(const SteppedClock&) = delete;
+  SteppedClock& operator=(const SteppedClock&) = delete;
+
+  // Moves time forward by ms, waking sleepers in order of their wake-up time.
+  void advanceMs(uint64_t ms);
+  // Waits (real time, bounded) until n threads are asleep on this clock.
+  bool waitForSleepers(int n);
+  int64_t nowMs();
+
+ private:
+  static uint64_t wallUs();
+  static int64_t monoNs();
+  static void sleepUs(uint64_t us);
+  void sleep(uint64_t us);
+  bool settle(std::unique_lock<std::mutex>& lock);
+
+  static SteppedClock* active_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t now_us_ = 1000000000ull;
+  std::multimap<uint64_t, int> sleepers_;  // wake-up time -> ticket
+  int next_ticket_ = 0;
+  int running_ = 0;  // woken and not asleep again
+  bool closing_ = false;
+  SysClockSource source_;
+};

@@ -1,0 +1,17 @@
+// Weak stand-ins: the real definitions win at link time when their modules land.
+#include "base.h"
+
+KV_PENDING int kovavesk_dvp_video_init(void) { return 0; }
+KV_PENDING void kovavesk_dvp_video_uninit(void) {}
+KV_PENDING int kovavesk_csi_video_init(void) { return 0; }
+KV_PENDING void kovavesk_csi_video_uninit(void) {}
+KV_PENDING int kovavesk_hdmitx_display_init(void) { return 0; }
+KV_PENDING void kovavesk_hdmitx_display_uninit(void) {}
+KV_PENDING void delayed_playback_init(void) {}
+KV_PENDING void delayed_playback_uninit(void) {}
+KV_PENDING void kovavesk_uvc_camera_capture_init(void) {}
+KV_PENDING void kovavesk_uvc_camera_capture_uninit(void) {}
+
+KV_PENDING int kovavesk_get_hw_version(void) { return 0; }
+KV_PENDING bool castkit_is_recording(void) { return false; }
+

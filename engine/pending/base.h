@@ -1,0 +1,21 @@
+// Entry points of engine modules that the base services call but do not own.
+// Each has a do-nothing weak stand-in in base.cpp until its module lands.
+#pragma once
+#include <cstdint>
+
+// Video modules, started and stopped in order by the output-format module.
+int kovavesk_dvp_video_init(void);
+void kovavesk_dvp_video_uninit(void);
+int kovavesk_csi_video_init(void);
+void kovavesk_csi_video_uninit(void);
+int kovavesk_hdmitx_display_init(void);
+void kovavesk_hdmitx_display_uninit(void);
+void delayed_playback_init(void);
+void delayed_playback_uninit(void);
+void kovavesk_uvc_camera_capture_init(void);
+void kovavesk_uvc_camera_capture_uninit(void);
+
+// Engine API: the hardware version (0 or 1) and whether a recording runs.
+int kovavesk_get_hw_version(void);
+bool castkit_is_recording(void);
+

@@ -1,0 +1,41 @@
+// Test probe of the UI-process stand-in: every call on a stand-in object is
+// written to one call log, a test can set what a member returns, and it can make
+// any live object emit one of its signals. Tests and the Quick Test runner reach
+// it from C++ or, registered as a context property, from QML.
+#pragma once
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <mutex>
+
+class PanelcoreProbe : public QObject {
+  Q_OBJECT
+ public:
+  static PanelcoreProbe& instance();
+
+  // Appends one entry ("Type.member(arg, arg)", "create Type", ...) to the log.
+  void record(const QString& entry);
+  Q_INVOKABLE QStringList calls() const;
+  // Empties the log and forgets the set returns.
+  Q_INVOKABLE void clear();
+
+  // What "Type.member" returns from now on instead of the device model's answer.
+  Q_INVOKABLE void setReturn(const QString& member, const QVariant& value);
+  bool overrideFor(const QString& member, QVariant* value) const;
+
+  // Emits `signal` (name only) with `args` on every live object of class `type`;
+  // false when no such object or signal exists or an argument does not convert.
+  Q_INVOKABLE bool emitSignal(const QString& type, const QString& signal, const QVariantList& args = {});
+  static bool emitOn(QObject* object, const QString& signal, const QVariantList& args);
+
+  void track(QObject* object);
+  void untrack(QObject* object);
+
+ private:
+  mutable std::mutex mutex_;
+  QStringList log_;
+  QHash<QString, QVariant> returns_;
+  QVector<QObject*> live_;
+};

@@ -1,0 +1,87 @@
+// The enumeration holder the screens use by name (UiprocEnum.E_KEY_F1, ...).
+// The screens rely on some values and relations (noted below); every other value
+// is free but distinct within its group, so that no two keys, layers or sources
+// can be mistaken for each other.
+#pragma once
+#include <QObject>
+
+// Runs of keys stay on one line each.
+// clang-format off
+class UiprocEnum : public QObject {
+  Q_OBJECT
+ public:
+  // Layer indexes; the layer key of index i is 6 - i.
+  enum Layer { E_LAYER_TEXT = 0, E_LAYER_STILL = 1, E_LAYER_LOGO = 2, E_LAYER_LAYERB = 3, E_LAYER_LAYERA = 4, E_LAYER_BG = 5 };
+  Q_ENUM(Layer)
+
+  // Panel key codes. Fixed: layer keys 1-6, F1-F8 from 19, PGM 1-5 from 95 and
+  // PST 1-5 from 105; the VIEW, CUSTOM and AFV runs are consecutive.
+  enum Key {
+    E_KEY_LAYER_1 = 1, E_KEY_LAYER_2, E_KEY_LAYER_3, E_KEY_LAYER_4, E_KEY_LAYER_5, E_KEY_LAYER_6,
+    E_KEY_VIEW_1 = 7, E_KEY_VIEW_2, E_KEY_VIEW_3, E_KEY_VIEW_4, E_KEY_VIEW_5, E_KEY_VIEW_6, E_KEY_VIEW_7,
+    E_KEY_VIEW_8, E_KEY_VIEW_9, E_KEY_VIEW_SET,
+    E_KEY_CUT = 17, E_KEY_TAKE,
+    E_KEY_F1 = 19, E_KEY_F2, E_KEY_F3, E_KEY_F4, E_KEY_F5, E_KEY_F6, E_KEY_F7, E_KEY_F8,
+    E_KEY_CUSTOM_1 = 27, E_KEY_CUSTOM_2, E_KEY_CUSTOM_3, E_KEY_CUSTOM_4, E_KEY_CUSTOM_5, E_KEY_CUSTOM_6,
+    E_KEY_CUSTOM_7, E_KEY_CUSTOM_8, E_KEY_CUSTOM_9, E_KEY_CUSTOM_10,
+    E_KEY_AFV_1 = 37, E_KEY_AFV_2, E_KEY_AFV_3, E_KEY_AFV_4,
+    E_KEY_PIP_1 = 41, E_KEY_PIP_2, E_KEY_PIP_3, E_KEY_PIP_4, E_KEY_PIP_5, E_KEY_PIP_6, E_KEY_PIP_7,
+    E_KEY_CHROMA = 48, E_KEY_A, E_KEY_B,
+    E_KEY_DURATION_1 = 51, E_KEY_DURATION_2, E_KEY_DURATION_3, E_KEY_DURATION_4,
+    E_KEY_EFFECT_1 = 55, E_KEY_EFFECT_2, E_KEY_EFFECT_3, E_KEY_EFFECT_4,
+    E_KEY_AUDIO_MUTE_1 = 59, E_KEY_AUDIO_MUTE_2, E_KEY_AUDIO_MUTE_3, E_KEY_AUDIO_MUTE_4, E_KEY_AUDIO_MUTE_5,
+    E_KEY_AUDIO_MUTE_6,
+    E_KEY_AUDIO_MONITOR_1 = 65, E_KEY_AUDIO_MONITOR_2, E_KEY_AUDIO_MONITOR_3, E_KEY_AUDIO_MONITOR_4,
+    E_KEY_AUDIO_MONITOR_5, E_KEY_AUDIO_MONITOR_6,
+    E_KEY_HDMI_1 = 71, E_KEY_HDMI_2, E_KEY_HDMI_3, E_KEY_HDMI_4,
+    E_KEY_PGM_BG = 75, E_KEY_PGM_STILL, E_KEY_PGM_LOGO, E_KEY_PGM_FTB,
+    E_KEY_PST_BG = 79, E_KEY_PST_STILL, E_KEY_PST_LOGO, E_KEY_PST_FTB,
+    E_KEY_ZOOM_IN = 83, E_KEY_ZOOM_OUT, E_KEY_UP, E_KEY_DOWN, E_KEY_ENTER, E_KEY_ENTER_FOCUS, E_KEY_ENTER_TISK,
+    E_KEY_MENU = 90, E_KEY_ONAIR, E_KEY_RECORD, E_KEY_TBAR_TOP, E_KEY_TBAR_BOTTOM,
+    E_KEY_PGM_1 = 95, E_KEY_PGM_2, E_KEY_PGM_3, E_KEY_PGM_4, E_KEY_PGM_5,
+    E_KEY_FACTORY_TEST = 100, E_KEY_MenuKnob,
+    E_KEY_PST_1 = 105, E_KEY_PST_2, E_KEY_PST_3, E_KEY_PST_4, E_KEY_PST_5,
+    E_KEY_HDMIBAR_1 = 110, E_KEY_HDMIBAR_2, E_KEY_HDMIBAR_3, E_KEY_HDMIBAR_4,
+    E_KEY_AUDIOBAR_1 = 114, E_KEY_AUDIOBAR_2, E_KEY_AUDIOBAR_3, E_KEY_AUDIOBAR_4, E_KEY_AUDIOBAR_5, E_KEY_AUDIOBAR_6,
+  };
+  Q_ENUM(Key)
+
+  // Shortcut group mode in which the CUSTOM keys type digits.
+  enum ShortCutMode { E_KEY_SC_NUMBER = 200 };
+  Q_ENUM(ShortCutMode)
+
+  // Key-LED light types.
+  enum LedLight { E_LED_LIGHT_OFF = 0, E_LED_LIGHT_ON, E_LED_LIGHT_FLASH1, E_LED_LIGHT_FLASH2, E_LED_LIGHT_RED };
+  Q_ENUM(LedLight)
+
+  // Media kinds and the two video folders.
+  enum Material {
+    E_METERIAL_BG = 0, E_METERIAL_LOGO, E_METERIAL_STILL, E_METERIAL_AUDIO, E_METERIAL_AUDIOEffECT,
+    E_METERIAL_VIDEO, E_METERIAL_NDI, E_METERIAL_REPLAY, E_METERIAL_ORI_H, E_METERIAL_ORI_V,
+  };
+  Q_ENUM(Material)
+
+  // Multiview areas and the record/stream switch states.
+  enum Pvw {
+    E_PVW_ALLPREVIEW = 0, E_PVW_ALLPREVIEW_LAYA, E_PVW_ALLPREVIEW_LAYB, E_PVW_PREVIEW, E_PVW_PREVIEW_LAYA,
+    E_PVW_PREVIEW_LAYB, E_PVW_PGM, E_PVW_HDMI1, E_PVW_HDMI2, E_PVW_HDMI3, E_PVW_HDMI4, E_PVW_MEDIA, E_PVW_AUDIO,
+    E_PVW_ONAIR, E_PVW_REC, E_PVW_SWITCH_STOP, E_PVW_SWITCH_STREAM,
+  };
+  Q_ENUM(Pvw)
+
+  // Signal sources. Fixed: HDMI 1-4 = 0-3, media 4, still 5, background 6, logo 7.
+  enum Signal {
+    E_SIGNAL_HDMI1 = 0, E_SIGNAL_HDMI2, E_SIGNAL_HDMI3, E_SIGNAL_HDMI4, E_SIGNAL_MEDIA = 4, E_SIGNAL_STILL = 5,
+    E_SIGNAL_BACKGROUND = 6, E_SIGNAL_LOGO = 7, E_SIGNAL_VIDEO1, E_SIGNAL_NDI, E_SIGNAL_AUDIO, E_SIGNAL_REPLAY,
+  };
+  Q_ENUM(Signal)
+
+  // Build variants.
+  enum VersionType { E_VT_COMMON = 0, E_VT_CUSTOM_SDI, E_VT_CUSTOM_NO_SDI, E_VT_CUSTOM_PTZ, E_VT_CUSTOM_LED, E_VT_CUSTOM_VQX };
+  Q_ENUM(VersionType)
+
+  // Play-list repeat modes, consecutive in this order.
+  enum Loop { E_LOOP_ALL = 0, E_LOOP_ONE, E_LOOP_NO };
+  Q_ENUM(Loop)
+};
+// clang-format on

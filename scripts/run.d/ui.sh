@@ -1,0 +1,9 @@
+# panelui with the UI-process stand-in, in a window on a virtual X display.
+# It waits for the HDMI output first (the stored start-up time + 11 seconds
+# when no engine reports the output connected).
+ui_display=":${PANELUI_DISPLAY:-71}"
+Xvfb "$ui_display" -screen 0 1920x1080x24 -nolisten tcp &
+sleep 1
+DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb "$bin/ui/panelui" &
+echo "panelui: window on X display $ui_display" \
+  "(picture: ffmpeg -f x11grab -video_size 1920x1080 -i $ui_display -frames:v 1 panelui.png)"

@@ -1,0 +1,63 @@
+#include "panelui_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+PanelUiProcess::PanelUiProcess(const std::string& program, const std::string& deviceRoot,
+                               const std::vector<std::string>& env, int sdkInitTime) {
+  const std::string sddata = deviceRoot + "/usr/sddata";
+  std::filesystem::create_directories(sddata);
+  std::ofstream(sddata + "/panelcore.ini") << "[General]\nsdkInitTime=" << sdkInitTime << "\n";
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fds[1], STDERR_FILENO);
+    setenv("DEVICE_ROOT", deviceRoot.c_str(), 1);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  fd_ = fds[0];
+}
+
+PanelUiProcess::~PanelUiProcess() {
+  if (pid_ > 0 && running()) terminate();
+  if (fd_ >= 0) close(fd_);
+}
+
+bool PanelUiProcess::waitFor(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (output_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool PanelUiProcess::running() {
+  int status;
+  return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+int PanelUiProcess::terminate() {
+  int status = 0;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return status;
+}

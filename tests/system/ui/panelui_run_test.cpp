@@ -1,0 +1,52 @@
+// panelui itself, with the UI-process stand-in, on the offscreen platform: it
+// reports its start-up, creates the window and renders frames until stopped.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "device_root.h"
+#include "panelui_process.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
+                                             "QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true",
+                                             "ASAN_OPTIONS=detect_leaks=0"};
+
+TEST(PanelUiRun, ReportsStartUpAndShowsItsFirstFrame) {
+  TempDeviceRoot root;
+  PanelUiProcess ui(PANELUI, root.root(), kOffscreen);
+  ASSERT_TRUE(ui.waitFor("Frame rendered", seconds(60))) << ui.output();
+  const std::string& out = ui.output();
+  const char* lines[] = {"sdk_init_finish\n",
+                         " start qt -setLanguage\n",
+                         "----------------qtTranslator_init_finish-----------\n",
+                         " start qt -initRegisterType_VESK_Desktop\n",
+                         "----------------engine_init_finish-----------\n",
+                         "---engine_load_finish= \n",
+                         "---obj/objUrl=  ApplicationWindow_QMLTYPE_",
+                         "QUrl(\"qrc:/main.qml\")\n",
+                         "Frame rendered"};
+  size_t at = 0;
+  for (const char* line : lines) {
+    size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out;
+    at = found;
+  }
+  EXPECT_TRUE(ui.running()) << "the event loop keeps the program alive";
+  int status = ui.terminate();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+TEST(PanelUiRun, HdmiOutputWaitFollowsTheStoredStartUpTime) {
+  TempDeviceRoot root;
+  // -10: one poll of the (never connected) output and one second's sleep.
+  PanelUiProcess ui(PANELUI, root.root(), kOffscreen, -10);
+  ASSERT_TRUE(ui.waitFor("sdk_init_finish", seconds(60))) << ui.output();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ui.waitFor(" start qt -setLanguage", seconds(60))) << ui.output();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// QML reports a call on a missing member only when the call runs. This check
+// reads every QML file of the tree and fails when a screen calls, reads or
+// handles a member of the UI-process library that the stand-in does not have.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMetaEnum>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <memory>
+
+#include "cglobal_vesk_desktop.h"
+#include "uiproc_enum.h"
+#include "uiproc_image_show.h"
+#include "uiproc_main.h"
+
+namespace {
+
+void ensureApp() {
+  static int argc = 1;
+  static char name[] = "panelui_tree_tests";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QGuiApplication(argc, argv);
+}
+
+bool hasMember(const QMetaObject* meta, const QString& name) {
+  const QByteArray wanted = name.toLatin1();
+  for (int i = 0; i < meta->methodCount(); ++i)
+    if (meta->method(i).name() == wanted) return true;
+  return meta->indexOfProperty(wanted) >= 0;
+}
+
+bool isSignal(const QMetaObject* meta, const QString& name) {
+  for (int i = 0; i < meta->methodCount(); ++i)
+    if (meta->method(i).methodType() == QMetaMethod::Signal && meta->method(i).name() == name.toLatin1()) return true;
+  return false;
+}
+
+bool hasEnumKey(const QString& key) {
+  const QMetaObject& meta = UiprocEnum::staticMetaObject;
+  for (int e = 0; e < meta.enumeratorCount(); ++e) {
+    bool ok = false;
+    meta.enumerator(e).keyToValue(key.toLatin1(), &ok);
+    if (ok) return true;
+  }
+  return false;
+}
+
+// The checker: the objects of Kovauiproc by property name, and the rules.
+class MemberCheck {
+ public:
+  explicit MemberCheck(QObject* kvuiproc) : kvuiproc_(kvuiproc) {}
+
+  // Problems found in one QML text; `file` names it in the messages.
+  QStringList check(const QString& file, const QString& text) const {
+    QStringList problems;
+    auto report = [&](const QString& what) { problems.append(file + ": " + what); };
+    const bool isKovauiproc = file.endsWith("Kovauiproc.qml");
+
+    // kvuiproc.<object>.<member>, and <object>.<member> inside Kovauiproc itself.
+    QRegularExpression objectCall(isKovauiproc ? R"(\b(uiproc\w+)\.(\w+))" : R"(\bkvuiproc\.(\w+)(?:\.(\w+))?)");
+    for (auto m = objectCall.globalMatch(text); m.hasNext();) {
+      auto match = m.next();
+      const QMetaObject* meta = objectMeta(match.captured(1));
+      if (!meta && !isKovauiproc && hasMember(kvuiproc_->metaObject(), match.captured(1))) continue;  // its functions
+      if (!meta) {
+        report("kvuiproc has no object " + match.captured(1));
+      } else if (!match.captured(2).isEmpty() && !hasMember(meta, match.captured(2))) {
+        report(QString(meta->className()) + " has no member " + match.captured(2));
+      }
+    }
+    checkAll(text, R"(\buiProc\.(\w+))", &UiprocMain::staticMetaObject, "UiprocMain", report);
+    checkAll(text, R"(\bCodeImage\.(\w+))", &UiprocImageShow::staticMetaObject, "UiprocImageShow", report);
+    QRegularExpression enumUse(R"(\bUiprocEnum\.(\w+))");
+    for (auto m = enumUse.globalMatch(text); m.hasNext();) {
+      const QString key = m.next().captured(1);
+      if (!hasEnumKey(key)) report("UiprocEnum has no value " + key);
+    }
+    checkHandlers(text, report);
+    return problems;
+  }
+
+ private:
+  const QMetaObject* objectMeta(const QString& property) const {
+    QObject* object = kvuiproc_->property(property.toLatin1()).value<QObject*>();
+    return object ? object->metaObject() : nullptr;
+  }
+
+  template <typename Report>
+  static void checkAll(const QString& text, const char* pattern, const QMetaObject* meta, const char* type,
+                       Report report) {
+    QRegularExpression use(pattern);
+    for (auto m = use.globalMatch(text); m.hasNext();) {
+      const QString member = m.next().captured(1);
+      if (!hasMember(meta, member)) report(QString(type) + " has no member " + member);
+    }
+  }
+
+  // Handlers in a Connections block: "function onSigX(" or "onSigX:" within the
+  // braces of a block whose target is one of the library's objects.
+  template <typename Report>
+  void checkHandlers(const QString& text, Report report) const {
+    QRegularExpression block(R"(Connections\s*\{)");
+    for (auto m = block.globalMatch(text); m.hasNext();) {
+      auto match = m.next();
+      int depth = 1, end = match.capturedEnd();
+      while (end < text.size() && depth > 0) {
+        if (text[end] == '{') ++depth;
+        if (text[end] == '}') --depth;
+        ++end;
+      }
+      const QString body = text.mid(match.capturedEnd(), end - match.capturedEnd());
+      const QMetaObject* meta = nullptr;
+      QString type;
+      auto target = QRegularExpression(R"(target:\s*(?:kvuiproc\.(\w+)|(uiProc|CodeImage))\b)").match(body);
+      if (!target.hasMatch()) continue;
+      if (!target.captured(1).isEmpty()) {
+        meta = objectMeta(target.captured(1));
+      } else {
+        meta = target.captured(2) == "uiProc" ? &UiprocMain::staticMetaObject : &UiprocImageShow::staticMetaObject;
+      }
+      if (!meta) continue;  // the object itself is reported above
+      QRegularExpression handler(R"((?:function\s+on([A-Z]\w*)\s*\(|\bon([A-Z]\w*)\s*:))");
+      for (auto h = handler.globalMatch(body); h.hasNext();) {
+        auto hm = h.next();
+        QString name = hm.captured(1).isEmpty() ? hm.captured(2) : hm.captured(1);
+        name[0] = name[0].toLower();
+        if (!isSignal(meta, name)) report(QString(meta->className()) + " has no signal " + name);
+      }
+    }
+  }
+
+  QObject* kvuiproc_;
+};
+
+class QmlMembersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApp();
+    CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
+    engine_ = std::make_unique<QQmlEngine>();
+    component_ = std::make_unique<QQmlComponent>(engine_.get(), QUrl("qrc:/Kovauiproc.qml"));
+    kvuiproc_.reset(component_->create());
+    ASSERT_TRUE(kvuiproc_) << component_->errorString().toStdString();
+  }
+  std::unique_ptr<QQmlEngine> engine_;  // made once the application object exists
+  std::unique_ptr<QQmlComponent> component_;
+  std::unique_ptr<QObject> kvuiproc_;
+};
+
+TEST_F(QmlMembersTest, EveryMemberTheScreensUseExists) {
+  MemberCheck checker(kvuiproc_.get());
+  QStringList problems;
+  int files = 0;
+  QDirIterator it(UI_SOURCE_DIR, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.startsWith(UI_SOURCE_DIR "/tests/")) continue;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    problems += checker.check(path, QString::fromUtf8(file.readAll()));
+    ++files;
+  }
+  EXPECT_GE(files, 2);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
+// The checker itself finds each kind of missing member.
+struct Misuse {
+  const char* name;
+  const char* file;
+  const char* qml;
+  const char* problem;
+};
+
+class MemberCheckFinds : public QmlMembersTest, public ::testing::WithParamInterface<Misuse> {};
+
+TEST_P(MemberCheckFinds, TheMissingMember) {
+  MemberCheck checker(kvuiproc_.get());
+  const QStringList problems = checker.check(GetParam().file, GetParam().qml);
+  ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
+  EXPECT_TRUE(problems[0].endsWith(GetParam().problem)) << problems[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MemberCheckFinds,
+    ::testing::Values(Misuse{"Method", "Page.qml", "kvuiproc.uiprocSys.getSDKInitTime(); kvuiproc.uiprocSys.getFan()",
+                             "CUiSystemSet_VESK_Desktop has no member getFan"},
+                      Misuse{"Object", "Page.qml", "kvuiproc.f_connectBIZ(); kvuiproc.uiprocNothing.foo()",
+                             "kvuiproc has no object uiprocNothing"},
+                      Misuse{"InsideKovauiproc", "Kovauiproc.qml", "uiprocMcu.connectBIZ(); uiprocMcu.bizConnect()",
+                             "CUiMCUSet_VESK_Desktop has no member bizConnect"},
+                      Misuse{"UiProc", "Page.qml", "uiProc.setLanguage(1); uiProc.getLanguageName()",
+                             "UiprocMain has no member getLanguageName"},
+                      Misuse{"CodeImage", "Page.qml", "CodeImage.screenCount; CodeImage.callRefreshSub7Img",
+                             "UiprocImageShow has no member callRefreshSub7Img"},
+                      Misuse{"Enum", "Page.qml", "UiprocEnum.E_KEY_F1 + UiprocEnum.E_KEY_F9",
+                             "UiprocEnum has no value E_KEY_F9"},
+                      Misuse{"Handler", "Page.qml",
+                             "Connections { target: kvuiproc.uiprocSys\n function onSigVersionType(t) {}\n"
+                             " function onSigNetStatus(up) {} }",
+                             "CUiSystemSet_VESK_Desktop has no signal sigNetStatus"},
+                      Misuse{"OldHandler", "Page.qml", "Connections { target: CodeImage; onCallRefreshSub9Img: x() }",
+                             "UiprocImageShow has no signal callRefreshSub9Img"}),
+    [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });
+
+}  // namespace
