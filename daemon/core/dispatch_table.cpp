@@ -5,6 +5,7 @@
 
 #include "cmd_groups.h"
 #include "cmd_reply.h"
+#include "panel_input.h"
 #include "pending/core.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board_link.h"
 #include "cmd_groups.h"
 #include "cmd_reply.h"
 #include "pending/core.h"

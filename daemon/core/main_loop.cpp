@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "board_link.h"
 #include "channels.h"
 #include "cmd_reply.h"
 #include "file.h"
 #include "fpga_link.h"
+#include "panel_input.h"
 #include "pending/core.h"
 #include "settings.h"
 #include "systick.h"

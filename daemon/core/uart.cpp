@@ -12,7 +12,8 @@
 
 #include "channels.h"
 #include "devroot.h"
-#include "pending/core.h"
+#include "board_link.h"
+#include "pending/boards.h"
 
 namespace {
 

@@ -7,19 +7,9 @@
 KV_PENDING void checkBoardVersion(void) {}
 KV_PENDING void checkAudioBoardVersion(void) {}
 KV_PENDING void Power_On(void) {}
-KV_PENDING uint8_t GetPanelInputBlocked(void) { return 0; }
 
 
-KV_PENDING void BoardLink_Init(void) {}
-KV_PENDING void BoardLink_Task(void) {}
-KV_PENDING void Board_PushBytes(uint8_t, const uint8_t*, int) {}
-KV_PENDING uint32_t Board_SendCmdAndWait(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) { return 0; }
-KV_PENDING int Board_WaitAck(uint8_t, uint32_t) { return 0; }
-
-KV_PENDING void PanelKey_Task(void) {}
 KV_PENDING void Service_Task(void) {}
-KV_PENDING uint8_t TBarReport_GetDirection(void) { return 0; }
-KV_PENDING uint16_t TBarReport_GetPosition(void) { return 0; }
 
 KV_PENDING bool Update_IsActive(void) { return false; }
 KV_PENDING void Update_Command(void) { SendErrorReply(); }
@@ -52,13 +42,11 @@ KV_PENDING uint8_t Gsv_GetRxFormatCode(uint8_t) { return 127; }
 KV_PENDING void Gsv_RequestRxHpdToggle(uint8_t) {}
 
 // Command groups not built yet: the request is refused.
-KV_PENDING void CmdGroup_PanelKeys(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_KeyLedSet(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_KeyLedGet(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_KeyLedState(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_System(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_Factory(void) { SendErrorReply(); }
-KV_PENDING void CmdGroup_PanelBoard(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_Inputs(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_OutputFormat(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_Layers(void) { SendErrorReply(); }

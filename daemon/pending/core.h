@@ -1,6 +1,5 @@
 // Entry points of modules that the daemon's core calls and that are built
-// elsewhere (board links, panel input, power,
-// services, firmware update, text windows, the command groups and the
+// elsewhere (power, services, firmware update, text windows, the command groups and the
 // HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
 // nothing (a command group answers negatively); the real definition wins at
 // link time.
@@ -9,24 +8,13 @@
 
 #include "hdmichip/gsv.h"
 
-// Power, board versions and panel input.
+// Power and board versions.
 void checkBoardVersion(void);
 void checkAudioBoardVersion(void);
 void Power_On(void);
-uint8_t GetPanelInputBlocked(void);
-
-// Board links.
-void BoardLink_Init(void);
-void BoardLink_Task(void);
-void Board_PushBytes(uint8_t port, const uint8_t* bytes, int count);
-uint32_t Board_SendCmdAndWait(uint8_t port, uint8_t command, uint8_t sub, uint8_t d0, uint8_t d1, uint8_t d2);
-int Board_WaitAck(uint8_t port, uint32_t timeout_ms);
 
 // Main-loop tasks.
-void PanelKey_Task(void);
 void Service_Task(void);
-uint8_t TBarReport_GetDirection(void);
-uint16_t TBarReport_GetPosition(void);
 
 // Firmware update.
 bool Update_IsActive(void);

@@ -25,4 +25,3 @@ KV_PENDING void RefreshWindowInputFormat(int) {}
 KV_PENDING void Audio_RequestUpdate(void) {}
 KV_PENDING void Audio_ReapplyLayerBuses(void) {}
 
-KV_PENDING void SetPanelInputBlocked(uint8_t) {}

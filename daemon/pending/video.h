@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pending/boards.h"
+
 // Picture-in-picture and keys.
 void Pip_Layout(uint8_t mode);                 // writes the mode's windows into the preset layer records
 int Pip_LayerAllowed(int channel, int layer);  // channel 0 preset, 1 programme
@@ -35,5 +37,4 @@ void RefreshWindowInputFormat(int n);
 void Audio_RequestUpdate(void);
 void Audio_ReapplyLayerBuses(void);
 
-// Panel input.
-void SetPanelInputBlocked(uint8_t flag);
+// Panel input: SetPanelInputBlocked, with the board links' entry points.

@@ -1,10 +1,15 @@
 # Sourced by scripts/run: starts controld on the simulated board in the device
 # root, with serial port 0 on a pseudo-terminal at its device path.
 controld_log="$DEVICE_ROOT/controld.log"
-# Serial port 0: the daemon opens $DEVICE_ROOT/dev/ttyS8; the panel side is
-# $DEVICE_ROOT/dev/panel0.
-socat pty,raw,echo=0,link="$DEVICE_ROOT/dev/ttyS8" pty,raw,echo=0,link="$DEVICE_ROOT/dev/panel0" &
-for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "$DEVICE_ROOT/dev/ttyS8" ] && break; sleep 0.1; done
+# Serial port 0: the daemon opens $DEVICE_ROOT/dev/ttyS8. The simulated
+# boards (boards.sh) own it when they run; otherwise a bare pseudo-terminal
+# whose other side is $DEVICE_ROOT/dev/panel0.
+serial0_side="simulated front panel (see boards:)"
+if [ ! -e "$DEVICE_ROOT/dev/ttyS8" ]; then
+  socat pty,raw,echo=0,link="$DEVICE_ROOT/dev/ttyS8" pty,raw,echo=0,link="$DEVICE_ROOT/dev/panel0" &
+  for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "$DEVICE_ROOT/dev/ttyS8" ] && break; sleep 0.1; done
+  serial0_side="$DEVICE_ROOT/dev/panel0"
+fi
 "$bin/daemon/core/controld" >"$controld_log" 2>&1 &
 cat <<EOT
 controld: pid $!, log $controld_log
@@ -12,5 +17,5 @@ controld: text command frames to UDP port 1000 (127.0.0.1:1000), for example
   python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(2); s.sendto(b"<T0001a218000000bb>", ("127.0.0.1", 1000)); print(s.recv(64))'
   or: cd $root/tests/system/controld && python3 -c 'from kova_peer import *; print(Peer().ask(request(0, 1, 0xA2, 24)))'
 controld: notifications and reply copies go to 127.0.0.1:1001 and 127.0.0.1:1002
-controld: serial port 0, front-panel side: $DEVICE_ROOT/dev/panel0
+controld: serial port 0, front-panel side: $serial0_side
 EOT

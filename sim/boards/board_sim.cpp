@@ -1,0 +1,272 @@
+#include "board_sim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kFrameLen = 19;  // "<T" or "<F", 16 hex digits, ">"
+constexpr size_t kFirmwareBlock = 1025;
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+uint8_t sum(const uint8_t* bytes, size_t n) {
+  uint8_t s = 0;
+  for (size_t i = 0; i < n; ++i) s = uint8_t(s + bytes[i]);
+  return s;
+}
+
+// Bytes of a block that follows a request frame: firmware blocks and the
+// records of 0xF0 (key LEDs).
+size_t blockAfter(const uint8_t* f) {
+  if (f[2] == 0x9A && (f[3] == 0xA0 || f[3] == 0xA2)) return kFirmwareBlock;
+  if (f[2] == 0xF0) return size_t(f[5]) + 256 * size_t(f[6]);
+  return 0;
+}
+
+}  // namespace
+
+SimBoard::SimBoard(std::string name, std::string link_path) : name_(std::move(name)), link_(std::move(link_path)) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0) return;
+  if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    close(master_);
+    master_ = -1;
+    return;
+  }
+  const char* slave_name = ptsname(master_);
+  slave_ = open(slave_name, O_RDWR | O_NOCTTY);
+  if (slave_ >= 0) {
+    termios tio{};
+    tcgetattr(slave_, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave_, TCSANOW, &tio);
+  }
+  unlink(link_.c_str());
+  if (symlink(slave_name, link_.c_str()) != 0) {
+    perror("SimBoard: symlink");
+    close(master_);
+    master_ = -1;
+    return;
+  }
+  reader_ = std::thread([this] { readLoop(); });
+}
+
+SimBoard::~SimBoard() {
+  stop_ = true;
+  if (reader_.joinable()) reader_.join();
+  if (master_ >= 0) {
+    unlink(link_.c_str());
+    close(master_);
+  }
+  if (slave_ >= 0) close(slave_);
+}
+
+void SimBoard::setAnswer(uint8_t command, uint8_t sub, uint8_t rsub, uint8_t d0, uint8_t d1, uint8_t d2) {
+  std::lock_guard<std::mutex> g(lock_);
+  answers_[uint16_t(command << 8 | sub)] = {rsub, d0, d1, d2};
+}
+
+void SimBoard::clearAnswers() {
+  std::lock_guard<std::mutex> g(lock_);
+  answers_.clear();
+}
+
+void SimBoard::setUnsolicitedSequence(std::optional<uint8_t> seq) {
+  std::lock_guard<std::mutex> g(lock_);
+  unsolicitedSeq_ = seq;
+}
+
+uint8_t SimBoard::ownSequence() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return unsolicitedSeq_ ? *unsolicitedSeq_ : lastSeq_;
+}
+
+std::string SimBoard::frameText(char kind, uint8_t* bytes) const {
+  bytes[7] = uint8_t(sum(bytes, 7) + (badChecksum_ ? 1 : 0));
+  char text[kFrameLen + 1];
+  text[0] = '<';
+  text[1] = kind;
+  for (int i = 0; i < 8; ++i) snprintf(text + 2 + 2 * i, 3, "%02x", bytes[i]);
+  text[kFrameLen - 1] = '>';
+  return std::string(text, kFrameLen);
+}
+
+void SimBoard::write(const std::string& bytes) {
+  std::lock_guard<std::mutex> g(writeLock_);
+  if (echo_) {
+    printf("%s > %s\n", name_.c_str(), bytes.size() <= 32 ? bytes.c_str() : "(frame and block)");
+    fflush(stdout);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+void SimBoard::sendFrame(uint8_t command, uint8_t sub, uint8_t d0, uint8_t d1, uint8_t d2) {
+  uint8_t bytes[8] = {address_, ownSequence(), command, sub, d0, d1, d2, 0};
+  write(frameText('F', bytes));
+}
+
+void SimBoard::sendBlock(uint8_t sub, const std::vector<uint8_t>& data, bool bad_sum,
+                         std::optional<uint16_t> announced) {
+  const uint16_t length = announced ? *announced : uint16_t(data.size() + 1);
+  uint8_t bytes[8] = {address_, ownSequence(), 0xF1, sub, 0, uint8_t(length), uint8_t(length >> 8), 0};
+  std::string out = frameText('F', bytes);
+  out.append(data.begin(), data.end());
+  out.push_back(char(sum(data.data(), data.size()) + (bad_sum ? 1 : 0)));
+  write(out);
+}
+
+void SimBoard::sendRaw(const std::string& bytes) { write(bytes); }
+
+void SimBoard::readLoop() {
+  uint8_t buf[4096];
+  while (!stop_) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) {
+      usleep(1000);
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      raw_.append(reinterpret_cast<char*>(buf), size_t(n));
+    }
+    for (ssize_t i = 0; i < n; ++i) onByte(buf[i]);
+  }
+}
+
+void SimBoard::onByte(uint8_t c) {
+  if (blockWanted_ > 0) {
+    pending_.block.push_back(c);
+    if (pending_.block.size() == blockWanted_) {
+      blockWanted_ = 0;
+      onFrame(true, nullptr);
+    }
+    return;
+  }
+  if (c == '<') {
+    text_ = "<";
+    return;
+  }
+  if (text_.empty()) return;
+  text_.push_back(char(c));
+  if (text_.size() == 2 && c != 'T' && c != 'F') {
+    text_.clear();
+    return;
+  }
+  if (text_.size() < size_t(kFrameLen)) return;
+  const std::string t = text_;
+  text_.clear();
+  if (t[kFrameLen - 1] != '>') return;
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) {
+    const int hi = hexValue(t[2 + 2 * i]), lo = hexValue(t[3 + 2 * i]);
+    if (hi < 0 || lo < 0) return;
+    bytes[i] = uint8_t(hi << 4 | lo);
+  }
+  onFrame(t[1] == 'T', bytes);
+}
+
+// bytes == nullptr: the pending request's block has arrived.
+void SimBoard::onFrame(bool request, const uint8_t* bytes) {
+  if (bytes && !request) {
+    SimFrame f{};
+    std::memcpy(f.bytes, bytes, 8);
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      replies_.push_back(f);
+    }
+    changed_.notify_all();
+    if (echo_) {
+      printf("%s < reply %02x %02x %02x %02x %02x %02x %02x %02x\n", name_.c_str(), f.bytes[0], f.bytes[1], f.bytes[2],
+             f.bytes[3], f.bytes[4], f.bytes[5], f.bytes[6], f.bytes[7]);
+      fflush(stdout);
+    }
+    return;
+  }
+  if (bytes) {
+    pending_ = SimFrame{};
+    std::memcpy(pending_.bytes, bytes, 8);
+    blockWanted_ = blockAfter(bytes);
+    if (blockWanted_ > 0) return;
+  }
+  const SimFrame f = pending_;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    lastSeq_ = f.sequence();
+    received_.push_back(f);
+  }
+  changed_.notify_all();
+  if (echo_) {
+    printf("%s < %02x %02x %02x %02x %02x %02x %02x %02x", name_.c_str(), f.bytes[0], f.bytes[1], f.bytes[2],
+           f.bytes[3], f.bytes[4], f.bytes[5], f.bytes[6], f.bytes[7]);
+    if (!f.block.empty())
+      printf(" block %zu bytes, sum %s", f.block.size(),
+             sum(f.block.data(), f.block.size() - 1) == f.block.back() ? "ok" : "bad");
+    printf("\n");
+    fflush(stdout);
+  }
+  if (!silent_) answer(f);
+}
+
+void SimBoard::answer(const SimFrame& request) {
+  if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
+  uint8_t bytes[8];
+  std::memcpy(bytes, request.bytes, 8);
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = answers_.find(uint16_t(request.command() << 8 | request.sub()));
+    if (it != answers_.end()) std::memcpy(bytes + 3, it->second.data(), 4);
+  }
+  write(frameText('F', bytes));
+}
+
+std::vector<SimFrame> SimBoard::received() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return received_;
+}
+
+std::vector<SimFrame> SimBoard::replies() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return replies_;
+}
+
+std::string SimBoard::rawReceived() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return raw_;
+}
+
+void SimBoard::clearLog() {
+  std::lock_guard<std::mutex> g(lock_);
+  received_.clear();
+  replies_.clear();
+  raw_.clear();
+}
+
+bool SimBoard::waitReceived(size_t n, int timeout_ms) const {
+  std::unique_lock<std::mutex> g(lock_);
+  return changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= n; });
+}
+
+bool SimBoard::waitReplies(size_t n, int timeout_ms) const {
+  std::unique_lock<std::mutex> g(lock_);
+  return changed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] { return replies_.size() >= n; });
+}

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Scenarios run against controld and the simulated boards (board_sim), both
+started by the system test harness in a private network namespace. Usage:
+scenarios.py NAME --log CONTROLD_LOG --sim-log BOARDS_LOG --control FIFO.
+The boards are scripted through their control FIFO and report every frame
+they receive in their log; controld is reached over UDP with the client of
+../controld. Exits non-zero (with the reason) when something misbehaves."""
+import argparse
+import os
+import select
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controld"))
+from kova_peer import Frame, Peer, request  # noqa: E402
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def note(command, sub, d0=0, d1=0, d2=0):
+    """A notification frame as the local ports receive it."""
+    return request(1, 0, command, sub, d0, d1, d2).replace(b"<T", b"<F")
+
+
+class Boards:
+    def __init__(self, control, log):
+        self.control, self.log_path = control, log
+
+    def log(self):
+        with open(self.log_path) as f:
+            return f.read()
+
+    def do(self, line):
+        done = "board_sim: %s\n" % line
+        before = self.log().count(done)
+        with open(self.control, "w") as f:
+            f.write(line + "\n")
+        end = time.monotonic() + 3
+        while self.log().count(done) <= before:
+            check(time.monotonic() < end, "board_sim did not take %r" % line)
+            time.sleep(0.01)
+
+    def frames(self, board, replies=False):
+        """Frames the board received: request frames, or the daemon's replies
+        to text commands on the serial port."""
+        out = []
+        for line in self.log().splitlines():
+            words = line.split()
+            if len(words) < 3 or words[0] != board or words[1] != "<":
+                continue
+            if (words[2] == "reply") != replies:
+                continue
+            out.append(tuple(int(w, 16) for w in words[3 if replies else 2:][:8]))
+        return out
+
+
+class Setup:
+    def __init__(self, args):
+        self.boards = Boards(args.control, args.sim_log)
+        self.l1, self.l2 = Peer(1001), Peer(1002)
+        self.client = Peer()
+        self.client.wait_ready()
+        self.args = args
+        self.quiet()
+
+    def quiet(self):
+        self.l1.datagrams(0.1), self.l2.datagrams(0.1)
+
+    def bring_up(self, board):
+        """A board link is up once the board has said anything."""
+        self.boards.do("%s frame 0x68 1 0 0 0" % board)
+        time.sleep(0.1)
+
+    def notified(self, frame, to=("l1", "l2")):
+        for name in ("l1", "l2"):
+            got = getattr(self, name).datagrams(0.5 if name in to else 0.2, 0.1)
+            want = [frame] if name in to else []
+            check(got == want, "notification to %s: %r, want %r" % (name, got, want))
+
+    def controld_log(self):
+        with open(self.args.log) as f:
+            return f.read()
+
+
+def forward(args):
+    s = Setup(args)
+    s.bring_up("panel"), s.bring_up("audio")
+    s.boards.do("panel answer 0x68 1 1 0x41 0x06 0")
+    s.boards.do("audio answer 0x68 1 1 0x42 0x07 9")
+    for address, board, port, data in ((1, "panel", 0, (0x41, 6, 0)), (2, "audio", 1, (0x42, 7, 9)),
+                                       (7, "audio", 1, (0x42, 7, 9))):
+        before = {b: len(s.boards.frames(b)) for b in ("panel", "audio")}
+        got = s.client.ask(request(address, 0x40 + address, 0x68, 1, 5, 6, 7))
+        check(len(got) == 1, "one reply to address %d: %r" % (address, got))
+        r = got[0]
+        check((r.address, r.sequence, r.command, r.sub, r.data) == (address, 0x40 + address, 0x68, 1, data),
+              "reply to address %d carries the board's sub-command and data: %r" % (address, r))
+        for b in ("panel", "audio"):
+            frames = s.boards.frames(b)
+            if b == board:
+                check(len(frames) == before[b] + 1, "%s got the request: %r" % (b, frames))
+                f = frames[-1]
+                check((f[0], f[2], f[3], f[4], f[5], f[6]) == (port, 0x68, 1, 5, 6, 7),
+                      "the frame on %s's link: %r" % (b, f))
+            else:
+                check(len(frames) == before[b], "%s got nothing: %r" % (b, frames))
+        s.quiet()
+
+
+def panel_reports(args):
+    s = Setup(args)
+    for line, frame in (("panel key 13 1 4", note(0x22, 1, 13, 1, 4)), ("panel key 13 2 0", note(0x22, 1, 13, 2, 0)),
+                        ("panel knob 3 700", note(0x22, 2, 3, 700 & 0xFF, 700 >> 8)),
+                        ("panel event 9 8 7", note(0x22, 3, 9, 8, 7)), ("panel tbar 1 512", note(0xA2, 24, 1, 0, 2)),
+                        ("panel block 0x22 0000131e0102", note(0x22, 1, 160, 1, 2))):
+        s.boards.do(line)
+        s.notified(frame)
+    got = s.client.ask(request(0, 5, 0xA2, 24))
+    check(len(got) == 1 and got[0].data == (1, 0, 2), "0xA2 sub 24 answers the last T-bar report: %r" % got)
+    log = s.controld_log()
+    for line in ("recv key_value =13_0xd,key_state=1,key_step=4", "recv Adc[3] = 700",
+                 "recv composite key=4894,0x131e,state=1,step=2"):
+        check(line in log, "controld printed %r" % line)
+
+
+def mic_notice(args):
+    s = Setup(args)
+    s.boards.do("audio mic 1")
+    s.notified(note(0x81, 3, 0, 1, 0), to=("l1",))
+    check("receive audio board set cmd =0x3,3" in s.controld_log(), "the switch frame was printed")
+
+
+def panel_commands(args):
+    s = Setup(args)
+    c = s.client
+    check(c.ask(request(0, 1, 0x22, 1, 13, 1, 0), first=0.3) == [], "a key event from a client is not answered")
+    s.notified(note(0x22, 1, 13, 1, 0))
+    before = len(s.boards.frames("panel"))
+    got = c.ask(request(0, 2, 0x22, 0))
+    check(len(got) == 1 and (got[0].sub, got[0].data) == (0, (0, 0, 0)), "0x22 sub 0: positive reply %r" % got)
+    time.sleep(0.1)
+    frames = s.boards.frames("panel")
+    check(len(frames) == before + 1 and frames[-1][2:4] == (0x22, 0), "0x22 sub 0 reached the panel: %r" % frames)
+    s.quiet()
+    s.bring_up("panel")
+    s.boards.do("panel answer 0x9A 0xB1 0xB1 0 0x34 0x12")
+    for req, want in ((request(0, 3, 0x6A, 9, 4), (9, (4, 0x34, 0x12))), (request(0, 4, 0x6A, 3), (3, (2, 2, 0))),
+                      (request(0, 5, 0x6A, 22, 5), (22, (5, 0, 0))), (request(0, 6, 0x6A, 23), (23, (5, 0, 0))),
+                      (request(0, 7, 0x6A, 4), (0xFF, (0xFF, 0xFF, 0xFF))),
+                      (request(0, 8, 0x22, 7), (0xFF, (0xFF, 0xFF, 0xFF)))):
+        got = c.ask(req)
+        check(len(got) == 1 and (got[0].sub, got[0].data) == want, "%r: %r, want %r" % (req, got, want))
+
+
+def first_reply_after(peer, data, limit):
+    start = time.monotonic()
+    peer.send(data)
+    ready, _, _ = select.select([peer.sock], [], [], limit)
+    elapsed = time.monotonic() - start
+    replies = peer.datagrams(0.05) if ready else []
+    return elapsed, replies
+
+
+def silent_board(args):
+    s = Setup(args)
+    s.bring_up("audio")
+    s.boards.do("audio silent 1")
+    elapsed, got = first_reply_after(s.client, request(2, 1, 0x68, 0x57, 3), 5.0)
+    check(2.9 <= elapsed < 4.0 and len(got) == 1, "first forwarded request: %.3f s, %r" % (elapsed, got))
+    check("3. can't receive 104 = 1 0" in s.controld_log(), "time-out printed")
+    elapsed, got = first_reply_after(s.client, request(2, 2, 0x68, 0x57, 3), 2.0)
+    check(elapsed < 0.5 and len(got) == 1, "next forwarded request while the link is down: %.3f s" % elapsed)
+    check(len(s.boards.frames("audio")) == 2, "the silent board still received the frames")
+
+
+def serial_shared(args):
+    s = Setup(args)
+    s.boards.do("panel raw " + request(0, 0x61, 0xA2, 24).decode())
+    end = time.monotonic() + 2
+    while not s.boards.frames("panel", replies=True):
+        check(time.monotonic() < end, "no reply on serial port 0")
+        time.sleep(0.02)
+    r = s.boards.frames("panel", replies=True)[0]
+    check((r[1], r[2], r[3]) == (0x61, 0xA2, 24), "serial reply %r" % (r,))
+    check(s.boards.frames("panel") == [], "a text command is not taken for a board frame")
+    s.boards.do("panel key 5 1 0")
+    s.notified(note(0x22, 1, 5, 1, 0))
+    time.sleep(0.2)
+    check(len(s.boards.frames("panel", replies=True)) == 1, "a board frame does not reach the dispatcher")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("name")
+    ap.add_argument("--log")
+    ap.add_argument("--sim-log")
+    ap.add_argument("--control")
+    args = ap.parse_args()
+    try:
+        globals()[args.name](args)
+    except AssertionError as e:
+        print("FAIL %s: %s" % (args.name, e), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
