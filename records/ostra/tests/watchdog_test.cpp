@@ -192,3 +192,27 @@ TEST(WatchdogLifetime, ThreadStartedByAResendIsJoinedByTheDestructor) {
   EXPECT_EQ(biz_CMDSWork::iTimeoutCount, 1);
   resetClassState<biz_CMDSWork>();
 }
+
+// The owner's loop threads may still be inside a pass when the worker goes
+// away: the destructor waits for them to leave, so no pass reads the freed
+// worker (ASan would tell).
+TEST(LoopLifetime, DestructorWaitsForLoopsStillInAPass) {
+  resetClassState<biz_CMDSWork>();
+  auto worker = std::make_unique<biz_CMDSWork>();
+  std::atomic<bool> sent{false};
+  QObject::connect(worker.get(), &biz_CMDSWork::signalSendMessage, [&](model_Protocoldata) { sent = true; });
+  enqueue<biz_CMDSWork>(command(0x74));
+  worker->bRunSend = true;
+  worker->bRunReceive = true;
+  biz_CMDSWork* raw = worker.get();
+  std::thread sendLoop([raw] { raw->qv8_GetQueueWork(); });
+  std::thread receiveLoop([raw] { raw->qv8_receiveGetQueueWork(); });
+  // The send loop is now in the sleep that follows a send.
+  ASSERT_TRUE(eventually([&] { return sent.load(); }));
+  const auto start = std::chrono::steady_clock::now();
+  worker.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  sendLoop.join();
+  receiveLoop.join();
+  resetClassState<biz_CMDSWork>();
+}
