@@ -14,7 +14,7 @@ QImage QRCodeMaker::requestImage(const QString& id, QSize* size, const QSize& re
   QRcode* code = text.isEmpty() ? nullptr : QRcode_encodeString(text.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
   if (code) {
     const int modules = code->width + 2 * kQuietModules;
-    const int wanted = requestedSize.width() > 0 ? requestedSize.width() : kDefaultWidth;
+    const int wanted = requestedSize.width() > 0 ? qMin(requestedSize.width(), kMaxWidth) : kDefaultWidth;
     const int scale = qMax(1, wanted / modules);
     image = QImage(modules * scale, modules * scale, QImage::Format_Grayscale8);
     image.fill(255);

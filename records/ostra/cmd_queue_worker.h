@@ -80,8 +80,9 @@ class CmdQueueWorker {
  protected:
   CmdQueueWorker() = default;
   ~CmdQueueWorker() = default;
-  // Clears the run flags and ends every watchdog pass; the worker class calls
-  // it first thing in its destructor, while its signals can still be emitted.
+  // Clears the run flags, ends every watchdog pass and waits for loops still
+  // in a pass to leave (at most one pass); the worker class calls it first
+  // thing in its destructor, while its signals can still be emitted.
   void shutDown();
 
  private:

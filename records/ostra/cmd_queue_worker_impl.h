@@ -36,6 +36,8 @@ QList<model_Protocoldata> CmdQueueWorker<W>::ListCMDS;
 
 template <class W>
 void CmdQueueWorker<W>::qv8_GetQueueWork() {
+  WatchdogThreads::Pass pass(watchdogs_);  // the destructor waits for the loop to leave
+  if (!pass) return;
   int lastSn = 0;
   while (bRunSend) {
     WorkerClock::current().sleepMs(kPassMs);
@@ -91,6 +93,8 @@ void CmdQueueWorker<W>::qv8_GetQueueWork() {
 
 template <class W>
 void CmdQueueWorker<W>::qv8_receiveGetQueueWork() {
+  WatchdogThreads::Pass pass(watchdogs_);  // the destructor waits for the loop to leave
+  if (!pass) return;
   while (bRunReceive) {
     WorkerClock::current().sleepMs(kReceivePassMs);
     {

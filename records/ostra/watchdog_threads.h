@@ -2,6 +2,7 @@
 // threads it owns; passes the owner runs on its own threads are counted. When
 // the worker goes away, stop() wakes every sleeping pass, joins the worker's
 // threads and waits for the owner's passes to leave, so no pass outlives it.
+// The send and receive loops count as passes of the owner's too.
 // (A worker is therefore not destroyed from inside one of its own signals.)
 #pragma once
 #include <atomic>

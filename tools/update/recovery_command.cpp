@@ -48,6 +48,12 @@ int RebootToRecovery(const std::string& command) {
     printf("Command too long: %zu characters (at most %zu).\n", command.size(), kMaxCommandLength);
     return -1;
   }
+  // The recovery reads one command a line: a line break (from a package
+  // path) would slip it a second command.
+  if (command.find_first_of("\r\n") != std::string::npos) {
+    printf("Command has a line break: refused.\n");
+    return -1;
+  }
   printf("command: %s\n", command.c_str());
   ::mkdir(device_path(kRecoveryDir).c_str(), 0775);  // an existing folder is fine
 

@@ -16,8 +16,9 @@ constexpr size_t kRecoveryLogSize = 512;
 std::string bootloader_message(const std::string& command);
 
 // Writes command for the recovery and restarts. 0 once the restart is under
-// way; -1 when the command is refused, a file cannot be opened or written, or
-// the restart fails (nothing after the failing step is done).
+// way; -1 when the command is refused (too long, or holding a line break), a
+// file cannot be opened or written, or the restart fails (nothing after the
+// failing step is done).
 int RebootToRecovery(const std::string& command);
 // Factory reset: the recovery wipes the user data.
 int RebootWithWipeAll();

@@ -63,6 +63,18 @@ TEST(QRCodeMakerTest, EmptyTextGivesNullImage) {
   EXPECT_TRUE(size.isEmpty());
 }
 
+// A screen's sourceSize far beyond any screen must not make the provider ask
+// for gigabytes: the drawing is capped and still a whole symbol.
+TEST(QRCodeMakerTest, HugeRequestIsCapped) {
+  QRCodeMaker maker;
+  QSize size;
+  QImage image = maker.requestImage("rtmp://a", &size, QSize(200000, 200000));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_LE(size.width(), QRCodeMaker::kMaxWidth);
+  EXPECT_EQ(size.width(), size.height());
+  EXPECT_GT(size.width(), QRCodeMaker::kMaxWidth / 2);
+}
+
 TEST(QRCodeMakerTest, DifferentTextsGiveDifferentSymbols) {
   QRCodeMaker maker;
   QSize size;

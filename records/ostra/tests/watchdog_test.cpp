@@ -192,3 +192,34 @@ TEST(WatchdogLifetime, ThreadStartedByAResendIsJoinedByTheDestructor) {
   EXPECT_EQ(biz_CMDSWork::iTimeoutCount, 1);
   resetClassState<biz_CMDSWork>();
 }
+
+// The owner's loop threads may still be inside a pass when the worker goes
+// away: the destructor waits for them to leave, so no pass reads the freed
+// worker (ASan would tell).
+TEST(LoopLifetime, DestructorWaitsForLoopsStillInAPass) {
+  resetClassState<biz_CMDSWork>();
+  auto worker = std::make_unique<biz_CMDSWork>();
+  std::atomic<bool> sent{false};
+  std::atomic<bool> replied{false};
+  QObject::connect(worker.get(), &biz_CMDSWork::signalSendMessage, [&](model_Protocoldata) { sent = true; });
+  QObject::connect(worker.get(), &biz_CMDSWork::signalSendReceiveMessage, [&](model_Protocoldata) { replied = true; });
+  enqueue<biz_CMDSWork>(command(0x74));
+  {
+    std::lock_guard<std::mutex> lock(biz_CMDSWork::receiveHexCmdlock);
+    biz_CMDSWork::receivequeueHexCmd.enqueue(command(0x74));
+  }
+  worker->bRunSend = true;
+  worker->bRunReceive = true;
+  biz_CMDSWork* raw = worker.get();
+  std::thread sendLoop([raw] { raw->qv8_GetQueueWork(); });
+  std::thread receiveLoop([raw] { raw->qv8_receiveGetQueueWork(); });
+  // Both loops are running: the send loop is in the sleep that follows a
+  // send, the receive loop in the one that follows a reply.
+  ASSERT_TRUE(eventually([&] { return sent.load() && replied.load(); }));
+  const auto start = std::chrono::steady_clock::now();
+  worker.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  sendLoop.join();
+  receiveLoop.join();
+  resetClassState<biz_CMDSWork>();
+}

@@ -204,3 +204,17 @@ TEST_F(UpdateTest, CheckFindsAChangeInAnyChunk) {
     EXPECT_EQ(capture([&] { return CheckFwData(pkg, kPackage, "recovery"); }).status, 0);
   }
 }
+
+// The recovery reads its command file line by line: a package path with a
+// line feed would hand it a second command of the path's choosing (here a
+// wipe of the user data). Such a command is refused and the device stays up.
+TEST_F(UpdateTest, PathWithALineFeedIsNotPassedToTheRecovery) {
+  const std::string path = "/userdata/fw/update\n--wipe_all";
+  place({{{"boot", 3000}}}, path);  // no recovery item: the update goes on to the restart
+  LauncherRun r = run({"ota", path});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.restarts, 0);
+  EXPECT_EQ(lines(r.out).back(), "Command has a line break: refused.");
+  EXPECT_FALSE(root.exists(kCommandFile));
+  EXPECT_EQ(root.readFile(kMisc), misc_before);
+}
