@@ -10,6 +10,15 @@ int Fd::close() {
   return rc;
 }
 
+int Fd::sync_and_close() {
+  if (fd_ < 0) return 0;
+  // A write error a block device reports only at flush time shows up here;
+  // nodes that cannot be synced at all (EINVAL) have nothing to flush.
+  const bool synced = ::fsync(fd_) == 0 || errno == EINVAL;
+  const int rc = close();
+  return synced ? rc : -1;
+}
+
 bool write_full(int fd, const void* buf, size_t len) {
   const char* p = static_cast<const char*>(buf);
   while (len > 0) {

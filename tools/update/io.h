@@ -21,6 +21,8 @@ class Fd {
   }
   // 0, or -1 when the kernel reports a deferred write error at close.
   int close();
+  // fsync, then close: -1 when either fails.
+  int sync_and_close();
 
  private:
   int fd_;

@@ -77,7 +77,7 @@ int RebootToRecovery(const std::string& command) {
   printf("update: write command to command file: ");
   std::string line = command + "\n";
   bool written = write_full(command_file.get(), line.data(), line.size());
-  if (command_file.close() != 0 || !written) {
+  if (command_file.sync_and_close() != 0 || !written) {
     printf("Write command file error.\n");
     return -1;
   }
@@ -86,7 +86,7 @@ int RebootToRecovery(const std::string& command) {
   printf("update: write command to misc file: ");
   std::string message = bootloader_message(command);
   written = pwrite_full(misc.get(), message.data(), message.size(), kBootloaderMessageOffset);
-  if (misc.close() != 0 || !written) {
+  if (misc.sync_and_close() != 0 || !written) {
     printf("Write misc file error.\n");
     return -1;
   }

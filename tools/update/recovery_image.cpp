@@ -126,7 +126,7 @@ FwResult WriteFwData(FwPackage& pkg, const std::string& path, const char* item_n
     }
     printf("\n================== Update %s Success ==============\n", item_name);
   }
-  if (partition.close() != 0) {
+  if (partition.sync_and_close() != 0) {
     printf("### Write Error !!!\n");
     return fail(kFwPartitionTouched);
   }
