@@ -77,8 +77,10 @@ int UserPref_Load() { return File_Load("UserPref.sav", &g_pref, sizeof g_pref); 
 int UserPref_Save() { return File_Save("UserPref.sav", &g_pref, sizeof g_pref); }
 
 void UserPref_Init() {
-  UserPref_Load();
-  if (g_pref.id == kUserPrefId) return;
+  // Only the id guards this record: a cut-off file with a good id would leave
+  // the address settings and the autosave interval at zero.
+  const bool whole = UserPref_Load() == int(sizeof g_pref);
+  if (whole && g_pref.id == kUserPrefId) return;
   std::printf("UserPref ID = 0x%x\r\n", (unsigned)g_pref.id);
   UserPref_SetDefaults();
   std::printf("reset userPref\r\n");

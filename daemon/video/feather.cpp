@@ -45,7 +45,9 @@ void Feather_Program(int channel) {
   const int page = channel ? PgmLayer_Page(1) : PstLayer_Page(1);
   const uint16_t w = o.featherWidth;
   const uint16_t span = uint16_t(GetOutputWidth() + GetOutputHeight());
-  const uint32_t pos1 = uint32_t(span) * o.featherPosition[0] / 100;
+  // Both positions are 16-bit halves of one register: a start taken wider
+  // (a position far above 100 %) would carry into the end's half.
+  const uint16_t pos1 = uint16_t(uint32_t(span) * o.featherPosition[0] / 100);
   const uint16_t pos2 = uint16_t(pos1 + w);
   const uint32_t slope = w < kMinSlopeWidth ? 0 : uint16_t(kSlopeDividend / w);
   const uint32_t feather = slope + (o.featherMode ? kFeatherOn | kFeatherModeBit : kFeatherOn);

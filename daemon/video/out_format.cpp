@@ -54,8 +54,18 @@ void setPanesOn(bool on) {
 }
 void panesOn() { setPanesOn(true); }
 
+// Computes the custom timing on the way: custom settings stored one by one
+// without a check (a width of 0, a rate above the clock limit) give no timing,
+// and running the output on none would program zero totals and a 0 Hz clock.
 bool refused(VideoFormatIndex format, const char* who) {
-  if (format <= kFormatCustom) return false;
+  if (format < kFormatCustom) return false;
+  if (format == kFormatCustom) {
+    const UserSetting* u = GetUserSetting();
+    if (VidFmt_ComputeCvtCustom(u->customWidth, u->customHeight, u->customRate)) return false;
+    printf("%s: custom format %ux%ux%u has no timing\r\n", who, unsigned(u->customWidth), unsigned(u->customHeight),
+           unsigned(u->customRate));
+    return true;
+  }
   printf("%s: format %d is no output format\r\n", who, format);
   return true;
 }
@@ -151,7 +161,6 @@ VideoFormatIndex OutFmt_GetFormat(int n) { return GetUserSetting()->outputTiming
 void OutFmt_SetFormat(int, VideoFormatIndex format, int force) {
   if (refused(format, "OutFmt_SetFormat")) return;
   UserSetting* u = GetUserSetting();
-  if (format == kFormatCustom) VidFmt_ComputeCvtCustom(u->customWidth, u->customHeight, u->customRate);
   OutputTiming& t = u->outputTiming[0];
   const bool changed = force || format != t.formatIndex;
   OutFmt_SetPixelClock(format);

@@ -153,8 +153,11 @@ void TBar_Exit(void) {
   if (g_bar.active) {
     TBar_Finish();
     g_bar.active = false;
+    // The bar went back to its start: the FPGA kept its banks, so the
+    // exchange TBar_Finish made is undone. Without a bar in progress there is
+    // nothing to undo, and an exchange would part the records from the pages.
+    if (g_bar.target < kBackAtStartBelow) Channel_AfterTake();
   }
-  if (g_bar.target < kBackAtStartBelow) Channel_AfterTake();
   Timer_Start(Audio_RequestUpdate, kAudioAfterExitMs);
 }
 

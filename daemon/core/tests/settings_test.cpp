@@ -103,6 +103,7 @@ std::string wrongTailBoard(const ColdFiles& f) {
   return s;
 }
 std::string shortBoard(const ColdFiles& f) { return f.board.substr(0, 100); }
+std::string shortPref(const ColdFiles& f) { return f.pref.substr(0, 40); }
 std::string wrongIdPref(const ColdFiles& f) {
   std::string s = f.pref;
   s[3] = 0;
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"UserSettingEmpty", "save0.sav", emptyFile, 2, "reset user save"},
         DamageCase{"AudioBoardWrongTail", "AudioBoardSetting.sav", wrongTailBoard, 2, "reset audio board setting save"},
         DamageCase{"AudioBoardShort", "AudioBoardSetting.sav", shortBoard, 2, "reset audio board setting save"},
-        DamageCase{"UserPrefWrongId", "UserPref.sav", wrongIdPref, 1, "reset userPref"}),
+        DamageCase{"UserPrefWrongId", "UserPref.sav", wrongIdPref, 1, "reset userPref"},
+        DamageCase{"UserPrefShortWithGoodId", "UserPref.sav", shortPref, 1, "reset userPref"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, ValidFilesAreTakenAsStoredAndNotRewritten) {

@@ -178,6 +178,22 @@ TEST_F(LayersTest, FeatherRegisters) {
   EXPECT_TRUE(printedLine("22feather reg=0x907"));
 }
 
+// The end of the feather lies its width after the start, in the register's
+// two 16-bit halves, however large the stored position.
+TEST_F(LayersTest, FeatherPositionStaysInItsHalfOfTheRegister) {
+  const int page = PstLayer_Page(1);
+  OverlayBlock& o = GetViewSetting()->pstOverlay;
+  o.featherWidth = 700;
+  for (uint16_t percent : {30, 100, 2184, 5000, 65535}) {
+    o.featherPosition[0] = percent;
+    Feather_Program(0);
+    const uint32_t value = reg(page, P_FEATHER_POS);
+    const uint16_t start = uint16_t(3000u * percent / 100);
+    EXPECT_EQ(value & 0xFFFF, start) << percent;
+    EXPECT_EQ(value >> 16, uint16_t(start + 700)) << percent;
+  }
+}
+
 TEST_F(LayersTest, NarrowFeatherHasNoSlope) {
   const int page = PstLayer_Page(1);
   for (int width : {0, 1, 3, 4}) {

@@ -112,6 +112,32 @@ TEST_F(OutFormatTest, IndexesAboveCustomAreRefused) {
   EXPECT_TRUE(registerTransfers().empty());
 }
 
+// Custom settings that give no timing (stored one by one, never computed)
+// must not reach the output: nothing is programmed and the format stays.
+TEST_F(OutFormatTest, CustomFormatWithoutATimingIsRefused) {
+  UserSetting* u = GetUserSetting();
+  OutFmt_Apply(0, 4);
+  const std::string clock = root.readFile(kClockGenNode);
+  struct Custom {
+    uint32_t width, height, rate;
+  };
+  for (const Custom c : {Custom{0, 768, 60}, Custom{1366, 768, 0}, Custom{2560, 1600, 60}}) {
+    u->customWidth = c.width;
+    u->customHeight = c.height;
+    u->customRate = c.rate;
+    sim.clearLog();
+    capture();
+    OutFmt_Apply(0, kFormatCustom);
+    OutFmt_SetFormat(0, kFormatCustom, 1);
+    EXPECT_TRUE(printedLine("has no timing")) << c.width << "x" << c.height << "x" << c.rate;
+    EXPECT_EQ(OutFmt_GetFormat(0), 4);
+    EXPECT_EQ(u->outputTiming[0].hActive, 1280);
+    EXPECT_EQ(root.readFile(kOutFile), std::string("4\0\0", 3));
+    EXPECT_EQ(root.readFile(kClockGenNode), clock);
+    EXPECT_TRUE(registerTransfers().empty());
+  }
+}
+
 TEST_F(OutFormatTest, PanesOffUntilThreeSecondsAfter) {
   sim.setReg(FpgaAddr(6, P_CTRL), 1);
   sim.setReg(FpgaAddr(7, P_CTRL), 1);

@@ -246,6 +246,25 @@ TEST_F(TakeTest, TBarBackToTheStartLeavesTheChannels) {
   EXPECT_EQ(u->currentView, 3);
 }
 
+// An exit with no bar in progress (a second exit, or one without a start)
+// must not exchange the channels: the FPGA's banks did not move.
+TEST_F(TakeTest, TBarExitWithoutABarLeavesTheChannels) {
+  setTransition(5, 1000);
+  const bool bank_before = bankA();
+  TBar_Exit();
+  EXPECT_EQ(u->pgmLayer[0].byte22, 10);
+  EXPECT_EQ(v->pstLayer[0].byte22, 20);
+  EXPECT_EQ(u->currentView, 3);
+
+  ASSERT_EQ(SetManualTakeStart(), 1);
+  TBar_Exit();
+  TBar_Exit();
+  EXPECT_EQ(bankA(), bank_before);
+  EXPECT_EQ(u->pgmLayer[0].byte22, 10);
+  EXPECT_EQ(v->pstLayer[0].byte22, 20);
+  EXPECT_EQ(u->currentView, 3);
+}
+
 TEST_F(TakeTest, LayerStabilityWaitsForEveryPage) {
   sim.setLayerReady(10, false);
   const uint32_t start = GetSysTick();
