@@ -127,8 +127,11 @@ TEST_F(StartupTest, BrokenRootObjectEndsWithMinusOne) {
   EXPECT_EQ(run("startup_broken"), -1);
   const QStringList log = startupLog();
   EXPECT_FALSE(log.contains("engine.hdmiOutIsConnect() app")) << "a start-up time of -11 polls not at all";
-  ASSERT_FALSE(log.isEmpty());
-  EXPECT_EQ(log.last(), "debug: ---obj/objUrl=  QObject(0x0) QUrl(\"qrc:/main.qml\")");
+  // The program ends right after reporting the missing root object; under
+  // load Qt may log unrelated lines around it, so look for the line itself.
+  const int at = log.indexOf("debug: ---obj/objUrl=  QObject(0x0) QUrl(\"qrc:/main.qml\")");
+  ASSERT_GE(at, 0) << log.join("\n").toStdString();
+  EXPECT_FALSE(log.mid(at).contains("debug: ---engine_load_finish= ")) << "no load finish after a broken root";
 }
 
 }  // namespace
