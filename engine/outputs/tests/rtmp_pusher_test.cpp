@@ -152,6 +152,30 @@ TEST_F(RtmpPusher, NewStreamWaitsForAKeyFrameThenGetsHeadersFirst) {
   EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;
 }
 
+TEST_F(RtmpPusher, AUnitHoldingAnIdrSliceGoesOutAsAKeyFrameWhateverComesFirst) {
+  const MediaFixture& m = MediaFixture::get();
+  const std::string url = server_->url("aud");
+  root_.writeFile("/usr/bin/rtmp.ini", url + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 5000));
+  ASSERT_TRUE(m.video_key[0]);
+  rtmp_pusher_ctrl_push_h26x_data_v2(m.video_units[0].data(), uint32_t(m.video_units[0].size()));
+  ASSERT_TRUE(waitFor([&] { return metadataCount(url) == 1; }, 3000));
+  // The same key frame behind an access unit delimiter.
+  std::vector<uint8_t> unit = {0, 0, 0, 1, 0x09, 0xF0};
+  unit.insert(unit.end(), m.video_units[0].begin(), m.video_units[0].end());
+  rtmp_pusher_ctrl_push_h26x_data_v2(unit.data(), uint32_t(unit.size()));
+  auto delimited = [&] {
+    std::vector<Sent> out;
+    for (const Sent& s : sentTo(url))
+      if (s.type == 9 && s.head.size() > 9 && s.head[1] == 0x01 && (s.head[9] & 0x1F) == 9) out.push_back(s);
+    return out;
+  };
+  ASSERT_TRUE(waitFor([&] { return !delimited().empty(); }, 3000));
+  EXPECT_EQ(delimited()[0].head[0], 0x17);
+  EXPECT_GT(delimited()[0].result, 0);
+}
+
 TEST_F(RtmpPusher, DroppedLinksAreReopenedInOneMonitorPass) {
   TcpProxy proxy_a(19350, 1935), proxy_b(19351, 1935);
   const std::string url_a = "rtmp://127.0.0.1:19350/live/a", url_b = "rtmp://127.0.0.1:19351/live/b";
