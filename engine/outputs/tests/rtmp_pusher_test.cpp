@@ -67,6 +67,12 @@ class RtmpPusher : public ::testing::Test {
     signal(SIGPIPE, SIG_IGN);
     server_ = std::make_unique<NginxRtmp>();
     ASSERT_TRUE(server_->running());
+    {
+      // Each test starts from nothing sent, also when the tests share a process.
+      std::lock_guard<std::mutex> lock(g_sent_mutex);
+      g_sent.clear();
+    }
+    rtmp_pusher_clear_average_bps_val();
     rtmp_pusher_set_packet_observer(record);
     rtmp_pusher_ctrl_init();
   }
