@@ -202,6 +202,26 @@ TEST_F(RtmpPusher, DroppedLinksAreReopenedInOneMonitorPass) {
   EXPECT_EQ(rtmp_pusher_stream_count(), 2);
 }
 
+TEST_F(RtmpPusher, SwitchingOffClosesEveryStreamAndOnAgainOpensOnlyTheFilesUrls) {
+  const std::string a = server_->url("a"), b = server_->url("b"), c = server_->url("c");
+  root_.writeFile("/usr/bin/rtmp.ini", a + "\n" + b + "\n" + c + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 3; }, 5000));
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(), 0x3F);
+
+  rtmp_pusher_ctrl_enable(false);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000)) << "within one monitor pass";
+  EXPECT_EQ(rtmp_pusher_url_count(), 0);
+
+  root_.writeFile("/usr/bin/rtmp.ini", b + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 4000));
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(b.c_str()), 2);
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(a.c_str()), 1);
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(c.c_str()), 1);
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(), 0x3);
+}
+
 TEST_F(RtmpPusher, AServerThatWasDownIsRetriedWithoutAFileChange) {
   const std::string url = "rtmp://127.0.0.1:19352/live/late";
   root_.writeFile("/usr/bin/rtmp.ini", url + "\n");
