@@ -165,7 +165,10 @@ TEST_F(RtmpPusher, AUnitHoldingAnIdrSliceGoesOutAsAKeyFrameWhateverComesFirst) {
   rtmp_pusher_ctrl_enable(true);
   ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 5000));
   ASSERT_TRUE(m.video_key[0]);
-  rtmp_pusher_ctrl_push_h26x_data_v2(m.video_units[0].data(), uint32_t(m.video_units[0].size()));
+  // A key frame whose first NAL unit is an SEI starts the stream as well.
+  std::vector<uint8_t> with_sei = {0, 0, 0, 1, 0x06, 0x05, 0x01, 0x00, 0x80};
+  with_sei.insert(with_sei.end(), m.video_units[0].begin(), m.video_units[0].end());
+  rtmp_pusher_ctrl_push_h26x_data_v2(with_sei.data(), uint32_t(with_sei.size()));
   ASSERT_TRUE(waitFor([&] { return metadataCount(url) == 1; }, 3000));
   // The same key frame behind an access unit delimiter.
   std::vector<uint8_t> unit = {0, 0, 0, 1, 0x09, 0xF0};
