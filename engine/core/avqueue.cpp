@@ -272,7 +272,15 @@ void avqueue_pushCacheAVQueue(_AVQueue* queue, const void* payload, int size, ui
     pthread_mutex_unlock(&queue->mutex);
     if (!unit) return;
   }
-  memcpy(unit->data, payload, size_t(size));
+  // The oldest unit may have been pushed by another push (a smaller copy, a
+  // shared picture without payload): it cannot take this frame.
+  if (!unit->data || unit->capacity < uint32_t(size)) {
+    avqueue_freeAvData(unit);
+    unit = newUnit(payload, size);
+    if (!unit) return;
+  } else {
+    memcpy(unit->data, payload, size_t(size));
+  }
   unit->size = uint32_t(size);
   unit->kind = 0;
   unit->key = key;

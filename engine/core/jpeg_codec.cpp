@@ -9,6 +9,8 @@
 #include <libyuv.h>
 #include <turbojpeg.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -59,7 +61,14 @@ int tjpeg_decoder_jpeg(const uint8_t* jpeg, int jpeg_size, uint8_t** picture, in
   uint8_t* buf;
   if (colorspace == TJCS_RGB) {
     *code = fourcc('B', 'G', 'R', '3');
-    size = w * h * 3;
+    // The header's size comes from the file: a picture whose byte size does
+    // not fit the size output would wrap it and be decoded past the buffer.
+    const uint64_t bytes = uint64_t(w) * uint64_t(h) * 3;
+    if (bytes > uint64_t(INT_MAX)) {
+      tjDestroy(tj);
+      return -1;
+    }
+    size = int(bytes);
     *picture_size = size;
     buf = static_cast<uint8_t*>(malloc(size_t(size)));
     if (!buf) {
@@ -72,7 +81,12 @@ int tjpeg_decoder_jpeg(const uint8_t* jpeg, int jpeg_size, uint8_t** picture, in
     // Layouts other than 4:2:0 and 4:2:2 decode as planar YUV of their own
     // subsampling, which no fourcc here names: the caller sees 0.
     *code = subsamp == TJSAMP_420 ? fourcc('Y', 'U', '1', '2') : subsamp == TJSAMP_422 ? fourcc('4', '2', '2', 'P') : 0;
-    size = int(tjBufSizeYUV2(w, 1, h, subsamp));
+    const unsigned long bytes = tjBufSizeYUV2(w, 1, h, subsamp);
+    if (bytes == static_cast<unsigned long>(-1) || bytes > static_cast<unsigned long>(INT_MAX)) {
+      tjDestroy(tj);
+      return -1;
+    }
+    size = int(bytes);
     *picture_size = size;
     buf = size > 0 ? static_cast<uint8_t*>(malloc(size_t(size))) : nullptr;
     if (!buf) {

@@ -129,12 +129,20 @@ int refresh() {
     if (!splitDfLine(raw, fields, &mount)) continue;
     if (mount.size() >= sizeof next.slot[0].path) continue;  // cannot be stored whole
     Disk disk{mount, udisk_ctrl_size_to_kb(fields[1].c_str()), udisk_ctrl_size_to_kb(fields[3].c_str())};
+    // A mount point listed twice (df shows over-mounts) is one disk in one slot.
     int slot = -1;
     for (int i = 0; i < UDISK_SLOTS && slot < 0; ++i) {
-      if (next.slot[i].present && !seen[i] && mount == next.slot[i].path) slot = i;
+      if (next.slot[i].present && mount == next.slot[i].path) slot = i;
     }
     if (slot < 0) {
-      newcomers.push_back(disk);
+      bool listed = false;
+      for (Disk& other : newcomers) {
+        if (other.mount == mount) {
+          other = disk;
+          listed = true;
+        }
+      }
+      if (!listed) newcomers.push_back(disk);
       continue;
     }
     seen[slot] = true;

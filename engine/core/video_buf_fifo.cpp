@@ -93,7 +93,8 @@ int push(typename K::Ring* ring, const void* source, int length, int width, int 
   unsigned char* data = K::data(ring, slot);
   if (fourcc != FOURCC_H264 && use_blitter) {
     const uint64_t bytes = video_picture_bytes(fourcc, width, height);
-    if (bytes == 0 || bytes > K::capacity(ring, slot) ||
+    // length is what the source holds: a larger picture would be read past it.
+    if (bytes == 0 || bytes > K::capacity(ring, slot) || bytes > uint64_t(length) ||
         rkrga_simple_copy_image(const_cast<void*>(source), data, width, height, fourcc) != 1) {
       ring->push_busy.store(0, std::memory_order_relaxed);
       return -1;

@@ -204,6 +204,15 @@ void sendVideo(const _AVData* unit) {
   const uint8_t* d = unit->data;
   const uint32_t size = unit->size;
   const VideoClass c = classify(d, size);
+  // A unit that holds an IDR slice is a key frame to the far end, whatever
+  // comes first in it (an access unit delimiter, a three-byte start code).
+  bool idr = c.key;
+  if (!idr) {
+    annexb_for_each_nal(d, size, [&](const uint8_t* nal, size_t) {
+      idr = (nal[0] & 0x1F) == 5;
+      return !idr;
+    });
+  }
   for (Stream& s : g_streams) {
     if (!s.active || !s.conn) continue;
     const bool annexb_host = isAnnexBIngest(s.conn->url);
@@ -238,7 +247,7 @@ void sendVideo(const _AVData* unit) {
       // parameter sets went in the sequence header).
       countResult(s, rtmp_pusher_send_H26x_packet(s.conn, true, d + c.payload, size - c.payload, t, true));
     } else if (size > 4) {
-      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, false, d, size, t, true));
+      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, idr, d, size, t, true));
     }
   }
 }

@@ -178,6 +178,39 @@ TEST(AVQueueLife, CachedQueueReusesItsSpareUnits) {
   avqueue_uninitAVQueue(&q);  // frees spare and waiting units alike (LSan checks)
 }
 
+TEST(AVQueueLife, CachedPushNeverReusesAUnitTooSmallForTheFrame) {
+  _AVQueue q{};
+  avqueue_initCacheAVQueue(&q, 3, 64);
+  const std::vector<uint8_t> frame(64, 0x5a);
+  for (int i = 0; i < 3; ++i) avqueue_pushCacheAVQueue(&q, frame.data(), 64, FOURCC_H264, uint64_t(i), false);
+  // The consumer holds every spare unit; a small copy and a shared picture
+  // are left waiting, so the next cached push finds no spare.
+  std::vector<_AVData*> held;
+  for (int i = 0; i < 3; ++i) {
+    _AVData* unit = nullptr;
+    avqueue_popAVQueue(&q, &unit);
+    ASSERT_NE(unit, nullptr);
+    held.push_back(unit);
+  }
+  const char small[] = "0123";
+  avqueue_pushAVQueue_v2(&q, small, 4, FOURCC_H264, 10, false);
+  avqueue_pushAVQueue_shared(&q, std::make_shared<dataBuffer>(static_cast<const char*>(nullptr)), 11, false);
+  avqueue_pushCacheAVQueue(&q, frame.data(), 64, FOURCC_H264, 12, true);
+  avqueue_pushCacheAVQueue(&q, frame.data(), 64, FOURCC_H264, 13, true);
+  ASSERT_EQ(avqueue_get_AVQueue_Size(&q), 2u);
+  for (uint64_t expected : {12u, 13u}) {
+    _AVData* unit = nullptr;
+    avqueue_popAVQueue(&q, &unit);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->timestamp, expected);
+    ASSERT_EQ(unit->size, 64u);
+    EXPECT_EQ(0, memcmp(unit->data, frame.data(), 64));
+    avqueue_freeCacheAvData(&q, unit);
+  }
+  for (_AVData* unit : held) avqueue_freeCacheAvData(&q, unit);
+  avqueue_uninitAVQueue(&q);
+}
+
 TEST(AVQueueLife, SharedUnitsHoldTheirBuffer) {
   TempDeviceRoot root;
   root.writeFile("/picture.bin", std::string(100, 'p'));

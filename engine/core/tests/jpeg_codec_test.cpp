@@ -161,6 +161,47 @@ TEST(JpegDecodeLog, EveryHundredthCallPrintsTheSizeLine) {
   EXPECT_EQ(lines, 1u);
 }
 
+// A frame header may claim any size up to 65500 x 65500: a picture whose
+// byte size does not fit the int size output is refused before anything is
+// allocated or decoded.
+std::vector<uint8_t> with_claimed_size(std::vector<uint8_t> jpeg, int width, int height) {
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1)) {
+      jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
+      jpeg[i + 7] = uint8_t(width >> 8), jpeg[i + 8] = uint8_t(width);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+TEST(JpegDecodeLimits, ClaimedSizeBeyondTheSizeOutputIsRefused) {
+  std::vector<uint8_t> yuv420;
+  {
+    std::vector<uint8_t> rgb = rgb_pattern(W, H);
+    tjhandle tj = tjInitCompress();
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, rgb.data(), W, 0, H, TJPF_RGB, &mem, &size, TJSAMP_420, 80, 0), 0);
+    tjDestroy(tj);
+    yuv420.assign(mem, mem + size);
+    tjFree(mem);
+  }
+  const std::vector<uint8_t> cases[] = {
+      with_claimed_size(libjpeg_picture(JCS_RGB, 3), 40000, 40000),  // 4.8 GB of B, G, R
+      with_claimed_size(yuv420, 65000, 65000),                      // 6.3 GB of planar 4:2:0
+  };
+  for (const std::vector<uint8_t>& jpeg : cases) {
+    uint8_t* pic = nullptr;
+    int w = -1, h = -1, size = -1;
+    uint32_t code = 0;
+    EXPECT_EQ(tjpeg_decoder_jpeg(jpeg.data(), int(jpeg.size()), &pic, &w, &h, &size, &code), -1);
+    EXPECT_EQ(pic, nullptr);
+    free(pic);
+  }
+}
+
 class JpegWrite : public ::testing::Test {
  protected:
   std::string probe(const std::string& file) {

@@ -106,6 +106,18 @@ TEST_F(UdiskTable, SlotsStayWithTheirDisksAcrossPlugAndUnplug) {
   EXPECT_STREQ(udisk_ctrl_get_mnt_path(1), b.c_str());
 }
 
+TEST_F(UdiskTable, AMountPointListedTwiceTakesOneSlot) {
+  const std::string a = disk("udisk0");
+  setDf(line(a, "30G", "29G") + line(a, "30G", "28G"));
+  for (int pass = 0; pass < 2; ++pass) {  // as a new disk, then as one already held
+    udisk_ctrl_get_mount_udisk_info();
+    EXPECT_STREQ(udisk_ctrl_get_mnt_path(0), a.c_str()) << pass;
+    EXPECT_EQ(udisk_ctrl_get_udisk_msg(0)->avail, 28000000u) << pass;
+    EXPECT_FALSE(udisk_ctrl_is_exist_udisk(1)) << pass;
+    EXPECT_FALSE(udisk_ctrl_is_exist_udisk(2)) << pass;
+  }
+}
+
 TEST_F(UdiskTable, AFourthDiskWaitsForAFreeSlot) {
   const std::string d[4] = {disk("udisk0"), disk("udisk1"), disk("udisk2"), disk("udisk3")};
   setDf(line(d[0], "1G", "1G") + line(d[1], "1G", "1G") + line(d[2], "1G", "1G"));

@@ -144,6 +144,11 @@ TEST(FrameRing, RawFramesGoThroughTheBlitterWhenAsked) {
   // A picture the blitter would write past the slot is refused before it runs.
   EXPECT_EQ(video_buf_fifo_push(ring.get(), picture.data(), 16, 1920, 1080, FOURCC_BGR4, true), -1);
   EXPECT_EQ(g_blits, 1);
+  // So is one larger than the source the length describes.
+  const auto half = frame(64 * 48 * 3 / 4, 5);
+  EXPECT_EQ(video_buf_fifo_push(ring.get(), half.data(), int(half.size()), 64, 48, FOURCC_NV12, true), -1);
+  EXPECT_EQ(g_blits, 1);
+  EXPECT_EQ(video_buf_fifo_push(ring.get(), picture.data(), int(picture.size()), 64, 48, FOURCC_NV12, true), 1);
 }
 
 TEST(FrameRing, TwoStepPushes) {

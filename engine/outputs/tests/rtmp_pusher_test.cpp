@@ -67,6 +67,12 @@ class RtmpPusher : public ::testing::Test {
     signal(SIGPIPE, SIG_IGN);
     server_ = std::make_unique<NginxRtmp>();
     ASSERT_TRUE(server_->running());
+    {
+      // Each test starts from nothing sent, also when the tests share a process.
+      std::lock_guard<std::mutex> lock(g_sent_mutex);
+      g_sent.clear();
+    }
+    rtmp_pusher_clear_average_bps_val();
     rtmp_pusher_set_packet_observer(record);
     rtmp_pusher_ctrl_init();
   }
@@ -152,6 +158,33 @@ TEST_F(RtmpPusher, NewStreamWaitsForAKeyFrameThenGetsHeadersFirst) {
   EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;
 }
 
+TEST_F(RtmpPusher, AUnitHoldingAnIdrSliceGoesOutAsAKeyFrameWhateverComesFirst) {
+  const MediaFixture& m = MediaFixture::get();
+  const std::string url = server_->url("aud");
+  root_.writeFile("/usr/bin/rtmp.ini", url + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 5000));
+  ASSERT_TRUE(m.video_key[0]);
+  // A key frame whose first NAL unit is an SEI starts the stream as well.
+  std::vector<uint8_t> with_sei = {0, 0, 0, 1, 0x06, 0x05, 0x01, 0x00, 0x80};
+  with_sei.insert(with_sei.end(), m.video_units[0].begin(), m.video_units[0].end());
+  rtmp_pusher_ctrl_push_h26x_data_v2(with_sei.data(), uint32_t(with_sei.size()));
+  ASSERT_TRUE(waitFor([&] { return metadataCount(url) == 1; }, 3000));
+  // The same key frame behind an access unit delimiter.
+  std::vector<uint8_t> unit = {0, 0, 0, 1, 0x09, 0xF0};
+  unit.insert(unit.end(), m.video_units[0].begin(), m.video_units[0].end());
+  rtmp_pusher_ctrl_push_h26x_data_v2(unit.data(), uint32_t(unit.size()));
+  auto delimited = [&] {
+    std::vector<Sent> out;
+    for (const Sent& s : sentTo(url))
+      if (s.type == 9 && s.head.size() > 9 && s.head[1] == 0x01 && (s.head[9] & 0x1F) == 9) out.push_back(s);
+    return out;
+  };
+  ASSERT_TRUE(waitFor([&] { return !delimited().empty(); }, 3000));
+  EXPECT_EQ(delimited()[0].head[0], 0x17);
+  EXPECT_GT(delimited()[0].result, 0);
+}
+
 TEST_F(RtmpPusher, DroppedLinksAreReopenedInOneMonitorPass) {
   TcpProxy proxy_a(19350, 1935), proxy_b(19351, 1935);
   const std::string url_a = "rtmp://127.0.0.1:19350/live/a", url_b = "rtmp://127.0.0.1:19351/live/b";
@@ -170,6 +203,26 @@ TEST_F(RtmpPusher, DroppedLinksAreReopenedInOneMonitorPass) {
   ASSERT_TRUE(waitFor([&] { return metadataCount(url_a) == 2 && metadataCount(url_b) == 2; }, 5000))
       << "each new stream starts again with metadata";
   EXPECT_EQ(rtmp_pusher_stream_count(), 2);
+}
+
+TEST_F(RtmpPusher, SwitchingOffClosesEveryStreamAndOnAgainOpensOnlyTheFilesUrls) {
+  const std::string a = server_->url("a"), b = server_->url("b"), c = server_->url("c");
+  root_.writeFile("/usr/bin/rtmp.ini", a + "\n" + b + "\n" + c + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 3; }, 5000));
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(), 0x3F);
+
+  rtmp_pusher_ctrl_enable(false);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000)) << "within one monitor pass";
+  EXPECT_EQ(rtmp_pusher_url_count(), 0);
+
+  root_.writeFile("/usr/bin/rtmp.ini", b + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 4000));
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(b.c_str()), 2);
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(a.c_str()), 1);
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(c.c_str()), 1);
+  EXPECT_EQ(rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(), 0x3);
 }
 
 TEST_F(RtmpPusher, AServerThatWasDownIsRetriedWithoutAFileChange) {
