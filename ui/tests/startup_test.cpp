@@ -25,6 +25,9 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each test swaps in its own tree under the same "qrc:/main.qml"; QML's
+    // disk cache would hand one test the other's compiled file.
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
     PanelcoreProbe::instance().clear();
     sigaction(SIGSEGV, nullptr, &previousSegv_);
     previousHandler_ = qInstallMessageHandler(logDebugLines);
