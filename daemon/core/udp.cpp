@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kReceiveMax = 4047;
 int g_socket = -1;
+std::atomic<uint64_t> g_received{0};
 
 void udp_receive_fun() {
   static uint8_t buffer[kReceiveMax + 1];
@@ -29,6 +31,7 @@ void udp_receive_fun() {
       continue;
     }
     IsrReceiveBuffer(kSourceUdp, Udp_MakeAddress(from.sin_addr.s_addr, ntohs(from.sin_port)), buffer, int(n));
+    g_received.fetch_add(1, std::memory_order_release);
   }
 }
 
@@ -69,3 +72,5 @@ void Udp_SendTo(uint64_t address, const uint8_t* bytes, int count) {
     sendto(g_socket, staging, size_t(n), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);  // errors ignored
   }
 }
+
+uint64_t Udp_ReceivedCount(void) { return g_received.load(std::memory_order_acquire); }

@@ -9,5 +9,7 @@ constexpr int kUdpDatagramMax = 1152;  // outgoing datagrams are cut to this siz
 // Binds port 1000 and starts the receive thread; exits the process (1 socket,
 // 2 bind) when the socket cannot be had.
 void Udp_Init(void);
+// Datagrams the receive thread has handed to the command channels so far.
+uint64_t Udp_ReceivedCount(void);
 // Sends bytes to a UDP source address in datagrams of at most 1152 bytes.
 void Udp_SendTo(uint64_t address, const uint8_t* bytes, int count);

@@ -43,7 +43,11 @@ void startServer() {
 }
 
 // Lets the UDP receive thread put what was sent into the rings.
-void settle() { usleep(100000); }
+// Waits until the receive thread has put every datagram sent so far into the
+// channel rings (a fixed sleep is not enough on a loaded machine).
+void settle() {
+  for (int i = 0; i < 500 && Udp_ReceivedCount() < UdpPeer::sentToDaemon.load(); ++i) usleep(10000);
+}
 
 std::atomic<int> g_systemCalls{0};
 void deviceTypeHandler() {

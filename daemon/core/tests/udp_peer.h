@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ class UdpPeer {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0 && port == 1000)
+      ++sentToDaemon;
   }
+  // Datagrams all peers of this process have sent to the daemon's port.
+  static inline std::atomic<uint64_t> sentToDaemon{0};
   // Datagrams that arrive within timeout_ms of each other.
   std::vector<std::string> receive(int timeout_ms = 200) const {
     std::vector<std::string> got;
