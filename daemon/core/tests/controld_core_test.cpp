@@ -302,9 +302,15 @@ TEST_F(MainLoop, TenPowerCyclesLeaveExactlyOneMonitorPollingUnderTheDeviceMutex)
   Device_Unlock();
 
   g_log.upload = true;  // a firmware upload idles the monitor
-  usleep(5000);
-  const int idle = g_chip.steps;
-  usleep(20000);
+  // A step already under way may still finish (late on a loaded machine);
+  // after that no step runs. A monitor that kept polling never settles here.
+  int idle = g_chip.steps;
+  for (int i = 0; i < 100; ++i) {
+    usleep(10000);
+    if (g_chip.steps == idle) break;
+    idle = g_chip.steps;
+  }
+  usleep(30000);
   EXPECT_EQ(g_chip.steps, idle);
   g_log.upload = false;
   HdmiMonitor_Stop();
