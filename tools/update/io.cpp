@@ -19,52 +19,43 @@ int Fd::sync_and_close() {
   return synced ? rc : -1;
 }
 
-bool write_full(int fd, const void* buf, size_t len) {
-  const char* p = static_cast<const char*>(buf);
-  while (len > 0) {
-    ssize_t n = ::write(fd, p, len);
+namespace {
+
+// Repeats a partial transfer until all len bytes are moved; step(done, left)
+// moves bytes from offset done and returns what the system call returned.
+template <typename Step>
+bool transfer_full(size_t len, Step step) {
+  for (size_t done = 0; done < len;) {
+    const ssize_t n = step(done, len - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return true;
+}
+
+}  // namespace
+
+bool write_full(int fd, const void* buf, size_t len) {
+  const char* p = static_cast<const char*>(buf);
+  return transfer_full(len, [&](size_t done, size_t left) { return ::write(fd, p + done, left); });
 }
 
 bool pwrite_full(int fd, const void* buf, size_t len, off_t offset) {
   const char* p = static_cast<const char*>(buf);
-  while (len > 0) {
-    ssize_t n = ::pwrite(fd, p, len, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
+  return transfer_full(len, [&](size_t done, size_t left) {
+    return ::pwrite(fd, p + done, left, offset + static_cast<off_t>(done));
+  });
 }
 
 bool read_full(int fd, void* buf, size_t len) {
   char* p = static_cast<char*>(buf);
-  while (len > 0) {
-    ssize_t n = ::read(fd, p, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
+  return transfer_full(len, [&](size_t done, size_t left) { return ::read(fd, p + done, left); });
 }
 
 bool pread_full(int fd, void* buf, size_t len, off_t offset) {
   char* p = static_cast<char*>(buf);
-  while (len > 0) {
-    ssize_t n = ::pread(fd, p, len, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
+  return transfer_full(len, [&](size_t done, size_t left) {
+    return ::pread(fd, p + done, left, offset + static_cast<off_t>(done));
+  });
 }
