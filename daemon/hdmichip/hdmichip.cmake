@@ -1,2 +1,14 @@
-# The HDMI chip driver's interface and the seam the monitor thread calls it through.
-target_sources(controld_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gsv_seam.cpp)
+# The HDMI chip driver: HAL and core services, the device and port model with
+# routing, the port state machines, the board transport and glue; the chip
+# layer's stand-ins; the seam the monitor thread calls it through.
+target_sources(controld_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/gsv_seam.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/av_hal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/av_chip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/av_core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/av_route.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/av_uapi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv_transport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv_board.cpp
+  ${CMAKE_SOURCE_DIR}/daemon/pending/hdmichip.cpp)
+target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})

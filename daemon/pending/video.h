@@ -37,4 +37,7 @@ void RefreshWindowInputFormat(int n);
 void Audio_RequestUpdate(void);
 void Audio_ReapplyLayerBuses(void);
 
+// Output HDMI/DVI mode of output n (0-1; larger reads output 0): 1 HDMI.
+uint8_t Output_GetHdmiMode(uint8_t output);
+
 // Panel input: SetPanelInputBlocked, with the board links' entry points.
