@@ -12,3 +12,13 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gsv_board.cpp
   ${CMAKE_SOURCE_DIR}/daemon/pending/hdmichip.cpp)
 target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+# Unit tests: field operations and pool, the model and routing, the machines
+# over a scripted chip layer, the transport against the simulated chips.
+set(kv_hdmichip_test_dir ${CMAKE_CURRENT_LIST_DIR}/tests)
+kv_add_test(NAME hdmichip_tests
+  SOURCES
+    ${kv_hdmichip_test_dir}/scripted_chip.cpp
+    ${kv_hdmichip_test_dir}/driver_fixture.cpp
+    ${kv_hdmichip_test_dir}/machines_test.cpp
+  LIBS controld_lib kv_virtual_clock kv_hdmichip_sim)
