@@ -120,10 +120,6 @@ void AvCoreColorUpdate(AvPort* color) {
     const AvVideoInfo& v = *src->video;
     const AvVideoInfo& l = *sink->video;
     const uint8_t* row = AvIsLogicOutput(sink) ? busRow(sink) : AvBusFormatTable[0];
-    setTracked(c.vic, v.vic, c.update);
-    setTracked(c.inColorSpace, v.colorSpace, c.update);
-    setTracked(c.inColorimetry, v.colorimetry, c.update);
-
     uint32_t outSpace;
     if ((row[1] & 0x04) || (row[2] & 0x40) || l.colorSpace == 1)
       outSpace = 2;
@@ -133,9 +129,13 @@ void AvCoreColorUpdate(AvPort* color) {
       outSpace = 2;
     else
       outSpace = l.colorSpace;
+    // xvYCC into RGB converts as BT.601. Judged on the final value, so an
+    // unchanged input does not flag an update on every pass.
+    const uint32_t inColorimetry = (v.colorimetry == 23 || v.colorimetry == 27) && outSpace == 0 ? 1 : v.colorimetry;
+    setTracked(c.vic, v.vic, c.update);
+    setTracked(c.inColorSpace, v.colorSpace, c.update);
+    setTracked(c.inColorimetry, inColorimetry, c.update);
     setTracked(c.outColorSpace, outSpace, c.update);
-
-    if ((v.colorimetry == 23 || v.colorimetry == 27) && outSpace == 0) setTracked(c.inColorimetry, 1, c.update);
 
     uint32_t outColorimetry;
     if (v.colorSpace == 3)
