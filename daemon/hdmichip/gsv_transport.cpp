@@ -142,7 +142,8 @@ int Gsv_GpioWrite(int gpio, int level) {
   char devicePath[64];
   snprintf(devicePath, sizeof devicePath, "/sys/class/gpio/gpio%d/value", gpio);
   const std::string path = device_path(devicePath);
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // Non-blocking: a simulated line with nobody reading it fails at once.
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -errno;
   char text[8];
   const int n = snprintf(text, sizeof text, "%d\n", level);

@@ -23,4 +23,5 @@ kv_add_test(NAME hdmichip_tests
     ${kv_hdmichip_test_dir}/machines_test.cpp
     ${kv_hdmichip_test_dir}/av_hal_test.cpp
     ${kv_hdmichip_test_dir}/av_core_test.cpp
+    ${kv_hdmichip_test_dir}/transport_test.cpp
   LIBS controld_lib kv_virtual_clock kv_hdmichip_sim)

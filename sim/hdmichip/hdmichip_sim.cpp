@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -88,9 +89,11 @@ bool HdmiChipSim::start() {
     perror("hdmichip_sim: inotify");
     return false;
   }
-  std::vector<int> gpios(std::begin(kPathGpios), std::end(kPathGpios));
-  gpios.insert(gpios.end(), std::begin(kResetGpio), std::end(kResetGpio));
-  for (int g : gpios) {
+  // Path-select lines are plain files watched for each completed write, so
+  // the order of the writes across lines is kept. Reset lines are FIFOs, so a
+  // pulse (low, then high) is seen even when both writes come before the
+  // simulator looks.
+  for (int g : kPathGpios) {
     const std::string file = gpioFile(g);
     fs::create_directories(fs::path(file).parent_path(), ec);
     FILE* f = fopen(file.c_str(), "w");
@@ -106,6 +109,17 @@ bool HdmiChipSim::start() {
       return false;
     }
     watches_.emplace_back(wd, g);
+  }
+  for (int g : kResetGpio) {
+    const std::string file = gpioFile(g);
+    fs::create_directories(fs::path(file).parent_path(), ec);
+    unlink(file.c_str());
+    const int fd = mkfifo(file.c_str(), 0666) == 0 ? open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0) {
+      perror(("hdmichip_sim: " + file).c_str());
+      return false;
+    }
+    resetLines_.push_back({fd, g, std::string()});
   }
   for (int n = 0; n < 3; ++n) {
     const std::string path = root_ + "/dev/gsv" + std::to_string(n);
@@ -147,6 +161,8 @@ void HdmiChipSim::stop() {
   }
   if (inotify_ >= 0) close(inotify_);
   inotify_ = -1;
+  for (ResetLine& r : resetLines_) close(r.fd);
+  resetLines_.clear();
 }
 
 void HdmiChipSim::serve() {
@@ -157,6 +173,8 @@ void HdmiChipSim::serve() {
     fds.push_back({wake_[0], POLLIN, 0});
     fds.push_back({inotify_, POLLIN, 0});
     for (int n = 0; n < 3; ++n) fds.push_back({listen_[n], POLLIN, 0});
+    for (const ResetLine& r : resetLines_) fds.push_back({r.fd, POLLIN, 0});
+    const size_t firstClient = fds.size();
     for (auto& c : clients) fds.push_back({c.first, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -179,7 +197,7 @@ void HdmiChipSim::serve() {
       e.node = n;
       events_.push_back(e);
     }
-    for (size_t i = 5; i < fds.size(); ++i) {
+    for (size_t i = firstClient; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
       const int fd = fds[i].fd;
       auto it = std::find_if(clients.begin(), clients.end(), [fd](auto& c) { return c.first == fd; });
@@ -203,6 +221,20 @@ void HdmiChipSim::serve() {
 }
 
 void HdmiChipSim::drainGpio() {
+  for (ResetLine& r : resetLines_) {
+    char buf[256];
+    ssize_t n;
+    while ((n = read(r.fd, buf, sizeof buf)) > 0) {
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] != '\n') {
+          r.partial += buf[i];
+          continue;
+        }
+        onGpio(r.gpio, atoi(r.partial.c_str()) ? 1 : 0);
+        r.partial.clear();
+      }
+    }
+  }
   alignas(inotify_event) char buf[4096];
   for (;;) {
     const ssize_t n = read(inotify_, buf, sizeof buf);

@@ -2,8 +2,8 @@
 // "/dev/gsv0".."/dev/gsv2" are Unix SOCK_SEQPACKET sockets that take the
 // bridge's requests (13-byte head, little-endian: direction, I2C address,
 // register address, length, slot, bus flag; data behind a write), and the
-// GPIO lines are files "/sys/class/gpio/gpio<n>/value" that the simulator
-// watches. A write is answered by a 4-byte little-endian result (13 + length,
+// GPIO lines are "/sys/class/gpio/gpio<n>/value" (path-select lines plain
+// files the simulator watches, reset lines FIFOs it reads). A write is answered by a 4-byte little-endian result (13 + length,
 // or -errno), a read by one message with the data (empty when it fails).
 //
 // The chip a request reaches is decided as on the board: by the node and the
@@ -126,7 +126,13 @@ class HdmiChipSim {
 
   int listen_[3] = {-1, -1, -1};
   int inotify_ = -1;
-  std::vector<std::pair<int, int>> watches_;  // watch descriptor, gpio
+  std::vector<std::pair<int, int>> watches_;  // path-select files: watch descriptor, gpio
+  struct ResetLine {
+    int fd;
+    int gpio;
+    std::string partial;
+  };
+  std::vector<ResetLine> resetLines_;  // FIFOs
   int wake_[2] = {-1, -1};
   std::thread thread_;
   bool started_ = false;
