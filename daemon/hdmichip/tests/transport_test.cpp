@@ -37,8 +37,12 @@ class Transport : public ::testing::Test {
   }
   void start() {
     ASSERT_EQ(Gsv_Init(), 0);
-    // The simulator has taken the reset pulses once the last chip is out of reset.
-    ASSERT_TRUE(eventually([&] { return sim_->resetCount(6) >= 1; }));
+    // Wait until the simulator has taken the connections and the reset
+    // pulses (the last chip out of reset).
+    ASSERT_TRUE(eventually([&] {
+      return sim_->resetCount(6) >= 1 && sim_->connections(0) == 1 && sim_->connections(1) == 1 &&
+             sim_->connections(2) == 1;
+    }));
     sim_->clearEvents();
     out_->clear();
   }
