@@ -25,3 +25,10 @@ kv_add_test(NAME hdmichip_tests
     ${kv_hdmichip_test_dir}/av_core_test.cpp
     ${kv_hdmichip_test_dir}/transport_test.cpp
   LIBS controld_lib kv_virtual_clock kv_hdmichip_sim)
+
+kv_add_test(NAME hdmichip_stress_tests TSAN
+  SOURCES
+    ${kv_hdmichip_test_dir}/scripted_chip.cpp
+    ${kv_hdmichip_test_dir}/driver_fixture.cpp
+    ${kv_hdmichip_test_dir}/hdmichip_stress_test.cpp
+  LIBS controld_lib kv_virtual_clock)
