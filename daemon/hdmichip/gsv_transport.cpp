@@ -142,8 +142,11 @@ int Gsv_GpioWrite(int gpio, int level) {
   char devicePath[64];
   snprintf(devicePath, sizeof devicePath, "/sys/class/gpio/gpio%d/value", gpio);
   const std::string path = device_path(devicePath);
-  // Non-blocking: a simulated line with nobody reading it fails at once.
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  // The value is always one digit and a line end, so it is written over the
+  // old one without truncating (a sysfs file ignores truncation; a plain
+  // file on the host would flush on every truncate-and-rewrite). Non-blocking:
+  // a simulated line with nobody reading it fails at once.
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -errno;
   char text[8];
   const int n = snprintf(text, sizeof text, "%d\n", level);

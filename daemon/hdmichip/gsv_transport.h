@@ -48,7 +48,8 @@ int GsvTransport_OpenNodes(void);
 bool GsvTransport_NodesOpen(void);
 void GsvTransport_CloseNodes(void);  // and forgets the selected path (tests)
 
-// "%d\n" into /sys/class/gpio/gpio<n>/value, as `echo` writes it. 0 or -errno.
+// "%d\n" into /sys/class/gpio/gpio<n>/value, the bytes `echo` writes, in one
+// open-write-close. 0 or -errno.
 int Gsv_GpioWrite(int gpio, int level);
 
 // Selects a slot's path when it is not the selected one. -1 for a slot

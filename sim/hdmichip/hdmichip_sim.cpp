@@ -195,7 +195,7 @@ void HdmiChipSim::serve() {
       ++accepted_[n];
       Event e{Event::Connect};
       e.node = n;
-      events_.push_back(e);
+      record(std::move(e));
     }
     for (size_t i = firstClient; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
@@ -207,7 +207,7 @@ void HdmiChipSim::serve() {
         --open_[it->second];
         Event e{Event::Disconnect};
         e.node = it->second;
-        events_.push_back(e);
+        record(std::move(e));
         close(fd);
         clients.erase(it);
         continue;
@@ -260,7 +260,7 @@ void HdmiChipSim::onGpio(int gpio, int lv) {
   Event e{Event::Gpio};
   e.gpio = gpio;
   e.level = lv;
-  events_.push_back(e);
+  record(std::move(e));
   const int before = levels_[gpio];
   levels_[gpio] = lv;
   for (int c = 0; c < kChips; ++c) {
@@ -272,7 +272,7 @@ void HdmiChipSim::onGpio(int gpio, int lv) {
       ++chips_[c].resets;
       Event r{Event::ChipReset};
       r.chip = c;
-      events_.push_back(r);
+      record(std::move(r));
     }
   }
 }
@@ -318,7 +318,7 @@ void HdmiChipSim::handle(int node, int fd, const uint8_t* msg, size_t length) {
       fprintf(stdout, "hdmichip_sim: %s\n", e.text().c_str());
       fflush(stdout);
     }
-    events_.push_back(std::move(e));
+    record(std::move(e));
   };
   if (length < kHead) {
     if (length > 0 && msg[0] == 0) answerResult(-EINVAL);
@@ -373,9 +373,14 @@ void HdmiChipSim::handle(int node, int fd, const uint8_t* msg, size_t length) {
   finish(flag);
 }
 
+void HdmiChipSim::record(Event e) {
+  events_.push_back(std::move(e));
+  if (events_.size() > kEventsKept) events_.pop_front();
+}
+
 std::vector<HdmiChipSim::Event> HdmiChipSim::events() const {
   std::lock_guard<std::mutex> hold(mutex_);
-  return events_;
+  return std::vector<Event>(events_.begin(), events_.end());
 }
 
 void HdmiChipSim::clearEvents() {

@@ -19,6 +19,7 @@
 // transmitter PLL following it.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 class HdmiChipSim {
  public:
   static constexpr int kChips = 7;
+  static constexpr size_t kEventsKept = 100000;
 
   struct Timing {
     const char* name;
@@ -102,6 +104,7 @@ class HdmiChipSim {
 
   void serve();
   void drainGpio();
+  void record(Event e);
   void onGpio(int gpio, int level);
   void handle(int node, int fd, const uint8_t* msg, size_t length);
   int routedChip(int node) const;
@@ -119,7 +122,7 @@ class HdmiChipSim {
   bool sink_[2] = {true, true};
   int clockAfterPolls_ = 3;
   int levels_[256];
-  std::vector<Event> events_;
+  std::deque<Event> events_;  // the most recent kEventsKept
   uint32_t requests_ = 0, flagged_ = 0;
   int open_[3] = {0, 0, 0};
   int accepted_[3] = {0, 0, 0};

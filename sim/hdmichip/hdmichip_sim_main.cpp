@@ -7,7 +7,7 @@
 //   output <n> <MHz>|off      the FPGA's parallel bus into output chip n (148)
 //   sink <n> on|off           the output connector's hot-plug pin
 //   stats <file>              request and connection counts, chip resets
-//   log <file>                every GPIO change, connection and request so far
+//   log <file>                the last 100000 GPIO changes, connections and requests
 //   clear-log
 // By default inputs 0-3 carry 1080p60. Flagged requests are printed as they come.
 #include <fcntl.h>
