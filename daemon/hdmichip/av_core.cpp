@@ -118,8 +118,7 @@ int take(T** slot) {
 // The one processing block of a chip serves Scaler or Color: connecting one
 // detaches the other from its source and from every port it feeds.
 void detachOtherProcessing(AvDevice* device, AvPort* processing) {
-  const AvPortType otherType =
-      processing->type == AvPortType::Scaler ? AvPortType::Color : AvPortType::Scaler;
+  const AvPortType otherType = processing->type == AvPortType::Scaler ? AvPortType::Color : AvPortType::Scaler;
   AvPort* other = AvCoreFindPort(device, otherType);
   if (other) {
     unlink(kVideo, other);
@@ -301,15 +300,28 @@ void AvCoreDisconnectAudio(AvPort* port) {
   for (AvPort* p = port->device->firstPort; p && p->device == port->device; p = p->next) removeSink(kAudio, p, port);
 }
 
-int AvCoreNextVideoLeaf(AvPort* port, AvPort* previous, AvPort** next) { return nextLeaf(kVideo, port, previous, next); }
-int AvCoreNextAudioLeaf(AvPort* port, AvPort* previous, AvPort** next) { return nextLeaf(kAudio, port, previous, next); }
+int AvCoreNextVideoLeaf(AvPort* port, AvPort* previous, AvPort** next) {
+  return nextLeaf(kVideo, port, previous, next);
+}
+int AvCoreNextAudioLeaf(AvPort* port, AvPort* previous, AvPort** next) {
+  return nextLeaf(kAudio, port, previous, next);
+}
 int AvCoreVideoRoot(AvPort* port, AvPort** out) { return root(kVideo, port, out); }
 int AvCoreAudioRoot(AvPort* port, AvPort** out) { return root(kAudio, port, out); }
 
 int AvCoreHandleEvent(AvPort* port, uint32_t code, void*, void*) {
   const AvChipOps& chip = AvChip();
   switch (code) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 14:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 14:
       return 0;
     case 7: {
       const uint8_t slot = port->device->slot;

@@ -38,7 +38,8 @@ uint8_t AvCoreRouteDecide(const AvPort* rx, const AvPort* out) {
   if (v.colorSpace == 3 && v.tmdsClock > 340 && !(row[0] & 0x30)) return kRouteScaler;
   if (l.tmdsClock < v.tmdsClock) return kRouteScaler;
   if (!(row[1] & 0x04) && !(row[2] & 0x40) && l.colorSpace != 1) {
-    if ((l.colorSpace != 15 && l.colorSpace != v.colorSpace) || (l.colorimetry != 255 && l.colorimetry != v.colorimetry))
+    if ((l.colorSpace != 15 && l.colorSpace != v.colorSpace) ||
+        (l.colorimetry != 255 && l.colorimetry != v.colorimetry))
       return v.colorSpace == 3 ? kRouteScaler : kRouteColor;
     return kRouteDirect;
   }
@@ -81,8 +82,7 @@ void AvCoreRouteApply(AvDevice* device, uint8_t code) {
 
 int AvCoreRouteStep(AvDevice* device) {
   // Only an input chip routes: its first port is its receiver.
-  if (device->type != kAvDeviceTypeGsv || device->slot == 6 || !device->firstPort ||
-      !AvIsReceiver(device->firstPort))
+  if (device->type != kAvDeviceTypeGsv || device->slot == 6 || !device->firstPort || !AvIsReceiver(device->firstPort))
     return -4;
   AvPort* rx = device->firstPort;
   if (!rx->rxLink->locked) return 0;

@@ -140,9 +140,9 @@ struct AvTxHdcp {
 };
 
 struct AvVideoInfo {
-  uint32_t colorDepth;      // bits per pixel: 24, 30, 36
-  uint32_t colorSpace;      // Y2Y1Y0: 0 RGB, 1 4:2:2, 2 4:4:4, 3 4:2:0; 15 any (logic ports)
-  uint32_t colorimetry;     // packed AVI quantization/colorimetry; 255 any
+  uint32_t colorDepth;   // bits per pixel: 24, 30, 36
+  uint32_t colorSpace;   // Y2Y1Y0: 0 RGB, 1 4:2:2, 2 4:4:4, 3 4:2:0; 15 any (logic ports)
+  uint32_t colorimetry;  // packed AVI quantization/colorimetry; 255 any
   uint32_t outColorimetry;
   int32_t aspect;  // 1 4:3, 2 16:9, 0 not given
   uint8_t avMute;
@@ -252,15 +252,11 @@ struct AvPort {
   AvPort* next;  // global list
 };
 
-inline bool AvIsReceiver(const AvPort* p) {
-  return p->type == AvPortType::HdmiRx || p->type == AvPortType::HdmiRx2;
-}
+inline bool AvIsReceiver(const AvPort* p) { return p->type == AvPortType::HdmiRx || p->type == AvPortType::HdmiRx2; }
 inline bool AvIsLogicInput(const AvPort* p) {
   return p->type == AvPortType::LogicVideoRx || p->type == AvPortType::LogicVideoRx2;
 }
-inline bool AvIsTransmitter(const AvPort* p) {
-  return p->type == AvPortType::HdmiTx || p->type == AvPortType::HdmiTx2;
-}
+inline bool AvIsTransmitter(const AvPort* p) { return p->type == AvPortType::HdmiTx || p->type == AvPortType::HdmiTx2; }
 inline bool AvIsLogicOutput(const AvPort* p) {
   return p->type == AvPortType::LogicVideoTx || p->type == AvPortType::LogicVideoTx2;
 }

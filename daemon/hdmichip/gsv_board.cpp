@@ -1,5 +1,7 @@
 // Board glue: start of the seven chips, the poll one slot a step, and what
 // the daemon reads and asks of the driver from other threads.
+#include "gsv_board.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -8,7 +10,6 @@
 #include "av_core.h"
 #include "av_uapi.h"
 #include "gsv.h"
-#include "gsv_board.h"
 #include "gsv_transport.h"
 #include "out_format.h"
 #include "systick.h"
@@ -19,10 +20,10 @@ namespace {
 constexpr int kInputs = 5;
 constexpr int kPortsPerChip = 9;
 
-constexpr uint32_t kInputChipBytes =
-    AvPortRecordBytes(AvPortType::HdmiRx) + AvPortRecordBytes(AvPortType::LogicVideoTx) +
-    AvPortRecordBytes(AvPortType::LogicAudioTx) + AvPortRecordBytes(AvPortType::Scaler) +
-    AvPortRecordBytes(AvPortType::Color);
+constexpr uint32_t kInputChipBytes = AvPortRecordBytes(AvPortType::HdmiRx) +
+                                     AvPortRecordBytes(AvPortType::LogicVideoTx) +
+                                     AvPortRecordBytes(AvPortType::LogicAudioTx) +
+                                     AvPortRecordBytes(AvPortType::Scaler) + AvPortRecordBytes(AvPortType::Color);
 constexpr uint32_t kOutputChipBytes = AvPortRecordBytes(AvPortType::HdmiTx) +
                                       AvPortRecordBytes(AvPortType::LogicVideoRx) +
                                       AvPortRecordBytes(AvPortType::LogicAudioRx);
@@ -105,14 +106,20 @@ void takeRequests(uint8_t slot) {
   }
 }
 
+void driveReset(uint8_t slot, int level) {
+  const int r = Gsv_GpioWrite(kGsvSlotTable[slot].resetGpio, level);
+  if (r < 0)
+    AvCorePrint("gsv device[%d] rst gpio=%d not driven: %s\n", slot, kGsvSlotTable[slot].resetGpio, strerror(-r));
+}
+
 void resetChips(void) {
   systick_delayMs(20);
   for (uint8_t s = 0; s < kGsvSlots; ++s) {
-    Gsv_GpioWrite(kGsvSlotTable[s].resetGpio, 0);
+    driveReset(s, 0);
     AvCorePrint("gsv device[%d] rst gpio=%d\r\n", s, kGsvSlotTable[s].resetGpio);
   }
   systick_delayMs(20);
-  for (uint8_t s = 0; s < kGsvSlots; ++s) Gsv_GpioWrite(kGsvSlotTable[s].resetGpio, 1);
+  for (uint8_t s = 0; s < kGsvSlots; ++s) driveReset(s, 1);
 }
 
 void halSetup(void) {
@@ -140,7 +147,8 @@ int buildInputChip(uint8_t s) {
   AvPort* p = g_ports[s];
   g_address[s] = GsvAddressWord(s);
   AvCoreInitDevice(d, kAvDeviceTypeGsv, s, &g_address[s], &p[0]);
-  if (AvCoreAddPort(d, &p[kInRx], 0, AvPortType::HdmiRx) || AvCoreAddPort(d, &p[kInVideoOut], 32, AvPortType::LogicVideoTx) ||
+  if (AvCoreAddPort(d, &p[kInRx], 0, AvPortType::HdmiRx) ||
+      AvCoreAddPort(d, &p[kInVideoOut], 32, AvPortType::LogicVideoTx) ||
       AvCoreAddPort(d, &p[kInAudioOut], 8, AvPortType::LogicAudioTx) ||
       AvCoreAddPort(d, &p[kInScaler], 20, AvPortType::Scaler) || AvCoreAddPort(d, &p[kInColor], 24, AvPortType::Color))
     return -1;
@@ -162,7 +170,8 @@ int buildOutputChip(uint8_t n) {
   AvPort* p = g_ports[s];
   g_address[s] = GsvAddressWord(s);
   AvCoreInitDevice(d, kAvDeviceTypeGsv, s, &g_address[s], &p[0]);
-  if (AvCoreAddPort(d, &p[kOutTx], 5, AvPortType::HdmiTx) || AvCoreAddPort(d, &p[kOutVideoIn], 30, AvPortType::LogicVideoRx) ||
+  if (AvCoreAddPort(d, &p[kOutTx], 5, AvPortType::HdmiTx) ||
+      AvCoreAddPort(d, &p[kOutVideoIn], 30, AvPortType::LogicVideoRx) ||
       AvCoreAddPort(d, &p[kOutAudioIn], 10, AvPortType::LogicAudioRx))
     return -1;
   AvChip().chipStartup(d);
@@ -290,14 +299,12 @@ uint16_t Gsv_GetRxHactive(uint8_t chip) {
   return withInput(chip, [](Published& p) { return p.video.hActive; });
 }
 uint16_t Gsv_GetRxVactive(uint8_t chip) {
-  return withInput(chip, [](Published& p) {
-    return uint16_t(p.video.interlace ? p.video.vActive / 2 : p.video.vActive);
-  });
+  return withInput(chip,
+                   [](Published& p) { return uint16_t(p.video.interlace ? p.video.vActive / 2 : p.video.vActive); });
 }
 uint8_t Gsv_GetRxSyncPolarity(uint8_t chip) {
-  return withInput(chip, [](Published& p) {
-    return uint8_t((p.video.hPolarity ? 1 : 0) | (p.video.vPolarity ? 2 : 0));
-  });
+  return withInput(chip,
+                   [](Published& p) { return uint8_t((p.video.hPolarity ? 1 : 0) | (p.video.vPolarity ? 2 : 0)); });
 }
 uint16_t Gsv_GetRxFrameRate(uint8_t chip) {
   return withInput(chip, [](Published& p) { return p.video.frameRate; });
@@ -327,10 +334,11 @@ uint32_t Gsv_GetRxAudioRate(uint8_t chip) {
   return withInput(chip, [](Published& p) { return p.audio.sampleRate; });
 }
 int Gsv_GetRxAudioInfo(uint8_t chip, AvAudioInfo* out) {
-  return withInput(chip, [out](Published& p) {
-           *out = p.audio;
-           return 1;
-         }) == 1
+  return withInput(chip,
+                   [out](Published& p) {
+                     *out = p.audio;
+                     return 1;
+                   }) == 1
              ? 0
              : -1;
 }
@@ -342,8 +350,9 @@ uint8_t Gsv_GetRxFormatCode(uint8_t chip) {
   };
   const Timing t = withInput(chip, [](Published& p) {
     const AvVideoInfo& v = p.video;
-    return Timing{p.locked && p.stable, v.hActive, uint16_t(v.interlace ? v.vActive / 2 : v.vActive), v.hTotal,
-                  v.vTotal, v.frameRate};
+    return Timing{
+        p.locked && p.stable, v.hActive, uint16_t(v.interlace ? v.vActive / 2 : v.vActive), v.hTotal, v.vTotal,
+        v.frameRate};
   });
   if (!t.usable) return kFormatNoInput;
   const VideoFormatIndex f = VidFmt_MatchTiming(t.hActive, t.vActive, t.hTotal, t.vTotal, t.rate);

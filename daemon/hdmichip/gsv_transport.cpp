@@ -97,8 +97,8 @@ long nodeWrite(const Node& n, const uint8_t* buf, size_t length) {
   uint8_t answer[4];
   const ssize_t a = recv(n.fd, answer, sizeof answer, 0);
   if (a != 4) return a < 0 ? -errno : -EIO;
-  return long(int32_t(uint32_t(answer[0]) | uint32_t(answer[1]) << 8 | uint32_t(answer[2]) << 16 |
-                      uint32_t(answer[3]) << 24));
+  return long(
+      int32_t(uint32_t(answer[0]) | uint32_t(answer[1]) << 8 | uint32_t(answer[2]) << 16 | uint32_t(answer[3]) << 24));
 }
 
 long nodeRead(const Node& n, uint8_t* buf, size_t length) {

@@ -36,9 +36,7 @@ extern const GsvSlot kGsvSlotTable[kGsvSlots];
 extern const char* const kGsvNodePaths[kGsvNodes];
 
 // The address word of a chip: slot << 24 | bus flag << 16 | I2C address << 8 | page.
-constexpr uint32_t GsvAddressWord(uint8_t slot, uint8_t page = 0) {
-  return uint32_t(slot) << 24 | 0x1B000u | page;
-}
+constexpr uint32_t GsvAddressWord(uint8_t slot, uint8_t page = 0) { return uint32_t(slot) << 24 | 0x1B000u | page; }
 
 // Opens the three nodes, 100 us apart, unless they are open already (they are
 // kept for the life of the process). When one cannot be opened it prints

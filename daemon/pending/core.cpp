@@ -11,7 +11,6 @@ KV_PENDING void checkAudioBoardVersion(void) {}
 // HDMI chip driver and its monitor thread.
 KV_PENDING void Power_On(void) { HdmiMonitor_Start(); }
 
-
 KV_PENDING void Service_Task(void) {}
 
 KV_PENDING bool Update_IsActive(void) { return false; }

@@ -25,5 +25,4 @@ KV_PENDING void RefreshWindowInputFormat(int) {}
 KV_PENDING void Audio_RequestUpdate(void) {}
 KV_PENDING void Audio_ReapplyLayerBuses(void) {}
 
-
 KV_PENDING uint8_t Output_GetHdmiMode(uint8_t) { return 1; }

@@ -26,7 +26,9 @@ constexpr int kPathGpios[] = {100, 101, 104, 105, 112, 136, 137};
 constexpr int kResetGpio[HdmiChipSim::kChips] = {103, 102, 98, 99, 111, 135, 134};
 constexpr size_t kHead = 13;
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 std::string hex(const std::vector<uint8_t>& b, size_t from, size_t to) {
   std::string s;
@@ -333,19 +335,29 @@ void HdmiChipSim::handle(int node, int fd, const uint8_t* msg, size_t length) {
   e.chip = chip;
 
   std::string headError;
-  if (dir > 1) headError = "direction " + std::to_string(dir);
-  else if (i2c != 0xB0) headError = "I2C address " + std::to_string(i2c);
-  else if (regAddress > 0xFFFF) headError = "register address above 16 bits";
-  else if (bus != 1) headError = "bus flag " + std::to_string(bus);
-  else if (slot > 6) headError = "slot " + std::to_string(slot);
+  if (dir > 1)
+    headError = "direction " + std::to_string(dir);
+  else if (i2c != 0xB0)
+    headError = "I2C address " + std::to_string(i2c);
+  else if (regAddress > 0xFFFF)
+    headError = "register address above 16 bits";
+  else if (bus != 1)
+    headError = "bus flag " + std::to_string(bus);
+  else if (slot > 6)
+    headError = "slot " + std::to_string(slot);
   else if (dir == 0 && length != kHead + len)
     headError = "write of " + std::to_string(length) + " bytes, head says " + std::to_string(len);
-  else if (dir == 0 && len > 1016) headError = "write of " + std::to_string(len) + " data bytes";
-  else if (dir == 1 && length != kHead) headError = "read head with data";
-  else if (dir == 1 && len > 1024) headError = "read of " + std::to_string(len) + " bytes";
+  else if (dir == 0 && len > 1016)
+    headError = "write of " + std::to_string(len) + " data bytes";
+  else if (dir == 1 && length != kHead)
+    headError = "read head with data";
+  else if (dir == 1 && len > 1024)
+    headError = "read of " + std::to_string(len) + " bytes";
   std::string routeError;
-  if (chip < 0) routeError = "the path selects no chip";
-  else if (chip != slot) routeError = "slot " + std::to_string(slot) + " but the path selects chip " + std::to_string(chip);
+  if (chip < 0)
+    routeError = "the path selects no chip";
+  else if (chip != slot)
+    routeError = "slot " + std::to_string(slot) + " but the path selects chip " + std::to_string(chip);
   const std::string flag = headError.empty() ? routeError : headError;
 
   // A misrouted request still reaches the chip the path selects, as on the

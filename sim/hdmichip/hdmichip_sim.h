@@ -3,8 +3,8 @@
 // bridge's requests (13-byte head, little-endian: direction, I2C address,
 // register address, length, slot, bus flag; data behind a write), and the
 // GPIO lines are "/sys/class/gpio/gpio<n>/value" (path-select lines plain
-// files the simulator watches, reset lines FIFOs it reads). A write is answered by a 4-byte little-endian result (13 + length,
-// or -errno), a read by one message with the data (empty when it fails).
+// files the simulator watches, reset lines FIFOs it reads). A write is answered by a 4-byte little-endian result (13 +
+// length, or -errno), a read by one message with the data (empty when it fails).
 //
 // The chip a request reaches is decided as on the board: by the node and the
 // levels of its path-select lines. A request is flagged when those pick no
@@ -53,10 +53,10 @@ class HdmiChipSim {
   struct Event {
     enum Kind { Gpio, Request, Connect, Disconnect, ChipReset } kind;
     explicit Event(Kind k) : kind(k) {}
-    int node = -1;   // Request, Connect, Disconnect
-    int gpio = -1;   // Gpio
-    int level = -1;  // Gpio
-    int chip = -1;   // Request: the chip the path selected (-1 none); ChipReset
+    int node = -1;               // Request, Connect, Disconnect
+    int gpio = -1;               // Gpio
+    int level = -1;              // Gpio
+    int chip = -1;               // Request: the chip the path selected (-1 none); ChipReset
     std::vector<uint8_t> bytes;  // Request: the whole message
     std::string flag;            // Request: why it was flagged, empty when fine
     std::string text() const;
@@ -76,9 +76,9 @@ class HdmiChipSim {
   // a line that is not understood.
   bool command(const std::string& line);
   void setSource(int input, const Source& source);
-  void setClockAfterPolls(int polls);  // status polls after hot-plug high until the clock comes
+  void setClockAfterPolls(int polls);        // status polls after hot-plug high until the clock comes
   void setOutput(int output, int pixelMHz);  // 0: the FPGA delivers nothing
-  void setSink(int output, bool present);   // the hot-plug pin of the output connector
+  void setSink(int output, bool present);    // the hot-plug pin of the output connector
 
   // Observation.
   std::vector<Event> events() const;

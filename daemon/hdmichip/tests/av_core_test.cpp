@@ -1,11 +1,12 @@
 // The port model: trees, their walks and refusals, events, routing and the
 // core's half of the processing ports.
+#include "av_core.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 
-#include "av_core.h"
 #include "driver_fixture.h"
 #include "gsv.h"
 #include "gsv_board.h"
@@ -58,17 +59,16 @@ TEST_P(RouteTable, DecidesConnectsAndLogsOnce) {
   EXPECT_EQ(chip.calls.size(), calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RouteTable,
-    ::testing::Values(RouteCase{"RGB, code 128, 148 MHz", 0, 128, 148, 0, 4},
-                      RouteCase{"RGB, quantization left at default (code 0)", 0, 0, 148, 0, 5},
-                      RouteCase{"YCbCr 4:4:4 BT.709 limited", 2, 66, 148, 0, 5},
-                      RouteCase{"YCbCr 4:2:2", 1, 66, 148, 0, 5},
-                      RouteCase{"297 MHz, above the 180 MHz logic output", 0, 128, 297, 0, 6},
-                      RouteCase{"4:2:0 at 594 MHz", 3, 66, 594, 0, 6},
-                      RouteCase{"4:2:0 at 148 MHz: colour needs the scaler", 3, 66, 148, 0, 6},
-                      RouteCase{"interlaced 27 MHz YCbCr", 1, 66, 27, 1, 4},
-                      RouteCase{"interlaced 74 MHz YCbCr", 1, 66, 74, 1, 5}));
+INSTANTIATE_TEST_SUITE_P(Table, RouteTable,
+                         ::testing::Values(RouteCase{"RGB, code 128, 148 MHz", 0, 128, 148, 0, 4},
+                                           RouteCase{"RGB, quantization left at default (code 0)", 0, 0, 148, 0, 5},
+                                           RouteCase{"YCbCr 4:4:4 BT.709 limited", 2, 66, 148, 0, 5},
+                                           RouteCase{"YCbCr 4:2:2", 1, 66, 148, 0, 5},
+                                           RouteCase{"297 MHz, above the 180 MHz logic output", 0, 128, 297, 0, 6},
+                                           RouteCase{"4:2:0 at 594 MHz", 3, 66, 594, 0, 6},
+                                           RouteCase{"4:2:0 at 148 MHz: colour needs the scaler", 3, 66, 148, 0, 6},
+                                           RouteCase{"interlaced 27 MHz YCbCr", 1, 66, 27, 1, 4},
+                                           RouteCase{"interlaced 74 MHz YCbCr", 1, 66, 74, 1, 5}));
 
 TEST_F(Routing, UnlockedInputKeepsItsRoute) {
   signal(0, 128, 297);
@@ -169,7 +169,8 @@ TEST_F(Routing, EventsActOnTheirPortsAndUnknownCodesAreRefused) {
   AvPort* tx = GsvBoard_Port(5, kOutTx);
   AvPort* rx = port(kInRx);
   for (uint32_t code : {16u, 17u, 99u, 0xFFFFFFFFu}) EXPECT_EQ(AvCoreHandleEvent(tx, code, nullptr, nullptr), -3);
-  for (uint32_t code : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 14u}) EXPECT_EQ(AvCoreHandleEvent(rx, code, nullptr, nullptr), 0);
+  for (uint32_t code : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 14u})
+    EXPECT_EQ(AvCoreHandleEvent(rx, code, nullptr, nullptr), 0);
 
   tx->txLink->sinkCaps = 0;
   EXPECT_EQ(AvCoreHandleEvent(tx, 13, nullptr, nullptr), 0);

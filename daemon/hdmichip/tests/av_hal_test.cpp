@@ -1,5 +1,7 @@
 // Field operations over a register bus of plain memory, the static pool, the
 // log writer and the byte helpers.
+#include "av_hal.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "av_hal.h"
 #include "driver_fixture.h"
 
 namespace {
@@ -160,9 +161,7 @@ TEST(HalPool, LastBytesAndExhaustion) {
   } cases[] = {
       {4784, 3, true},   // ends at 4787
       {4784, 4, false},  // would end exactly at the pool's last byte
-      {4784, 5, false},
-      {0, 4787, true},
-      {0, 4788, false},
+      {4784, 5, false}, {0, 4787, true}, {0, 4788, false},
   };
   for (const Case& c : cases) {
     AvHalReset();

@@ -21,7 +21,7 @@ class CapturedOutput {
   CapturedOutput();
   ~CapturedOutput();
   const std::vector<std::string>& lines() const;
-  int count(const std::string& line) const;          // lines equal to it
+  int count(const std::string& line) const;            // lines equal to it
   int countContaining(const std::string& part) const;  // lines holding it
   void clear();
 };

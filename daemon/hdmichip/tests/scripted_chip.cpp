@@ -130,17 +130,17 @@ struct ScriptedOps {
 };
 
 const AvChipOps ScriptedChip::kOps{
-    ScriptedOps::chipStartup,       ScriptedOps::connectPath,       ScriptedOps::rxStatusPoll,
-    ScriptedOps::rxPortReset,       ScriptedOps::rxHpdLow,          ScriptedOps::rxHpdHigh,
-    ScriptedOps::rxEnablePort,      ScriptedOps::rxReadTiming,      ScriptedOps::rxReadColorDepth,
-    ScriptedOps::rxHdcpStatus,      ScriptedOps::rxSetBcaps,        ScriptedOps::rxEnablePacketCapture,
-    ScriptedOps::rxInterrupts,      ScriptedOps::rxGenerateEdid,    ScriptedOps::txReset,
-    ScriptedOps::txStatusPoll,      ScriptedOps::txEnableCore,      ScriptedOps::txSetSyncPolarity,
-    ScriptedOps::txSetHdmiMode,     ScriptedOps::txSetAvMute,       ScriptedOps::txPropagate,
-    ScriptedOps::txClearLink,       ScriptedOps::txHdcpStatus,      ScriptedOps::txHdcpCheck,
-    ScriptedOps::txSetCipher,       ScriptedOps::txResendControl,   ScriptedOps::txReadSinkEdid,
-    ScriptedOps::txParseSinkEdid,   ScriptedOps::logicVideoRx,      ScriptedOps::logicAudioRx,
-    ScriptedOps::logicVideoTx,      ScriptedOps::logicAudioTx,      ScriptedOps::scaler,
+    ScriptedOps::chipStartup,     ScriptedOps::connectPath,     ScriptedOps::rxStatusPoll,
+    ScriptedOps::rxPortReset,     ScriptedOps::rxHpdLow,        ScriptedOps::rxHpdHigh,
+    ScriptedOps::rxEnablePort,    ScriptedOps::rxReadTiming,    ScriptedOps::rxReadColorDepth,
+    ScriptedOps::rxHdcpStatus,    ScriptedOps::rxSetBcaps,      ScriptedOps::rxEnablePacketCapture,
+    ScriptedOps::rxInterrupts,    ScriptedOps::rxGenerateEdid,  ScriptedOps::txReset,
+    ScriptedOps::txStatusPoll,    ScriptedOps::txEnableCore,    ScriptedOps::txSetSyncPolarity,
+    ScriptedOps::txSetHdmiMode,   ScriptedOps::txSetAvMute,     ScriptedOps::txPropagate,
+    ScriptedOps::txClearLink,     ScriptedOps::txHdcpStatus,    ScriptedOps::txHdcpCheck,
+    ScriptedOps::txSetCipher,     ScriptedOps::txResendControl, ScriptedOps::txReadSinkEdid,
+    ScriptedOps::txParseSinkEdid, ScriptedOps::logicVideoRx,    ScriptedOps::logicAudioRx,
+    ScriptedOps::logicVideoTx,    ScriptedOps::logicAudioTx,    ScriptedOps::scaler,
     ScriptedOps::color,
 };
 

@@ -1,8 +1,7 @@
 // The bridge transport against the simulated chips: the bytes on the node
 // sockets, the GPIO levels before them, failures and the node lifecycle.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -93,10 +92,10 @@ TEST_F(Transport, AnotherSlotSelectsAgainAndTheSameSlotOnce) {
   EXPECT_EQ(Gsv_ReadReg(GsvAddressWord(2, 0x40), 0x10), 0x5A);
   EXPECT_EQ(Gsv_WriteReg(GsvAddressWord(0, 0x00), 0xBB, 0x01), 0);
   EXPECT_EQ(Gsv_WriteReg(GsvAddressWord(0, 0x00), 0xBC, 0x02), 0);
-  EXPECT_EQ(log(), (std::vector<std::string>{"gpio 101=1", "gpio 100=0", "gsv0 01 B0000000 10400000 0100 02 01 -> chip 2",
-                                             "gpio 104=1", "gpio 105=0", "gpio 112=1",
-                                             "gsv1 00 B0000000 BB000000 0100 00 01 01 -> chip 0",
-                                             "gsv1 00 B0000000 BC000000 0100 00 01 02 -> chip 0"}));
+  EXPECT_EQ(log(), (std::vector<std::string>{
+                       "gpio 101=1", "gpio 100=0", "gsv0 01 B0000000 10400000 0100 02 01 -> chip 2", "gpio 104=1",
+                       "gpio 105=0", "gpio 112=1", "gsv1 00 B0000000 BB000000 0100 00 01 01 -> chip 0",
+                       "gsv1 00 B0000000 BC000000 0100 00 01 02 -> chip 0"}));
   EXPECT_EQ(sim_->flaggedCount(), 0u);
 }
 
@@ -122,7 +121,7 @@ TEST_F(Transport, SlotOutsideTheBoardIsRefusedWithoutSendingAnything) {
 
 TEST_F(Transport, FailedReadsLeaveZerosReportFailureAndAreLoggedOnceASecond) {
   start();
-  clock_->advanceMs(2000);  // earlier tests' reports are long past
+  clock_->advanceMs(2000);             // earlier tests' reports are long past
   ASSERT_EQ(Gsv_GpioWrite(99, 0), 0);  // slot 3 held in reset: the bridge read fails
   uint8_t b[4];
   for (int i = 0; i < 5; ++i) {

@@ -1,7 +1,8 @@
 // The simulated chips spoken to as a bridge client would: raw request
 // messages on the node sockets and GPIO levels written into the files.
-#include <gtest/gtest.h>
+#include "hdmichip_sim.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "hdmichip_sim.h"
 
 namespace {
 
@@ -49,13 +48,27 @@ class SimFixture : public ::testing::Test {
   // The board's path levels of each slot: node and (gpio, level) pairs.
   void select(int slot) {
     switch (slot) {
-      case 0: gpio(104, 1), gpio(105, 0), gpio(112, 1); break;
-      case 1: gpio(104, 0), gpio(105, 1), gpio(112, 1); break;
-      case 2: gpio(101, 1), gpio(100, 0); break;
-      case 3: gpio(101, 0), gpio(100, 1); break;
-      case 4: gpio(104, 1), gpio(105, 1), gpio(112, 0); break;
-      case 5: gpio(136, 1), gpio(137, 0); break;
-      case 6: gpio(136, 0), gpio(137, 1); break;
+      case 0:
+        gpio(104, 1), gpio(105, 0), gpio(112, 1);
+        break;
+      case 1:
+        gpio(104, 0), gpio(105, 1), gpio(112, 1);
+        break;
+      case 2:
+        gpio(101, 1), gpio(100, 0);
+        break;
+      case 3:
+        gpio(101, 0), gpio(100, 1);
+        break;
+      case 4:
+        gpio(104, 1), gpio(105, 1), gpio(112, 0);
+        break;
+      case 5:
+        gpio(136, 1), gpio(137, 0);
+        break;
+      case 6:
+        gpio(136, 0), gpio(137, 1);
+        break;
     }
   }
   static int nodeOf(int slot) { return slot == 2 || slot == 3 ? 0 : slot >= 5 ? 2 : 1; }
@@ -138,24 +151,28 @@ TEST_F(SimFixture, MalformedHeadsAreRefusedAndFlagged) {
     const char* what;
     std::vector<uint8_t> message;
   } cases[] = {
-      {"data shorter than the head says", [] {
+      {"data shorter than the head says",
+       [] {
          auto m = head(0, 5, 0, 0, 4);
          m.push_back(1);
          return m;
        }()},
-      {"I2C address", [] {
+      {"I2C address",
+       [] {
          auto m = head(0, 5, 0, 0, 1);
          m[1] = 0xB2;
          m.push_back(1);
          return m;
        }()},
-      {"bus flag", [] {
+      {"bus flag",
+       [] {
          auto m = head(0, 5, 0, 0, 1);
          m[12] = 0;
          m.push_back(1);
          return m;
        }()},
-      {"too long a write", [] {
+      {"too long a write",
+       [] {
          auto m = head(0, 5, 0, 0, 1017);
          m.resize(13 + 1017);
          return m;
@@ -230,13 +247,13 @@ TEST_P(SimTiming, TimingRegistersDescribeTheSource) {
   EXPECT_EQ((read1(0, 0x20, 0x03) >> 4) & 3, c.deepCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SimTiming,
-    ::testing::Values(TimingCase{"input 0 1080p60", 1920, 1080, 2200, 2250, 740, false, 0},
-                      TimingCase{"input 0 1080i60", 1920, 540, 2200, 1125, 370, true, 0},
-                      TimingCase{"input 0 2160p60", 3840, 2160, 4400, 4500, 2970, false, 0},
-                      TimingCase{"input 0 1080p60 deep 30", 1920, 1080, 2200, 2250, 925, false, 1},
-                      TimingCase{"input 0 1080p60 deep 36", 1920, 1080, 2200, 2250, 1110, false, 2}));
+INSTANTIATE_TEST_SUITE_P(Table, SimTiming,
+                         ::testing::Values(TimingCase{"input 0 1080p60", 1920, 1080, 2200, 2250, 740, false, 0},
+                                           TimingCase{"input 0 1080i60", 1920, 540, 2200, 1125, 370, true, 0},
+                                           TimingCase{"input 0 2160p60", 3840, 2160, 4400, 4500, 2970, false, 0},
+                                           TimingCase{"input 0 1080p60 deep 30", 1920, 1080, 2200, 2250, 925, false, 1},
+                                           TimingCase{"input 0 1080p60 deep 36", 1920, 1080, 2200, 2250, 1110, false,
+                                                      2}));
 
 TEST_F(SimFixture, EncryptedInputThatNeverLocksKeepsItsChangeFlagUntilAcknowledged) {
   releaseResets();
@@ -277,15 +294,24 @@ TEST(SimCommands, LinesAreUnderstoodOrRefused) {
     const char* line;
     bool ok;
   } cases[] = {
-      {"input 0 1080p60", true},      {"input 4 2160p30 deep 30 hdcp 14", true},
-      {"input 2 720p60 dvi nolock", true}, {"input 1 off", true},
-      {"input 5 1080p60", false},     {"input 0 1080p61", false},
-      {"input 0 1080p60 deep 32", false}, {"input 0 1080p60 hdcp 20", false},
-      {"input 0 1080p60 loud", false}, {"output 0 297", true},
-      {"output 1 off", true},         {"output 2 148", false},
-      {"output 0 0", false},          {"sink 1 off", true},
-      {"sink 0 maybe", false},        {"clock-after 10", true},
-      {"clock-after", false},         {"launch", false},
+      {"input 0 1080p60", true},
+      {"input 4 2160p30 deep 30 hdcp 14", true},
+      {"input 2 720p60 dvi nolock", true},
+      {"input 1 off", true},
+      {"input 5 1080p60", false},
+      {"input 0 1080p61", false},
+      {"input 0 1080p60 deep 32", false},
+      {"input 0 1080p60 hdcp 20", false},
+      {"input 0 1080p60 loud", false},
+      {"output 0 297", true},
+      {"output 1 off", true},
+      {"output 2 148", false},
+      {"output 0 0", false},
+      {"sink 1 off", true},
+      {"sink 0 maybe", false},
+      {"clock-after 10", true},
+      {"clock-after", false},
+      {"launch", false},
       {"", true},
   };
   for (const auto& c : cases) EXPECT_EQ(sim.command(c.line), c.ok) << c.line;

@@ -3,9 +3,8 @@
 // peer, then by the simulated chips. Power-on starts the chip driver: it must
 // open each node once, reset the seven chips, build its ports and start
 // their machines, with nothing misrouted.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
