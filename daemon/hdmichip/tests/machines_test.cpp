@@ -1,6 +1,7 @@
 // The port state machines, driven pass by pass over the scripted chip layer.
 #include <gtest/gtest.h>
 
+#include "av_core.h"
 #include "av_uapi.h"
 #include "driver_fixture.h"
 #include "gsv.h"
@@ -287,6 +288,29 @@ TEST_F(Machines, RestartRxPortRunsTheFullResetPath) {
   EXPECT_EQ(out_->count("--------------Rx 1 Reset Port------------"), 1);
   ASSERT_TRUE(roundsUntil([&] { return plugRx(0) == PlugRxStable; }, 60));
   EXPECT_EQ(chip.count("GenerateEdid", 0), 2);  // the link reset forgot the EDID
+}
+
+}  // namespace
+
+namespace {
+
+// Routing runs in each input's poll once the input is locked: a DVI source
+// (no AVI InfoFrame, taken as RGB 128) goes straight to the parallel output,
+// the same timing from an HDMI source sending YCbCr 4:4:4 goes through Color.
+TEST_F(Machines, InputsAreRoutedByWhatTheirSourcesSend) {
+  connectSource(0);
+  connectSource(1);
+  chip.inputs[0].dvi = true;
+  chip.inputs[0].timing.colorSpace = chip.inputs[1].timing.colorSpace = 2;
+  chip.inputs[0].timing.colorimetry = chip.inputs[1].timing.colorimetry = 66;
+  ASSERT_TRUE(roundsUntil([&] { return plugRx(0) == PlugRxStable && plugRx(1) == PlugRxStable; }, 60));
+  rounds(5);
+  EXPECT_EQ(AvCoreRouteCurrent(GsvBoard_Device(0)), 4);
+  EXPECT_EQ(AvCoreRouteCurrent(GsvBoard_Device(1)), 5);
+  EXPECT_EQ(out_->count("New Route: Rx1-Color-LogicVideoTx"), 1);
+  EXPECT_EQ(out_->count("New Route: Rx1-LogicVideoTx"), 0);  // input 0 kept the route it was built with
+  EXPECT_EQ(Gsv_GetRxY1Y0(0), 0);
+  EXPECT_EQ(Gsv_GetRxY1Y0(1), 2);
 }
 
 }  // namespace
