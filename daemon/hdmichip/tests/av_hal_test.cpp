@@ -167,7 +167,9 @@ TEST(HalPool, LastBytesAndExhaustion) {
     AvHalReset();
     void* a = nullptr;
     void* b = nullptr;
-    if (c.first) ASSERT_EQ(AvCorePoolAlloc(c.first, &a), 0);
+    if (c.first) {
+      ASSERT_EQ(AvCorePoolAlloc(c.first, &a), 0);
+    }
     EXPECT_EQ(AvCorePoolAlloc(c.second, &b), c.secondFits ? 0 : -3) << c.first << "+" << c.second;
     if (c.secondFits) {
       EXPECT_EQ(static_cast<uint8_t*>(b) - (a ? static_cast<uint8_t*>(a) : static_cast<uint8_t*>(b)),

@@ -206,10 +206,11 @@ TEST_P(FormatCodes, LockedStableInputIsMatchedByTimingThenBySize) {
   ASSERT_TRUE(roundsUntil([&] { return plugRx(4) == PlugRxStable; }, 60));
   rounds(1);
   const uint8_t code = Gsv_GetRxFormatCode(4);
-  if (c.expected)
+  if (c.expected) {
     EXPECT_EQ(VidFmt_GetName(code), c.expected) << c.what;
-  else
+  } else {
     EXPECT_EQ(code, kFormatUndefined) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
