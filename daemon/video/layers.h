@@ -49,7 +49,8 @@ void PstLayer_SetSource(int n, int input);
 // Inputs 0-4.
 int Input_GetSignalPort(int n);
 uint16_t Input_GetWidth(int n);
-uint16_t Input_GetHeight(int n);  // per field for an interlaced input
+uint16_t Input_GetHeight(int n);       // per field for an interlaced input
+uint16_t Input_GetFrameHeight(int n);  // whole frame: crops are kept in frame lines
 uint8_t Input_GetRate(int n);
 uint8_t Input_GetSource(int n);
 uint8_t Input_GetSourceType(int n);

@@ -13,7 +13,10 @@
 #include "fpga_fixture.h"
 #include "fpga_link.h"
 #include "fpga_regmap.h"
+#include "multiview.h"
 #include "out_format.h"
+#include "outputs.h"
+#include "pip_keys.h"
 #include "settings.h"
 #include "take.h"
 #include "timer.h"
@@ -31,6 +34,9 @@ class VideoFixture : public FpgaFixture {
     ClockGen_Close();
     ClockGen_Open();
     TBar_ResetForTests();
+    PipKeys_ResetForTests();
+    Multiview_ResetForTests();
+    Outputs_ResetForTests();
     sim.clearLog();
   }
   void TearDown() override {
