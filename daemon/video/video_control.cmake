@@ -23,3 +23,12 @@ kv_add_test(NAME video_control_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/layers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/take_test.cpp
   LIBS controld_lib kv_virtual_clock)
+
+kv_add_test(NAME video_mixer_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/pip_keys_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/outputs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/colour_stage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/input_signal_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/multiview_test.cpp
+  LIBS controld_lib kv_virtual_clock)

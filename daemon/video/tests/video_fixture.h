@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +42,9 @@ class VideoFixture : public FpgaFixture {
   }
   void TearDown() override {
     ClockGen_Close();
-    printed();
+    // A failure message printed while stdout was captured would be lost.
+    const std::string out = printed();
+    if (HasFailure()) fprintf(stderr, "%s", out.substr(out.size() > 8000 ? out.size() - 8000 : 0).c_str());
     FpgaFixture::TearDown();
   }
 
@@ -57,6 +60,12 @@ class VideoFixture : public FpgaFixture {
     return out_;
   }
   bool printedLine(const std::string& text) { return printed().find(text) != std::string::npos; }
+  // Drops what was printed so far and captures anew.
+  void forgetPrinted() {
+    printed();
+    out_.clear();
+    capture();
+  }
 
   uint32_t reg(int page, int r) { return sim.reg(FpgaAddr(page, r)); }
   // (register, value) of every write to a page, in order.
