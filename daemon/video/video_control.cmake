@@ -32,3 +32,7 @@ kv_add_test(NAME video_mixer_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/input_signal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/multiview_test.cpp
   LIBS controld_lib kv_virtual_clock)
+
+kv_add_test(NAME video_mixer_stress_tests TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/hdmi_mode_stress_test.cpp
+  LIBS controld_lib)
