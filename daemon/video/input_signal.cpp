@@ -64,10 +64,22 @@ void cancelHotPlug(int port) {
   if (port >= 0 && port < kHotPlugPorts) Timer_Stop(kHotPlug[port]);
 }
 
-// One step of input n's port. `measured` reads the port only for the states
-// that look at it, so a steady HDMI input costs one accessor call and a
-// steady SDI input one status read.
-void step(int n, int p, InputSignalState& r) {
+void checkSteady(const UserSetting& u, int p, InputSignalState& r) {
+  const VideoFormatIndex current = Input_GetMeasuredFormat(p);
+  if (current == u.inputTiming[p].formatIndex) return;
+  if (current == kFormatNoInput) {
+    armHotPlug(p);
+    r.state = kLost;
+  } else {
+    restartTick(r);
+    r.state = kApply;
+  }
+}
+
+// One step of input n's port. Only the states that look at the port read it,
+// so a steady HDMI input costs one accessor call and a steady SDI input one
+// status read.
+void step(const UserSetting& u, int n, int p, InputSignalState& r) {
   switch (r.state) {
     case kStart:
       if (!isSysTickTimeout(r.tick, kStartHoldMs)) return;
@@ -113,17 +125,9 @@ void step(int n, int p, InputSignalState& r) {
         r.state = kDebounce;
       }
       return;
-    case kSteady: {
-      const VideoFormatIndex current = Input_GetMeasuredFormat(p);
-      if (current == kFormatNoInput) {
-        armHotPlug(p);
-        r.state = kLost;
-      } else if (current != GetUserSetting()->inputTiming[p].formatIndex) {
-        restartTick(r);
-        r.state = kApply;
-      }
+    case kSteady:
+      checkSteady(u, p, r);
       return;
-    }
     case kDebounce:
       if (Input_GetMeasuredFormat(p) == kFormatNoInput)
         r.state = kLost;
@@ -237,14 +241,20 @@ void Input_InitStates(void) {
 }
 
 void Input_CheckSignalChange(void) {
+  // Every idle main-loop pass: the settings are reached once, not per input.
+  const UserSetting& u = *GetUserSetting();
   for (int n = 0; n < kInputs; ++n) {
-    const int p = Input_GetSignalPort(n);
+    const int p = Input_PortOf(u, n);
     InputSignalState& r = g_ports[p];
+    if (r.state == kSteady && r.loggedState == kSteady) {  // nearly every pass of every input
+      checkSteady(u, p, r);
+      continue;
+    }
     if (r.state != r.loggedState) {
       printf("\r\n----Signal Change port=%d,format_temp=%d,format_bak=%d,inputState=%d\r\n", p,
-             Input_GetMeasuredFormat(p), GetUserSetting()->inputTiming[p].formatIndex, r.state);
+             Input_GetMeasuredFormat(p), u.inputTiming[p].formatIndex, r.state);
       r.loggedState = r.state;
     }
-    step(n, p, r);
+    step(u, n, p, r);
   }
 }

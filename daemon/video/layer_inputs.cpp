@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kInputs = 5;
-constexpr int kAlternativePortOffset = 5;
 constexpr uint32_t kAudioRecheckMs = 200;
 
 int inputOf(int n) { return n >= 0 && n < kInputs ? n : kInputs - 1; }
@@ -26,11 +25,7 @@ const TimingRecord& portTiming(int n) { return GetUserSetting()->inputTiming[Inp
 
 }  // namespace
 
-int Input_GetSignalPort(int n) {
-  n = inputOf(n);
-  if (n == kInputs - 1) return n;
-  return GetUserSetting()->inputCfg[n].sourceSelect == 1 ? n + kAlternativePortOffset : n;
-}
+int Input_GetSignalPort(int n) { return Input_PortOf(*GetUserSetting(), n); }
 
 uint8_t GetWindowInputFormat(int n) { return portTiming(n).formatIndex; }
 
