@@ -2,8 +2,6 @@
 // command-level operations built from layers, takes and the multiview.
 #include "outputs.h"
 
-#include <cstdio>
-
 #include "fpga_link.h"
 #include "fpga_regs.h"
 #include "hdmichip/gsv.h"

@@ -3,8 +3,6 @@
 // re-applied.
 #include "pip_keys.h"
 
-#include <cstdio>
-
 #include "fpga_regs.h"
 #include "layers.h"
 #include "multiview.h"
