@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "devroot.h"
-#include "pending/base.h"
+#include "castkit_api.h"
+#include "engine_start.h"
 #include "systick.h"
 #include "thread_services.h"
 

@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "device_root.h"
-#include "pending/base.h"
+#include "castkit_api.h"
+#include "engine_start.h"
 #include "systick_clock.h"
 #include "udisk_ctrl.h"
 

@@ -1,0 +1,14 @@
+# The exported API, engine start-up and shut-down, the named-FIFO link and
+# the engine's command server; the stand-ins for the modules the exports
+# reach that have not landed yet.
+set(kv_api_dir ${CMAKE_CURRENT_LIST_DIR})
+target_sources(castkit PRIVATE
+  ${kv_api_dir}/engine_start.cpp
+  ${kv_api_dir}/api_video.cpp
+  ${kv_api_dir}/api_outputs.cpp
+  ${kv_api_dir}/api_playback.cpp
+  ${kv_api_dir}/api_audio.cpp
+  ${kv_api_dir}/api_stubs.cpp
+  ${CMAKE_SOURCE_DIR}/engine/pending/video.cpp
+  ${CMAKE_SOURCE_DIR}/engine/pending/outputs.cpp
+  ${CMAKE_SOURCE_DIR}/engine/pending/audio.cpp)
