@@ -9,6 +9,8 @@ target_sources(castkit PRIVATE
   ${kv_api_dir}/api_playback.cpp
   ${kv_api_dir}/api_audio.cpp
   ${kv_api_dir}/api_stubs.cpp
+  ${kv_api_dir}/fifo_link.cpp
+  ${kv_api_dir}/fifo_command_server.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/video.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/outputs.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/audio.cpp)
