@@ -14,3 +14,11 @@ target_sources(castkit PRIVATE
   ${CMAKE_SOURCE_DIR}/engine/pending/video.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/outputs.cpp
   ${CMAKE_SOURCE_DIR}/engine/pending/audio.cpp)
+
+kv_add_test(NAME castkit_api_tests
+  SOURCES ${kv_api_dir}/tests/castkit_exports_test.cpp ${kv_api_dir}/tests/engine_start_test.cpp
+          ${kv_api_dir}/tests/castkit_api_test.cpp ${kv_api_dir}/tests/engine_steps_fixture.cpp
+  LIBS castkit)
+if(TARGET castkit_api_tests)
+  target_compile_definitions(castkit_api_tests PRIVATE CASTKIT_LIBRARY="$<TARGET_FILE:castkit>")
+endif()
