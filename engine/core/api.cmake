@@ -22,3 +22,7 @@ kv_add_test(NAME castkit_api_tests
 if(TARGET castkit_api_tests)
   target_compile_definitions(castkit_api_tests PRIVATE CASTKIT_LIBRARY="$<TARGET_FILE:castkit>")
 endif()
+# Both FIFO ends in one process under concurrent senders; also in the ASan
+# tree, where LeakSanitizer checks it.
+kv_add_test(NAME fifo_link_tests SOURCES ${kv_api_dir}/tests/fifo_link_stress.cpp LIBS castkit)
+kv_add_test(NAME fifo_link_stress SOURCES ${kv_api_dir}/tests/fifo_link_stress.cpp LIBS castkit TSAN)
