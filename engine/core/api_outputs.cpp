@@ -43,8 +43,8 @@ bool castkit_rtmp_pusher_is_enabled() { return rtmp_pusher_ctrl_is_enable(); }
 
 int castkit_get_rtmp_connect_status(const char* url) { return rtmp_pusher_ctrl_rtmp_connect_status(url); }
 
-void castkit_get_rtmp_connect_status_v2(const char* url1, int* state1, const char* url2, int* state2,
-                                        const char* url3, int* state3, const char* url4, int* state4) {
+void castkit_get_rtmp_connect_status_v2(const char* url1, int* state1, const char* url2, int* state2, const char* url3,
+                                        int* state3, const char* url4, int* state4) {
   rtmp_pusher_ctrl_get_rtmp_connect_status_v2(url1, state1, url2, state2, url3, state3, url4, state4);
 }
 

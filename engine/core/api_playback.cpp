@@ -89,8 +89,7 @@ int castkit_picture_display_start(char* path) { return kovavesk_picture_display_
 
 void castkit_picture_display_stop() { kovavesk_picture_display_stop(); }
 
-int castkit_get_picture_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
-                                 int fourcc) {
+int castkit_get_picture_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height, int fourcc) {
   return kovavesk_picture_get_raw_data(path, buffer, capacity, width, height, fourcc);
 }
 

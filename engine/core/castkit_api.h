@@ -57,7 +57,7 @@ bool castkit_is_recording();
 bool castkit_record_media_file_is_flv_or_mp4();  // true: FLV
 void castkit_set_record_flv_or_mp4(bool flv);
 bool castkit_is_exist_udisk();
-const char* castkit_get_udisk_path();  // first present disk, NULL when none
+const char* castkit_get_udisk_path();         // first present disk, NULL when none
 _udisk_msg* castkit_get_udisk_msg(int slot);  // NULL outside 0-2
 bool castkit_udisk_is_read_only();
 bool castkit_is_no_enough_space();
@@ -67,8 +67,8 @@ bool castkit_is_no_enough_space();
 void castkit_enable_rtmp_pusher(bool on);
 bool castkit_rtmp_pusher_is_enabled();
 int castkit_get_rtmp_connect_status(const char* url);  // 0 disabled or NULL, 1 not connected, 2 connected
-void castkit_get_rtmp_connect_status_v2(const char* url1, int* state1, const char* url2, int* state2,
-                                        const char* url3, int* state3, const char* url4, int* state4);
+void castkit_get_rtmp_connect_status_v2(const char* url1, int* state1, const char* url2, int* state2, const char* url3,
+                                        int* state3, const char* url4, int* state4);
 int castkit_get_rtmp_1s_average_Bps();
 int castkit_set_rtmppush_url(int index, char* url);
 char* castkit_get_rtmppush_url(int index);
@@ -128,8 +128,7 @@ int castkit_get_audio_file_play_volume();
 // Still pictures.
 int castkit_picture_display_start(char* path);  // 1 showing, 0 not shown
 void castkit_picture_display_stop();
-int castkit_get_picture_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
-                                 int fourcc);
+int castkit_get_picture_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height, int fourcc);
 void castkit_picture_get_width_height(int* width, int* height);
 
 // Web page overlay.

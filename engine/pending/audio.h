@@ -14,7 +14,7 @@ int audio_file_ctrl_play_stop(void);
 void audio_file_ctrl_play_pause(bool pause);
 bool audio_file_ctrl_play_is_pause(void);
 void audio_file_ctrl_set_play_pos(int seconds);
-int audio_file_ctrl_get_cur_play_pos(void);  // -1 without a player
+int audio_file_ctrl_get_cur_play_pos(void);          // -1 without a player
 int kovavesk_audio_file_set_play_volume(int index);  // 0-37; the current index
 int kovavesk_audio_file_get_play_volume(void);
 

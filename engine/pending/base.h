@@ -14,4 +14,3 @@ void delayed_playback_init(void);
 void delayed_playback_uninit(void);
 void kovavesk_uvc_camera_capture_init(void);
 void kovavesk_uvc_camera_capture_uninit(void);
-

@@ -69,6 +69,6 @@ int delayed_playback_start(bool on);
 bool delayed_playback_is_enabled(void);
 bool delayed_playback_is_starting(void);
 int delay_playback_get_seconds(void);
-int delay_playback_set_seconds(int seconds);  // 1-60, only while disabled; the delay after the call
+int delay_playback_set_seconds(int seconds);                   // 1-60, only while disabled; the delay after the call
 int delay_playback_set_display_recution_of_speed(int factor);  // 1-3; the factor after the call
 int delay_playback_get_display_recution_of_speed(void);

@@ -7,6 +7,5 @@ PanelEngineCalls castkitEngineCalls() {
             castkit_init();
             return 0;
           },
-          castkit_qt_display_set_mode_crop_pvw_image, castkit_enable_save_pvw_to_jpeg_file,
-          castkit_hdmiout_is_connect};
+          castkit_qt_display_set_mode_crop_pvw_image, castkit_enable_save_pvw_to_jpeg_file, castkit_hdmiout_is_connect};
 }

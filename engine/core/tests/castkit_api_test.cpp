@@ -3,9 +3,10 @@
 // and the stubs' fixed results. The module entry points they reach are
 // replaced by recorders defined here, which the dynamic linker prefers to
 // the library's own.
+#include "castkit_api.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "castkit_api.h"
 #include "device_root.h"
 
 // ---- recorders of the module entry points ----
@@ -22,7 +22,7 @@ namespace {
 std::vector<std::string> g_calls;
 
 struct PlayerStart {
-  char* path;       // the buffer the player was given
+  char* path;        // the buffer the player was given
   std::string text;  // what it held at the call
 };
 std::vector<PlayerStart> g_player_starts;
@@ -254,8 +254,8 @@ TEST_F(CastkitApi, EncoderParametersRoundTripWithKindAndReservedReadAsZero) {
   castkit_set_h26x_encoder_params(3, 5, 8000, 1280, 720, 30, 60, 1, 9);
   int values[8];
   std::fill(std::begin(values), std::end(values), -7);
-  castkit_get_h26x_encoder_params(2, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5],
-                                  &values[6], &values[7]);
+  castkit_get_h26x_encoder_params(2, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6],
+                                  &values[7]);
   EXPECT_THAT(values, ElementsAre(0, 8000, 1280, 720, 30, 60, 1, 0));
   int fps = -7;
   castkit_get_h26x_encoder_params(0, nullptr, nullptr, nullptr, nullptr, &fps, nullptr, nullptr, nullptr);
@@ -272,7 +272,11 @@ TEST_F(CastkitApi, StubsGiveTheirFixedResultsWhateverTheState) {
     long (*call)();
     long result;
   } stubs[] = {
-      {"castkit_video_dev_set_crop", [] { return long(castkit_video_dev_set_crop(0, _image_rect{0, 0, 640, 360})); }, -1},
+      {"castkit_video_dev_set_crop",
+       [] {
+         return long(castkit_video_dev_set_crop(0, _image_rect{0, 0, 640, 360}));
+       },
+       -1},
       {"castkit_set_rtmppush_url", [] { return long(castkit_set_rtmppush_url(1, nullptr)); }, 1},
       {"castkit_get_rtmppush_url", [] { return long(castkit_get_rtmppush_url(0) != nullptr); }, 0},
       {"castkit_set_rtmppush_params", [] { return long(castkit_set_rtmppush_params(0, 1, 2, 3, 4, 5)); }, 0},

@@ -1,9 +1,10 @@
 // Engine start-up and shut-down: the order of the steps, starting once, the
 // hardware-version probe, the SIGBUS backtrace and the SIGPIPE handler.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "engine_start.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,21 +16,30 @@
 
 #include "castkit_api.h"
 #include "device_root.h"
-#include "engine_start.h"
 #include "engine_steps_fixture.h"
 
 namespace {
 
 using testing::ElementsAreArray;
 
-const std::vector<std::string> kStart = {
-    "udisk_ctrl_thread_process_init", "log_init",
-    "uvc_gadget_ctrl_init", "rkrga_api_init", "kovavesk_audio_ctrl_init_all", "kovavesk_video_ctrl_init",
-    "rtmp_pusher_ctrl_init", "kovavesk_media_file_ctrl_init", "html_overlay_init"};
-const std::vector<std::string> kStop = {
-    "kovavesk_media_file_ctrl_uninit", "kovavesk_audio_ctrl_uninit_all", "kovavesk_video_ctrl_uninit",
-    "rtmp_pusher_ctrl_uninit", "rkrga_api_uninit", "uvc_gadget_ctrl_uninit",
-    "log_uninit", "udisk_ctrl_thread_process_uninit", "cpu_info_monitor_thread_uninit"};
+const std::vector<std::string> kStart = {"udisk_ctrl_thread_process_init",
+                                         "log_init",
+                                         "uvc_gadget_ctrl_init",
+                                         "rkrga_api_init",
+                                         "kovavesk_audio_ctrl_init_all",
+                                         "kovavesk_video_ctrl_init",
+                                         "rtmp_pusher_ctrl_init",
+                                         "kovavesk_media_file_ctrl_init",
+                                         "html_overlay_init"};
+const std::vector<std::string> kStop = {"kovavesk_media_file_ctrl_uninit",
+                                        "kovavesk_audio_ctrl_uninit_all",
+                                        "kovavesk_video_ctrl_uninit",
+                                        "rtmp_pusher_ctrl_uninit",
+                                        "rkrga_api_uninit",
+                                        "uvc_gadget_ctrl_uninit",
+                                        "log_uninit",
+                                        "udisk_ctrl_thread_process_uninit",
+                                        "cpu_info_monitor_thread_uninit"};
 
 TEST(EngineStart, StartsOnceStopsOnceAndStartsAgain) {
   TempDeviceRoot root;

@@ -62,8 +62,8 @@ TEST(FifoLinkStress, ConcurrentSendersAreEachAnsweredOnce) {
   for (int s = 0; s < kSenders; ++s) {
     senders.emplace_back([s] {
       for (int i = 0; i < kRequestsEach; ++i) {
-        const std::string request = urlRequest(uint8_t(s * 64 + i % 64), "rtmp://s" + std::to_string(s) + "/" +
-                                                                              std::to_string(i));
+        const std::string request =
+            urlRequest(uint8_t(s * 64 + i % 64), "rtmp://s" + std::to_string(s) + "/" + std::to_string(i));
         while (zark_fifo_client_send(reinterpret_cast<const unsigned char*>(request.data()), int(request.size())) <= 0)
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "device_root.h"
 #include "castkit_api.h"
+#include "device_root.h"
 #include "engine_start.h"
 #include "systick_clock.h"
 #include "udisk_ctrl.h"

@@ -107,7 +107,9 @@ TEST_F(FifoServer, StreamUrlBlocksSetThePushersSlots) {
   const std::string url1024 = url1023 + "k";
   const std::vector<std::string> untouched = {"rtmp://old/1", "", "", ""};
   const UrlBlock cases[] = {
-      {"two urls", "setting af rtmp://a/1%3Brtmp://b/2", "reply 00 21 f0 af 00 16 00",
+      {"two urls",
+       "setting af rtmp://a/1%3Brtmp://b/2",
+       "reply 00 21 f0 af 00 16 00",
        {"rtmp://a/1", "rtmp://b/2", "", ""}},
       {"five texts", "setting af a%3Bb%3Bc%3Bd%3Be", "reply 00 21 f0 af 00 0a 00", {"a", "b", "c", "d"}},
       {"empty second", "setting af a%3B%3Bc", "reply 00 21 f0 af 00 05 00", {"a", "", "c", ""}},

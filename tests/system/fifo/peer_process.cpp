@@ -51,7 +51,8 @@ std::string FifoPeer::ask(const std::string& command, int timeout_ms) {
       pending_.erase(0, end + 1);
       return result;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return "timeout";
     pollfd p{from_peer_, POLLIN, 0};
     if (poll(&p, 1, int(left.count())) <= 0) continue;
