@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "devroot.h"
 #include "castkit_api.h"
+#include "devroot.h"
 #include "engine_start.h"
 #include "systick.h"
 #include "thread_services.h"
