@@ -4,7 +4,7 @@
 
 #include "av_chip.h"
 #include "av_uapi.h"
-#include "pending/video.h"
+#include "outputs.h"
 
 namespace {
 
@@ -326,7 +326,7 @@ int AvCoreHandleEvent(AvPort* port, uint32_t code, void*, void*) {
     case 7: {
       const uint8_t slot = port->device->slot;
       AvCorePrint("tx[%d]Set HDMI mode\r\n", slot);
-      port->txLink->hdmiMode = Output_GetHdmiMode(uint8_t(slot >= 5 ? slot - 5 : 0)) == 1 ? 1 : 0;
+      port->txLink->hdmiMode = Output_GetHdmiMode(slot >= 5 ? slot - 5 : 0) == 1 ? 1 : 0;
       chip.txSetHdmiMode(port);
       port->video->infoFlags &= uint16_t(~kInfoAviValid);
       return 0;
