@@ -7,6 +7,8 @@
 #include "gsv.h"
 #include "gsv_board.h"
 #include "out_format.h"
+#include "outputs.h"
+#include "settings.h"
 #include "video_format.h"
 
 namespace {
@@ -312,6 +314,25 @@ TEST_F(Machines, InputsAreRoutedByWhatTheirSourcesSend) {
   EXPECT_EQ(out_->count("New Route: Rx1-LogicVideoTx"), 0);  // input 0 kept the route it was built with
   EXPECT_EQ(Gsv_GetRxY1Y0(0), 0);
   EXPECT_EQ(Gsv_GetRxY1Y0(1), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The daemon switches output 1 to DVI: the stored mode is taken by the
+// output's restarted link when it reaches TransmitVideo, output 0 stays HDMI.
+TEST_F(Machines, OutputModeChangeFromTheDaemonRestartsTheLinkInTheNewMode) {
+  Settings_Init();
+  ASSERT_TRUE(roundsUntil([&] { return plugTx(0) == PlugTxStable && plugTx(1) == PlugTxStable; }, 30));
+  EXPECT_EQ(GsvBoard_Port(6, kOutTx)->txLink->hdmiMode, 1);
+  out_->clear();
+  ASSERT_EQ(Output_SetHdmiMode(1, 0), 0);
+  ASSERT_TRUE(roundsUntil([&] { return plugTx(1) == PlugTxStable && out_->count("tx[6]Set HDMI mode") == 1; }, 30));
+  EXPECT_EQ(GsvBoard_Port(6, kOutTx)->txLink->hdmiMode, 0);
+  EXPECT_EQ(chip.count("TxSetHdmiMode 0", 6), 1);
+  EXPECT_EQ(GsvBoard_Port(5, kOutTx)->txLink->hdmiMode, 1);
+  EXPECT_EQ(out_->count("tx[5]Set HDMI mode"), 0);
 }
 
 }  // namespace
