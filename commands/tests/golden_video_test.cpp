@@ -1,0 +1,100 @@
+// Switcher video commands: no payloads.
+#include "golden.h"
+
+using namespace golden;
+
+TEST(GoldenSwitcherVideo, InputsOutputsSourcesLayersPorts) {
+  runTable({
+      {"getInputFormat", [](Builders& b) { b.vesk.getInputFormat(b.kova, 3); }, {K(0x73, 0x01, 3).t(1500)}},
+      {"setInputSource", [](Builders& b) { b.vesk.setInputSource(2, 4, 750); }, {K(0x73, 0x18, 2, 4).t(750)}},
+      {"getInputSource", [](Builders& b) { b.vesk.getInputSource(2, 751); }, {K(0x73, 0x19, 2).t(751)}},
+      {"setOutFormat takes the model's code", [](Builders& b) { b.vesk.setOutFormat(b.kova); },
+       {K(0x74, 0x00, 0, 0x2B).t(1500)}},
+      {"getOutFormat", [](Builders& b) { b.vesk.getOutFormat(b.kova); }, {K(0x74, 0x01).t(1500)}},
+      {"setPVWShowModel", [](Builders& b) { b.vesk.setPVWShowModel(752, 1, 2); }, {K(0x74, 0x67, 1, 2).t(752)}},
+      {"getPVWShowModel", [](Builders& b) { b.vesk.getPVWShowModel(753); }, {K(0x74, 0x68).t(753)}},
+      {"setPstInputInfo", [](Builders& b) { b.vesk.setPstInputInfo(1, 3, b.kova); }, {K(0x75, 0x02, 1, 3, 0).t(1500)}},
+      {"setPgmInputInfo", [](Builders& b) { b.vesk.setPgmInputInfo(1, 3, b.kova); }, {K(0x75, 0x02, 1, 3, 1).t(1500)}},
+      {"getPstInputInfo", [](Builders& b) { b.vesk.getPstInputInfo(1, b.kova); }, {K(0x75, 0x03, 1).t(1500)}},
+      {"setPIPLayer", [](Builders& b) { b.vesk.setPIPLayer(b.kova, 1); }, {K(0x75, 0x1A, 0, 1).t(1500)}},
+      {"getPIPLayer", [](Builders& b) { b.vesk.getPIPLayer(b.kova); }, {K(0x75, 0x1B).t(1500)}},
+      {"setPIPLayerOnOff", [](Builders& b) { b.vesk.setPIPLayerOnOff(b.kova, 1, 1); },
+       {K(0x75, 0x1C, 1, 1).t(1500)}},
+      {"getPIPLayerOnOff", [](Builders& b) { b.vesk.getPIPLayerOnOff(b.kova, 1); }, {K(0x75, 0x1D, 1).t(1500)}},
+      {"setPIPmodel", [](Builders& b) { b.vesk.setPIPmodel(b.kova, 2); }, {K(0x75, 0x1E, 0, 2).t(1500)}},
+      {"getPIPmodel", [](Builders& b) { b.vesk.getPIPmodel(b.kova); }, {K(0x75, 0x1F).t(1500)}},
+      {"setLayerFull", [](Builders& b) { b.vesk.setLayerFull(b.kova, 1); }, {K(0x75, 0x20, 1, 1).t(1500)}},
+      {"getLayerFull", [](Builders& b) { b.vesk.getLayerFull(b.kova); }, {K(0x75, 0x21).t(1500)}},
+      {"setOutputLayer", [](Builders& b) { b.vesk.setOutputLayer(b.kova, 1, 2); }, {K(0x76, 0x22, 1, 2).t(1500)}},
+      {"getOutputLayer", [](Builders& b) { b.vesk.getOutputLayer(b.kova, 1); }, {K(0x76, 0x23, 1).t(1500)}},
+      {"setShowFourLayer", [](Builders& b) { b.vesk.setShowFourLayer(754, 1); }, {K(0x76, 0x26, 0, 1).t(754)}},
+      {"setBackupSignal", [](Builders& b) { b.vesk.setBackupSignal(755, 2, 3); }, {K(0x76, 0x30, 2, 3).t(755)}},
+      {"getByPassMode", [](Builders& b) { b.vesk.getByPassMode(3, b.kova); }, {K(0x77, 0x41, 3).t(1500)}},
+      {"setTPInputPort", [](Builders& b) { b.vesk.setTPInputPort(1, 2, b.kova); }, {K(0x77, 0x46, 1, 2).t(1500)}},
+      {"getTPInputPort", [](Builders& b) { b.vesk.getTPInputPort(1, b.kova); }, {K(0x77, 0x47, 1).t(1500)}},
+  });
+}
+
+TEST(GoldenSwitcherVideo, SwitchingPatternsTimingSceneLoop) {
+  runTable({
+      {"setSwitchMode", [](Builders& b) { b.vesk.setSwitchMode(1, 2, 760); }, {K(0x78, 0x00, 1, 2).t(760)}},
+      {"setEffectMode", [](Builders& b) { b.vesk.setEffectMode(761, 4); }, {K(0x78, 0x06, 4).t(761)}},
+      {"getEffectMode", [](Builders& b) { b.vesk.getEffectMode(762); }, {K(0x78, 0x07).t(762)}},
+      {"setTBarValue 1023", [](Builders& b) { b.vesk.setTBarValue(1023); }, {K(0x78, 0x08, 0xFF, 0x03)}},
+      {"setEffectTime", [](Builders& b) { b.vesk.setEffectTime(763, 0x1234); }, {K(0x78, 0x0A, 0x34, 0x12).t(763)}},
+      {"getEffectTime", [](Builders& b) { b.vesk.getEffectTime(764); }, {K(0x78, 0x0B).t(764)}},
+      {"setWorkModel", [](Builders& b) { b.vesk.setWorkModel(765, 1); }, {K(0x78, 0x12, 1).t(765)}},
+      {"getWorkModel", [](Builders& b) { b.vesk.getWorkModel(766); }, {K(0x78, 0x13).t(766)}},
+      {"setOuptTPMode", [](Builders& b) { b.vesk.setOuptTPMode(767, 1, 5); }, {K(0x7D, 0x00, 1, 5).t(767)}},
+      {"getOuptTPMode", [](Builders& b) { b.vesk.getOuptTPMode(768, 1); }, {K(0x7D, 0x01, 1).t(768)}},
+      {"setOuptTPColor", [](Builders& b) { b.vesk.setOuptTPColor(769, 10, 20, 30); },
+       {K(0x7D, 0x02, 10, 20, 30).t(769)}},
+      {"getOuptTPColor", [](Builders& b) { b.vesk.getOuptTPColor(770); }, {K(0x7D, 0x03).t(770)}},
+      {"setDeOnoff", [](Builders& b) { b.vesk.setDeOnoff(b.kova, 1, 1); }, {K(0x86, 0x00, 1, 1).t(1500)}},
+      {"getDeOnoff", [](Builders& b) { b.vesk.getDeOnoff(b.kova, 1); }, {K(0x86, 0x01, 1).t(1500)}},
+      {"setDeOuptType", [](Builders& b) { b.vesk.setDeOuptType(b.kova, 1, 2); }, {K(0x86, 0x0A, 1, 2).t(1500)}},
+      {"getDeOuptType", [](Builders& b) { b.vesk.getDeOuptType(b.kova, 1); }, {K(0x86, 0x0B, 1).t(1500)}},
+      {"setSceneControlOnOff", [](Builders& b) { b.vesk.setSceneControlOnOff(771, 1); }, {K(0x8B, 0x30, 1).t(771)}},
+      {"getSceneControlOnOff", [](Builders& b) { b.vesk.getSceneControlOnOff(772); }, {K(0x8B, 0x31, 1).t(772)}},
+      {"setSceneControlTime most significant first", [](Builders& b) { b.vesk.setSceneControlTime(773, 0x012345); },
+       {K(0x8B, 0x32, 0x01, 0x23, 0x45).t(773)}},
+      {"getSceneControlTime", [](Builders& b) { b.vesk.getSceneControlTime(774); }, {K(0x8B, 0x33, 1).t(774)}},
+      {"getTBarValue", [](Builders& b) { b.vesk.getTBarValue(775); }, {K(0xA2, 0x18).t(775)}},
+  });
+}
+
+TEST(GoldenSwitcherVideo, Pictures) {
+  runTable({
+      {"setLogoStyle", [](Builders& b) { b.vesk.setLogoStyle(780, 1, 2, 3); }, {K(0x92, 0x30, 1, 2, 3).t(780)}},
+      {"getLogoStyle", [](Builders& b) { b.vesk.getLogoStyle(781, 1); }, {K(0x92, 0x31, 1).t(781)}},
+      {"setLogoOnoff", [](Builders& b) { b.vesk.setLogoOnoff(782, 1, 1); }, {K(0x92, 0x32, 1, 1).t(782)}},
+      {"getLogoOnoff", [](Builders& b) { b.vesk.getLogoOnoff(783, 1); }, {K(0x92, 0x33, 1).t(783)}},
+      {"setLogoPosX", [](Builders& b) { b.vesk.setLogoPosX(784, 2, 300); }, {K(0x92, 0x34, 2, 0x2C, 0x01).t(784)}},
+      {"getLogoPosX", [](Builders& b) { b.vesk.getLogoPosX(785, 2); }, {K(0x92, 0x35, 2).t(785)}},
+      {"setLogoPosY is the X record", [](Builders& b) { b.vesk.setLogoPosY(784, 2, 300); },
+       {K(0x92, 0x34, 2, 0x2C, 0x01).t(784)}},
+      {"getLogoPosY is the X record", [](Builders& b) { b.vesk.getLogoPosY(785, 2); }, {K(0x92, 0x35, 2).t(785)}},
+      {"isLogoExist", [](Builders& b) { b.vesk.isLogoExist(786); }, {K(0x92, 0x3F).t(786)}},
+      {"setStillStyle", [](Builders& b) { b.vesk.setStillStyle(787, 4, 5, 6); }, {K(0x92, 0x40, 4, 5, 6).t(787)}},
+      {"getStillStyle", [](Builders& b) { b.vesk.getStillStyle(788, 4); }, {K(0x92, 0x41, 4).t(788)}},
+      {"setStillOnoff", [](Builders& b) { b.vesk.setStillOnoff(789, 4, 0); }, {K(0x92, 0x42, 4, 0).t(789)}},
+      {"getStillOnoff", [](Builders& b) { b.vesk.getStillOnoff(790, 4); }, {K(0x92, 0x43, 4).t(790)}},
+      {"setStillPosX", [](Builders& b) { b.vesk.setStillPosX(791, 1, 1919); }, {K(0x92, 0x44, 1, 0x7F, 0x07).t(791)}},
+      {"getStillPosX", [](Builders& b) { b.vesk.getStillPosX(792, 1); }, {K(0x92, 0x45, 1).t(792)}},
+      {"setStillPosY is the X record", [](Builders& b) { b.vesk.setStillPosY(791, 1, 1919); },
+       {K(0x92, 0x44, 1, 0x7F, 0x07).t(791)}},
+      {"getStillPosY is the X record", [](Builders& b) { b.vesk.getStillPosY(792, 1); }, {K(0x92, 0x45, 1).t(792)}},
+      {"setBackGroundStyle", [](Builders& b) { b.vesk.setBackGroundStyle(793, 7, 8, 9); },
+       {K(0x92, 0x50, 7, 8, 9).t(793)}},
+      {"getBackGroundStyle", [](Builders& b) { b.vesk.getBackGroundStyle(794, 7); }, {K(0x92, 0x51, 7).t(794)}},
+      {"setBackGroundOnoff", [](Builders& b) { b.vesk.setBackGroundOnoff(795, 7, 1); }, {K(0x92, 0x52, 7, 1).t(795)}},
+      {"getBackGroundOnoff", [](Builders& b) { b.vesk.getBackGroundOnoff(796, 7); }, {K(0x92, 0x53, 7).t(796)}},
+      {"setBackGroundPosX", [](Builders& b) { b.vesk.setBackGroundPosX(797, 0, 1080); },
+       {K(0x92, 0x54, 0, 0x38, 0x04).t(797)}},
+      {"getBackGroundPosX", [](Builders& b) { b.vesk.getBackGroundPosX(798, 0); }, {K(0x92, 0x55, 0).t(798)}},
+      {"setBackGroundPosY is the X record", [](Builders& b) { b.vesk.setBackGroundPosY(797, 0, 1080); },
+       {K(0x92, 0x54, 0, 0x38, 0x04).t(797)}},
+      {"getBackGroundPosY is the X record", [](Builders& b) { b.vesk.getBackGroundPosY(798, 0); },
+       {K(0x92, 0x55, 0).t(798)}},
+  });
+}
