@@ -351,3 +351,22 @@ TEST(DebugLines, BuildersThatWriteToTheDebugStream) {
                                        QStringLiteral("dataNum = 5")}));
   resetQueues();
 }
+
+TEST(OwnerHooks, ReplyFlagAndReceiveQueueOfTheDevicePath) {
+  resetQueues();
+  dal_zorv::setRetFlagStatus(false);
+  EXPECT_FALSE(biz_CMDSWork::bRetFlag.load());
+  EXPECT_TRUE(biz_CMDWork_web::bRetFlag.load()) << "the web path has its own flag";
+  dal_zorv::setRetFlagStatus(true);
+  EXPECT_TRUE(biz_CMDSWork::bRetFlag.load());
+  model_Protocoldata reply;
+  reply.command = 0xF1;
+  reply.payload = hex("01 02");
+  dal_zorv zorv;
+  zorv.addToReceivedQueue(reply);
+  std::lock_guard<std::mutex> lock(biz_CMDSWork::receiveHexCmdlock);
+  ASSERT_EQ(biz_CMDSWork::receivequeueHexCmd.size(), 1);
+  EXPECT_EQ(biz_CMDSWork::receivequeueHexCmd.head().payload, hex("01 02"));
+  EXPECT_TRUE(biz_CMDWork_web::receivequeueHexCmd.isEmpty());
+  biz_CMDSWork::receivequeueHexCmd.clear();
+}
