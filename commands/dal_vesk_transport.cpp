@@ -50,7 +50,7 @@ model_Protocoldata dal_vesk::kovaRecord(int timeout, int cmd, int d1, int d2, in
 
 void dal_vesk::sendCmd(int timeout, int cmd, int d1, int d2, int d3, int d4, const uchar* data, int len) {
   model_Protocoldata record = kovaRecord(timeout, cmd, d1, d2, d3, d4);
-  record.payload = bytesAt(data, len);
+  if (data && len > 0) record.payload = bytesAt(data, len);
   addToQueue(record);
 }
 

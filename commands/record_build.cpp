@@ -59,17 +59,6 @@ QByteArray textFrame(const QByteArray& bytes) {
   return out;
 }
 
-model_Protocoldata makeRecord(int timeout, int cmd, int d1, int d2, int d3, int d4) {
-  model_Protocoldata record;
-  record.timeoutMs = timeout;
-  record.command = uint8_t(cmd);
-  record.subCommand = uint8_t(d1);
-  record.param1 = uint8_t(d2);
-  record.param2 = uint8_t(d3);
-  record.param3 = uint8_t(d4);
-  return record;
-}
-
 bool putBlock(model_Protocoldata& record, const QByteArray& data, bool lengthInParams, const char* caller) {
   const int length = data.size() + 1;
   if (length > kMaxBlockLength) {

@@ -39,7 +39,16 @@ QByteArray textFrame(const QByteArray& bytes);
 
 // A default record with the command byte, the four parameter bytes (low 8
 // bits of each) and the time-out; seq and broadcast stay 0.
-model_Protocoldata makeRecord(int timeout, int cmd, int d1, int d2, int d3, int d4);
+inline model_Protocoldata makeRecord(int timeout, int cmd, int d1, int d2, int d3, int d4) {
+  model_Protocoldata record;
+  record.timeoutMs = timeout;
+  record.command = uint8_t(cmd);
+  record.subCommand = uint8_t(d1);
+  record.param1 = uint8_t(d2);
+  record.param2 = uint8_t(d3);
+  record.param3 = uint8_t(d4);
+  return record;
+}
 
 // Fills a block command's payload (data then its sum) and, when lengthInParams
 // is set, its length with the sum byte into param2/param3. False, with a log
