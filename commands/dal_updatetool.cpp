@@ -107,9 +107,7 @@ void Dal_UpdateTool::read_FPGA_VerSion(int slot, int t) { f_SendCmd(0x9A, kKinds
 void Dal_UpdateTool::read_VIDEO_VerSion(int slot, int t) { f_SendCmd(0x9A, kKinds[VIDEO].version, slot, 0, 0, t); }
 void Dal_UpdateTool::read_FONT_VerSion(int slot, int t) { f_SendCmd(0x9A, kKinds[FONT].version, slot, 0, 0, t); }
 void Dal_UpdateTool::read_EDID_VerSion(int slot, int t) { f_SendCmd(0x9A, kKinds[EDID].version, slot, 0, 0, t); }
-void Dal_UpdateTool::read_PICTURE_VerSion(int slot, int t) {
-  f_SendCmd(0x9A, kKinds[PICTURE].version, slot, 0, 0, t);
-}
+void Dal_UpdateTool::read_PICTURE_VerSion(int slot, int t) { f_SendCmd(0x9A, kKinds[PICTURE].version, slot, 0, 0, t); }
 void Dal_UpdateTool::read_OSD_VerSion(int slot, int t) { f_SendCmd(0x9A, kKinds[OSD].version, slot, 0, 0, t); }
 
 bool Dal_UpdateTool::write_Data(int kind, int slot, int n, const QByteArray& bytes, int t) {

@@ -33,8 +33,7 @@ class dal_vesk : public QObject {
 
   // Transport primitives. A length of 0 or less means no payload.
   void sendCmd(int timeout, int cmd, int d1, int d2, int d3, int d4, const uchar* data = nullptr, int len = 0);
-  void sendCmdForCom(int timeout, int cmd, int d1, int d2, int d3, int d4, const uchar* data = nullptr,
-                     int len = 0);
+  void sendCmdForCom(int timeout, int cmd, int d1, int d2, int d3, int d4, const uchar* data = nullptr, int len = 0);
   // Adds the VISCA-over-IP header to PTZ camera packets (see visca header rule).
   void sendCmdDirect(int timeout, int cmd, int d1, int d2, int d3, int d4, const QString& ip, int port,
                      const uchar* data, int len);
@@ -46,8 +45,8 @@ class dal_vesk : public QObject {
   void sendCmdWeb(int timeout, int cmd, int d1, int d2, int d3, int d4, const uchar* data, int len);
   void sendCmdWeb(int timeout, int cmd, int d1, int d2, int d3, int d4, const QString& text);
   void f_sendCmdWeb(int timeout, int cmd, int d1, int d2, int d3, int d4);
-  void sendCmdWebDirect(int timeout, int cmd, int d1, int d2, int d3, int d4, const QString& text,
-                        const QString& ip, int port);
+  void sendCmdWebDirect(int timeout, int cmd, int d1, int d2, int d3, int d4, const QString& text, const QString& ip,
+                        int port);
   void sendCmdWebDirectForMQTT(int timeout, int cmd, int d1, int d2, int d3, int d4, const QByteArray& payload,
                                const QString& ip, int port);
 
@@ -314,8 +313,8 @@ class dal_vesk : public QObject {
   // Camera records: HTTP (command 0xC9) and VISCA (0xC7/0xC8, through sendCmdDirect).
   bool httpForm() const { return connectType == 3; }
   void cameraHttp(int timeout, int sub, int param1, int param3, const QString& text, const QString& ip, int port);
-  void cameraVisca(int timeout, int cmd, int sub, int param1, int param2, const QByteArray& packet,
-                   const QString& ip, int port);
+  void cameraVisca(int timeout, int cmd, int sub, int param1, int param2, const QByteArray& packet, const QString& ip,
+                   int port);
 
   int viscaCounters[kCameras] = {0, 0, 0, 0};
   int cameraIndex = 0;

@@ -27,10 +27,14 @@ QByteArray packet(std::initializer_list<int> bytes) {
 // HTTP zoom or focus text: centre 50, each speed step 7 away from it.
 QString lensText(const char* prefix, int b, int c) {
   switch (b) {
-    case 0: return QString::fromLatin1(prefix) + QStringLiteral("50");
-    case 2: return QString::fromLatin1(prefix) + twoDigits(50 + 7 * c);
-    case 3: return QString::fromLatin1(prefix) + twoDigits(50 - 7 * c);
-    default: return QString();
+    case 0:
+      return QString::fromLatin1(prefix) + QStringLiteral("50");
+    case 2:
+      return QString::fromLatin1(prefix) + twoDigits(50 + 7 * c);
+    case 3:
+      return QString::fromLatin1(prefix) + twoDigits(50 - 7 * c);
+    default:
+      return QString();
   }
 }
 
@@ -39,7 +43,7 @@ QString lensText(const char* prefix, int b, int c) {
 struct Direction {
   int code, pan, tilt;
 };
-constexpr Direction kDirections[] = {{0, -1, 1}, {1, 0, 1},   {2, 1, 1},   {3, -1, 0}, {5, 1, 0},
+constexpr Direction kDirections[] = {{0, -1, 1},  {1, 0, 1},  {2, 1, 1},  {3, -1, 0}, {5, 1, 0},
                                      {6, -1, -1}, {7, 0, -1}, {8, 1, -1}, {10, 0, 0}};
 
 const Direction* findDirection(int code) {
@@ -161,10 +165,17 @@ void dal_vesk::setCameraColor(ModelKovaQuarn model, int b, int c, const QString&
   const char* first;
   const char* second;
   switch (c) {
-    case 0: first = "TLR:0", second = "TLG:0"; break;
-    case 1: first = "TLR:1", second = "TLG:0"; break;
-    case 3: first = "TLG:1", second = "TLR:0"; break;
-    default: return;
+    case 0:
+      first = "TLR:0", second = "TLG:0";
+      break;
+    case 1:
+      first = "TLR:1", second = "TLG:0";
+      break;
+    case 3:
+      first = "TLG:1", second = "TLR:0";
+      break;
+    default:
+      return;
   }
   cameraHttp(model.timeoutMs, 0x05, b, 1, QString::fromLatin1(first), ip, port);
   cameraHttp(model.timeoutMs, 0x05, b, 1, QString::fromLatin1(second), ip, port);

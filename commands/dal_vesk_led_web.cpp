@@ -32,13 +32,9 @@ void dal_vesk::setLedCabinetWidth(int a, int, int c) { sendCmdForCom(a, 0x90, 0x
 void dal_vesk::getLedCabinetWidth(int a) { sendCmdForCom(a, 0x90, 0x19, 0, 0, 0); }
 void dal_vesk::setSendCardIndex(int a, int b) { sendCmdForCom(a, 0x90, 0x1A, 0, b & 0xFF, (b >> 8) & 0xFF); }
 void dal_vesk::getSendCardIndex(int a) { sendCmdForCom(a, 0x90, 0x1B, 0, 0, 0); }
-void dal_vesk::setLedCabinetXOffset(int a, int b, int c) {
-  sendCmdForCom(a, 0x90, 0x22, b, c & 0xFF, (c >> 8) & 0xFF);
-}
+void dal_vesk::setLedCabinetXOffset(int a, int b, int c) { sendCmdForCom(a, 0x90, 0x22, b, c & 0xFF, (c >> 8) & 0xFF); }
 void dal_vesk::getLedCabinetXOffset(int a, int b) { sendCmdForCom(a, 0x90, 0x23, b, 0, 0); }
-void dal_vesk::setLedCabinetYOffset(int a, int b, int c) {
-  sendCmdForCom(a, 0x90, 0x24, b, c & 0xFF, (c >> 8) & 0xFF);
-}
+void dal_vesk::setLedCabinetYOffset(int a, int b, int c) { sendCmdForCom(a, 0x90, 0x24, b, c & 0xFF, (c >> 8) & 0xFF); }
 void dal_vesk::getLedCabinetYOffset(int a, int b) { sendCmdForCom(a, 0x90, 0x25, b, 0, 0); }
 void dal_vesk::setLedEthernetIndex(int a, int b) { sendCmdForCom(a, 0x90, 0x26, 0, b & 0xFF, (b >> 8) & 0xFF); }
 void dal_vesk::getLedEthernetIndex(int a) { sendCmdForCom(a, 0x90, 0x27, 0, 0, 0); }
@@ -59,16 +55,13 @@ void dal_vesk::webSendUpdateSystemVersion(int a, const QString& text) {
 }
 
 void dal_vesk::sendWebDirectText(int cmd, int d1, int d2, int timeout, const QString& text) {
-  sendCmdWebDirect(timeout, cmd, d1, d2, text.size() & 0xFF, (text.size() >> 8) & 0xFF, text, kLocalHost,
-                   kRelayPort);
+  sendCmdWebDirect(timeout, cmd, d1, d2, text.size() & 0xFF, (text.size() >> 8) & 0xFF, text, kLocalHost, kRelayPort);
 }
 
 void dal_vesk::webBindGetVerifyCode(int a, const QString& text) { sendWebDirectText(0xE3, 0xFF, 0xFF, a, text); }
 void dal_vesk::webUnBindDev(int a, const QString& text) { sendWebDirectText(0xE3, 0xFF, 0xFF, a, text); }
 void dal_vesk::webGetOnlineUpdateVersion(int a, const QString& text) { sendWebDirectText(0xE3, 0xFF, 0xFF, a, text); }
-void dal_vesk::webSetStartDownloadPackage(int a, const QString& text) {
-  sendWebDirectText(0xE3, 0xFF, 0xFF, a, text);
-}
+void dal_vesk::webSetStartDownloadPackage(int a, const QString& text) { sendWebDirectText(0xE3, 0xFF, 0xFF, a, text); }
 void dal_vesk::webGetDownloadProgress(int a, const QString& text) { sendWebDirectText(0xE3, 0xFF, 0xFF, a, text); }
 
 void dal_vesk::sendCmdDirectForMQTT(int a, int b, int c, int d, int, int, const QJsonObject& json) {

@@ -30,7 +30,9 @@ QByteArray effectBlock(const ModelAudio& model, int channel, int type) {
   QByteArray out;
   if (channel < 0 || channel >= ModelAudio::kChannels) return out;
   switch (type) {
-    case 0: appendValues(out, model.effectBlock0[channel], 3); break;
+    case 0:
+      appendValues(out, model.effectBlock0[channel], 3);
+      break;
     case 1: {
       const int16_t* values = model.effectBlock1[channel];
       appendValues(out, values, 3);
@@ -42,10 +44,17 @@ QByteArray effectBlock(const ModelAudio& model, int channel, int type) {
       }
       break;
     }
-    case 2: appendValues(out, model.effectBlock2[channel], 7); break;
-    case 3: appendValues(out, model.effectBlock3[channel], 8); break;
-    case 4: appendValues(out, model.effectBlock4[channel], 3); break;
-    default: break;
+    case 2:
+      appendValues(out, model.effectBlock2[channel], 7);
+      break;
+    case 3:
+      appendValues(out, model.effectBlock3[channel], 8);
+      break;
+    case 4:
+      appendValues(out, model.effectBlock4[channel], 3);
+      break;
+    default:
+      break;
   }
   return out;
 }

@@ -147,8 +147,8 @@ void dal_vesk::sendCmdWebDirect(int timeout, int cmd, int d1, int d2, int d3, in
   addToQueueWeb(record);
 }
 
-void dal_vesk::sendCmdWebDirectForMQTT(int timeout, int cmd, int d1, int d2, int d3, int d4,
-                                       const QByteArray& payload, const QString& ip, int port) {
+void dal_vesk::sendCmdWebDirectForMQTT(int timeout, int cmd, int d1, int d2, int d3, int d4, const QByteArray& payload,
+                                       const QString& ip, int port) {
   model_Protocoldata record = kovaRecord(timeout, cmd, d1, d2, d3, d4);
   record.webRoute = 2;
   record.ip = ip;

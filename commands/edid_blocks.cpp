@@ -31,11 +31,11 @@ void put(QByteArray& out, std::initializer_list<int> bytes) {
 // 18-byte detailed timing descriptor.
 void putTiming(QByteArray& out, const Timing& t) {
   const int clock = t.pixelClockKhz / 10;  // 10 kHz units
-  put(out, {clock, clock >> 8, t.hActive, t.hBlank, (t.hActive >> 8) << 4 | (t.hBlank >> 8 & 0x0F), t.vActive,
-            t.vBlank, (t.vActive >> 8) << 4 | (t.vBlank >> 8 & 0x0F), t.hFront, t.hSync,
-            (t.vFront & 0x0F) << 4 | (t.vSync & 0x0F),
-            (t.hFront >> 8 & 3) << 6 | (t.hSync >> 8 & 3) << 4 | (t.vFront >> 4 & 3) << 2 | (t.vSync >> 4 & 3),
-            t.widthMm, t.heightMm, (t.widthMm >> 8) << 4 | (t.heightMm >> 8 & 0x0F), 0, 0, t.flags});
+  put(out,
+      {clock, clock >> 8, t.hActive, t.hBlank, (t.hActive >> 8) << 4 | (t.hBlank >> 8 & 0x0F), t.vActive, t.vBlank,
+       (t.vActive >> 8) << 4 | (t.vBlank >> 8 & 0x0F), t.hFront, t.hSync, (t.vFront & 0x0F) << 4 | (t.vSync & 0x0F),
+       (t.hFront >> 8 & 3) << 6 | (t.hSync >> 8 & 3) << 4 | (t.vFront >> 4 & 3) << 2 | (t.vSync >> 4 & 3), t.widthMm,
+       t.heightMm, (t.widthMm >> 8) << 4 | (t.heightMm >> 8 & 0x0F), 0, 0, t.flags});
 }
 
 // Text descriptor (name 0xFC, serial text 0xFF): a line feed after the text,

@@ -25,9 +25,7 @@ TEST(GoldenSwitcherBlocks, Writes) {
          markLayer(b.scene, 1);
          b.vesk.setLayerParam(b.scene, 1);
        },
-       {K(0xF0, 0x01, 1, 20)
-            .t(1600)
-            .pay(S("0605 0706 0807 0908  0201 0302 0403 0504  000000"))}},
+       {K(0xF0, 0x01, 1, 20).t(1600).pay(S("0605 0706 0807 0908  0201 0302 0403 0504  000000"))}},
       {"setLayerParam past the layers queues nothing",
        [](Builders& b) {
          b.vesk.setLayerParam(b.scene, 2);
@@ -55,9 +53,11 @@ TEST(GoldenSwitcherBlocks, Writes) {
          b.vesk.setInProperty(-1, b.kova);
        },
        {}},
-      {"setEdidInputPort DVI", [](Builders& b) { b.vesk.setEdidInputPort(3, 0, b.kova); },
+      {"setEdidInputPort DVI",
+       [](Builders& b) { b.vesk.setEdidInputPort(3, 0, b.kova); },
        {K(0xF0, 0x0C, 3, 129, 0).t(1500).pay(S(expectedDviEdid()))}},
-      {"setEdidInputPort HDMI", [](Builders& b) { b.vesk.setEdidInputPort(1, 1, b.kova); },
+      {"setEdidInputPort HDMI",
+       [](Builders& b) { b.vesk.setEdidInputPort(1, 1, b.kova); },
        {K(0xF0, 0x0C, 1, 0x01, 0x01).t(1500).pay(S(expectedHdmiEdid()))}},
       {"setEdidInputPort 2 queues nothing", [](Builders& b) { b.vesk.setEdidInputPort(1, 2, b.kova); }, {}},
       {"setDskPara",
@@ -69,11 +69,12 @@ TEST(GoldenSwitcherBlocks, Writes) {
        {K(0xF0, 0x16, 1, 12).t(1600).pay(S("0a 0b 0c 0d 0e 0f 10 11 12 13 01"))}},
       {"setBackGroundInfo",
        [](Builders& b) {
-         b.vesk.setBackGroundInfo(QJsonObject{{"scaleX", 10}, {"scaleY", 300}, {"scaleW", 1920}, {"scaleH", 1080}},
-                                  4, 5);
+         b.vesk.setBackGroundInfo(QJsonObject{{"scaleX", 10}, {"scaleY", 300}, {"scaleW", 1920}, {"scaleH", 1080}}, 4,
+                                  5);
        },
        {K(0xF0, 0x1C, 0, 19).pay(S("0a00 2c01 8007 3804  0a00 2c01 8007 3804  04 05"))}},
-      {"setBackGroundInfo empty object", [](Builders& b) { b.vesk.setBackGroundInfo(QJsonObject(), 1, 2); },
+      {"setBackGroundInfo empty object",
+       [](Builders& b) { b.vesk.setBackGroundInfo(QJsonObject(), 1, 2); },
        {K(0xF0, 0x1C, 0, 19).pay(S("0000 0000 0000 0000 0000 0000 0000 0000 01 02"))}},
       {"setVFASceneInfo",
        [](Builders& b) {
@@ -88,7 +89,8 @@ TEST(GoldenSwitcherBlocks, Writes) {
             .pay(S("00 ec 00 01 01  01 ec 00 01 01  02 ec 00 01 01  03 ec 00 01 01  04 ec 00 01 01"
                    "05 ec 00 01 01  06 ec 00 01 01  07 ec 00 01 01  08 ec 00 01 01"
                    "01020304 00000000 000003e8  40 41 42 43 44 45"))}},
-      {"setRecordInfo", [](Builders& b) { b.vesk.setRecordInfo(b.kova, 2, 3, 4); },
+      {"setRecordInfo",
+       [](Builders& b) { b.vesk.setRecordInfo(b.kova, 2, 3, 4); },
        {K(0xF0, 0xB2, 0, 7).t(1500).pay(S("02 01 03 04 80 bb"))}},
   });
 }
@@ -111,11 +113,14 @@ TEST(GoldenSwitcherBlocks, Reads) {
 TEST(GoldenSwitcherBlocks, LinkedDevices) {
   const QString ip = QStringLiteral("192.168.1.77");
   runTable({
-      {"setDevCurrSceneIndex", [&](Builders& b) { b.vesk.setDevCurrSceneIndex(6, ip, 1000); },
+      {"setDevCurrSceneIndex",
+       [&](Builders& b) { b.vesk.setDevCurrSceneIndex(6, ip, 1000); },
        {K(0x68, 0x18, 6).to(ip, 1000)}},
-      {"setTakeDuetoContainer 0", [&](Builders& b) { b.vesk.setTakeDuetoContainer(0, ip, 1001); },
+      {"setTakeDuetoContainer 0",
+       [&](Builders& b) { b.vesk.setTakeDuetoContainer(0, ip, 1001); },
        {K(0xF0, 0x38, 0, 5).to(ip, 1001).pay("02 00 00 00 02")}},
-      {"setTakeDuetoContainer 3", [&](Builders& b) { b.vesk.setTakeDuetoContainer(3, ip, 1001); },
+      {"setTakeDuetoContainer 3",
+       [&](Builders& b) { b.vesk.setTakeDuetoContainer(3, ip, 1001); },
        {K(0xF0, 0x38, 0, 5).to(ip, 1001).pay("00 00 00 02 02")}},
       {"setTakeDuetoContainer outside 0-3 queues nothing",
        [&](Builders& b) {
@@ -123,9 +128,11 @@ TEST(GoldenSwitcherBlocks, LinkedDevices) {
          b.vesk.setTakeDuetoContainer(-1, ip, 1001);
        },
        {}},
-      {"setContainerAndBankArr", [&](Builders& b) { b.vesk.setContainerAndBankArr(1, 2, 3, 4, 5, ip, 1000); },
+      {"setContainerAndBankArr",
+       [&](Builders& b) { b.vesk.setContainerAndBankArr(1, 2, 3, 4, 5, ip, 1000); },
        {K(0xF0, 0x68, 0, 6).to(ip, 1000).pay("01 02 03 04 05 0f")}},
-      {"getContainerAndBankArr", [&](Builders& b) { b.vesk.getContainerAndBankArr(ip, 1000); },
+      {"getContainerAndBankArr",
+       [&](Builders& b) { b.vesk.getContainerAndBankArr(ip, 1000); },
        {K(0xF1, 0x68).to(ip, 1000)}},
       {"sendPictureWeb: Base64 of <PVW> and the bytes",
        [&](Builders& b) { b.vesk.sendPictureWeb(b.kova, ip, 9000, QByteArray("\xff\xd8\x01", 3)); },

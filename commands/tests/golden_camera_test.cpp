@@ -62,8 +62,7 @@ TEST(GoldenCamera, MovementVisca) {
     return [=](Builders& b) { b.vesk.setCameraSite(b.kova, 99, dir, speed, kIp, kPort); };
   };
   runTable({
-      {"up-left speed 17: 30 and 29", site(0, 17),
-       {visca(0xC7, 0x01, 0, 0, headed("81 01 06 01 1e 1d 01 01 ff", 0))}},
+      {"up-left speed 17: 30 and 29", site(0, 17), {visca(0xC7, 0x01, 0, 0, headed("81 01 06 01 1e 1d 01 01 ff", 0))}},
       {"up", site(1, 10), {visca(0xC7, 0x01, 1, 0, headed("81 01 06 01 11 11 03 01 ff", 0))}},
       {"up-right", site(2, 10), {visca(0xC7, 0x01, 2, 0, headed("81 01 06 01 11 11 02 01 ff", 0))}},
       {"left", site(3, 10), {visca(0xC7, 0x01, 3, 0, headed("81 01 06 01 11 11 01 03 ff", 0))}},
@@ -75,8 +74,7 @@ TEST(GoldenCamera, MovementVisca) {
       {"stop", site(10, 1), {visca(0xC7, 0x01, 10, 0, headed("81 01 06 01 01 01 03 03 ff", 0))}},
       {"unknown direction", site(11, 3), {visca(0xC7, 0x01, 11, 0, headed("81 01 06 01 05 05 00 00 ff", 0))}},
       {"speed 200 is held at 17", site(1, 200), {visca(0xC7, 0x01, 1, 0, headed("81 01 06 01 1e 1d 03 01 ff", 0))}},
-      {"negative speed is held at 0", site(1, -3),
-       {visca(0xC7, 0x01, 1, 0, headed("81 01 06 01 00 00 03 01 ff", 0))}},
+      {"negative speed is held at 0", site(1, -3), {visca(0xC7, 0x01, 1, 0, headed("81 01 06 01 00 00 03 01 ff", 0))}},
   });
 }
 
@@ -84,70 +82,95 @@ TEST(GoldenCamera, ZoomFocusPresetsTally) {
   const auto m = [](Builders& b) -> const ModelKovaQuarn& { return b.kova; };
   runTable({
       // Zoom.
-      {"http zoom tele 7", asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 2, 7, kIp, kPort); }),
+      {"http zoom tele 7",
+       asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 2, 7, kIp, kPort); }),
        {http(0x02, 2, 0, "%23Z99")}},
-      {"http zoom wide 3", asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 3, 3, kIp, kPort); }),
+      {"http zoom wide 3",
+       asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 3, 3, kIp, kPort); }),
        {http(0x02, 3, 0, "%23Z29")}},
-      {"http zoom stop", asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 0, 5, kIp, kPort); }),
+      {"http zoom stop",
+       asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 0, 5, kIp, kPort); }),
        {http(0x02, 0, 0, "%23Z50")}},
-      {"http zoom 1 queues nothing", asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 1, 5, kIp, kPort); }),
-       {}},
+      {"http zoom 1 queues nothing", asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 1, 5, kIp, kPort); }), {}},
       {"http zoom speed 9 is held at 7",
-       asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 3, 9, kIp, kPort); }), {http(0x02, 3, 0, "%23Z01")}},
-      {"visca zoom 1: 0x10 + c", [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 1, 5, kIp, kPort); },
+       asHttp([&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 3, 9, kIp, kPort); }),
+       {http(0x02, 3, 0, "%23Z01")}},
+      {"visca zoom 1: 0x10 + c",
+       [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 1, 5, kIp, kPort); },
        {visca(0xC7, 0x02, 1, 0, headed("81 01 04 07 15 ff", 0))}},
-      {"visca zoom tele", [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 2, 7, kIp, kPort); },
+      {"visca zoom tele",
+       [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 2, 7, kIp, kPort); },
        {visca(0xC7, 0x02, 2, 0, headed("81 01 04 07 27 ff", 0))}},
-      {"visca zoom stop", [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 0, 7, kIp, kPort); },
+      {"visca zoom stop",
+       [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 0, 7, kIp, kPort); },
        {visca(0xC7, 0x02, 0, 0, headed("81 01 04 07 00 ff", 0))}},
-      {"visca zoom speed 12 is held at 7", [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 3, 12, kIp, kPort); },
+      {"visca zoom speed 12 is held at 7",
+       [&](Builders& b) { b.vesk.setCameraZoom(m(b), 0, 3, 12, kIp, kPort); },
        {visca(0xC7, 0x02, 3, 0, headed("81 01 04 07 37 ff", 0))}},
       // Focus.
-      {"http auto focus on", asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 0, kIp, kPort); }),
+      {"http auto focus on",
+       asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 0, kIp, kPort); }),
        {http(0x03, 2, 1, "OAF:1")}},
-      {"http auto focus off", asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 3, 0, kIp, kPort); }),
+      {"http auto focus off",
+       asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 3, 0, kIp, kPort); }),
        {http(0x03, 3, 1, "OAF:0")}},
-      {"http focus far", asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 4, kIp, kPort); }),
+      {"http focus far",
+       asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 4, kIp, kPort); }),
        {http(0x03, 2, 0, "%23F78")}},
-      {"http focus near", asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 3, 7, kIp, kPort); }),
+      {"http focus near",
+       asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 3, 7, kIp, kPort); }),
        {http(0x03, 3, 0, "%23F01")}},
-      {"http focus stop", asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 0, 7, kIp, kPort); }),
+      {"http focus stop",
+       asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 0, 7, kIp, kPort); }),
        {http(0x03, 0, 0, "%23F50")}},
-      {"http focus 1 queues nothing", asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 1, 7, kIp, kPort); }),
+      {"http focus 1 queues nothing",
+       asHttp([&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 1, 7, kIp, kPort); }),
        {}},
-      {"visca focus mode", [&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 0, kIp, kPort); },
+      {"visca focus mode",
+       [&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 0, kIp, kPort); },
        {visca(0xC7, 0x03, 2, 0, headed("81 01 04 38 02 ff", 0))}},
-      {"visca focus far", [&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 3, kIp, kPort); },
+      {"visca focus far",
+       [&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 2, 3, kIp, kPort); },
        {visca(0xC7, 0x03, 2, 0, headed("81 01 04 08 23 ff", 0))}},
-      {"visca focus stop", [&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 0, 3, kIp, kPort); },
+      {"visca focus stop",
+       [&](Builders& b) { b.vesk.setCameraFocus(m(b), 0, 0, 3, kIp, kPort); },
        {visca(0xC7, 0x03, 0, 0, headed("81 01 04 08 00 ff", 0))}},
       // Presets.
-      {"http set preset 5", asHttp([&](Builders& b) { b.vesk.setCameraView(m(b), 5, kIp, kPort); }),
+      {"http set preset 5",
+       asHttp([&](Builders& b) { b.vesk.setCameraView(m(b), 5, kIp, kPort); }),
        {http(0x04, 5, 0, "%23M05")}},
-      {"http recall preset 12", asHttp([&](Builders& b) { b.vesk.takeCameraView(m(b), 12, kIp, kPort); }),
+      {"http recall preset 12",
+       asHttp([&](Builders& b) { b.vesk.takeCameraView(m(b), 12, kIp, kPort); }),
        {http(0x05, 12, 0, "%23R12")}},
-      {"http clear preset 3", asHttp([&](Builders& b) { b.vesk.clearCameraView(m(b), 3, kIp, kPort); }),
+      {"http clear preset 3",
+       asHttp([&](Builders& b) { b.vesk.clearCameraView(m(b), 3, kIp, kPort); }),
        {http(0x04, 3, 0, "%23C03")}},
-      {"http last preset queues nothing", asHttp([&](Builders& b) { b.vesk.getLastCameraView(m(b), kIp, kPort); }),
-       {}},
-      {"visca set preset", [&](Builders& b) { b.vesk.setCameraView(m(b), 5, kIp, kPort); },
+      {"http last preset queues nothing", asHttp([&](Builders& b) { b.vesk.getLastCameraView(m(b), kIp, kPort); }), {}},
+      {"visca set preset",
+       [&](Builders& b) { b.vesk.setCameraView(m(b), 5, kIp, kPort); },
        {visca(0xC7, 0x04, 5, 0, headed("81 01 04 3f 01 05 ff", 0))}},
-      {"visca recall preset", [&](Builders& b) { b.vesk.takeCameraView(m(b), 12, kIp, kPort); },
+      {"visca recall preset",
+       [&](Builders& b) { b.vesk.takeCameraView(m(b), 12, kIp, kPort); },
        {visca(0xC7, 0x05, 12, 0, headed("81 01 04 3f 02 0c ff", 0))}},
-      {"visca clear preset", [&](Builders& b) { b.vesk.clearCameraView(m(b), 3, kIp, kPort); },
+      {"visca clear preset",
+       [&](Builders& b) { b.vesk.clearCameraView(m(b), 3, kIp, kPort); },
        {visca(0xC7, 0x06, 3, 0, headed("81 01 04 3f 00 03 ff", 0))}},
-      {"visca last preset", [&](Builders& b) { b.vesk.getLastCameraView(m(b), kIp, kPort); },
+      {"visca last preset",
+       [&](Builders& b) { b.vesk.getLastCameraView(m(b), kIp, kPort); },
        {visca(0xC7, 0x06, 0, 0, headed("81 09 04 01 ff", 0))}},
       // Tally.
-      {"http tally off", asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 0, kIp, kPort); }),
+      {"http tally off",
+       asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 0, kIp, kPort); }),
        {http(0x05, 2, 1, "TLR:0"), http(0x05, 2, 1, "TLG:0")}},
-      {"http tally red", asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 1, kIp, kPort); }),
+      {"http tally red",
+       asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 1, kIp, kPort); }),
        {http(0x05, 2, 1, "TLR:1"), http(0x05, 2, 1, "TLG:0")}},
-      {"http tally green", asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 3, kIp, kPort); }),
+      {"http tally green",
+       asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 3, kIp, kPort); }),
        {http(0x05, 2, 1, "TLG:1"), http(0x05, 2, 1, "TLR:0")}},
-      {"http tally 2 queues nothing", asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 2, kIp, kPort); }),
-       {}},
-      {"visca tally", [&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 1, kIp, kPort); },
+      {"http tally 2 queues nothing", asHttp([&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 2, kIp, kPort); }), {}},
+      {"visca tally",
+       [&](Builders& b) { b.vesk.setCameraColor(m(b), 2, 1, kIp, kPort); },
        {visca(0xC7, 0x06, 2, 1, headed("81 01 7e 01 0a 00 01 ff", 0))}},
   });
 }
@@ -170,8 +193,8 @@ TEST(GoldenCamera, ImageSettings) {
                 {img(0x10, "81 01 04 35 03 ff")}));
   add(bothForms("setWBOPB", [](Builders& b) { b.vesk.setWBOPB(820, 4, 9, kIp, kPort); }, {},
                 {img(0x10, "81 01 04 10 05 ff")}));
-  add(bothForms("getRedGain", [](Builders& b) { b.vesk.getRedGain(820, 4, kIp, kPort); },
-                {img(0x11, "81 09 04 43 ff")}, {img(0x11, "81 09 04 43 ff")}));
+  add(bothForms("getRedGain", [](Builders& b) { b.vesk.getRedGain(820, 4, kIp, kPort); }, {img(0x11, "81 09 04 43 ff")},
+                {img(0x11, "81 09 04 43 ff")}));
   add(bothForms("setRedGain", [](Builders& b) { b.vesk.setRedGain(820, 4, 0x20, kIp, kPort); },
                 {img(0x12, "81 01 04 03 20 ff")}, {img(0x12, "81 01 04 03 20 ff")}));
   add(bothForms("getBlueGain", [](Builders& b) { b.vesk.getBlueGain(820, 4, kIp, kPort); },
@@ -182,20 +205,20 @@ TEST(GoldenCamera, ImageSettings) {
   add(bothForms("setGain", [](Builders& b) { b.vesk.setGain(820, 4, 6, kIp, kPort); }, {txt(0x09, "OGU:06")}, {}));
   add(bothForms("getIrisType", [](Builders& b) { b.vesk.getIrisType(820, 4, kIp, kPort); }, {txt(0x0A, "%23I", 0)},
                 {img(0x03, "81 09 04 4b ff")}));
-  add(bothForms("setIrisType", [](Builders& b) { b.vesk.setIrisType(820, 4, 8, kIp, kPort); },
-                {txt(0x0B, "%23I08", 0)}, {img(0x14, "81 01 04 0b 08 ff")}));
+  add(bothForms("setIrisType", [](Builders& b) { b.vesk.setIrisType(820, 4, 8, kIp, kPort); }, {txt(0x0B, "%23I08", 0)},
+                {img(0x14, "81 01 04 0b 08 ff")}));
   add(bothForms("getIrisAuto", [](Builders& b) { b.vesk.getIrisAuto(820, 4, kIp, kPort); }, {txt(0x0C, "QRS")},
                 {img(0x04, "81 09 04 39 ff")}));
   add(bothForms("setIrisAuto", [](Builders& b) { b.vesk.setIrisAuto(820, 4, 1, kIp, kPort); }, {txt(0x0D, "ORS:1")},
                 {img(0x14, "81 01 04 39 01 ff")}));
-  add(bothForms("getShutterType", [](Builders& b) { b.vesk.getShutterType(820, 4, kIp, kPort); },
-                {txt(0x0E, "QSJ:03")}, {img(0x05, "81 09 04 4a ff")}));
+  add(bothForms("getShutterType", [](Builders& b) { b.vesk.getShutterType(820, 4, kIp, kPort); }, {txt(0x0E, "QSJ:03")},
+                {img(0x05, "81 09 04 4a ff")}));
   add(bothForms("setShutterType", [](Builders& b) { b.vesk.setShutterType(820, 4, 12, kIp, kPort); },
                 {txt(0x0F, "OSJ:03:12")}, {img(0x15, "81 01 04 0c 0c ff")}));
   add(bothForms("setTrack: no header", [](Builders& b) { b.vesk.setTrack(820, 4, 1, kIp, kPort); }, {},
                 {img(0x17, "81 0a 11 54 01 ff", false)}));
-  add(bothForms("setHumanoidFrame: no header", [](Builders& b) { b.vesk.setHumanoidFrame(820, 4, 2, kIp, kPort); },
-                {}, {img(0x18, "81 0a 11 56 02 ff", false)}));
+  add(bothForms("setHumanoidFrame: no header", [](Builders& b) { b.vesk.setHumanoidFrame(820, 4, 2, kIp, kPort); }, {},
+                {img(0x18, "81 0a 11 56 02 ff", false)}));
   runTable(rows);
 }
 

@@ -39,14 +39,13 @@ TEST(GoldenUpdateTool, ReadsAndBootLoader) {
   runTable({
       {"read_DeviceType", [](Builders& b) { b.tool.read_DeviceType(970); }, {A(0x68, 0x01).t(970)}},
       {"read_FPGA1_SoftWareVer", [](Builders& b) { b.tool.read_FPGA1_SoftWareVer(971); }, {A(0x6A, 0x01).t(971)}},
-      {"read_ComBoard_SoftWareVer", [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(972); },
-       {A(0x6A, 0x03).t(972)}},
+      {"read_ComBoard_SoftWareVer", [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(972); }, {A(0x6A, 0x03).t(972)}},
       {"read_FPGA2_SoftWareVer", [](Builders& b) { b.tool.read_FPGA2_SoftWareVer(973); }, {A(0x6A, 0x05).t(973)}},
-      {"read_CoreBoard_SoftWareVer", [](Builders& b) { b.tool.read_CoreBoard_SoftWareVer(974); },
+      {"read_CoreBoard_SoftWareVer",
+       [](Builders& b) { b.tool.read_CoreBoard_SoftWareVer(974); },
        {A(0x6A, 0x07).t(974)}},
       {"read_SN", [](Builders& b) { b.tool.read_SN(975); }, {A(0x6A, 0x11).t(975)}},
-      {"read_QV8_HardwareVersion", [](Builders& b) { b.tool.read_QV8_HardwareVersion(976); },
-       {A(0x6A, 0x19).t(976)}},
+      {"read_QV8_HardwareVersion", [](Builders& b) { b.tool.read_QV8_HardwareVersion(976); }, {A(0x6A, 0x19).t(976)}},
       {"read_kovaSN", [](Builders& b) { b.tool.read_kovaSN(977); }, {A(0xF1, 0x44).t(977)}},
       {"read_TZ7RDeviceType and read_MarvikNXDeviceType queue nothing",
        [](Builders& b) {
@@ -91,9 +90,11 @@ TEST(GoldenUpdateTool, ImageBlocksByKind) {
     rows.push_back({std::string("write_") + k.name + "_Data slot 1 block 258",
                     [&](Builders& b) { (b.tool.*k.write)(1, 258, block, 990); },
                     {A(0x9A, k.writeSub, 0x01, 0x02, 0x01).t(990).pay(S(block))}});
-    rows.push_back({std::string("read_") + k.name + "_ValidDataLen", [&](Builders& b) { (b.tool.*k.validLength)(4, 991); },
+    rows.push_back({std::string("read_") + k.name + "_ValidDataLen",
+                    [&](Builders& b) { (b.tool.*k.validLength)(4, 991); },
                     {A(0x9A, k.validLengthSub, 4).t(991)}});
-    rows.push_back({std::string("read_") + k.name + "_VerSion", [&](Builders& b) { (b.tool.*k.version)(5, 992); },
+    rows.push_back({std::string("read_") + k.name + "_VerSion",
+                    [&](Builders& b) { (b.tool.*k.version)(5, 992); },
                     {A(0x9A, k.versionSub, 5).t(992)}});
   }
   rows.push_back({"write block of nothing carries only the sum",
@@ -123,7 +124,8 @@ TEST(GoldenUpdateTool, Dispatchers) {
        },
        {}},
       {"write_Data refuses a block too long for 16 bits",
-       [](Builders& b) { EXPECT_FALSE(b.tool.write_Data(1, 0, 1, QByteArray(70000, 'x'), 1000)); }, {}},
+       [](Builders& b) { EXPECT_FALSE(b.tool.write_Data(1, 0, 1, QByteArray(70000, 'x'), 1000)); },
+       {}},
       {"read_ValidDataLen kinds 0-5",
        [](Builders& b) {
          for (int kind = 0; kind <= 5; ++kind) b.tool.read_ValidDataLen(kind, 2, 1001);
@@ -155,13 +157,17 @@ TEST(GoldenUpdateTool, Dispatchers) {
 
 TEST(GoldenUpdateTool, OsdSupplierAndSerialBlocks) {
   runTable({
-      {"setOSDParams", [](Builders& b) { b.tool.setOSDParams(hex("01 02 03 04"), 1010); },
+      {"setOSDParams",
+       [](Builders& b) { b.tool.setOSDParams(hex("01 02 03 04"), 1010); },
        {A(0xF0, 0x0F, 0, 5, 0).t(1010).pay("01 02 03 04 0a")}},
-      {"setOSDData 600 bytes", [](Builders& b) { b.tool.setOSDData(counting(600), 1011); },
+      {"setOSDData 600 bytes",
+       [](Builders& b) { b.tool.setOSDData(counting(600), 1011); },
        {A(0xF0, 0x10, 0, 601 & 0xFF, 601 >> 8).t(1011).pay(S(counting(600)))}},
-      {"wrie_Supplier_Data", [](Builders& b) { b.tool.wrie_Supplier_Data(0x55, hex("aa bb"), 1012); },
+      {"wrie_Supplier_Data",
+       [](Builders& b) { b.tool.wrie_Supplier_Data(0x55, hex("aa bb"), 1012); },
        {A(0xF0, 0x55, 0, 3, 0).t(1012).pay("aa bb 65")}},
-      {"setDeviceSN", [](Builders& b) { b.tool.setDeviceSN(1013, QStringLiteral("KQ2024000001")); },
+      {"setDeviceSN",
+       [](Builders& b) { b.tool.setDeviceSN(1013, QStringLiteral("KQ2024000001")); },
        {A(0xF0, 0x44, 0, 21, 0).t(1013).pay(S("4b51 3230 3234 3030 3030 3031 0000 0000 0000 0000"))}},
       {"setDeviceSN cuts at 20",
        [](Builders& b) { b.tool.setDeviceSN(1013, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")); },

@@ -8,9 +8,10 @@ namespace {
 
 Expect Z(int cmd, int sub, int p1 = 0, int p2 = 0, int p3 = 0) { return K(cmd, sub, p1, p2, p3).t(1700); }
 
-// Row of a builder that takes only the model and plain ints.
-#define ZROW(call, ...) \
-  { #call, [](Builders& b) { b.zorv.call; }, { __VA_ARGS__ } }
+// A row: the builder call (named by its text), then the records it queues.
+// clang-format off
+#define ZROW(call, ...) {#call, [](Builders& b) { b.zorv.call; }, {__VA_ARGS__}}
+// clang-format on
 
 }  // namespace
 
@@ -234,8 +235,8 @@ TEST(GoldenZorv, Blocks) {
          for (int i = 0; i < 22; ++i) b.zorvModel.inputProperty[1][i] = i < 8 ? 0x300 + i : 0x40 + i;
          b.zorv.setInProperty(M, 1);
        },
-       {Z(0xF0, 0x09, 1, 30).pay(
-           S("0003 0103 0203 0303 0403 0503 0603 0703 48 49 4a 4b 4c 4d 4e 4f 50 51 52 53  55"))}},
+       {Z(0xF0, 0x09, 1, 30)
+            .pay(S("0003 0103 0203 0303 0403 0503 0603 0703 48 49 4a 4b 4c 4d 4e 4f 50 51 52 53  55"))}},
       ZROW(setInProperty(M, 5)),
       ZROW(setInProperty(M, -2)),
       ZROW(setEdidInputPort(M, 2, 0), Z(0xF0, 0x0C, 2, 129, 0).pay(S(expectedDviEdid()))),
@@ -252,7 +253,8 @@ TEST(GoldenZorv, Blocks) {
       ZROW(setPvwSouceName(M, 2, QStringLiteral("CAM")), Z(0xF0, 0x42, 2, 9).pay(S("43 41 4d 20 20 20 20 20"))),
       ZROW(setPvwSouceName(M, 2, QStringLiteral("ABCDEFGHIJKL")),
            Z(0xF0, 0x42, 2, 9).pay(S("41 42 43 44 45 46 47 48"))),
-      ZROW(setPvwSouceName(M, 1, QString::fromUtf8("K\xc3\xa4se")), Z(0xF0, 0x42, 1, 9).pay(S("4b e4 73 65 20 20 20 20"))),
+      ZROW(setPvwSouceName(M, 1, QString::fromUtf8("K\xc3\xa4se")),
+           Z(0xF0, 0x42, 1, 9).pay(S("4b e4 73 65 20 20 20 20"))),
       ZROW(setDeviceInfo(M, QStringLiteral("SW-01")),
            Z(0xF0, 0x44, 0, 21).pay(S("53 57 2d 30 31 000000000000000000000000000000"))),
       ZROW(setDeviceInfo(M, QStringLiteral("0123456789ABCDEFGHIJ-overflow")),

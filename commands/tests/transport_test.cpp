@@ -17,11 +17,14 @@ const uchar kData[] = {0x81, 0x01, 0x04, 0x3F, 0x02, 0x07, 0xFF};
 TEST(Primitives, EachSetsItsFieldsAndQueue) {
   const uchar data[] = {0x3C, 0x00, 0x41};  // '<', a zero byte, 'A': never read as text
   runTable({
-      {"vesk sendCmd with data", [&](Builders& b) { b.vesk.sendCmd(100, 0x301, 1, 2, 3, 0x104, data, 3); },
+      {"vesk sendCmd with data",
+       [&](Builders& b) { b.vesk.sendCmd(100, 0x301, 1, 2, 3, 0x104, data, 3); },
        {K(0x01, 1, 2, 3, 0x04).t(100).pay("3c 00 41")}},
-      {"zorv sendCmd with data", [&](Builders& b) { b.zorv.sendCmd(101, 0x20, 1, 2, 3, 4, data, 2); },
+      {"zorv sendCmd with data",
+       [&](Builders& b) { b.zorv.sendCmd(101, 0x20, 1, 2, 3, 4, data, 2); },
        {K(0x20, 1, 2, 3, 4).t(101).pay("3c 00")}},
-      {"sendCmdForCom", [&](Builders& b) { b.vesk.sendCmdForCom(102, 0x90, 1, 2, 3, 4, data, 3); },
+      {"sendCmdForCom",
+       [&](Builders& b) { b.vesk.sendCmdForCom(102, 0x90, 1, 2, 3, 4, data, 3); },
        {K(0x90, 1, 2, 3, 4).t(102).com().pay("3c 00 41")}},
       {"sendCmdDirect bytes, not a camera command",
        [&](Builders& b) { b.vesk.sendCmdDirect(103, 0x68, 1, 2, 3, 4, kIp, 1001, data, 3); },
@@ -29,26 +32,26 @@ TEST(Primitives, EachSetsItsFieldsAndQueue) {
       {"sendCmdDirect byte array never gets a header",
        [&](Builders& b) { b.vesk.sendCmdDirect(104, 0xC7, 1, 0, 0, 0, kIp, 52381, QByteArray("\x81\xff", 2), 99); },
        {K(0xC7, 1).t(104).to(kIp, 52381).pay("81 ff")}},
-      {"sendCmdHttp", [&](Builders& b) {
+      {"sendCmdHttp",
+       [&](Builders& b) {
          b.vesk.sendCmdHttp(105, 0xC9, 1, 2, 3, 4, QStringLiteral("%23O1"), 2, QByteArray("\x01", 1), kIp, 80, 0);
        },
        {K(0xC9, 1, 2, 3, 4).t(105).http(QStringLiteral("%23O1"), kIp, 80).pay("01")}},
-      {"sendCmdHttp with an empty text queues nothing", [&](Builders& b) {
-         b.vesk.sendCmdHttp(105, 0xC9, 1, 2, 3, 4, QString(), 2, QByteArray(), kIp, 80, 0);
-       },
+      {"sendCmdHttp with an empty text queues nothing",
+       [&](Builders& b) { b.vesk.sendCmdHttp(105, 0xC9, 1, 2, 3, 4, QString(), 2, QByteArray(), kIp, 80, 0); },
        {}},
       {"sendBroadPTZ", [&](Builders& b) { b.vesk.sendBroadPTZ(data, 3); }, {A(0xC7, 0).bcast().pay("3c 00 41")}},
-      {"sendCmdWeb bytes", [&](Builders& b) { b.vesk.sendCmdWeb(106, 0xE1, 1, 2, 3, 4, data, 3); },
+      {"sendCmdWeb bytes",
+       [&](Builders& b) { b.vesk.sendCmdWeb(106, 0xE1, 1, 2, 3, 4, data, 3); },
        {K(0xE1, 1, 2, 3, 4).t(106).web(QStringLiteral("127.0.0.1"), 9700).pay("3c 00 41")}},
-      {"sendCmdWeb text", [&](Builders& b) { b.vesk.sendCmdWeb(107, 0xE1, 1, 2, 3, 4, QStringLiteral("up")); },
+      {"sendCmdWeb text",
+       [&](Builders& b) { b.vesk.sendCmdWeb(107, 0xE1, 1, 2, 3, 4, QStringLiteral("up")); },
        {K(0xE1, 1, 2, 3, 4).t(107).web(QStringLiteral("127.0.0.1"), 9700).txt(QStringLiteral("up"))}},
-      {"sendCmdWebDirect", [&](Builders& b) {
-         b.vesk.sendCmdWebDirect(108, 0xE3, 1, 2, 3, 4, QStringLiteral("t"), kIp, 1002);
-       },
+      {"sendCmdWebDirect",
+       [&](Builders& b) { b.vesk.sendCmdWebDirect(108, 0xE3, 1, 2, 3, 4, QStringLiteral("t"), kIp, 1002); },
        {K(0xE3, 1, 2, 3, 4).t(108).web(kIp, 1002).txt(QStringLiteral("t"))}},
-      {"sendCmdWebDirectForMQTT", [&](Builders& b) {
-         b.vesk.sendCmdWebDirectForMQTT(109, 0xE2, 1, 2, 3, 4, QByteArray("<mqtt>"), kIp, 1002);
-       },
+      {"sendCmdWebDirectForMQTT",
+       [&](Builders& b) { b.vesk.sendCmdWebDirectForMQTT(109, 0xE2, 1, 2, 3, 4, QByteArray("<mqtt>"), kIp, 1002); },
        {K(0xE2, 1, 2, 3, 4).t(109).web(kIp, 1002).pay(QByteArray("<mqtt>"))}},
       {"Dal_UpdateTool f_SendCmd: time-out after the parameters",
        [&](Builders& b) { b.tool.f_SendCmd(0x9A, 1, 2, 3, 4, 110, data, 3); },
@@ -63,17 +66,17 @@ TEST(Primitives, LengthOfZeroOrLessMeansNoPayload) {
       {"length 0", [&](Builders& b) { b.vesk.sendCmd(1, 0x10, 0, 0, 0, 0, data, 0); }, {K(0x10, 0).t(1)}},
       {"length -1", [&](Builders& b) { b.vesk.sendCmd(1, 0x10, 0, 0, 0, 0, data, -1); }, {K(0x10, 0).t(1)}},
       {"null data", [&](Builders& b) { b.vesk.sendCmd(1, 0x10, 0, 0, 0, 0, nullptr, 5); }, {K(0x10, 0).t(1)}},
-      {"com -5", [&](Builders& b) { b.vesk.sendCmdForCom(1, 0x90, 0, 0, 0, 0, data, -5); },
-       {K(0x90, 0).t(1).com()}},
-      {"direct camera -1: no packet, no header", [&](Builders& b) {
-         b.vesk.sendCmdDirect(1, 0xC7, 1, 0, 0, 0, kIp, 1, data, -1);
-       },
+      {"com -5", [&](Builders& b) { b.vesk.sendCmdForCom(1, 0x90, 0, 0, 0, 0, data, -5); }, {K(0x90, 0).t(1).com()}},
+      {"direct camera -1: no packet, no header",
+       [&](Builders& b) { b.vesk.sendCmdDirect(1, 0xC7, 1, 0, 0, 0, kIp, 1, data, -1); },
        {K(0xC7, 1).t(1).to(kIp, 1)}},
       {"broadcast 0", [&](Builders& b) { b.vesk.sendBroadPTZ(data, 0); }, {A(0xC7, 0).bcast()}},
-      {"web -2", [&](Builders& b) { b.vesk.sendCmdWeb(1, 0xE1, 0, 0, 0, 0, data, -2); },
+      {"web -2",
+       [&](Builders& b) { b.vesk.sendCmdWeb(1, 0xE1, 0, 0, 0, 0, data, -2); },
        {K(0xE1, 0).t(1).web(QStringLiteral("127.0.0.1"), 9700)}},
       {"zorv 0", [&](Builders& b) { b.zorv.sendCmd(1, 0x10, 0, 0, 0, 0, data, 0); }, {K(0x10, 0).t(1)}},
-      {"yarro1 -1", [&](Builders& b) { b.yarro.f_SendCmd(1, 0x10, 0, 0, 0, 0, data, -1, QString()); },
+      {"yarro1 -1",
+       [&](Builders& b) { b.yarro.f_SendCmd(1, 0x10, 0, 0, 0, 0, data, -1, QString()); },
        {A(0x10, 0).t(1)}},
       {"update tool -1", [&](Builders& b) { b.tool.f_SendCmd(0x10, 0, 0, 0, 0, 1, data, -1); }, {A(0x10, 0).t(1)}},
   });
@@ -200,10 +203,10 @@ TEST(ViscaHeader, HeaderlessCases) {
     bool headed;
   };
   const Case cases[] = {
-      {"0xC7 preset", 0xC7, 0x05, 1, true},    {"0xC7 start-up 0xFF", 0xC7, 0xFF, 1, false},
-      {"0xC8 image", 0xC8, 0x10, 1, true},     {"0xC8 start-up 0xFE", 0xC8, 0xFE, 1, false},
+      {"0xC7 preset", 0xC7, 0x05, 1, true},      {"0xC7 start-up 0xFF", 0xC7, 0xFF, 1, false},
+      {"0xC8 image", 0xC8, 0x10, 1, true},       {"0xC8 start-up 0xFE", 0xC8, 0xFE, 1, false},
       {"0xC8 track 0x17", 0xC8, 0x17, 1, false}, {"0xC8 frame 0x18", 0xC8, 0x18, 1, false},
-      {"other command", 0x68, 0x05, 1, false}, {"header switched off", 0xC7, 0x05, 0, false},
+      {"other command", 0x68, 0x05, 1, false},   {"header switched off", 0xC7, 0x05, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,8 +216,8 @@ TEST(ViscaHeader, HeaderlessCases) {
     vesk.sendCmdDirect(3000, c.cmd, c.d1, 0, 0, 0, kIp, 52381, kData, 7);
     const auto got = drain(Queue::Device);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].payload, c.headed ? hex("01 00 00 07 00 00 00 00 81 01 04 3f 02 07 ff")
-                                       : hex("81 01 04 3f 02 07 ff"));
+    EXPECT_EQ(got[0].payload,
+              c.headed ? hex("01 00 00 07 00 00 00 00 81 01 04 3f 02 07 ff") : hex("81 01 04 3f 02 07 ff"));
   }
   ModelKovaQuarn::ptzHead = 1;
   resetQueues();

@@ -49,18 +49,18 @@ TEST(CameraPeer, ViscaSequenceRisesPerCameraAndRestartsAfterInit) {
     model.timeoutMs = 800;
 
     vesk.setCameraIndex(0);
-    vesk.setCameraView(model, 3, kLocal, kCameraA);           // A 0
+    vesk.setCameraView(model, 3, kLocal, kCameraA);  // A 0
     vesk.setCameraIndex(1);
-    vesk.takeCameraView(model, 3, kLocal, kCameraB);          // B 0
-    vesk.setCameraSite(model, 0, 5, 9, kLocal, kCameraB);     // B 1
+    vesk.takeCameraView(model, 3, kLocal, kCameraB);       // B 0
+    vesk.setCameraSite(model, 0, 5, 9, kLocal, kCameraB);  // B 1
     vesk.setCameraIndex(0);
-    vesk.setCameraZoom(model, 0, 2, 3, kLocal, kCameraA);     // A 1
-    vesk.getWBType(800, 1, kLocal, kCameraA);                 // A 2
-    vesk.setTrack(800, 1, 1, kLocal, kCameraA);               // bare
-    vesk.initCameraTimes(kLocal, kCameraA, 1);                // bare, then FF FF FF FF
-    vesk.setCameraFocus(model, 0, 2, 4, kLocal, kCameraA);    // A 0 again
+    vesk.setCameraZoom(model, 0, 2, 3, kLocal, kCameraA);   // A 1
+    vesk.getWBType(800, 1, kLocal, kCameraA);               // A 2
+    vesk.setTrack(800, 1, 1, kLocal, kCameraA);             // bare
+    vesk.initCameraTimes(kLocal, kCameraA, 1);              // bare, then FF FF FF FF
+    vesk.setCameraFocus(model, 0, 2, 4, kLocal, kCameraA);  // A 0 again
     vesk.setCameraIndex(1);
-    vesk.setCameraColor(model, 1, 1, kLocal, kCameraB);       // B 2
+    vesk.setCameraColor(model, 1, 1, kLocal, kCameraB);  // B 2
     ASSERT_TRUE(workers.settle(10, 20000));
     workers.owner.stop();
 
@@ -72,9 +72,9 @@ TEST(CameraPeer, ViscaSequenceRisesPerCameraAndRestartsAfterInit) {
       const char* packet;
     };
     const Want want[] = {
-        {0, 0, "8101043f0103ff"},        {1, 0, "8101043f0203ff"},   {1, 1, "810106010f0f0203ff"},
-        {0, 1, "8101040723ff"},          {0, 2, "81090435ff"},       {0, -1, "810a115401ff"},
-        {0, -1, "81090438ff"},           {0, 0xFFFFFFFF, "81090435ff"}, {0, 0, "8101040824ff"},
+        {0, 0, "8101043f0103ff"},   {1, 0, "8101043f0203ff"},      {1, 1, "810106010f0f0203ff"},
+        {0, 1, "8101040723ff"},     {0, 2, "81090435ff"},          {0, -1, "810a115401ff"},
+        {0, -1, "81090438ff"},      {0, 0xFFFFFFFF, "81090435ff"}, {0, 0, "8101040824ff"},
         {1, 2, "81017e010a0001ff"},
     };
     for (size_t i = 0; i < got.size(); ++i) {
@@ -82,7 +82,9 @@ TEST(CameraPeer, ViscaSequenceRisesPerCameraAndRestartsAfterInit) {
       EXPECT_EQ(got[i].problem, "");
       EXPECT_EQ(got[i].camera, want[i].camera);
       EXPECT_EQ(got[i].headed, want[i].seq >= 0);
-      if (want[i].seq >= 0) EXPECT_EQ(got[i].seq, want[i].seq);
+      if (want[i].seq >= 0) {
+        EXPECT_EQ(got[i].seq, want[i].seq);
+      }
       std::string expected = want[i].packet;
       expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
       EXPECT_EQ(got[i].packet, expected);
@@ -129,8 +131,8 @@ TEST(CameraPeer, HttpTextsDecode) {
     for (const QJsonObject& line : jsonLines(log)) {
       if (line.contains("http")) texts.push_back(line.value("http").toString().toStdString());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"#PTS5099", "#PTS5007", "#APC80008000", "#Z36", "OAF:1", "#R07",
-                                               "TLG:1", "TLR:0", "OGU:06", "OSJ:03:12"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"#PTS5099", "#PTS5007", "#APC80008000", "#Z36", "OAF:1", "#R07", "TLG:1",
+                                               "TLR:0", "OGU:06", "OSJ:03:12"}));
     // Each answer body is the command text; it came back with its record.
     const auto carried = workers.owner.carried();
     const auto replies = workers.owner.replies();

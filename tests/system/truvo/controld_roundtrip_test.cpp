@@ -7,9 +7,8 @@
 // To add a row: one builder call and what the daemon answers. Groups whose
 // handlers are still weak stand-ins answer negatively; their rows say only
 // that the answer must carry the record's seq and command (Answer::Any).
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -151,13 +150,18 @@ void runRoundTrip(const std::vector<Row>& rows) {
       const uint8_t request[4] = {sent.subCommand, sent.param1, sent.param2, sent.param3};
       const uint8_t negative[4] = {0xFF, 0xFF, 0xFF, 0xFF};
       switch (row.answer) {
-        case Answer::Negative: EXPECT_EQ(0, memcmp(got, negative, 4)); break;
-        case Answer::Echo: EXPECT_EQ(0, memcmp(got, request, 4)); break;
+        case Answer::Negative:
+          EXPECT_EQ(0, memcmp(got, negative, 4));
+          break;
+        case Answer::Echo:
+          EXPECT_EQ(0, memcmp(got, request, 4));
+          break;
         case Answer::Bytes:
           EXPECT_EQ(0, memcmp(got, row.bytes, 4))
               << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << " " << int(got[3]);
           break;
-        default: break;
+        default:
+          break;
       }
     }
     device.reset();
@@ -176,19 +180,27 @@ TEST(ControldRoundTrip, AnswersCarryTheRecordsSeqAndCommand) {
       // twins get the negative reply; the daemon's own answers otherwise.
       {"setKeyBoardLock", [](Builders& b) { b.vesk.setKeyBoardLock(800, 1, 0); }, Answer::Negative, {}},
       {"getKeyBoardLock", [](Builders& b) { b.vesk.getKeyBoardLock(800); }, Answer::Negative, {}},
-      {"read_ComBoard_SoftWareVer", [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); }, Answer::Bytes,
+      {"read_ComBoard_SoftWareVer",
+       [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); },
+       Answer::Bytes,
        {0x03, 2, 2, 0}},
       {"getTBarValue", [](Builders& b) { b.vesk.getTBarValue(800); }, Answer::Bytes, {0x18, 0, 0, 0}},
       {"versionGet (0x6A 0x00)", [](Builders& b) { b.yarro.versionGet(800); }, Answer::Negative, {}},
-      {"read_FPGA1_SoftWareVer (0x6A 0x01)", [](Builders& b) { b.tool.read_FPGA1_SoftWareVer(800); },
-       Answer::Negative, {}},
+      {"read_FPGA1_SoftWareVer (0x6A 0x01)",
+       [](Builders& b) { b.tool.read_FPGA1_SoftWareVer(800); },
+       Answer::Negative,
+       {}},
       {"saveOSDToDevice", [](Builders& b) { b.tool.saveOSDToDevice(1, 800); }, Answer::Echo, {}},
       {"clearOSDToDevice", [](Builders& b) { b.tool.clearOSDToDevice(2, 800); }, Answer::Echo, {}},
       {"getByPassMode: reserved, unanswered", [](Builders& b) { b.vesk.getByPassMode(1, b.kova); }, Answer::None, {}},
-      {"setTPInputPort: reserved, unanswered", [](Builders& b) { b.vesk.setTPInputPort(1, 2, b.kova); },
-       Answer::None, {}},
-      {"after the time-outs: answered again", [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); },
-       Answer::Bytes, {0x03, 2, 2, 0}},
+      {"setTPInputPort: reserved, unanswered",
+       [](Builders& b) { b.vesk.setTPInputPort(1, 2, b.kova); },
+       Answer::None,
+       {}},
+      {"after the time-outs: answered again",
+       [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); },
+       Answer::Bytes,
+       {0x03, 2, 2, 0}},
       // Groups of every family and kind.
       {"setFactory", [](Builders& b) { b.vesk.setFactory(b.kova, 0); }, Answer::Any, {}},
       {"setInputSource", [](Builders& b) { b.vesk.setInputSource(1, 2, 800); }, Answer::Any, {}},
@@ -203,25 +215,36 @@ TEST(ControldRoundTrip, AnswersCarryTheRecordsSeqAndCommand) {
       {"setLogoOnoff", [](Builders& b) { b.vesk.setLogoOnoff(800, 0, 1); }, Answer::Any, {}},
       {"zorv setNetIp", [](Builders& b) { b.zorv.setNetIp(b.zorvModel, 192, 168, 0, 100); }, Answer::Any, {}},
       {"zorv getNetDhcp", [](Builders& b) { b.zorv.getNetDhcp(b.zorvModel); }, Answer::Any, {}},
-      {"zorv setPreviewBorderColor", [](Builders& b) { b.zorv.setPreviewBorderColor(b.zorvModel, 1, 2); },
-       Answer::Any, {}},
-      {"setButtonColorByIndex", [](Builders& b) { b.vesk.setButtonColorByIndex(b.kova, 4, "#102030"); },
-       Answer::Any, {}},
+      {"zorv setPreviewBorderColor",
+       [](Builders& b) { b.zorv.setPreviewBorderColor(b.zorvModel, 1, 2); },
+       Answer::Any,
+       {}},
+      {"setButtonColorByIndex",
+       [](Builders& b) { b.vesk.setButtonColorByIndex(b.kova, 4, "#102030"); },
+       Answer::Any,
+       {}},
       {"getButtonBrightness", [](Builders& b) { b.vesk.getButtonBrightness(b.kova); }, Answer::Any, {}},
       // Blocks: the payload follows the frame on the same channel.
       {"setLayerParam block", [](Builders& b) { b.vesk.setLayerParam(b.scene, 0); }, Answer::Any, {}},
       {"setEdidInputPort block", [](Builders& b) { b.vesk.setEdidInputPort(0, 1, b.kova); }, Answer::Any, {}},
       {"zorv setStreamOnoff block",
-       [](Builders& b) { b.zorv.setStreamOnoff(b.zorvModel, 1, "rtmp://127.0.0.1/live", "key"); }, Answer::Any,
+       [](Builders& b) { b.zorv.setStreamOnoff(b.zorvModel, 1, "rtmp://127.0.0.1/live", "key"); },
+       Answer::Any,
        {}},
       {"getInputPortInfo read", [](Builders& b) { b.vesk.getInputPortInfo(b.kova); }, Answer::Any, {}},
       {"read_kovaSN read", [](Builders& b) { b.tool.read_kovaSN(800); }, Answer::Any, {}},
       // A linked device at an address of its own: here the same daemon.
-      {"setDevCurrSceneIndex linked", [](Builders& b) { b.vesk.setDevCurrSceneIndex(1, kLocal, 1000); }, Answer::Any,
+      {"setDevCurrSceneIndex linked",
+       [](Builders& b) { b.vesk.setDevCurrSceneIndex(1, kLocal, 1000); },
+       Answer::Any,
        {}},
-      {"getContainerAndBankArr linked", [](Builders& b) { b.vesk.getContainerAndBankArr(kLocal, 1000); },
-       Answer::Any, {}},
-      {"the stream is still in step", [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); }, Answer::Bytes,
+      {"getContainerAndBankArr linked",
+       [](Builders& b) { b.vesk.getContainerAndBankArr(kLocal, 1000); },
+       Answer::Any,
+       {}},
+      {"the stream is still in step",
+       [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); },
+       Answer::Bytes,
        {0x03, 2, 2, 0}},
   });
 }
@@ -238,8 +261,10 @@ TEST(ControldRoundTrip, ImageBlocksGoOneByOneEachAnswered) {
                     Answer::Any,
                     {}});
   }
-  rows.push_back({"still in step after the blocks", [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); },
-                  Answer::Bytes, {0x03, 2, 2, 0}});
+  rows.push_back({"still in step after the blocks",
+                  [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); },
+                  Answer::Bytes,
+                  {0x03, 2, 2, 0}});
   runRoundTrip(rows);
 }
 

@@ -52,10 +52,9 @@ TEST(EdidDecode, DviEdid) {
   const Decoded d = decode(edid, root.root() + "/dvi.bin");
   EXPECT_EQ(d.status, 0) << d.text;
   expectAll(d.text, {"EDID Structure Version & Revision: 1.3", "Manufacturer: JVK", "Model: 4884",
-                     "Made in: week 30 of 2010", "Digital display", "Maximum image size: 48 cm x 27 cm",
-                     "Gamma: 2.20", "Display Product Name: 'JVKDVI'", "1920x1080   60.000000 Hz",
-                     "1366x768", "Display Range Limits", "56-75 Hz V", "30-81 kHz H", "170 MHz",
-                     "Checksum: 0x"});
+                     "Made in: week 30 of 2010", "Digital display", "Maximum image size: 48 cm x 27 cm", "Gamma: 2.20",
+                     "Display Product Name: 'JVKDVI'", "1920x1080   60.000000 Hz", "1366x768", "Display Range Limits",
+                     "56-75 Hz V", "30-81 kHz H", "170 MHz", "Checksum: 0x"});
   EXPECT_EQ(d.text.find("Checksum: 0x") != std::string::npos && d.text.find("(should be") == std::string::npos, true)
       << d.text;
 }
@@ -69,14 +68,33 @@ TEST(EdidDecode, HdmiEdidWithItsCtaExtension) {
   ASSERT_EQ(edid.size(), 256);
   const Decoded d = decode(edid, root.root() + "/hdmi.bin");
   EXPECT_EQ(d.status, 0) << d.text;
-  expectAll(d.text, {"Manufacturer: JVK", "Made in: week 7 of 2009", "Display Product Name: 'JVKHDMI'",
-                     "Display Product Serial Number: 'R8W090701670'", "50-75 Hz V", "15-82 kHz H", "180 MHz",
-                     "Extension blocks: 1", "Block 1, CTA-861 Extension Block:", "Revision: 3",
-                     "Underscans IT Video Formats by default", "Basic audio support", "Native detailed modes: 1",
-                     "VIC  16:  1920x1080", "VIC   4:  1280x720", "VIC  31:  1920x1080", "VIC   1:   640x480",
-                     "Linear PCM:", "Max channels: 2", "Supported sample rates (kHz): 48 44.1 32",
-                     "Supported sample sizes (bits): 24 20 16", "FL/FR", "Source physical address: 1.0.0.0",
-                     "2560x816", "1280x720    60.000000 Hz", "1920x1080   50.000000 Hz", "720x480"});
+  expectAll(d.text, {"Manufacturer: JVK",
+                     "Made in: week 7 of 2009",
+                     "Display Product Name: 'JVKHDMI'",
+                     "Display Product Serial Number: 'R8W090701670'",
+                     "50-75 Hz V",
+                     "15-82 kHz H",
+                     "180 MHz",
+                     "Extension blocks: 1",
+                     "Block 1, CTA-861 Extension Block:",
+                     "Revision: 3",
+                     "Underscans IT Video Formats by default",
+                     "Basic audio support",
+                     "Native detailed modes: 1",
+                     "VIC  16:  1920x1080",
+                     "VIC   4:  1280x720",
+                     "VIC  31:  1920x1080",
+                     "VIC   1:   640x480",
+                     "Linear PCM:",
+                     "Max channels: 2",
+                     "Supported sample rates (kHz): 48 44.1 32",
+                     "Supported sample sizes (bits): 24 20 16",
+                     "FL/FR",
+                     "Source physical address: 1.0.0.0",
+                     "2560x816",
+                     "1280x720    60.000000 Hz",
+                     "1920x1080   50.000000 Hz",
+                     "720x480"});
   EXPECT_EQ(d.text.find("(should be"), std::string::npos) << d.text;
   resetWorkerState<biz_CMDSWork>();
 }

@@ -35,8 +35,8 @@ TEST(LedCardPeer, FramesArriveWholeAndAreAnswered) {
     const auto carried = workers.owner.carried();
     const auto frames = jsonLines(log);
     ASSERT_EQ(frames.size(), carried.size());
-    const char* want[] = {"009000000300", "009003010000", "009018008001", "00901a000201", "009022023e3c",
-                          "00903a000000"};
+    const char* want[] = {"009000000300", "009003010000", "009018008001",
+                          "00901a000201", "009022023e3c", "00903a000000"};
     for (size_t i = 0; i < frames.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_FALSE(frames[i].contains("problem")) << frames[i].value("problem").toString().toStdString();

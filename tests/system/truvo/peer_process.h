@@ -10,8 +10,7 @@ class PeerProcess {
  public:
   // Starts argv[0] with the arguments, standard output and error to `log`,
   // with the extra environment entries ("NAME=value").
-  PeerProcess(const std::vector<std::string>& argv, const std::string& log,
-              const std::vector<std::string>& env = {});
+  PeerProcess(const std::vector<std::string>& argv, const std::string& log, const std::vector<std::string>& env = {});
   ~PeerProcess();
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;

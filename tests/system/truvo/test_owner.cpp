@@ -156,8 +156,8 @@ void TestOwner::httpGet(const model_Protocoldata& record) {
     close(fd);
     return;  // no reply: the channel frees by time-out
   }
-  const std::string request = "GET " + routes_.httpPath + record.text.toStdString() + " HTTP/1.0\r\nHost: " +
-                              record.ip.toStdString() + "\r\n\r\n";
+  const std::string request = "GET " + routes_.httpPath + record.text.toStdString() +
+                              " HTTP/1.0\r\nHost: " + record.ip.toStdString() + "\r\n\r\n";
   if (write(fd, request.data(), request.size()) != ssize_t(request.size())) {
     close(fd);
     return;

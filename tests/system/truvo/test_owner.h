@@ -90,7 +90,7 @@ class TestOwner {
   std::vector<model_Protocoldata> carried_;
   std::vector<model_Protocoldata> replies_;
   std::vector<model_Protocoldata> passedOn_;
-  model_Protocoldata inFlight_[2];  // the last record carried on each path
+  model_Protocoldata inFlight_[2];            // the last record carried on each path
   std::map<std::string, Source> sources_[2];  // by path, then by sender; each read by one thread
   Source ledSource_;
 };

@@ -60,10 +60,8 @@ TEST(WebRelayPeer, MqttMessageReachesTheBrokerAndTextsTheServices) {
     workers.owner.stop();
 
     // Retained: a subscriber that comes after the publication still gets it.
-    const std::string received = output(popen(("mosquitto_sub -h 127.0.0.1 -p " + std::to_string(kBroker) +
-                                               " -t " + kTopic + " -C 1 -W 10")
-                                                  .c_str(),
-                                              "r"));
+    const std::string received = output(popen(
+        ("mosquitto_sub -h 127.0.0.1 -p " + std::to_string(kBroker) + " -t " + kTopic + " -C 1 -W 10").c_str(), "r"));
     QJsonParseError error{};
     const QJsonDocument got = QJsonDocument::fromJson(QByteArray::fromStdString(received), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << received;
