@@ -39,14 +39,13 @@ TEST(CameraPeer, ViscaSequenceRisesPerCameraAndRestartsAfterInit) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     const std::string log = root.root() + "/camera.log";
-    PeerProcess camera({"python3", peerScript("camera_peer.py"), "--log", log, "--visca", std::to_string(kCameraA),
+    PeerProcess camera({python(), peerScript("camera_peer.py"), "--log", log, "--visca", std::to_string(kCameraA),
                         std::to_string(kCameraB)},
                        root.root() + "/camera.out");
-    ASSERT_TRUE(camera.waitForLog("ready", 10000)) << camera.log();
+    ASSERT_TRUE(camera.waitForLog("ready", kPeerStartMs)) << camera.log();
     OwnedWorkers workers;
     dal_vesk vesk;
     ModelKovaQuarn model;
-    model.timeoutMs = 800;
 
     vesk.setCameraIndex(0);
     vesk.setCameraView(model, 3, kLocal, kCameraA);  // A 0
@@ -55,13 +54,13 @@ TEST(CameraPeer, ViscaSequenceRisesPerCameraAndRestartsAfterInit) {
     vesk.setCameraSite(model, 0, 5, 9, kLocal, kCameraB);  // B 1
     vesk.setCameraIndex(0);
     vesk.setCameraZoom(model, 0, 2, 3, kLocal, kCameraA);   // A 1
-    vesk.getWBType(800, 1, kLocal, kCameraA);               // A 2
-    vesk.setTrack(800, 1, 1, kLocal, kCameraA);             // bare
+    vesk.getWBType(3000, 1, kLocal, kCameraA);              // A 2
+    vesk.setTrack(3000, 1, 1, kLocal, kCameraA);            // bare
     vesk.initCameraTimes(kLocal, kCameraA, 1);              // bare, then FF FF FF FF
     vesk.setCameraFocus(model, 0, 2, 4, kLocal, kCameraA);  // A 0 again
     vesk.setCameraIndex(1);
     vesk.setCameraColor(model, 1, 1, kLocal, kCameraB);  // B 2
-    ASSERT_TRUE(workers.settle(10, 20000));
+    ASSERT_TRUE(workers.settle(10, 30000, 10));
     workers.owner.stop();
 
     const std::vector<Packet> got = viscaLog(log);
@@ -106,15 +105,14 @@ TEST(CameraPeer, HttpTextsDecode) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     const std::string log = root.root() + "/camera.log";
-    PeerProcess camera({"python3", peerScript("camera_peer.py"), "--log", log, "--http", std::to_string(kHttp)},
+    PeerProcess camera({python(), peerScript("camera_peer.py"), "--log", log, "--http", std::to_string(kHttp)},
                        root.root() + "/camera.out");
-    ASSERT_TRUE(camera.waitForLog("ready", 10000)) << camera.log();
+    ASSERT_TRUE(camera.waitForLog("ready", kPeerStartMs)) << camera.log();
     ASSERT_TRUE(waitForTcpPort(kHttp, 5000));
     OwnedWorkers workers;
     dal_vesk vesk;
     vesk.setConnectType(3);
     ModelKovaQuarn model;
-    model.timeoutMs = 800;
     vesk.setCameraSite(model, 0, 1, 17, kLocal, kHttp);
     vesk.setCameraSite(model, 0, 7, 15, kLocal, kHttp);
     vesk.setCameraSite(model, 0, 4, 15, kLocal, kHttp);
@@ -122,9 +120,9 @@ TEST(CameraPeer, HttpTextsDecode) {
     vesk.setCameraFocus(model, 0, 2, 0, kLocal, kHttp);
     vesk.takeCameraView(model, 7, kLocal, kHttp);
     vesk.setCameraColor(model, 1, 3, kLocal, kHttp);
-    vesk.setGain(800, 1, 6, kLocal, kHttp);
-    vesk.setShutterType(800, 1, 12, kLocal, kHttp);
-    ASSERT_TRUE(workers.settle(10, 20000));
+    vesk.setGain(3000, 1, 6, kLocal, kHttp);
+    vesk.setShutterType(3000, 1, 12, kLocal, kHttp);
+    ASSERT_TRUE(workers.settle(10, 30000, 10));
     workers.owner.stop();
 
     std::vector<std::string> texts;

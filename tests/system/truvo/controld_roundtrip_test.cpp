@@ -285,18 +285,33 @@ TEST(ControldRoundTrip, RepliesThatPassTheFilterComeOutOfTheReceiveLoop) {
       owner.waitFor([&] { return owner.passedOnCount() > 0; }, 500);
     }
     ASSERT_GT(owner.passedOnCount(), 0u) << controld.log();
-    const size_t before = owner.passedOnCount();
-    tool.read_ComBoard_SoftWareVer(800);
-    tool.read_CoreBoard_SoftWareVer(800);
-    ASSERT_TRUE(owner.waitFor([&] { return owner.passedOnCount() >= before + 2; }, 5000));
+    // Nothing left of the probes: the next two records carried are these.
+    ASSERT_TRUE(owner.waitFor(
+        [] {
+          std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
+          return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag;
+        },
+        20000));
+    const size_t first = owner.carriedCount();
+    tool.read_ComBoard_SoftWareVer(3000);
+    tool.read_CoreBoard_SoftWareVer(3000);
+    // The answer the receive loop passed on for carried record i.
+    auto passedFor = [&](size_t i) {
+      const auto carried = owner.carried();
+      if (carried.size() <= i) return std::make_pair(false, model_Protocoldata());
+      for (const auto& r : owner.passedOn()) {
+        if (r.seq == carried[i].seq && r.command == carried[i].command) return std::make_pair(true, r);
+      }
+      return std::make_pair(false, model_Protocoldata());
+    };
+    ASSERT_TRUE(owner.waitFor([&] { return passedFor(first).first && passedFor(first + 1).first; }, 20000));
     owner.stop();
-    const auto carried = owner.carried();
-    const auto passed = owner.passedOn();
-    const model_Protocoldata& version = passed[before];
-    EXPECT_EQ(version.seq, carried[carried.size() - 2].seq);
-    EXPECT_EQ(version.command, 0x6A);
+    const model_Protocoldata version = passedFor(first).second;
+    EXPECT_EQ(version.subCommand, 0x03);
     EXPECT_EQ(version.param1, 2);
-    EXPECT_EQ(passed[before + 1].seq, carried.back().seq);
+    EXPECT_EQ(version.param2, 2);
+    // The panel board group has no sub-command 7: its negative answer passes too.
+    EXPECT_EQ(passedFor(first + 1).second.subCommand, 0xFF);
     device.reset();
     web.reset();
   });

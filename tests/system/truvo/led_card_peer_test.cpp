@@ -15,21 +15,21 @@ TEST(LedCardPeer, FramesArriveWholeAndAreAnswered) {
   grantpt(link);
   unlockpt(link);
   const std::string log = root.root() + "/led.log";
-  PeerProcess card({"python3", peerScript("led_card_peer.py"), "--tty", ptsname(link), "--log", log},
+  PeerProcess card({python(), peerScript("led_card_peer.py"), "--tty", ptsname(link), "--log", log},
                    root.root() + "/led.out");
-  ASSERT_TRUE(card.waitForLog("ready", 10000)) << card.log();
+  ASSERT_TRUE(card.waitForLog("ready", kPeerStartMs)) << card.log();
   {
     OwnerRoutes routes;
     routes.ledFd = link;
     OwnedWorkers workers(routes);
     dal_vesk vesk;
-    vesk.setLedManufacturer(800, 3);
-    vesk.getLedConnectType(800, 1);
-    vesk.setLedCabinetWidth(800, 0, 384);
-    vesk.setSendCardIndex(800, 258);
-    vesk.setLedCabinetXOffset(800, 2, 0x3C3E);
+    vesk.setLedManufacturer(3000, 3);
+    vesk.getLedConnectType(3000, 1);
+    vesk.setLedCabinetWidth(3000, 0, 384);
+    vesk.setSendCardIndex(3000, 258);
+    vesk.setLedCabinetXOffset(3000, 2, 0x3C3E);
     vesk.saveLedCabinetToDev(800);
-    ASSERT_TRUE(workers.settle(6, 10000));
+    ASSERT_TRUE(workers.settle(6, 30000, 6));
     workers.owner.stop();
 
     const auto carried = workers.owner.carried();

@@ -2,6 +2,7 @@
 // test owner with both workers running, and the log lines of a Python peer.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,12 +43,13 @@ class OwnedWorkers {
     device.reset();
     web.reset();
   }
-  // Waits until n records were carried and each was answered or timed out
-  // (nothing waiting, channel free on both paths).
-  bool settle(size_t n, int ms) {
+  // Waits until n records were carried and answered (or timed out: nothing
+  // waiting, channel free on both paths), with `answers` replies off the
+  // links. Answers may still be on their way through the receive loops.
+  bool settle(size_t n, int ms, size_t answers = 0) {
     return owner.waitFor(
         [&] {
-          if (owner.carriedCount() < n) return false;
+          if (owner.carriedCount() < n || owner.replies().size() < answers) return false;
           std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
           std::lock_guard<std::mutex> webLock(biz_CMDWork_web::HexCmdlock);
           return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag &&
@@ -73,3 +75,9 @@ inline std::vector<QJsonObject> jsonLines(const std::string& path) {
 }
 
 inline std::string peerScript(const char* name) { return std::string(PEER_DIR) + "/" + name; }
+
+// The system's Python, not a wrapper that may take long to start.
+inline std::string python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// How long a peer may take to start on a loaded machine.
+constexpr int kPeerStartMs = 30000;

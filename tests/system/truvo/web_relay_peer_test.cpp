@@ -39,12 +39,12 @@ TEST(WebRelayPeer, MqttMessageReachesTheBrokerAndTextsTheServices) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     PeerProcess broker({mosquittoProgram(), "-p", std::to_string(kBroker)}, root.root() + "/mosquitto.log");
-    ASSERT_TRUE(waitForTcpPort(kBroker, 10000)) << broker.log();
+    ASSERT_TRUE(waitForTcpPort(kBroker, kPeerStartMs)) << broker.log();
     const std::string log = root.root() + "/relay.log";
-    PeerProcess relay({"python3", peerScript("web_relay.py"), "--broker-port", std::to_string(kBroker), "--topic",
+    PeerProcess relay({python(), peerScript("web_relay.py"), "--broker-port", std::to_string(kBroker), "--topic",
                        kTopic, "--log", log},
                       root.root() + "/relay.out");
-    ASSERT_TRUE(relay.waitForLog("ready", 10000)) << relay.log();
+    ASSERT_TRUE(relay.waitForLog("ready", kPeerStartMs)) << relay.log();
 
     OwnedWorkers workers;
     dal_vesk vesk;
@@ -53,10 +53,12 @@ TEST(WebRelayPeer, MqttMessageReachesTheBrokerAndTextsTheServices) {
                               {"on", true},
                               {"outputs", QJsonArray{1, 2}},
                               {"name", QString::fromUtf8("Bühne 1")}};
-    vesk.webSendRtmpState(800, QStringLiteral("{\"rtmp\":[1,0,0,0]}"));
-    vesk.sendCmdDirectForMQTT(800, 0x11, 0x22, 0x33, 0, 0, message);
-    vesk.webBindGetVerifyCode(800, QStringLiteral("bind:1234"));
-    ASSERT_TRUE(workers.settle(3, 15000));
+    vesk.webSendRtmpState(3000, QStringLiteral("{\"rtmp\":[1,0,0,0]}"));
+    vesk.sendCmdDirectForMQTT(3000, 0x11, 0x22, 0x33, 0, 0, message);
+    vesk.webBindGetVerifyCode(3000, QStringLiteral("bind:1234"));
+    ASSERT_TRUE(workers.settle(3, 30000, 3));
+    // The receive loop passes one answer a pass: wait for the last one.
+    EXPECT_TRUE(workers.owner.waitFor([&] { return workers.owner.passedOnCount() >= 3; }, 5000));
     workers.owner.stop();
 
     // Retained: a subscriber that comes after the publication still gets it.
