@@ -62,9 +62,7 @@ void compare(const Expect& e, const model_Protocoldata& r) {
   EXPECT_EQ(r.timeoutMs, e.timeout);
   EXPECT_EQ(hexOf(r.payload), hexOf(e.payload));
   EXPECT_EQ(r.linkType, e.linkType);
-  if (e.linkType == 3) {
-    EXPECT_EQ(r.httpKind, e.httpKind);
-  }
+  EXPECT_EQ(r.httpKind, e.httpKind);
   EXPECT_EQ(r.webRoute, e.webRoute);
   EXPECT_EQ(r.ip.toStdString(), e.ip.toStdString());
   EXPECT_EQ(r.port, e.port);
