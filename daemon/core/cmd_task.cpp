@@ -3,7 +3,7 @@
 #include "channels.h"
 #include "cmd_reply.h"
 #include "dispatcher.h"
-#include "pending/core.h"
+#include "update.h"
 
 namespace {
 

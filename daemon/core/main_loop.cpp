@@ -20,6 +20,7 @@
 #include "timer.h"
 #include "uart.h"
 #include "udp.h"
+#include "update.h"
 
 namespace {
 

@@ -11,8 +11,7 @@ KV_PENDING void Power_On(void) {}
 
 KV_PENDING void Service_Task(void) {}
 
-KV_PENDING bool Update_IsActive(void) { return false; }
-KV_PENDING void Update_Command(void) { SendErrorReply(); }
+KV_PENDING uint8_t AudioEffect_GetBoardVersion(void) { return 0; }
 
 KV_PENDING void Input_InitStates(void) {}
 

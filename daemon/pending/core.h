@@ -1,5 +1,5 @@
 // Entry points of modules that the daemon's core calls and that are built
-// elsewhere (power, services, firmware update, text windows, the command groups and the
+// elsewhere (power, services, the audio effect board, text windows, the command groups and the
 // HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
 // nothing (a command group answers negatively); the real definition wins at
 // link time.
@@ -16,9 +16,8 @@ void Power_On(void);
 // Main-loop tasks.
 void Service_Task(void);
 
-// Firmware update.
-bool Update_IsActive(void);
-void Update_Command(void);
+// Audio effect board: the version it reported (0 until it did).
+uint8_t AudioEffect_GetBoardVersion(void);
 
 // Input signal states, started with the HDMI chips.
 void Input_InitStates(void);
