@@ -31,3 +31,9 @@ kv_add_fuzz(NAME lzmat_records_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/lzmat_records_fuzz.cpp
   LIBS kv_lzmat
   SECONDS 5)
+
+kv_add_test(NAME update_receiver_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/update_fixture.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/update_command_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/update_stream_test.cpp
+  LIBS controld_lib kv_virtual_clock kv_board_sim kv_lzmat_encoder)

@@ -38,3 +38,5 @@ uint8_t Update_GetState(void);
 uint8_t Update_GetResult(void);
 uint32_t Update_GetImageSize(void);   // of the image being received
 uint16_t Update_GetBlockIndex(void);  // board block index of the image
+// The receiver as at start-up: no stream, never active (tests).
+void Update_Forget(void);

@@ -131,6 +131,14 @@ void Update_ReceiveBlock(void) {
   if (!early) replyBlock();
 }
 
+void Update_Forget(void) {
+  g_streamStarted = false;
+  g_lastBlock = 0;
+  g_firstImageSize = 0;
+  Update_Start();
+  Update_EndActivity();
+}
+
 void Update_Command(void) {
   const Command_TypeDef& req = *CurrentRequest();
   Command_TypeDef* reply = ReplyRecord();

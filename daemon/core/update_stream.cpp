@@ -203,6 +203,8 @@ bool Update_IsActive(void) {
   return !isSysTickTimeout(g_lastStep.load(std::memory_order_relaxed), kActiveMs);
 }
 
+void Update_EndActivity(void) { g_everActive.store(false, std::memory_order_release); }
+
 uint8_t Update_GetState(void) { return g_stream.state; }
 uint8_t Update_GetResult(void) { return Update_Result(); }
 uint32_t Update_GetImageSize(void) { return g_stream.size; }

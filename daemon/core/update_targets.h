@@ -18,3 +18,5 @@ void Update_SetResult(uint8_t result);
 uint16_t Update_BlockIndex(void);
 // A new stream: result 0, block index 0, no LZMAT record held.
 void Update_ResetTargets(void);
+// Update_IsActive false again until the next processing step.
+void Update_EndActivity(void);
