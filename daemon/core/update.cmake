@@ -37,3 +37,19 @@ kv_add_test(NAME update_receiver_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/update_command_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/update_stream_test.cpp
   LIBS controld_lib kv_virtual_clock kv_board_sim kv_lzmat_encoder)
+
+# The stream, its targets and the flash writer without the board links and
+# the FPGA link, for the fuzz target (which brings scripted neighbours).
+add_library(kv_update_stream STATIC ${kv_lzmat_sources}
+  ${CMAKE_CURRENT_LIST_DIR}/update_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update_targets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtd_port_linux.cpp)
+target_include_directories(kv_update_stream PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..
+  ${CMAKE_CURRENT_LIST_DIR}/../video)
+target_link_libraries(kv_update_stream PUBLIC kv_mtd_sim kv_cmdframe kv_ticks)
+
+kv_add_fuzz(NAME update_stream_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/update_stream_fuzz.cpp
+  LIBS kv_update_stream kv_virtual_clock
+  SECONDS 5)
