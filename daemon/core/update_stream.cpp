@@ -207,5 +207,3 @@ void Update_EndActivity(void) { g_everActive.store(false, std::memory_order_rele
 
 uint8_t Update_GetState(void) { return g_stream.state; }
 uint8_t Update_GetResult(void) { return Update_Result(); }
-uint32_t Update_GetImageSize(void) { return g_stream.size; }
-uint16_t Update_GetBlockIndex(void) { return Update_BlockIndex(); }

@@ -35,8 +35,10 @@ class Records : public testing::Test {
 };
 
 Bytes record(const Bytes& body) {
-  Bytes r{uint8_t(body.size()), uint8_t(body.size() >> 8)};
-  r.insert(r.end(), body.begin(), body.end());
+  Bytes r(2 + body.size());
+  r[0] = uint8_t(body.size());
+  r[1] = uint8_t(body.size() >> 8);
+  std::copy(body.begin(), body.end(), r.begin() + 2);
   return r;
 }
 
@@ -141,7 +143,9 @@ TEST_P(Feeds, ReturnTheirStatuses) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(results, c.results);
   EXPECT_EQ(sink.bytes, c.output);
-  if (*c.printed) EXPECT_EQ(out, c.printed);
+  if (*c.printed) {
+    EXPECT_EQ(out, c.printed);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Feeds, testing::ValuesIn(feedCases()),

@@ -233,7 +233,9 @@ TEST(LzmatBounds, EveryTruncationOfAValidBlockStaysInsideItsInput) {
   for (size_t cut = 0; cut < block.size(); ++cut) {
     const Bytes part(block.begin(), block.begin() + long(cut));  // exact size: ASan sees any overread
     const Decoded d = decode(part);
-    if (d.status == kLzmatOk) EXPECT_LE(d.out.size(), data.size());
+    if (d.status == kLzmatOk) {
+      EXPECT_LE(d.out.size(), data.size());
+    }
     EXPECT_TRUE(std::equal(d.out.begin(), d.out.end(), data.begin())) << "cut " << cut;
   }
 }

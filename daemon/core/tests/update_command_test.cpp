@@ -78,7 +78,9 @@ TEST_P(Versions, AnswerByDeviceId) {
     EXPECT_EQ(AudioBoard().received()[0].bytes[4], c.id);  // asked with the id
     EXPECT_NE(out.find("input 2 vesion = 0x5678\r\n"), std::string::npos) << out;
   }
-  if (board == "panel") EXPECT_NE(out.find("input 1 vesion = 0x1234\r\n"), std::string::npos) << out;
+  if (board == "panel") {
+    EXPECT_NE(out.find("input 1 vesion = 0x1234\r\n"), std::string::npos) << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, Versions,

@@ -117,9 +117,13 @@ TEST_P(McuIds, GoToTheirBoardWithTheirDeviceByte) {
   EXPECT_EQ(countFrames(other, 0xA0), 0u);
   EXPECT_EQ(countFrames(target, 0x20), c.loaderEntries);
   for (const SimFrame& f : target.received())
-    if (f.command() == 0x9A && f.sub() == 0x20) EXPECT_EQ(f.bytes[4], c.panel ? 0 : c.id);
+    if (f.command() == 0x9A && f.sub() == 0x20) {
+      EXPECT_EQ(f.bytes[4], c.panel ? 0 : c.id);
+    }
   // Entering the loader pauses 1000 ms between its two requests.
-  if (c.loaderEntries) EXPECT_GE(clock.sleptUs() - before, 1000000u);
+  if (c.loaderEntries) {
+    EXPECT_GE(clock.sleptUs() - before, 1000000u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, McuIds,
@@ -373,10 +377,13 @@ TEST_P(FlashFaults, FailTheImageAndAreReported) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(signs(replies), c.signs);
   EXPECT_NE(out.find(c.printed), std::string::npos) << out;
-  if (c.flashGood) EXPECT_EQ(flashBytes(0, c.flashGood), str(image, 128, c.flashGood));
+  if (c.flashGood) {
+    EXPECT_EQ(flashBytes(0, c.flashGood), str(image, 128, c.flashGood));
+  }
   // Nothing of the image's later bytes reached the flash (when it opened).
-  if (c.op != MtdSim::Op::Open)
+  if (c.op != MtdSim::Op::Open) {
     EXPECT_EQ(flashBytes(std::max<size_t>(c.flashGood, 4096), 1024), std::string(1024, '\xFF'));
+  }
   EXPECT_EQ(gpio(106), "1\n");  // the flash still goes back to the FPGA
 
   // The daemon is still there: the same stream again goes through.
