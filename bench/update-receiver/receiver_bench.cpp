@@ -61,12 +61,13 @@ std::vector<uint8_t> blockRequest(const std::vector<uint8_t>& image, size_t n) {
   text[0] = '<';
   text[1] = 'T';
   text[kCommandFrameLen - 1] = '>';
-  std::vector<uint8_t> bytes(text, text + kCommandFrameLen);
   const uint8_t* data = image.data() + n * kBlock;
-  bytes.insert(bytes.end(), data, data + kBlock);
+  std::vector<uint8_t> bytes(kCommandFrameLen + kBlock + 1);
+  std::copy(text, text + kCommandFrameLen, bytes.begin());
+  std::copy(data, data + kBlock, bytes.begin() + kCommandFrameLen);
   uint8_t sum = 0;
   for (size_t i = 0; i < kBlock; ++i) sum = uint8_t(sum + data[i]);
-  bytes.push_back(sum);
+  bytes.back() = sum;
   return bytes;
 }
 
