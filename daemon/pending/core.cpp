@@ -13,8 +13,6 @@ KV_PENDING void Service_Task(void) {}
 
 KV_PENDING uint8_t AudioEffect_GetBoardVersion(void) { return 0; }
 
-KV_PENDING void Input_InitStates(void) {}
-
 KV_PENDING void OSD_SetScroll(uint8_t, uint8_t, uint8_t) {}
 KV_PENDING void OSD_GetScroll(uint8_t, uint8_t* mode, uint8_t* speed) { *mode = *speed = 0; }
 KV_PENDING int OSD_SaveWindow(uint8_t) { return 0; }

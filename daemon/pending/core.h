@@ -19,9 +19,6 @@ void Service_Task(void);
 // Audio effect board: the version it reported (0 until it did).
 uint8_t AudioEffect_GetBoardVersion(void);
 
-// Input signal states, started with the HDMI chips.
-void Input_InitStates(void);
-
 // Text windows (command 0xA0).
 void OSD_SetScroll(uint8_t window, uint8_t mode, uint8_t speed);
 void OSD_GetScroll(uint8_t window, uint8_t* mode, uint8_t* speed);
