@@ -119,7 +119,7 @@ BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter(std::vector<std::pair<std::string, std::string>>{{"BM_ZlibInflate", "BM_LzmatRecords"}});
+  RatioReporter reporter({{"BM_ZlibInflate", "BM_LzmatRecords"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 }

@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   InitRs232CommandVariable();
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter(std::vector<std::pair<std::string, std::string>>{
-      {"BM_ReceiverBlock/min_time:1.000/manual_time", "BM_FlashEraseAndWrite/min_time:1.000/manual_time"}});
+  RatioReporter reporter(
+      {{"BM_ReceiverBlock/min_time:1.000/manual_time", "BM_FlashEraseAndWrite/min_time:1.000/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::filesystem::remove_all(root);

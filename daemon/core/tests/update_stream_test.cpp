@@ -211,6 +211,18 @@ TEST_F(UpdateReceiver, AFailedBlockTurnsRepliesNegativeUntilTheNextImage) {
   EXPECT_EQ(str(AudioBoard().firmwareImage(0xA0, 12)), str(PadToBlocks(b)));
 }
 
+// A stream that starts again after a failed one is judged on its own blocks,
+// even when its first image is one that starts no target.
+TEST_F(UpdateReceiver, ANewStreamForgetsTheFailureOfTheLastOne) {
+  AudioBoard().setBlockFault(0, F::Silent, true);
+  EXPECT_EQ(signs(sendStream(PadToBlocks(MakeImage(kKindMcu, 11, Pattern(1500, 35))))), "--");
+  AudioBoard().clearBlockFaults();
+  const Bytes fpga = MakeImage(kKindFpga, 0, Pattern(1400, 37));
+  const auto replies = sendStream(PadToBlocks(Concat({MakeImage(kKindSkip3, 0, Pattern(300, 36)), fpga})));
+  EXPECT_EQ(signs(replies), "++");
+  EXPECT_EQ(flashBytes(0, 1400), str(fpga, 128));
+}
+
 struct AudioFpgaCase {
   const char* name;
   uint8_t boardVersion;
