@@ -81,21 +81,25 @@ MtdSim& flash() {
   return sim;
 }
 
+// Three requests fill a channel's ring; each measurement takes all three, so
+// that reading the thread's CPU clock (a system call) weighs little.
+constexpr size_t kPerMeasurement = 3;
+
 void BM_ReceiverBlock(benchmark::State& state) {
   static const std::vector<uint8_t> image = makeImage();
   Flash_UsePort(&flash());
   size_t next = 0;
   for (auto _ : state) {
-    if (next == 0 || next == kImageBlocks) {
+    if (next == 0 || next + kPerMeasurement > kImageBlocks) {
       flash().clearLog();
       deliver(blockRequest(image, 0));  // a new stream, outside the measurement
       TaskCommand();
       next = 1;
     }
-    deliver(blockRequest(image, next++));
+    for (size_t k = 0; k < kPerMeasurement; ++k) deliver(blockRequest(image, next++));
     const double start = cpuSeconds();
     TaskCommand();
-    state.SetIterationTime(cpuSeconds() - start);
+    state.SetIterationTime((cpuSeconds() - start) / kPerMeasurement);
   }
   if (Update_GetResult() != kUpdateOk) state.SkipWithError("a block failed");
 }
@@ -109,25 +113,25 @@ void BM_FlashEraseAndWrite(benchmark::State& state) {
   uint32_t offset = 0, erased = 0;
   size_t n = 1;
   for (auto _ : state) {
-    if (n == kImageBlocks) {
+    if (n + kPerMeasurement > kImageBlocks) {
       sim.clearLog();
       offset = erased = 0;
       n = 1;
     }
-    // The receiver's pieces: 896 bytes first, then whole blocks.
-    const uint32_t length = offset == 0 ? uint32_t(kBlock - 128) : uint32_t(kBlock);
-    const uint8_t* data = image.data() + n * kBlock;
     const double start = cpuSeconds();
-    if (erased < offset + length) {
-      erase_info_user e{erased, 4096};
-      sim.ioctl(MEMERASE, &e);
-      erased += 4096;
+    for (size_t k = 0; k < kPerMeasurement; ++k, ++n) {
+      // The receiver's pieces: 896 bytes first, then whole blocks.
+      const uint32_t length = offset == 0 ? uint32_t(kBlock - 128) : uint32_t(kBlock);
+      if (erased < offset + length) {
+        erase_info_user e{erased, 4096};
+        sim.ioctl(MEMERASE, &e);
+        erased += 4096;
+      }
+      sim.seek(off_t(offset));
+      if (sim.write(image.data() + n * kBlock, length) != ssize_t(length)) state.SkipWithError("write failed");
+      offset += length;
     }
-    sim.seek(off_t(offset));
-    if (sim.write(data, length) != ssize_t(length)) state.SkipWithError("write failed");
-    state.SetIterationTime(cpuSeconds() - start);
-    offset += length;
-    ++n;
+    state.SetIterationTime((cpuSeconds() - start) / kPerMeasurement);
   }
   sim.close();
 }
