@@ -111,6 +111,11 @@ class UpdateEnvironment : public testing::Environment {
     Board_Link(1)->send = toAudio;
     Udp_Init();
   }
+  // The device root (and its flash) goes with the process.
+  void TearDown() override {
+    delete g_world;
+    g_world = nullptr;
+  }
 };
 const testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new UpdateEnvironment);
 
