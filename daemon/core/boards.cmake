@@ -1,6 +1,7 @@
 # Board links to the front-panel and audio boards, front-panel input and the
 # panel's command groups.
 set(kv_boards_sources
+  ${CMAKE_CURRENT_LIST_DIR}/drop_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zarkeno_protocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/board_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panel_input.cpp)
