@@ -49,9 +49,8 @@ int deleteTreeHost(const std::string& host) {
   return 0;
 }
 
-}  // namespace
-
-int f_open_abs(FileHandle& fp, const char* path, int mode) {
+// f_open_abs and f_open, with the failure line printed only when report is set.
+int openAbsolute(FileHandle& fp, const char* path, int mode, bool report) {
   const char* how;
   int flags;
   if (mode & (FA_CREATE_ALWAYS | FA_CREATE_NEW)) {
@@ -77,19 +76,19 @@ int f_open_abs(FileHandle& fp, const char* path, int mode) {
   struct stat st;
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);
-    std::printf("open file %s error: not a regular file\n", path);
+    if (report) std::printf("open file %s error: not a regular file\n", path);
     return FR_NO_FILE;
   }
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (fd >= 0 && !(fp = ::fdopen(fd, how))) ::close(fd);
   if (!fp) {
-    std::printf("open file %s error\n", path);
+    if (report) std::printf("open file %s error\n", path);
     return FR_NO_FILE;
   }
   return FR_OK;
 }
 
-int f_open(FileHandle& fp, const char* name, int mode) {
+int openRelative(FileHandle& fp, const char* name, int mode, bool report) {
   char path[kMaxPath];
   if (!composePath(name, path)) {
     fp = nullptr;
@@ -102,11 +101,16 @@ int f_open(FileHandle& fp, const char* name, int mode) {
     }
   }
   if (mode & FA_CREATE_ALWAYS) {
-    if (f_open_abs(fp, path, FA_CREATE_NEW | FA_WRITE) == FR_OK) return FR_OK;
-    return f_open_abs(fp, path, FA_WRITE);
+    if (openAbsolute(fp, path, FA_CREATE_NEW | FA_WRITE, report) == FR_OK) return FR_OK;
+    return openAbsolute(fp, path, FA_WRITE, report);
   }
-  return f_open_abs(fp, path, mode);
+  return openAbsolute(fp, path, mode, report);
 }
+
+}  // namespace
+
+int f_open_abs(FileHandle& fp, const char* path, int mode) { return openAbsolute(fp, path, mode, true); }
+int f_open(FileHandle& fp, const char* name, int mode) { return openRelative(fp, name, mode, true); }
 
 int f_close(FileHandle& fp) {
   if (!fp) return FR_NO_FILE;
@@ -177,7 +181,7 @@ int File_Save(const char* name, const void* buffer, uint32_t count, bool report)
   // The temporary name is ours alone: whatever an earlier run left there
   // (a cut-off file, something that is no regular file) goes first.
   ::unlink(tmpHost.c_str());
-  if (f_open(g_wholeFile, tmpName.c_str(), FA_CREATE_ALWAYS | FA_WRITE) != FR_OK) {
+  if (openRelative(g_wholeFile, tmpName.c_str(), FA_CREATE_ALWAYS | FA_WRITE, report) != FR_OK) {
     if (report) std::printf("open file %s fail\r\n", name);
     return 0;
   }

@@ -14,6 +14,8 @@
 #include "fpga_link.h"
 #include "panel_input.h"
 #include "pending/core.h"
+#include "power.h"
+#include "services.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"

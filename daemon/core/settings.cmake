@@ -1,6 +1,7 @@
 # Settings records, their files and the file layer under "/usr/sddata/".
 set(kv_settings_sources
   ${CMAKE_CURRENT_LIST_DIR}/file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_led_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_defaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_views.cpp)

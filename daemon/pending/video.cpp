@@ -25,3 +25,20 @@ KV_PENDING void RefreshWindowInputFormat(int) {}
 KV_PENDING void Audio_RequestUpdate(void) {}
 KV_PENDING void Audio_ReapplyLayerBuses(void) {}
 
+KV_PENDING void ColourStage_Init(int) {}
+KV_PENDING void Output0_SetLayer(uint8_t) {}
+KV_PENDING void Output1_SetLayer(uint8_t) {}
+KV_PENDING void Output2_SetLayer(uint8_t) {}
+KV_PENDING void Output3_SetLayer(uint8_t) {}
+KV_PENDING void OutFmt_Set(uint8_t) {}
+KV_PENDING void Media_ResetAll(void) {}
+KV_PENDING void Multiview_Reset(void) {}
+KV_PENDING void Input_CheckSignalChange(void) {}
+KV_PENDING void TimeIcon0_Draw(int, int) {}
+KV_PENDING void TimeIcon1_Draw(int, int) {}
+KV_PENDING void TimeIcon0_SetStyle(int) {}
+KV_PENDING void TimeIcon1_SetStyle(int) {}
+KV_PENDING void TimeText0_Draw(int, int, int, int) {}
+KV_PENDING void TimeText1_Draw(int, int, int, int) {}
+KV_PENDING void TimeText0_SetStyle(int) {}
+KV_PENDING void TimeText1_SetStyle(int) {}

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pending/boards.h"
+#include "core/power.h"
 
 // Picture-in-picture and keys.
 void Pip_Layout(uint8_t mode);                 // writes the mode's windows into the preset layer records
@@ -37,4 +37,26 @@ void RefreshWindowInputFormat(int n);
 void Audio_RequestUpdate(void);
 void Audio_ReapplyLayerBuses(void);
 
-// Panel input: SetPanelInputBlocked, with the board links' entry points.
+// Power-on steps: the colour stage (step 0 the input ports, 1 the
+// coefficients), what each output shows, picture layers, multiview layout.
+void ColourStage_Init(int step);
+void Output0_SetLayer(uint8_t selection);
+void Output1_SetLayer(uint8_t selection);
+void Output2_SetLayer(uint8_t selection);
+void Output3_SetLayer(uint8_t selection);
+void OutFmt_Set(uint8_t format);  // a VideoFormatIndex
+void Media_ResetAll(void);
+void Multiview_Reset(void);
+// The input signal-change detector, the first periodic service.
+void Input_CheckSignalChange(void);
+// The multiview time indicators the count-up clocks draw.
+void TimeIcon0_Draw(int on, int style);
+void TimeIcon1_Draw(int on, int style);
+void TimeIcon0_SetStyle(int style);
+void TimeIcon1_SetStyle(int style);
+void TimeText0_Draw(int on, int hours, int minutes, int seconds);
+void TimeText1_Draw(int on, int hours, int minutes, int seconds);
+void TimeText0_SetStyle(int style);
+void TimeText1_SetStyle(int style);
+
+// Panel input: SetPanelInputBlocked.

@@ -38,7 +38,18 @@ TEST_F(SettingsTest, ColdStartWritesUserPrefUserSettingAndAudioBoardOnly) {
   EXPECT_EQ(GetAudioBoardSetting()->tailMagic, kTailMagic);
   EXPECT_EQ(neighbours().boardResets, 1);
   EXPECT_EQ(neighbours().btResets, 1);
-  EXPECT_EQ(neighbours().keyLedDefaults, 1);
+  const KeyLedTable& leds = GetUserSetting()->keyLeds;
+  EXPECT_EQ(leds.brightness, 100);
+  for (int key = 0; key < 37; ++key) EXPECT_EQ(leds.state[key], 1) << key;
+  struct Colour {
+    int key, red, green, blue;
+  };
+  for (const Colour c : {Colour{0, 255, 255, 255}, Colour{32, 255, 255, 255}, Colour{33, 255, 0, 255},
+                         Colour{34, 0, 255, 0}, Colour{35, 0, 0, 255}, Colour{36, 255, 255, 0}}) {
+    EXPECT_EQ(leds.red[c.key], c.red) << c.key;
+    EXPECT_EQ(leds.green[c.key], c.green) << c.key;
+    EXPECT_EQ(leds.blue[c.key], c.blue) << c.key;
+  }
 
   testing::internal::CaptureStdout();
   for (int n = 0; n < kViewCount; ++n) EXPECT_EQ(ViewSetting_IsEmpty(n), 1) << n;
