@@ -1,5 +1,6 @@
 // The periodic services: the autosave, the retry of failed saves and the
 // count-up clocks, on the virtual clock.
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +151,26 @@ TEST_F(AutoSave, AReadOnlyFolderMadeWritableIsSavedAtTheNextInterval) {
     EXPECT_NE(failing.find("open file UserPref.sav fail"), std::string::npos) << failing;
     EXPECT_FALSE(Settings_HasFailedSave());
   });
+}
+
+// Between due times a pass only compares ticks: no file, no FPGA register.
+TEST_F(AutoSave, APassWithNoTaskDueTouchesNoFileAndNoRegister) {
+  root.writeFile(kThermalFile, "45000\n");
+  powerOn();
+  Clock_SetState0(1);
+  runServices(30000);
+  Service_Task();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  for (const std::string dir : {"/usr/sddata", "/sys/class/thermal/thermal_zone0", "/sys/class/hwmon/hwmon0"})
+    ASSERT_GE(inotify_add_watch(watch, (root.root() + dir).c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CREATE), 0);
+  sim.clearLog();
+  panelFrames();
+  for (int i = 0; i < 200; ++i) Service_Task();
+  char events[4096];
+  EXPECT_LE(read(watch, events, sizeof events), 0) << "a file was touched";
+  close(watch);
+  EXPECT_EQ(sim.transferCount(), 0u);
+  EXPECT_TRUE(panelFrames().empty());
 }
 
 class Clocks : public ServicesFixture {
