@@ -272,4 +272,23 @@ TEST_F(SerialNumber, AFailingRequestIsPrintedAndReadsZeros) {
   EXPECT_EQ(std::string(sn, 3), "ABC");
 }
 
+// Under DEVICE_SIM the daemon opens the simulator, which keeps the items in
+// the node's file as scripts/run lays it out: id, length, bytes.
+class SimulatedVendorStorage : public ServicesFixture {};
+
+TEST_F(SimulatedVendorStorage, HoldsTheItemsLaidOutInTheNodesFile) {
+  VendorStorage_UsePort(nullptr);
+  setenv("DEVICE_SIM", "1", 1);
+  root.writeFile(kVendorStorageNode, std::string("\x02\x00\x02\x00"
+                                                 "ab"
+                                                 "\x01\x00\x05\x00"
+                                                 "HELLO",
+                                                 15));
+  char sn[20] = {};
+  const int n = Sn_Read(sn, 20);
+  unsetenv("DEVICE_SIM");
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(std::string(sn), "HELLO");
+}
+
 }  // namespace
