@@ -4,12 +4,15 @@
 
 #include <cstdio>
 
+#include "colour_stage.h"
 #include "devroot.h"
 #include "fan.h"
 #include "hdmichip/gsv.h"
 #include "key_leds.h"
 #include "main_loop.h"
+#include "multiview.h"
 #include "out_format.h"
+#include "outputs.h"
 #include "pending/core.h"
 #include "pending/video.h"
 #include "settings.h"

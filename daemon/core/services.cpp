@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fan.h"
+#include "input_signal.h"
 #include "key_leds.h"
 #include "pending/core.h"
 #include "pending/settings.h"

@@ -8,8 +8,6 @@
 KV_PENDING bool Update_IsActive(void) { return false; }
 KV_PENDING void Update_Command(void) { SendErrorReply(); }
 
-KV_PENDING void Input_InitStates(void) {}
-
 KV_PENDING void Audio_PowerOnSetup(void) {}
 KV_PENDING void Audio_PollTask(void) {}
 // The getters answer from the live view's audio block, as the mixer does, so

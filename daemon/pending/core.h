@@ -12,9 +12,6 @@
 bool Update_IsActive(void);
 void Update_Command(void);
 
-// Input signal states, started with the HDMI chips.
-void Input_InitStates(void);
-
 // Audio mixer: power-on set-up, the periodic poll, and the states the key
 // LEDs mirror (the HDMI switch of bus 0-2; the on flag of channel 0-8 or bus
 // 9-11).

@@ -1,17 +1,14 @@
-// Entry points of video, audio and panel modules that the output format,
-// layer and take code call and that are built elsewhere (picture-in-picture
-// and keys, picture layers, multiview layout and labels, input signal state,
-// audio mixer, panel input). Until a module lands, a do-nothing stand-in in
-// video.cpp answers; the real definition wins at link time.
+// Entry points of video and audio modules that the video code and the
+// daemon's services call and that are built elsewhere (picture layers,
+// multiview labels and time indicators, audio mixer). Until a module lands, a
+// do-nothing stand-in in video.cpp answers; the real definition wins at link
+// time.
 #pragma once
 #include <cstdint>
 
+// Declared with the services: SetPanelInputBlocked, RecallViewAndTake.
 #include "core/power.h"
-
-// Picture-in-picture and keys.
-void Pip_Layout(uint8_t mode);                 // writes the mode's windows into the preset layer records
-int Pip_LayerAllowed(int channel, int layer);  // channel 0 preset, 1 programme
-void DSK_Program(int channel, int page);
+#include "core/views.h"
 
 // Picture layers.
 void Logo_ApplyAll(void);
@@ -22,34 +19,22 @@ void Media_SwapChannels(void);
 void Bkg_SwapClipState(void);
 void Bkg_CopyClipState(void);
 
-// Multiview layout and labels.
-void Multiview_DrawTally(void);
-void Multiview_PlaceWindow(int n);
-void Multiview_SetWindowOn(int n, int on);
-uint8_t Multiview_GetFullScreen(void);
-uint8_t Multiview_GetFullScreenSource(void);
+// Multiview labels: the format text of input n; labels 0-6 again (level 160
+// first); both time indicators and the audio captions again.
 void MvLabel_UpdateFormat(int n);
+void MvLabel_RedrawAll(void);
+void TimeIndicators_Redraw(void);
 
-// Input signal state: re-reads and applies the format of input n.
-void RefreshWindowInputFormat(int n);
-
-// Audio mixer.
+// Audio mixer. Audio_SetChannelsFlag: the multiview's audio level displays
+// on (low byte of flag not 0) or off.
 void Audio_RequestUpdate(void);
 void Audio_ReapplyLayerBuses(void);
+void Audio_SetChannelsFlag(int flag);
 
-// Power-on steps: the colour stage (step 0 the input ports, 1 the
-// coefficients), what each output shows, picture layers, multiview layout.
-void ColourStage_Init(int step);
-void Output0_SetLayer(uint8_t selection);
-void Output1_SetLayer(uint8_t selection);
-void Output2_SetLayer(uint8_t selection);
-void Output3_SetLayer(uint8_t selection);
-void OutFmt_Set(uint8_t format);  // a VideoFormatIndex
+// Picture layers at power-on: the run-time state of every kind cleared.
 void Media_ResetAll(void);
-void Multiview_Reset(void);
-// The input signal-change detector, the first periodic service.
-void Input_CheckSignalChange(void);
-// The multiview time indicators the count-up clocks draw.
+
+// The multiview time indicators that the count-up clocks draw.
 void TimeIcon0_Draw(int on, int style);
 void TimeIcon1_Draw(int on, int style);
 void TimeIcon0_SetStyle(int style);
@@ -58,5 +43,3 @@ void TimeText0_Draw(int on, int hours, int minutes, int seconds);
 void TimeText1_Draw(int on, int hours, int minutes, int seconds);
 void TimeText0_SetStyle(int style);
 void TimeText1_SetStyle(int style);
-
-// Panel input: SetPanelInputBlocked.

@@ -36,6 +36,13 @@ class AutoSave : public ServicesFixture {
     saved_ = root.readFile(sd("save0.sav"));
     return true;
   }
+  // Powers on and runs the services past the autosave's start delay and the
+  // save of what the power-on set-up itself changed.
+  void settled() {
+    powerOn();
+    runServices(20000);
+    stampSaved();
+  }
   // Runs passes until the record reaches the disk; the virtual time it took
   // from now, or -1 within limit_ms.
   long msUntilWritten(uint32_t limit_ms) {
@@ -70,8 +77,7 @@ TEST_F(AutoSave, AChangeTenSecondsAfterPowerOnIsSavedAtFifteenSecondsPlusTheInte
 }
 
 TEST_F(AutoSave, KnobEventsHoldTheSaveUntilTwoSecondsAfterTheLast) {
-  powerOn();
-  runServices(20000);
+  settled();
   GetUserSetting()->fanLevel = 92;
   for (int i = 0; i < 40; ++i) {  // a knob turned for 4 s, an event every 100 ms
     PanelKey_MarkTime();
@@ -85,8 +91,7 @@ TEST_F(AutoSave, KnobEventsHoldTheSaveUntilTwoSecondsAfterTheLast) {
 }
 
 TEST_F(AutoSave, AnUndoneChangeWritesNothing) {
-  powerOn();
-  runServices(20000);
+  settled();
   const uint8_t was = GetUserSetting()->fanLevel;
   GetUserSetting()->fanLevel = uint8_t(was + 1);
   runServices(1000);
@@ -95,8 +100,7 @@ TEST_F(AutoSave, AnUndoneChangeWritesNothing) {
 }
 
 TEST_F(AutoSave, PowerOffStopsItAndPowerOnWaitsFifteenSecondsAgain) {
-  powerOn();
-  runServices(20000);
+  settled();
   Power_Off();
   GetUserSetting()->fanLevel = 93;
   runServices(5000);
@@ -110,8 +114,7 @@ TEST_F(AutoSave, PowerOffStopsItAndPowerOnWaitsFifteenSecondsAgain) {
 }
 
 TEST_F(AutoSave, AMarkedAudioBoardRecordIsStoredWithTheCheck) {
-  powerOn();
-  runServices(20000);
+  settled();
   const std::string before = root.readFile(sd("AudioBoardSetting.sav"));
   GetAudioBoardSetting()->boardFlag8 = uint8_t(before[4] + 1);
   AudioBoard_SetChanged(1);
@@ -123,8 +126,7 @@ TEST_F(AutoSave, AMarkedAudioBoardRecordIsStoredWithTheCheck) {
 // A folder that cannot be written (read-only, disk full) and later can: the
 // saves acknowledged meanwhile reach the disk without another change.
 TEST_F(AutoSave, AReadOnlyFolderMadeWritableIsSavedAtTheNextInterval) {
-  powerOn();
-  runServices(20000);
+  settled();
   const std::string folder = root.root() + "/usr/sddata";
   AsUnprivileged(root.root(), [&] {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);

@@ -1,3 +1,5 @@
+#include "udisk_ctrl.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,10 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "castkit_api.h"
 #include "device_root.h"
-#include "pending/base.h"
+#include "engine_start.h"
 #include "systick_clock.h"
-#include "udisk_ctrl.h"
 
 // What the engine API answers, as this test sets it.
 namespace {
