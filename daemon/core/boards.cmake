@@ -35,3 +35,7 @@ kv_add_fuzz(NAME board_frames_fuzz
 kv_add_test(NAME boards_stress_tests TSAN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/boards_stress_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/board_neighbours.cpp
   LIBS kv_boards kv_board_sim)
+
+kv_add_test(NAME drop_report_stress_tests TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/drop_report_stress_test.cpp
+  LIBS kv_boards)
