@@ -186,7 +186,9 @@ TEST_F(FifoServer, StatusMessagesCarryTheStreamMaskAndTheRecordingFlag) {
   FifoPeer peer;
   ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
   // The server's write side opens once a reader is there.
-  for (int i = 0; i < 30 && zark_fifo_server_send(nullptr, 0) < 0; ++i) std::this_thread::sleep_for(milliseconds(100));
+  // A loaded machine can take seconds to get there.
+  for (int i = 0; i < 150 && zark_fifo_server_send(nullptr, 0) < 0; ++i) std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_GE(zark_fifo_server_send(nullptr, 0), 0) << "the server never opened its write side";
   struct Case {
     int mask;
     bool recording;
