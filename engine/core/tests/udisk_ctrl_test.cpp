@@ -1,5 +1,3 @@
-#include "udisk_ctrl.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 #include "device_root.h"
 #include "engine_start.h"
 #include "systick_clock.h"
+#include "udisk_ctrl.h"
 
 // What the engine API answers, as this test sets it.
 namespace {
