@@ -17,4 +17,13 @@ KV_PENDING void Audio_RequestUpdate(void) {}
 KV_PENDING void Audio_ReapplyLayerBuses(void) {}
 KV_PENDING void Audio_SetChannelsFlag(int) {}
 
-KV_PENDING void RecallViewAndTake(int) {}
+KV_PENDING void Media_ResetAll(void) {}
+
+KV_PENDING void TimeIcon0_Draw(int, int) {}
+KV_PENDING void TimeIcon1_Draw(int, int) {}
+KV_PENDING void TimeIcon0_SetStyle(int) {}
+KV_PENDING void TimeIcon1_SetStyle(int) {}
+KV_PENDING void TimeText0_Draw(int, int, int, int) {}
+KV_PENDING void TimeText1_Draw(int, int, int, int) {}
+KV_PENDING void TimeText0_SetStyle(int) {}
+KV_PENDING void TimeText1_SetStyle(int) {}

@@ -1,12 +1,14 @@
-// Entry points of video, audio, power and panel modules that the video code
-// calls and that are built elsewhere (picture layers, multiview labels and
-// time indicators, audio mixer, views, panel input). Until a module lands, a
+// Entry points of video and audio modules that the video code and the
+// daemon's services call and that are built elsewhere (picture layers,
+// multiview labels and time indicators, audio mixer). Until a module lands, a
 // do-nothing stand-in in video.cpp answers; the real definition wins at link
 // time.
 #pragma once
 #include <cstdint>
 
-#include "pending/boards.h"
+// Declared with the services: SetPanelInputBlocked, RecallViewAndTake.
+#include "core/power.h"
+#include "core/views.h"
 
 // Picture layers.
 void Logo_ApplyAll(void);
@@ -29,7 +31,15 @@ void Audio_RequestUpdate(void);
 void Audio_ReapplyLayerBuses(void);
 void Audio_SetChannelsFlag(int flag);
 
-// Views: load view n into the preset and take it, whatever the work mode.
-void RecallViewAndTake(int n);
+// Picture layers at power-on: the run-time state of every kind cleared.
+void Media_ResetAll(void);
 
-// Panel input: SetPanelInputBlocked, with the board links' entry points.
+// The multiview time indicators that the count-up clocks draw.
+void TimeIcon0_Draw(int on, int style);
+void TimeIcon1_Draw(int on, int style);
+void TimeIcon0_SetStyle(int style);
+void TimeIcon1_SetStyle(int style);
+void TimeText0_Draw(int on, int hours, int minutes, int seconds);
+void TimeText1_Draw(int on, int hours, int minutes, int seconds);
+void TimeText0_SetStyle(int style);
+void TimeText1_SetStyle(int style);
