@@ -9,13 +9,13 @@ KV_PENDING void Media_SwapChannels(void) {}
 KV_PENDING void Bkg_SwapClipState(void) {}
 KV_PENDING void Bkg_CopyClipState(void) {}
 
-KV_PENDING void MvLabel_UpdateFormat(int) {}
-KV_PENDING void MvLabel_RedrawAll(void) {}
-KV_PENDING void TimeIndicators_Redraw(void) {}
+KV_PENDING uint8_t GetTimerState0(void) { return 0; }
+KV_PENDING uint8_t GetTimerState1(void) { return 0; }
+KV_PENDING int Clock_GetValue0(int) { return 0; }
+KV_PENDING int Clock_GetValue1(int) { return 0; }
 
 KV_PENDING void Audio_RequestUpdate(void) {}
 KV_PENDING void Audio_ReapplyLayerBuses(void) {}
 KV_PENDING void Audio_SetChannelsFlag(int) {}
 
 KV_PENDING void RecallViewAndTake(int) {}
-

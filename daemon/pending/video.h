@@ -17,11 +17,12 @@ void Media_SwapChannels(void);
 void Bkg_SwapClipState(void);
 void Bkg_CopyClipState(void);
 
-// Multiview labels: the format text of input n; labels 0-6 again (level 160
-// first); both time indicators and the audio captions again.
-void MvLabel_UpdateFormat(int n);
-void MvLabel_RedrawAll(void);
-void TimeIndicators_Redraw(void);
+// Count-up clocks (0 recording, 1 streaming): run state (0 stopped) and
+// value (part 0 hours, 1 minutes, 2 seconds).
+uint8_t GetTimerState0(void);
+uint8_t GetTimerState1(void);
+int Clock_GetValue0(int part);
+int Clock_GetValue1(int part);
 
 // Audio mixer. Audio_SetChannelsFlag: the multiview's audio level displays
 // on (low byte of flag not 0) or off.

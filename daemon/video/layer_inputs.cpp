@@ -8,6 +8,7 @@
 #include "input_signal.h"
 #include "layers.h"
 #include "multiview.h"
+#include "mv_labels.h"
 #include "pending/settings.h"
 #include "pending/video.h"
 #include "pip_keys.h"
