@@ -1,14 +1,6 @@
 // Stand-ins until the modules that own these land; theirs win at link time.
 #include "pending/video.h"
 
-KV_PENDING void Logo_ApplyAll(void) {}
-KV_PENDING void Still_ApplyAll(void) {}
-KV_PENDING void Bkg_ApplyAll(void) {}
-KV_PENDING void Bkg_UpdateClipWindow(int, int) {}
-KV_PENDING void Media_SwapChannels(void) {}
-KV_PENDING void Bkg_SwapClipState(void) {}
-KV_PENDING void Bkg_CopyClipState(void) {}
-
 KV_PENDING uint8_t GetTimerState0(void) { return 0; }
 KV_PENDING uint8_t GetTimerState1(void) { return 0; }
 KV_PENDING int Clock_GetValue0(int) { return 0; }

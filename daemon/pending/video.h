@@ -1,21 +1,11 @@
-// Entry points of video, audio, power and panel modules that the video code
-// calls and that are built elsewhere (picture layers, multiview labels and
-// time indicators, audio mixer, views, panel input). Until a module lands, a
-// do-nothing stand-in in video.cpp answers; the real definition wins at link
-// time.
+// Entry points of modules that the video code calls and that are built
+// elsewhere (count-up clocks, audio mixer, views, panel input). Until a module
+// lands, a do-nothing stand-in in video.cpp answers; the real definition wins
+// at link time.
 #pragma once
 #include <cstdint>
 
 #include "pending/boards.h"
-
-// Picture layers.
-void Logo_ApplyAll(void);
-void Still_ApplyAll(void);
-void Bkg_ApplyAll(void);
-void Bkg_UpdateClipWindow(int channel, int flag);
-void Media_SwapChannels(void);
-void Bkg_SwapClipState(void);
-void Bkg_CopyClipState(void);
 
 // Count-up clocks (0 recording, 1 streaming): run state (0 stopped) and
 // value (part 0 hours, 1 minutes, 2 seconds).

@@ -11,6 +11,7 @@
 #include "mv_labels.h"
 #include "pending/settings.h"
 #include "pending/video.h"
+#include "picture_layers.h"
 #include "pip_keys.h"
 #include "settings.h"
 #include "timer.h"

@@ -32,9 +32,15 @@ set_source_files_properties(${kv_glyph_dir}/label_glyphs.cpp TARGET_DIRECTORY co
 target_sources(controld_lib PRIVATE
   ${kv_glyph_dir}/label_glyphs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/label_render.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mv_labels.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mv_labels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/background.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lut_file.cpp)
 
 kv_add_test(NAME video_overlay_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/mv_labels_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/pictures_test.cpp
   LIBS controld_lib kv_virtual_clock)
