@@ -14,16 +14,6 @@ KV_PENDING void Service_Task(void) {}
 KV_PENDING bool Update_IsActive(void) { return false; }
 KV_PENDING void Update_Command(void) { SendErrorReply(); }
 
-KV_PENDING void OSD_SetScroll(uint8_t, uint8_t, uint8_t) {}
-KV_PENDING void OSD_GetScroll(uint8_t, uint8_t* mode, uint8_t* speed) { *mode = *speed = 0; }
-KV_PENDING int OSD_SaveWindow(uint8_t) { return 0; }
-KV_PENDING void OSD_LoadWindow(uint8_t) {}
-KV_PENDING void OSD_DeleteSavedWindows(uint8_t) {}
-KV_PENDING void OSD_SelectSlot(uint8_t) {}
-KV_PENDING int OSD_SetEnable(uint8_t, uint8_t) { return 0; }
-KV_PENDING uint8_t OSD_IsEnabled(uint8_t) { return 0; }
-KV_PENDING void OSD_ResetAllWindows(void) {}
-
 // HDMI chip driver: no chips, nothing measured.
 KV_PENDING int Gsv_Init(void) { return 0; }
 KV_PENDING void Gsv_PollStep(void) {}

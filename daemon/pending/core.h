@@ -1,5 +1,5 @@
 // Entry points of modules that the daemon's core calls and that are built
-// elsewhere (power, services, firmware update, text windows, the command groups and the
+// elsewhere (power, services, firmware update, the command groups and the
 // HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
 // nothing (a command group answers negatively); the real definition wins at
 // link time.
@@ -20,13 +20,3 @@ void Service_Task(void);
 bool Update_IsActive(void);
 void Update_Command(void);
 
-// Text windows (command 0xA0).
-void OSD_SetScroll(uint8_t window, uint8_t mode, uint8_t speed);
-void OSD_GetScroll(uint8_t window, uint8_t* mode, uint8_t* speed);
-int OSD_SaveWindow(uint8_t window);
-void OSD_LoadWindow(uint8_t window);
-void OSD_DeleteSavedWindows(uint8_t window);
-void OSD_SelectSlot(uint8_t slot);
-int OSD_SetEnable(uint8_t window, uint8_t on);
-uint8_t OSD_IsEnabled(uint8_t window);
-void OSD_ResetAllWindows(void);

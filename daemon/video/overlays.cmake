@@ -37,10 +37,12 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/picture_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picture_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/background.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lut_file.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/lut_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_windows.cpp)
 
 kv_add_test(NAME video_overlay_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/mv_labels_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/pictures_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/text_windows_test.cpp
   LIBS controld_lib kv_virtual_clock)
