@@ -2,9 +2,11 @@
 // - Logo upload: process CPU time of loading a 1920x1080 logo file into frame
 //   memory (Logo_LoadFile: open, header, registers, one memory frame a line)
 //   beside a bare loop that reads the same file's lines into one frame and
-//   sends each, in the same run; and the heap allocations the load makes
-//   beyond those of the bare loop (the simulator's own are in both), which
-//   must not grow with the lines.
+//   sends each, alternating in one loop; and the heap allocations the load
+//   makes beyond those of the bare loop (the simulator's own are in both),
+//   which must not grow with the lines. The figure prints as its own ratio
+//   line rather than through the shared reporter, since both sides are
+//   timed inside one benchmark.
 // - Time texts: the SPI transfers of one per-second update of both time
 //   texts beside the bitmap words they carry.
 #include <benchmark/benchmark.h>
@@ -16,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,30 +27,16 @@
 #include "fpga_sim.h"
 #include "mv_labels.h"
 #include "picture_layers.h"
-#include "ratio_reporter.h"
 #include "settings.h"
 
-namespace {
-
+// Every heap allocation of the process (operator new and stdio end here),
+// counted and handed to the C library's allocator.
 std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
+extern "C" void* __libc_malloc(size_t size) noexcept;
+extern "C" void* malloc(size_t size) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
 }
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -120,40 +107,42 @@ void bareUpload() {
   f_close(f);
 }
 
-long g_bareAllocations = -1;
+double g_uploadRatio = 0;
 
-void BM_BareLineLoop(benchmark::State& state) {
+// The two run alternately in one loop, so that load on the machine falls on
+// both alike; each is timed in process CPU time.
+void BM_LogoUploadBesideBareLoop(benchmark::State& state) {
   Bench bench;
+  double upload = 0, bare = 0;
+  long upload_allocations = 0, bare_allocations = 0;
   for (auto _ : state) {
     bench.sim.clearLog();
     bench.sim.clearMemory();
-    const long a0 = g_allocations;
-    const double t0 = cpuSeconds();
+    long a0 = g_allocations;
+    double t0 = cpuSeconds();
     bareUpload();
-    state.SetIterationTime(cpuSeconds() - t0);
-    g_bareAllocations = g_allocations - a0;
-  }
-  state.counters["allocations"] = double(g_bareAllocations);
-}
-BENCHMARK(BM_BareLineLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+    bare += cpuSeconds() - t0;
+    bare_allocations = g_allocations - a0;
 
-void BM_LogoUpload(benchmark::State& state) {
-  Bench bench;
-  long allocations = 0;
-  for (auto _ : state) {
     bench.sim.clearLog();
     bench.sim.clearMemory();
-    const long a0 = g_allocations;
-    const double t0 = cpuSeconds();
+    a0 = g_allocations;
+    t0 = cpuSeconds();
     if (Logo_LoadFile(0, 1, 0) != 1) state.SkipWithError("the logo did not load");
-    state.SetIterationTime(cpuSeconds() - t0);
-    allocations = g_allocations - a0;
+    const double t = cpuSeconds() - t0;
+    upload += t;
+    upload_allocations = g_allocations - a0;
+    state.SetIterationTime(t);
   }
   if (bench.sim.memLines(0, 7) != size_t(kHeight)) state.SkipWithError("lines missing in frame memory");
-  state.counters["allocations"] = double(allocations);
-  if (g_bareAllocations >= 0) state.counters["beyond_bare_loop"] = double(allocations - g_bareAllocations);
+  const double n = double(state.iterations());
+  g_uploadRatio = bare > 0 ? upload / bare : 0;
+  state.counters["upload_cpu_ms"] = upload / n * 1e3;
+  state.counters["bare_cpu_ms"] = bare / n * 1e3;
+  state.counters["ratio"] = g_uploadRatio;
+  state.counters["allocs_beyond_bare"] = double(upload_allocations - bare_allocations);
 }
-BENCHMARK(BM_LogoUpload)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogoUploadBesideBareLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double g_textRatio = 0;
 
@@ -184,8 +173,8 @@ BENCHMARK(BM_TimeTextUpdate);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter({{"BM_LogoUpload/manual_time", "BM_BareLineLoop/manual_time"}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
+  printf("ratio logo upload / bare line loop, process CPU = %.3f (limit 1.05)\n", g_uploadRatio);
   printf("ratio time-text transfers / bitmap words = %.3f (limit 1.1)\n", g_textRatio);
   benchmark::Shutdown();
   return 0;

@@ -24,7 +24,7 @@ int LUT_LoadFile(int slot) {
   if (slot < 0 || slot > 255) return 0;
   char name[kMaxPath], path[kMaxPath];
   snprintf(name, sizeof name, "lutfiles/lutfile_%03d.bin", slot);
-  snprintf(path, sizeof path, "%s%s", kSdDataDir, name);
+  snprintf(path, sizeof path, "/usr/sddata/lutfiles/lutfile_%03d.bin", slot);
   if (::access(device_path(path).c_str(), F_OK) != 0) {
     printf("no file:%s\r\n", path);
     return 0;

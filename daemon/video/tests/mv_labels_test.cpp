@@ -267,9 +267,11 @@ TEST_F(MvLabelTest, TimeTextsUpdateWithoutSwitchingOff) {
   TimeText0_Draw(1, 0, 0, 0);
   sim.clearLog();
   for (int s = 1; s <= 3; ++s) TimeText0_Draw(1, 0, 0, s);
-  for (const SimTransfer& t : sim.log())
-    if (t.kind == SimTransfer::Write && t.address == FpgaAddr(5, P_LABEL_CTRL + kFpgaLabelRegsHigh))
+  for (const SimTransfer& t : sim.log()) {
+    if (t.kind == SimTransfer::Write && t.address == FpgaAddr(5, P_LABEL_CTRL + kFpgaLabelRegsHigh)) {
       EXPECT_EQ(t.value & 1, 1u) << "window 15 never switched off";
+    }
+  }
   EXPECT_EQ(lineOf(15), "000:00:03");
   const Image im = label(15);
   EXPECT_EQ(im.x, 2 * 480 + (480 - 144) / 2);
