@@ -48,6 +48,8 @@ struct Case {
   int bank, mem_id;  // where the lines land
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class PictureFfmpegPeer : public VideoFixture, public testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
