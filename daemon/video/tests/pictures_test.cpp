@@ -105,6 +105,10 @@ TEST_F(PicturesTest, LogoLinesGoOutOneFrameEachTheLastPadded) {
   EXPECT_EQ(reg(page, P_SCL_TAPS), uint32_t((640 + 20) / 21));
   EXPECT_EQ(Logo_GetLoadedWidth(), 640);
   EXPECT_EQ(Logo_GetLoadedHeight(), 4);
+  preset().logoY = 33;
+  EXPECT_EQ(Media_GetWindow(0, kMediaLogo), uint64_t(4) << 48 | uint64_t(640) << 32 | 33u << 16);
+  EXPECT_EQ(Media_GetIndex(0, kMediaLogo), 1);
+  EXPECT_EQ(Media_GetWindow(0, 7), 0u);
   EXPECT_TRUE(Media_IsUploaded(kMediaLogo, 1));
   EXPECT_EQ(Media_GetLastLoaded(kMediaLogo, 0), 1);
   EXPECT_TRUE(saw("end write ram = "));
