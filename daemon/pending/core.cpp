@@ -16,7 +16,6 @@ KV_PENDING void Service_Task(void) {}
 KV_PENDING bool Update_IsActive(void) { return false; }
 KV_PENDING void Update_Command(void) { SendErrorReply(); }
 
-
 // Command groups not built yet: the request is refused.
 KV_PENDING void CmdGroup_KeyLedSet(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_KeyLedGet(void) { SendErrorReply(); }
