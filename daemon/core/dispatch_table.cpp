@@ -8,6 +8,7 @@
 #include "panel_input.h"
 #include "pending/core.h"
 #include "text_windows.h"
+#include "update.h"
 
 namespace {
 

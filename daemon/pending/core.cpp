@@ -13,8 +13,7 @@ KV_PENDING void Power_On(void) { HdmiMonitor_Start(); }
 
 KV_PENDING void Service_Task(void) {}
 
-KV_PENDING bool Update_IsActive(void) { return false; }
-KV_PENDING void Update_Command(void) { SendErrorReply(); }
+KV_PENDING uint8_t AudioEffect_GetBoardVersion(void) { return 0; }
 
 // Command groups not built yet: the request is refused.
 KV_PENDING void CmdGroup_KeyLedSet(void) { SendErrorReply(); }
