@@ -1,7 +1,7 @@
 // The two count-up clocks of the multiview time indicators.
 #include <cstdint>
 
-#include "pending/video.h"
+#include "mv_labels.h"
 #include "power.h"
 #include "services.h"
 #include "systick.h"

@@ -15,6 +15,7 @@
 #include "outputs.h"
 #include "pending/core.h"
 #include "pending/video.h"
+#include "picture_layers.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"

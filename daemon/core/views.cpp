@@ -9,6 +9,7 @@
 #include "pending/core.h"
 #include "pending/settings.h"
 #include "pending/video.h"
+#include "picture_layers.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"

@@ -21,16 +21,6 @@ KV_PENDING uint8_t Audio_GetOn(uint8_t channel) {
 KV_PENDING void Vfa_Task(void) {}
 KV_PENDING void Vfa_SetCurrentView(int) {}
 
-KV_PENDING void OSD_SetScroll(uint8_t, uint8_t, uint8_t) {}
-KV_PENDING void OSD_GetScroll(uint8_t, uint8_t* mode, uint8_t* speed) { *mode = *speed = 0; }
-KV_PENDING int OSD_SaveWindow(uint8_t) { return 0; }
-KV_PENDING void OSD_LoadWindow(uint8_t) {}
-KV_PENDING void OSD_DeleteSavedWindows(uint8_t) {}
-KV_PENDING void OSD_SelectSlot(uint8_t) {}
-KV_PENDING int OSD_SetEnable(uint8_t, uint8_t) { return 0; }
-KV_PENDING uint8_t OSD_IsEnabled(uint8_t) { return 0; }
-KV_PENDING void OSD_ResetAllWindows(void) {}
-
 // Command groups not built yet: the request is refused.
 KV_PENDING void CmdGroup_KeyLedSet(void) { SendErrorReply(); }
 KV_PENDING void CmdGroup_KeyLedGet(void) { SendErrorReply(); }

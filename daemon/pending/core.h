@@ -1,9 +1,8 @@
 // Entry points of modules that the daemon's core calls and that are built
-// elsewhere (the audio effect board, text windows, the audio mixer,
-// audio-follow-video, the command groups; gsv.h, included here, declares the
-// HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
-// nothing (a command group answers negatively); the real definition wins at
-// link time.
+// elsewhere (the audio effect board, the audio mixer, audio-follow-video, the
+// command groups; gsv.h, included here, declares the HDMI chip driver). Until
+// a module lands, a weak stand-in in core.cpp does nothing (a command group
+// answers negatively); the real definition wins at link time.
 #pragma once
 #include <cstdint>
 
@@ -23,14 +22,3 @@ uint8_t Audio_GetOn(uint8_t channel);
 // Audio-follow-video: its step and the view it last selected (-1: none).
 void Vfa_Task(void);
 void Vfa_SetCurrentView(int view);
-
-// Text windows (command 0xA0).
-void OSD_SetScroll(uint8_t window, uint8_t mode, uint8_t speed);
-void OSD_GetScroll(uint8_t window, uint8_t* mode, uint8_t* speed);
-int OSD_SaveWindow(uint8_t window);
-void OSD_LoadWindow(uint8_t window);
-void OSD_DeleteSavedWindows(uint8_t window);
-void OSD_SelectSlot(uint8_t slot);
-int OSD_SetEnable(uint8_t window, uint8_t on);
-uint8_t OSD_IsEnabled(uint8_t window);
-void OSD_ResetAllWindows(void);
