@@ -258,8 +258,13 @@ snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t
     return -EIO;
   }
   std::string cmd;
-  if (takeCommand(c, {"epipe", "estrpipe", "eagain", "short", "error"}, &cmd)) {
+  if (takeCommand(c, {"epipe", "estrpipe", "eagain", "short", "error", "hold"}, &cmd)) {
     logLine(c, "fault %s", cmd.c_str());
+    if (cmd.compare(0, 5, "hold ") == 0) {
+      // A slow card: this transfer takes the given milliseconds, then goes on.
+      usleep(useconds_t(atoi(cmd.c_str() + 5)) * 1000);
+      cmd.clear();
+    }
     if (cmd == "epipe") {
       stopClock(c);
       c->xrun = true;
@@ -273,9 +278,11 @@ snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t
     }
     if (cmd == "eagain") return -EAGAIN;
     if (cmd == "error") return -EIO;
-    size /= 2;  // "short"
-    c->fail_rest = true;
-    if (size == 0) return -EIO;
+    if (cmd == "short") {
+      size /= 2;
+      c->fail_rest = true;
+      if (size == 0) return -EIO;
+    }
   }
   const unsigned frame_bits = snd_pcm_format_physical_width(io->format) * io->channels;
   uint8_t* p = static_cast<uint8_t*>(areas[0].addr) + (areas[0].first + offset * areas[0].step) / 8;
