@@ -62,9 +62,9 @@ bool hdmitx_audio_update_mode(HdmitxMixMode* m, bool channel1_block, bool channe
     m->t2_us = now_us;
   } else if (m->mode == 3) {
     const int64_t d = hdmitx_audio_elapsed_ms(m->t2_us, now_us);
-    if (d < 1 || d > 70) {
+    if (d < 0 || d > 70) {
       m->mode = 2;
-      if (d <= 0) m->t2_us = now_us;
+      if (d < 0) m->t2_us = now_us;
     }
   }
   if (m->mode == 1 || m->mode == 2) {
@@ -73,9 +73,9 @@ bool hdmitx_audio_update_mode(HdmitxMixMode* m, bool channel1_block, bool channe
       m->t1_us = now_us;
     } else if (m->mode == 2) {
       const int64_t d = hdmitx_audio_elapsed_ms(m->t1_us, now_us);
-      if (d < 1 || d > 70) {
+      if (d < 0 || d > 70) {
         m->mode = 1;
-        if (d <= 0) {
+        if (d < 0) {
           m->t1_us = now_us;
           if (interval_ms) *interval_ms = d;
           return true;
@@ -111,7 +111,10 @@ int kovavesk_hdmitx_audio_out_init(void) {
     systick_delayMs(1000);
     if (card >= 0) break;
   }
-  if (card < 0) return 0;
+  if (card < 0) {
+    g_card_present.store(false);
+    return 0;
+  }
   g_dev.card = card;
   snprintf(g_dev.name, sizeof g_dev.name, "hw:%d,0", card);
   g_dev.rate = 48000;

@@ -39,7 +39,10 @@ struct HdmitxMixMode {
 // Milliseconds from t to now as (seconds difference) x 1000 + (microseconds
 // difference) / 1000, the division truncating toward zero.
 int64_t hdmitx_audio_elapsed_ms(uint64_t t_us, uint64_t now_us);
-// One pass of the machine. Returns true when it fell to mode 1 because the
-// clock did not advance or went back; *interval_ms then holds that interval.
+// One pass of the machine. The lead falls back when its channel has had no
+// block for more than 70 ms, or at once when the clock went back. (A pass in
+// the same millisecond as the last block is no reason: passes come every
+// 0.5 ms while the card has room.) Returns true when it fell to mode 1
+// because the clock went back; *interval_ms then holds that interval.
 bool hdmitx_audio_update_mode(HdmitxMixMode* m, bool channel1_block, bool channel2_block, uint64_t now_us,
                               int64_t* interval_ms);
