@@ -179,9 +179,9 @@ void Session::deliver(int bytes, int64_t t_us) {
       r_->seek_target.compare_exchange_strong(none, position);
       return;
     }
+    if (cancelled()) return;
     const int64_t remain = (t_us - anchor_t_us_) - (now - anchor_wall_us_);
     if (remain <= 0) break;
-    if (cancelled()) return;
     if (r_->pause.load()) {
       while (r_->pause.load() && !r_->stop.load()) systick_delayMs(200);
       if (r_->stop.load()) return;
