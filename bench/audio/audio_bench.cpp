@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,8 +98,8 @@ int nullCallback(unsigned char*, int n) {
 }
 
 double ffmpegCpu(const std::string& mp3) {
-  const char* argv[] = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", mp3.c_str(), "-ar", "48000",
-                        "-ac",    "2",            "-f",        "s16le", "-y", "/dev/null", nullptr};
+  const char* argv[] = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-i",        mp3.c_str(), "-ar", "48000", "-ac",
+                        "2",      "-f",           "s16le",     "-y",    "/dev/null", nullptr};
   pid_t pid;
   if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
   int status;

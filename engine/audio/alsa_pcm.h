@@ -19,7 +19,7 @@ typedef int32_t (*pcm_data_callback_t)(unsigned char* data, int32_t length);
 // One PCM endpoint. The owner fills name, rate, channels, capture, format and
 // (capture) data_callback before opening; the layer fills the rest.
 struct pcm_dev_info_t {
-  int32_t card = 0;  // from the listings; the open path does not read it
+  int32_t card = 0;    // from the listings; the open path does not read it
   char name[16] = {};  // "hw:%d,0"
   char description[2048] = {};
   uint8_t mixer = 0;

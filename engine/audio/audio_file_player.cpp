@@ -24,8 +24,12 @@ extern "C" {
 namespace {
 
 constexpr int kOutRate = 48000;
-constexpr int kOutFrameBytes = 4;            // stereo S16
+constexpr int kOutFrameBytes = 4;           // stereo S16
 constexpr int64_t kLongestSleepUs = 50000;  // a stop is seen within this
+// Rates a frame may claim; outside them a damaged file could ask for huge
+// conversion buffers (48 kHz from 1 Hz), so such frames are skipped.
+constexpr int kLowestRate = 1000, kHighestRate = 768000;
+constexpr int64_t kLatestUs = int64_t(1) << 50;  // about 35 years
 
 std::mutex g_lock;  // guards every record slot and a record's release
 _audio_file_player_t* g_record = nullptr;
@@ -133,7 +137,7 @@ bool Session::ensureConverter(const AVFrame* f) {
   in_rate_ = f->sample_rate;
   in_format_ = f->format;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (in_rate_ <= 0 || layout.nb_channels <= 0 ||
+  if (in_rate_ < kLowestRate || in_rate_ > kHighestRate || layout.nb_channels <= 0 ||
       swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &in_layout_, AVSampleFormat(in_format_),
                           in_rate_, 0, nullptr) < 0 ||
       swr_init(swr_) < 0) {
@@ -200,7 +204,8 @@ void Session::receiveFrames(int64_t packet_ts) {
     if (!cancelled() && ensureConverter(frame_)) {
       int64_t ts = frame_->best_effort_timestamp;
       if (ts == AV_NOPTS_VALUE) ts = packet_ts;
-      const int64_t t_us = ts == AV_NOPTS_VALUE ? next_t_us_ : av_rescale_q(ts, tb_, AVRational{1, 1000000});
+      int64_t t_us = ts == AV_NOPTS_VALUE ? next_t_us_ : av_rescale_q(ts, tb_, AVRational{1, 1000000});
+      t_us = std::clamp<int64_t>(t_us, -kLatestUs, kLatestUs);  // damaged stamps cannot overflow the pacing
       if (frame_->sample_rate > 0) next_t_us_ = t_us + int64_t(frame_->nb_samples) * 1000000 / frame_->sample_rate;
       const int bytes = convert(frame_);
       deliver(bytes, t_us);

@@ -64,23 +64,21 @@ int audioresample_init(_AudioResample_T** handle, uint8_t input_channels, uint32
   r->alsa_in_format = input_format;
   r->in_frame_bytes = inputSampleBytes(input_format) * input_channels;
   r->out_frame_bytes = av_get_bytes_per_sample(r->out_format) * output_channels;
-  if (swr_alloc_set_opts2(&r->swr, &r->out_layout, r->out_format, r->out_rate, &r->in_layout, r->in_format,
-                          r->in_rate, 0, nullptr) < 0 ||
+  if (swr_alloc_set_opts2(&r->swr, &r->out_layout, r->out_format, r->out_rate, &r->in_layout, r->in_format, r->in_rate,
+                          0, nullptr) < 0 ||
       swr_init(r->swr) < 0) {
     printf("Could not allocate source samples\n");
     audioresample_uninit(&r);
     return 0;
   }
-  printf("==wyl audio resample init succeed,hd:0x%x--0x%x----\n", unsigned(uintptr_t(r)),
-         unsigned(uintptr_t(r->swr)));
+  printf("==wyl audio resample init succeed,hd:0x%x--0x%x----\n", unsigned(uintptr_t(r)), unsigned(uintptr_t(r->swr)));
   *handle = r;
   return 1;
 }
 
 int audioresample_resample(_AudioResample_T* handle, const uint8_t* input, int input_bytes, uint8_t* output,
                            int* output_bytes) {
-  if (!handle || !output || !output_bytes || *output_bytes < 0 || input_bytes < 0 || (!input && input_bytes))
-    return 0;
+  if (!handle || !output || !output_bytes || *output_bytes < 0 || input_bytes < 0 || (!input && input_bytes)) return 0;
   const int frames = input_bytes / handle->in_frame_bytes;
   const uint8_t* in = input;
   const int in_format = handle->alsa_in_format;
@@ -97,9 +95,8 @@ int audioresample_resample(_AudioResample_T* handle, const uint8_t* input, int i
     }
     in = out;
   }
-  const int64_t wanted =
-      av_rescale_rnd(swr_get_delay(handle->swr, handle->in_rate) + frames, handle->out_rate, handle->in_rate,
-                     AV_ROUND_UP);
+  const int64_t wanted = av_rescale_rnd(swr_get_delay(handle->swr, handle->in_rate) + frames, handle->out_rate,
+                                        handle->in_rate, AV_ROUND_UP);
   const int capacity = *output_bytes / handle->out_frame_bytes;
   const int out_count = wanted < capacity ? int(wanted) : capacity;
   const int n = swr_convert(handle->swr, &output, out_count, &in, frames);

@@ -19,4 +19,3 @@ int audioresample_resample(_AudioResample_T* handle, const uint8_t* input, int i
                            int* output_bytes);
 // Frees the converter and clears the handle; a null handle is ignored.
 void audioresample_uninit(_AudioResample_T** handle);
-

@@ -9,11 +9,10 @@ namespace {
 
 // 10^((i - 24) / 10) for i = 1..37; index 0 mutes.
 constexpr float kGain[kAudioVolumeMax + 1] = {
-    0,         0.005012f, 0.00631f,  0.007943f, 0.01f,      0.012589f,  0.015849f,  0.019953f,
-    0.025119f, 0.031623f, 0.039811f, 0.050119f, 0.063096f,  0.079433f,  0.1f,       0.125893f,
-    0.158489f, 0.199526f, 0.251189f, 0.316228f, 0.398107f,  0.501187f,  0.630957f,  0.794328f,
-    1,         1.258925f, 1.584893f, 1.995262f, 2.511886f,  3.162278f,  3.981072f,  5.011872f,
-    6.309574f, 7.943282f, 10,        12.589255f, 15.848934f, 19.952621f};
+    0,         0.005012f, 0.00631f,  0.007943f, 0.01f, 0.012589f,  0.015849f,  0.019953f, 0.025119f, 0.031623f,
+    0.039811f, 0.050119f, 0.063096f, 0.079433f, 0.1f,  0.125893f,  0.158489f,  0.199526f, 0.251189f, 0.316228f,
+    0.398107f, 0.501187f, 0.630957f, 0.794328f, 1,     1.258925f,  1.584893f,  1.995262f, 2.511886f, 3.162278f,
+    3.981072f, 5.011872f, 6.309574f, 7.943282f, 10,    12.589255f, 15.848934f, 19.952621f};
 
 std::atomic<int> g_volume{kAudioVolumeUnity};
 
@@ -147,10 +146,9 @@ int Resample_S16_32k_to_48k(const unsigned char* input, unsigned char* output, i
   return int(out - output);
 }
 
-int Resample_s16(const unsigned char* input, unsigned char* output, int input_rate, int output_rate,
-                 int input_bytes, int channels) {
-  if (input_rate == 32000 && output_rate == 48000)
-    return Resample_S16_32k_to_48k(input, output, input_bytes, channels);
+int Resample_s16(const unsigned char* input, unsigned char* output, int input_rate, int output_rate, int input_bytes,
+                 int channels) {
+  if (input_rate == 32000 && output_rate == 48000) return Resample_S16_32k_to_48k(input, output, input_bytes, channels);
   return 0;
 }
 

@@ -40,8 +40,8 @@ int audio_mixer_2_dev_pcm(int channels, int format, const unsigned char* a, int 
                           int output_bytes);
 
 // 32000 -> 48000 Hz only (any other pair: 0, nothing written); output bytes.
-int Resample_s16(const unsigned char* input, unsigned char* output, int input_rate, int output_rate,
-                 int input_bytes, int channels);
+int Resample_s16(const unsigned char* input, unsigned char* output, int input_rate, int output_rate, int input_bytes,
+                 int channels);
 // Two input frames give three: f0, (f0 + f1) / 2, f1, f2, ... The output
 // holds input_bytes * 3 / 2 rounded up to a frame. Null input: 0.
 int Resample_S16_32k_to_48k(const unsigned char* input, unsigned char* output, int input_bytes, int channels);

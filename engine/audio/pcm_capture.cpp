@@ -15,12 +15,12 @@ namespace {
 // One log tick shared by every capture thread.
 std::atomic<uint32_t> g_log_tick{0};
 
-#define STEP(call, what)                     \
-  do {                                       \
-    if ((call) < 0) {                        \
-      printf(" Error %s\n", what);           \
-      return false;                          \
-    }                                        \
+#define STEP(call, what)           \
+  do {                             \
+    if ((call) < 0) {              \
+      printf(" Error %s\n", what); \
+      return false;                \
+    }                              \
   } while (0)
 
 }  // namespace
@@ -41,10 +41,8 @@ bool set_snd_pcm_params(pcm_dev_info_t* dev) {
   unsigned buffer_time = 16 * period_time < max_buffer_time ? 16 * period_time : max_buffer_time;
   printf("max buffer_time : %u\n", max_buffer_time);
   printf("set buffer_time : %u\n", buffer_time);
-  STEP(snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer_time, nullptr),
-       "snd_pcm_hw_params_set_buffer_time_near");
-  STEP(snd_pcm_hw_params_set_period_time_near(h, hw, &period_time, nullptr),
-       "snd_pcm_hw_params_set_period_time_near");
+  STEP(snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer_time, nullptr), "snd_pcm_hw_params_set_buffer_time_near");
+  STEP(snd_pcm_hw_params_set_period_time_near(h, hw, &period_time, nullptr), "snd_pcm_hw_params_set_period_time_near");
   dev->period_time = period_time;
 
   STEP(snd_pcm_hw_params(h, hw), "snd_pcm_hw_params");

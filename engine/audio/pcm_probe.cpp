@@ -134,13 +134,13 @@ bool probeCapture(const char* name, Probed* out) {
 
 void usb_audio_device_list(_pcm_dev_list_info* list) {
   _pcm_dev_list_info found;
-  walkCards(SND_PCM_STREAM_CAPTURE, [&found](snd_ctl_t*, int card, int, snd_ctl_card_info_t* info, snd_pcm_info_t* pcm) {
+  walkCards(SND_PCM_STREAM_CAPTURE, [&found](snd_ctl_t*, int card, int, snd_ctl_card_info_t* info,
+                                             snd_pcm_info_t* pcm) {
     if (found.count >= 3 || strcmp(snd_pcm_info_get_name(pcm), "USB Audio") != 0) return;
     pcm_dev_info_t& e = found.entries[found.count++];
     e.card = card;
     snprintf(e.name, sizeof e.name, "hw:%d,0", card);
-    snprintf(e.description, sizeof e.description, "%s %s", snd_ctl_card_info_get_id(info),
-             snd_pcm_info_get_name(pcm));
+    snprintf(e.description, sizeof e.description, "%s %s", snd_ctl_card_info_get_id(info), snd_pcm_info_get_name(pcm));
     e.mixer = 0;
   });
   if (!list) return;

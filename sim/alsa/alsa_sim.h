@@ -62,10 +62,10 @@ class AlsaSim {
   const std::string& configPath() const { return config_; }
   const std::string& stateDir() const { return state_; }
 
-  std::string played(int card) const;             // every byte the card played
-  std::vector<std::string> log(int card) const;   // its log lines
+  std::string played(int card) const;            // every byte the card played
+  std::vector<std::string> log(int card) const;  // its log lines
   void control(int card, const std::string& command) const;
-  void accept(int card) const;  // removes every control line
+  void accept(int card) const;       // removes every control line
   void clearOutput(int card) const;  // empties the played bytes and the log
 
   // Where the plug-in was built (compiled in).

@@ -60,9 +60,7 @@ Card* cardOf(snd_pcm_ioplug_t* io) { return static_cast<Card*>(io->private_data)
 
 bool isPlayback(const Card* c) { return c->io.stream == SND_PCM_STREAM_PLAYBACK; }
 
-std::string path(const Card* c, const char* suffix) {
-  return c->dir + "/card" + std::to_string(c->number) + suffix;
-}
+std::string path(const Card* c, const char* suffix) { return c->dir + "/card" + std::to_string(c->number) + suffix; }
 
 // One write() a line, so several openers of one card do not interleave.
 void logLine(Card* c, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -482,7 +480,8 @@ int setConstraints(Card* c, const Config& cfg) {
     if (f != SND_PCM_FORMAT_UNKNOWN) formats.push_back(unsigned(f));
   }
   if (err >= 0) err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, formats.size(), formats.data());
-  if (err >= 0) err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, cfg.channels_min, cfg.channels_max);
+  if (err >= 0)
+    err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, cfg.channels_min, cfg.channels_max);
   if (err >= 0) {
     if (cfg.rates) {
       std::vector<unsigned> rates;
@@ -493,12 +492,12 @@ int setConstraints(Card* c, const Config& cfg) {
     }
   }
   if (err >= 0)
-    err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, cfg.period_bytes_min,
-                                          cfg.period_bytes_max);
+    err =
+        snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, cfg.period_bytes_min, cfg.period_bytes_max);
   if (err >= 0) err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIODS, cfg.periods_min, cfg.periods_max);
   if (err >= 0)
-    err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, cfg.period_bytes_min,
-                                          cfg.buffer_bytes_max);
+    err =
+        snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, cfg.period_bytes_min, cfg.buffer_bytes_max);
   return err;
 }
 

@@ -1,6 +1,8 @@
 // The audio-file player against ffmpeg's own decode, on the virtual clock
 // (pacing shows as the clock's advance) and, where a stop must cut a real
 // sleep short, on the real one.
+#include "audio_file_player.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "alsa_sim.h"
-#include "audio_file_player.h"
 #include "audio_fixtures.h"
 #include "device_root.h"
 #include "hdmitx_audio.h"
@@ -113,7 +114,8 @@ struct DecodeCase {
 // 60 dB, within a frame), paced by the time stamps. The mono WAV has no
 // channel layout and stays mono: both sides equal, the right length.
 TEST_F(PlayerTest, DecodeEqualsFfmpegAndIsPaced) {
-  const DecodeCase cases[] = {{"chirp.mp3", 4 * 192000 - 8000}, {"mono.wav", 192000 - 4}, {"aac.m4a", 3 * 192000 - 8000}};
+  const DecodeCase cases[] = {
+      {"chirp.mp3", 4 * 192000 - 8000}, {"mono.wav", 192000 - 4}, {"aac.m4a", 3 * 192000 - 8000}};
   for (const auto& c : cases) {
     g_chunks.clear();
     VirtualClock clock;

@@ -1,12 +1,12 @@
 // The libswresample converter: sizes, tone frequency, rates above 16 bits,
 // the caller's capacity and 24-bit input.
+#include "audio_resample.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#include "audio_resample.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ constexpr int kS16 = 2, kS24LE = 6, kS24_3LE = 32, kS32 = 10, kFloat = 14;
 std::vector<int16_t> tone(int rate, int channels, int frames, double hz, double amplitude = 0.5) {
   std::vector<int16_t> s(size_t(frames) * channels);
   for (int n = 0; n < frames; ++n)
-    for (int c = 0; c < channels; ++c) s[size_t(n) * channels + c] = int16_t(lrint(amplitude * 32767 * sin(2 * M_PI * hz * n / rate)));
+    for (int c = 0; c < channels; ++c)
+      s[size_t(n) * channels + c] = int16_t(lrint(amplitude * 32767 * sin(2 * M_PI * hz * n / rate)));
   return s;
 }
 
@@ -106,8 +107,11 @@ struct FormatCase {
 
 // 24-bit input keeps its level: a half-scale tone stays half-scale in S16.
 TEST(AudioResample, InputFormats) {
-  const FormatCase cases[] = {{"S16_LE", kS16, 2}, {"S24_LE", kS24LE, 4}, {"S24_3LE", kS24_3LE, 3},
-                              {"S32_LE", kS32, 4}, {"FLOAT_LE", kFloat, 4}};
+  const FormatCase cases[] = {{"S16_LE", kS16, 2},
+                              {"S24_LE", kS24LE, 4},
+                              {"S24_3LE", kS24_3LE, 3},
+                              {"S32_LE", kS32, 4},
+                              {"FLOAT_LE", kFloat, 4}};
   for (const auto& fc : cases) {
     Converter c;
     ASSERT_EQ(audioresample_init(&c.h, 1, 48000, fc.format, 1, 48000, kS16), 1) << fc.name;
@@ -131,8 +135,7 @@ TEST(AudioResample, InputFormats) {
     }
     std::vector<int16_t> out(480);
     int bytes = 960;
-    ASSERT_EQ(audioresample_resample(c.h, in.data(), int(in.size()), reinterpret_cast<uint8_t*>(out.data()), &bytes),
-              1)
+    ASSERT_EQ(audioresample_resample(c.h, in.data(), int(in.size()), reinterpret_cast<uint8_t*>(out.data()), &bytes), 1)
         << fc.name;
     ASSERT_EQ(bytes, 960) << fc.name;
     int peak = 0;

@@ -1,4 +1,6 @@
 // Volume, mixers and the hand-written converters.
+#include "audio_samples.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <vector>
 
-#include "audio_samples.h"
 #include "device_root.h"
 
 namespace {
@@ -42,11 +43,12 @@ struct VolumeCase {
 };
 
 TEST(AudioVolume, ScalesTruncatesAndSaturates) {
-  const VolumeCase cases[] = {
-      {12345, 24, 12345},   {-12345, 24, -12345}, {12345, 0, 0},      {2000, 37, 32767},
-      {-2000, 37, -32768},  {3, 14, 0},           {-7, 14, 0},        {32767, 25, 32767},
-      {1000, 38, 19952},    {1000, -5, 0},  // indexes outside 0-37 take the nearer end
-  };
+  const VolumeCase cases[] =
+      {
+          {12345, 24, 12345},  {-12345, 24, -12345}, {12345, 0, 0}, {2000, 37, 32767},
+          {-2000, 37, -32768}, {3, 14, 0},           {-7, 14, 0},   {32767, 25, 32767},
+          {1000, 38, 19952},   {1000, -5, 0},  // indexes outside 0-37 take the nearer end
+      };
   for (const auto& c : cases) {
     auto b = bytesOf({c.in});
     audio_volume_ctrl_cal_pcm_with_volume(AV_PCM_FORMAT_S16LE, b.data(), 2, c.index);
@@ -138,8 +140,7 @@ TEST(AudioConverters, ThirtyTwoToFortyEight) {
   auto in = bytesOf({0, 10, 100, -11, 200, 30, 301, -31});  // 4 stereo frames
   std::vector<unsigned char> out(24, 0xEE);
   EXPECT_EQ(Resample_S16_32k_to_48k(in.data(), out.data(), 16, 2), 24);
-  EXPECT_EQ(samplesOf(out.data(), 24),
-            (std::vector<int16_t>{0, 10, 50, 0, 100, -11, 200, 30, 250, 0, 301, -31}));
+  EXPECT_EQ(samplesOf(out.data(), 24), (std::vector<int16_t>{0, 10, 50, 0, 100, -11, 200, 30, 250, 0, 301, -31}));
   EXPECT_EQ(Resample_s16(in.data(), out.data(), 32000, 48000, 16, 2), 24);
   std::vector<unsigned char> untouched(24, 0xEE);
   EXPECT_EQ(Resample_s16(in.data(), untouched.data(), 44100, 48000, 16, 2), 0);
@@ -168,8 +169,10 @@ TEST(AudioConverters, WavHeader) {
   std::ifstream in(path, std::ios::binary);
   std::string h((std::istreambuf_iterator<char>(in)), {});
   ASSERT_EQ(h.size(), 44u);
-  auto u32 = [&h](int at) { return uint32_t(uint8_t(h[at])) | uint32_t(uint8_t(h[at + 1])) << 8 |
-                                   uint32_t(uint8_t(h[at + 2])) << 16 | uint32_t(uint8_t(h[at + 3])) << 24; };
+  auto u32 = [&h](int at) {
+    return uint32_t(uint8_t(h[at])) | uint32_t(uint8_t(h[at + 1])) << 8 | uint32_t(uint8_t(h[at + 2])) << 16 |
+           uint32_t(uint8_t(h[at + 3])) << 24;
+  };
   auto u16 = [&h](int at) { return uint32_t(uint8_t(h[at])) | uint32_t(uint8_t(h[at + 1])) << 8; };
   EXPECT_EQ(h.substr(0, 4), "RIFF");
   EXPECT_EQ(u32(4), 192000u + 36);

@@ -54,13 +54,15 @@ TEST(HdmitxMode, Transitions) {
     EXPECT_EQ(m.mode, c.mode_after) << c.name;
     EXPECT_EQ(m.t1_us, c.t1_after == kNow ? now : c.t1_after) << c.name;
     EXPECT_EQ(m.t2_us, c.t2_after == kNow ? now : c.t2_after) << c.name;
-    if (c.clock_change) EXPECT_EQ(interval, -3600000) << c.name;
+    if (c.clock_change) {
+      EXPECT_EQ(interval, -3600000) << c.name;
+    }
   }
 }
 
 TEST(HdmitxMode, ElapsedBySecondsAndMicroseconds) {
   const uint64_t s5 = 5000000;
-  EXPECT_EQ(hdmitx_audio_elapsed_ms(s5 - 100, s5 + 100), 1);   // 0.2 ms apart, across a second
+  EXPECT_EQ(hdmitx_audio_elapsed_ms(s5 - 100, s5 + 100), 1);  // 0.2 ms apart, across a second
   EXPECT_EQ(hdmitx_audio_elapsed_ms(s5 + 100, s5 - 100), -1);
   EXPECT_EQ(hdmitx_audio_elapsed_ms(s5, s5 + 999), 0);
   EXPECT_EQ(hdmitx_audio_elapsed_ms(s5, s5 + 71000), 71);

@@ -1,4 +1,6 @@
 // The simulated sound card through unchanged alsa-lib, aplay and arecord.
+#include "alsa_sim.h"
+
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "alsa_sim.h"
 #include "command.h"
 #include "device_root.h"
 
@@ -179,8 +180,8 @@ TEST_F(AlsaSimTest, LimitsPerCard) {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
     snd_pcm_hw_params_any(pcm, hw);
-    const bool ok = snd_pcm_hw_params_set_format(pcm, hw, c.format) == 0 &&
-                    snd_pcm_hw_params_set_rate(pcm, hw, c.rate, 0) == 0;
+    const bool ok =
+        snd_pcm_hw_params_set_format(pcm, hw, c.format) == 0 && snd_pcm_hw_params_set_rate(pcm, hw, c.rate, 0) == 0;
     EXPECT_EQ(ok, c.opens) << c.name;
     snd_pcm_close(pcm);
   }
@@ -270,8 +271,12 @@ TEST_F(AlsaSimTest, InjectedFaults) {
     ASSERT_EQ(p.write(), 1024) << c.command;
     sim.control(3, c.command);
     EXPECT_EQ(p.write(), c.first) << c.command;
-    if (c.first == -EPIPE) EXPECT_EQ(snd_pcm_prepare(p.pcm()), 0);
-    if (c.first == -ESTRPIPE) EXPECT_EQ(snd_pcm_resume(p.pcm()), 0);
+    if (c.first == -EPIPE) {
+      EXPECT_EQ(snd_pcm_prepare(p.pcm()), 0);
+    }
+    if (c.first == -ESTRPIPE) {
+      EXPECT_EQ(snd_pcm_resume(p.pcm()), 0);
+    }
     EXPECT_EQ(p.write(), 1024) << c.command << " then";
   }
 }
