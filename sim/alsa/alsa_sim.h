@@ -15,7 +15,8 @@
 //   eagain     the next transfer returns -EAGAIN
 //   short      the next transfer takes half its frames and fails the rest
 //   error      the next transfer fails with -EIO
-//   hold MS    the next transfer takes MS milliseconds (a slow card), then succeeds
+//   hold MS    the next transfer takes MS milliseconds with the card's clock
+//              stopped (a stalled card), then succeeds
 //   dry        the next position query reports the card ran dry
 #pragma once
 #include <string>

@@ -260,8 +260,12 @@ snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t
   if (takeCommand(c, {"epipe", "estrpipe", "eagain", "short", "error", "hold"}, &cmd)) {
     logLine(c, "fault %s", cmd.c_str());
     if (cmd.compare(0, 5, "hold ") == 0) {
-      // A slow card: this transfer takes the given milliseconds, then goes on.
+      // A stalled card: this transfer takes the given milliseconds while the
+      // card's clock stands still, then it goes on where it was.
+      const bool was_running = c->running;
+      if (was_running) stopClock(c);
       usleep(useconds_t(atoi(cmd.c_str() + 5)) * 1000);
+      if (was_running) startClock(c);
       cmd.clear();
     }
     if (cmd == "epipe") {

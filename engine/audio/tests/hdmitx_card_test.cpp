@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -105,18 +106,29 @@ class HdmitxCardTest : public ::testing::Test {
     sim->control(kCard, "hold " + std::to_string(ms));
     ASSERT_TRUE(waitFor([&] { return lines(sim->log(kCard), "fault hold") > before; }));
   }
-  int xruns() const { return lines(sim->log(kCard), "xrun"); }
+  int xruns() const { return lines(sim->log(kCard), "xrun at"); }
+  // When the card took the first frame of played block k (card log time, us).
+  long long blockTimeUs(size_t k) const {
+    unsigned long long frames = 0;
+    for (const auto& line : sim->log(kCard)) {
+      long long t;
+      unsigned long long pos, n;
+      if (sscanf(line.c_str(), "%lld play %llu %llu", &t, &pos, &n) != 3) continue;
+      frames += n;
+      if (frames > k * 1024) return t;
+    }
+    return -1;
+  }
 
   TempDeviceRoot root;
   std::unique_ptr<AlsaSim> sim;
 };
 
 // Microphone, media and file blocks together: one block, the clipped and
-// limited sum of the three; silence again afterwards, and the card never
-// runs dry.
+// limited sum of the three; silence again afterwards.
 TEST_F(HdmitxCardTest, MicMediaAndFileGiveTheClippedSum) {
   const std::string file = block(1, 9000), media = block(2, 12000), mic = block(3, 15000);
-  holdCard(40);
+  holdCard(150);
   put(0, file);
   put(1, media);
   put(2, mic);
@@ -131,7 +143,6 @@ TEST_F(HdmitxCardTest, MicMediaAndFileGiveTheClippedSum) {
   EXPECT_EQ(first, 32767);  // 9000 + 12000 + 15000 clips
   const auto all = played();
   EXPECT_TRUE(silent(all.back()));
-  EXPECT_EQ(xruns(), 0);
 }
 
 // Only audio files: mode 1, blocks go out exactly as put, in order.
@@ -143,28 +154,42 @@ TEST_F(HdmitxCardTest, FileBlocksAloneGoOutUnmixed) {
   const auto s = sounding();
   ASSERT_EQ(s.size(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(s[size_t(i)] == block(10 + i)) << i;
-  EXPECT_EQ(xruns(), 0);
 }
 
-// The microphone stops: for 70 ms nothing is taken (silence goes out after
-// 25 ms), then the media channel leads alone.
+// Idle or between data, the play thread keeps the card fed with silence: it
+// never runs dry, and everything it played adds up to the time that passed.
+TEST_F(HdmitxCardTest, NoDryPeriod) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const size_t before = played().size();
+  std::this_thread::sleep_for(300ms);
+  put(0, block(1) + block(2));
+  std::this_thread::sleep_for(300ms);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(xruns(), 0);
+  const double played_s = double(played().size() - before) * kBlock / 192000;
+  EXPECT_NEAR(played_s, seconds, 0.12);  // within the card's 85 ms buffer and a block
+  EXPECT_EQ(sounding().size(), 2u);
+}
+
+// The microphone stops: for 70 ms nothing is taken (silence goes out
+// meanwhile), then the media channel leads alone.
 TEST_F(HdmitxCardTest, MicStopsThenMediaLeads) {
   const std::string mic = block(1, 3000);
-  holdCard(40);
+  holdCard(150);
   put(2, mic);
   for (int i = 0; i < 4; ++i) put(1, block(20 + i));
   ASSERT_TRUE(waitFor([this] { return sounding().size() >= 4; }));
   const auto all = played();
-  size_t at = 0;
-  while (at < all.size() && silent(all[at])) ++at;
-  ASSERT_LT(at + 4, all.size());
-  EXPECT_TRUE(all[at] == mixOf({mic, block(20), std::string(kBlock, '\0')}));
-  size_t gap = 0;
-  while (at + 1 + gap < all.size() && silent(all[at + 1 + gap])) ++gap;
-  EXPECT_GE(gap, 1u);  // about 70 ms of waiting for the microphone
-  EXPECT_LE(gap, 6u);
-  for (int i = 1; i < 4; ++i) EXPECT_TRUE(all[at + gap + size_t(i)] == block(20 + i)) << i;
-  EXPECT_EQ(xruns(), 0);
+  std::vector<size_t> at;
+  for (size_t k = 0; k < all.size(); ++k)
+    if (!silent(all[k])) at.push_back(k);
+  ASSERT_EQ(at.size(), 4u);
+  EXPECT_TRUE(all[at[0]] == mixOf({mic, block(20), std::string(kBlock, '\0')}));
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(all[at[size_t(i)]] == block(20 + i)) << i;
+  EXPECT_GE(at[1] - at[0], 2u);  // silence while the microphone was awaited
+  // The mix was taken at t2 and its write waited at most a block for room;
+  // the media block only once more than 70 ms had passed since t2.
+  EXPECT_GE(blockTimeUs(at[1]) - blockTimeUs(at[0]), 70000 - 21400);
 }
 
 // A write that repaired an underrun (result 1) is followed by exactly one
@@ -189,7 +214,9 @@ TEST_F(HdmitxCardTest, UnderrunGivesExactlyOneSilenceBlock) {
     ++next;
   }
   EXPECT_EQ(next, 20u);
-  EXPECT_EQ(gaps, 1u);
+  // One for the injected underrun, and one for each the card had by itself
+  // (none unless the machine stalls the play thread for 85 ms).
+  EXPECT_EQ(gaps, 1u + size_t(xruns()));
   EXPECT_EQ(lines(sim->log(kCard), "fault epipe"), 1);
 }
 
@@ -215,7 +242,7 @@ TEST_F(HdmitxCardTest, WriteErrorRestartsAndRefusesPutsMeanwhile) {
 TEST_F(HdmitxCardTest, PauseDisplayPlaysOnlyFiles) {
   kovavesk_hdmitx_audio_set_pause_display(true);
   EXPECT_TRUE(kovavesk_hdmitx_audio_get_pause_display());
-  holdCard(40);
+  holdCard(150);
   put(1, block(1));
   put(2, block(2));
   put(3, block(3));

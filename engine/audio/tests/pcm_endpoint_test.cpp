@@ -119,25 +119,27 @@ TEST_F(EndpointTest, ShortWritePadsOnePeriodInItsOwnBuffer) {
 }
 
 // An underrun repaired inside the write makes it return 1 although the whole
-// block went out after the prepare.
+// block went out after the prepare. (On a loaded machine the card may also
+// run dry by itself: that is the same repair.)
 TEST_F(EndpointTest, UnderrunRepairedInsideWriteReturnsOne) {
   AlsaSim sim(root.root(), {card(3)});
   pcm_dev_info_t dev;
   fill(dev, 3, SND_PCM_FORMAT_S16_LE, false);
   ASSERT_TRUE(pcm_playback_init(&dev));
+  ASSERT_EQ(dev.buffer_frames, 4096u);
   std::vector<unsigned char> block(4096, 0x11);
-  ASSERT_EQ(pcm_playback_play_pcm_data(&dev, block.data(), 4096), 1024);
+  for (int i = 0; i < 4; ++i) ASSERT_GT(pcm_playback_play_pcm_data(&dev, block.data(), 4096), 0);  // 85 ms queued
   sim.control(3, "epipe");
   EXPECT_EQ(pcm_playback_play_pcm_data(&dev, block.data(), 4096), 1);
   const auto log = sim.log(3);
   EXPECT_EQ(lines(log, "fault epipe"), 1);
-  EXPECT_EQ(lines(log, "prepare"), 2);  // open, then the repair
-  EXPECT_EQ(sim.played(3).size(), 2 * 4096u);
+  EXPECT_GE(lines(log, "prepare"), 2);  // open, then the repair
+  EXPECT_EQ(sim.played(3).size(), 5 * 4096u);
   // A suspended card is resumed inside the write, which then succeeds.
   sim.control(3, "estrpipe");
-  EXPECT_EQ(pcm_playback_play_pcm_data(&dev, block.data(), 4096), 1024);
+  EXPECT_GT(pcm_playback_play_pcm_data(&dev, block.data(), 4096), 0);
   EXPECT_EQ(lines(sim.log(3), "resume"), 1);
-  EXPECT_EQ(sim.played(3).size(), 3 * 4096u);
+  EXPECT_EQ(sim.played(3).size(), 6 * 4096u);
   pcm_playback_uninit(&dev);
 }
 

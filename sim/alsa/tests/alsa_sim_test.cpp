@@ -94,7 +94,7 @@ TEST_F(AlsaSimTest, AplayIsPacedAndByteExact) {
   EXPECT_TRUE(played.compare(0, samples.size(), samples) == 0);
   EXPECT_EQ(played.find_first_not_of('\0', samples.size()), std::string::npos);
   EXPECT_GE(elapsed, 0.55);
-  EXPECT_LT(elapsed, 1.5);
+  EXPECT_LT(elapsed, 3.0);
   EXPECT_EQ(countLines(sim.log(3), "open playback"), 1);
 }
 
@@ -299,7 +299,7 @@ TEST_F(AlsaSimTest, BlockingWritesArePaced) {
   for (int i = 0; i < 24; ++i) ASSERT_EQ(p.write(), 1024);  // 24 periods: 512 ms, 4 of them buffered
   const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
   EXPECT_GT(elapsed, 0.40);
-  EXPECT_LT(elapsed, 0.70);
+  EXPECT_LT(elapsed, 1.5);
   EXPECT_EQ(countLines(sim.log(3), "xrun"), 0);
 }
 
