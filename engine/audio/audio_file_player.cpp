@@ -262,14 +262,15 @@ void Session::run() {
 _audio_file_player_t* newRecord(const char* path, audio_file_callback_t callback) {
   auto* r = new _audio_file_player_t;
   r->callback = callback;
-  snprintf(r->path, sizeof r->path, "%s", path);
+  // A path that does not fit is left empty (refused): cut short it could name another file.
+  if (strlen(path) < sizeof r->path) snprintf(r->path, sizeof r->path, "%s", path);
   return r;
 }
 
 int playRecord(_audio_file_player_t* r) {
   pthread_setname_np(pthread_self(), "audio_file");
-  if (strlen(r->path) >= sizeof r->path - 1) {
-    printf("open audio file :%s failed: path too long\n", r->path);
+  if (!r->path[0]) {
+    printf("open audio file : failed: no path or a path too long\n");
     return 0;
   }
   Session session(r);

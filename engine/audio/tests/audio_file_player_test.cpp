@@ -265,6 +265,16 @@ TEST_F(PlayerTest, ControlWithoutPlayer) {
   std::string missing = "/nonexistent/file.mp3";
   EXPECT_EQ(audio_file_ctrl_play_start(&missing[0]), 1);  // the result does not tell
   EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+  // A path too long for the record is refused, not cut to another path: cut
+  // at 2047 characters this one would name the WAV ("mono.wav" + "x" does
+  // not exist).
+  const std::string real = audio_fixture("mono.wav");
+  const std::string dir = real.substr(0, real.rfind('/')), file = real.substr(real.rfind('/'));
+  std::string longer = dir + std::string(2047 - dir.size() - file.size(), '/') + file + "x";
+  ASSERT_EQ(longer.size(), 2048u);
+  EXPECT_EQ(audio_file_ctrl_play_start(&longer[0]), 1);
+  EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+  EXPECT_EQ(g_chunks.count(), 0u);
 }
 
 // Starting a file while another plays stops the first: only the second's
