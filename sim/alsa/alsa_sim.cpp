@@ -37,7 +37,7 @@ std::string readText(const std::string& path) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string cardDefinition(const SimCardSpec& c, const std::string& state) {
+std::string cardDefinition(const SimCardConfig& c, const std::string& state) {
   std::ostringstream d;
   d << "pcm.simcard" << c.number << " {\n";
   if (!c.paced) {
@@ -67,7 +67,7 @@ std::string cardDefinition(const SimCardSpec& c, const std::string& state) {
   return d.str();
 }
 
-std::string pcmInfo(const SimCardSpec& c, bool playback) {
+std::string pcmInfo(const SimCardConfig& c, bool playback) {
   std::ostringstream i;
   i << "card: " << c.number << "\ndevice: 0\nsubdevice: 0\nstream: " << (playback ? "PLAYBACK" : "CAPTURE")
     << "\nid: " << c.id << "\nname: " << c.id << "\nsubname: subdevice #0\nclass: 0\nsubclass: 0\n"
@@ -77,7 +77,7 @@ std::string pcmInfo(const SimCardSpec& c, bool playback) {
 
 }  // namespace
 
-std::string alsa_sim_cards_text(const std::vector<SimCardSpec>& cards) {
+std::string alsa_sim_cards_text(const std::vector<SimCardConfig>& cards) {
   std::string text;
   char line[256];
   for (const auto& c : cards) {
@@ -92,7 +92,7 @@ std::string alsa_sim_cards_text(const std::vector<SimCardSpec>& cards) {
   return text;
 }
 
-AlsaSim::AlsaSim(const std::string& device_root, std::vector<SimCardSpec> cards) {
+AlsaSim::AlsaSim(const std::string& device_root, std::vector<SimCardConfig> cards) {
   const fs::path root(device_root);
   config_ = (root / "etc/asound.sim.conf").string();
   state_ = (root / "sim/alsa").string();

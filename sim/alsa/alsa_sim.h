@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-struct SimCardSpec {
+struct SimCardConfig {
   int number = 0;
   std::string id;  // as in /proc/asound/cards, at most 15 characters: "rockchiphdmi"
   std::string driver = "kvsim";
@@ -48,14 +48,14 @@ struct SimCardSpec {
 };
 
 // The /proc/asound/cards text of a set of cards.
-std::string alsa_sim_cards_text(const std::vector<SimCardSpec>& cards);
+std::string alsa_sim_cards_text(const std::vector<SimCardConfig>& cards);
 
 class AlsaSim {
  public:
   // Writes "<root>/etc/asound.sim.conf", the state folder "<root>/sim/alsa"
   // and "<root>/proc/asound", and points ALSA_CONFIG_PATH at the file (the
   // previous value comes back at destruction).
-  AlsaSim(const std::string& device_root, std::vector<SimCardSpec> cards);
+  AlsaSim(const std::string& device_root, std::vector<SimCardConfig> cards);
   ~AlsaSim();
   AlsaSim(const AlsaSim&) = delete;
   AlsaSim& operator=(const AlsaSim&) = delete;

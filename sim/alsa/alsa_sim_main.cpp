@@ -13,14 +13,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: alsa_sim_setup <device root>\n");
     return 2;
   }
-  SimCardSpec hdmi;
+  SimCardConfig hdmi;
   hdmi.number = 0;
   hdmi.id = "rockchiphdmi";
   hdmi.longname = "rockchip-hdmi";
   hdmi.rates = "44100 48000";
   hdmi.formats = "S16_LE";
   hdmi.record = false;
-  SimCardSpec programme;
+  SimCardConfig programme;
   programme.number = 1;
   programme.id = "rockchiprk356_1";
   programme.longname = "rockchip-rk3568-1";

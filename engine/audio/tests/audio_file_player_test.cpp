@@ -297,7 +297,7 @@ TEST_F(PlayerTest, StartReplacesThePlayingFile) {
 // advances; at 24 the tone.
 TEST(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   TempDeviceRoot root;
-  SimCardSpec hdmi;
+  SimCardConfig hdmi;
   hdmi.number = 0;
   hdmi.id = "rockchiphdmi";
   AlsaSim sim(root.root(), {hdmi});

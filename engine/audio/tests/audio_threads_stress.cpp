@@ -100,7 +100,7 @@ TEST(AudioThreads, PlayerControlWhileFilesEnd) {
 // audio stops and starts again: its FIFOs live as long as the module.
 TEST(AudioThreads, HdmiOutputPutsWhileItStopsAndStarts) {
   TempDeviceRoot root;
-  SimCardSpec hdmi;
+  SimCardConfig hdmi;
   hdmi.number = 0;
   hdmi.id = "rockchiphdmi";
   hdmi.record = false;

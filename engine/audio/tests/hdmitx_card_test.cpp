@@ -65,17 +65,17 @@ void put(int channel, const std::string& b) {
 class HdmitxCardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SimCardSpec programme;
+    SimCardConfig programme;
     programme.number = 0;
     programme.id = "rockchiprk356_1";
     programme.capture = true;
     programme.playback = false;
-    SimCardSpec hdmi;
+    SimCardConfig hdmi;
     hdmi.number = kCard;
     hdmi.id = "rockchiphdmi";
     hdmi.formats = "S16_LE";
     hdmi.rates = "44100 48000";
-    sim = std::make_unique<AlsaSim>(root.root(), std::vector<SimCardSpec>{programme, hdmi});
+    sim = std::make_unique<AlsaSim>(root.root(), std::vector<SimCardConfig>{programme, hdmi});
     ASSERT_EQ(kovavesk_hdmitx_audio_find_dev(), kCard);
     ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
     EXPECT_TRUE(kovavesk_hdmitx_audio_dev_is_plugin());
@@ -275,7 +275,7 @@ TEST_F(HdmitxCardTest, ClearEmptiesAChannel) {
 // (a second apart, on the virtual clock here) and every put is refused.
 TEST(HdmitxNoCard, InitGivesUpAndPutsAreRefused) {
   TempDeviceRoot root;
-  SimCardSpec other;
+  SimCardConfig other;
   other.number = 0;
   other.id = "rockchiprk356_1";
   AlsaSim sim(root.root(), {other});

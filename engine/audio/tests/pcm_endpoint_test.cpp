@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-SimCardSpec card(int number, bool capture = false) {
-  SimCardSpec c;
+SimCardConfig card(int number, bool capture = false) {
+  SimCardConfig c;
   c.number = number;
   c.id = "card" + std::to_string(number);
   c.capture = capture;
@@ -94,7 +94,7 @@ struct PadCase {
 TEST_F(EndpointTest, ShortWritePadsOnePeriodInItsOwnBuffer) {
   const PadCase cases[] = {{"100 bytes, period 1024", 0, 100}, {"4096-byte block, period 2048", 8192, 4096}};
   for (const auto& c : cases) {
-    SimCardSpec spec = card(3);
+    SimCardConfig spec = card(3);
     spec.period_bytes_min = c.period_bytes_min;
     AlsaSim sim(root.root(), {spec});
     pcm_dev_info_t dev;
@@ -244,7 +244,7 @@ TEST_F(EndpointTest, CaptureFormatsUsePhysicalWidth) {
 // A card that grants only one period (period = buffer) is refused for both
 // directions; the record stays usable for a later open.
 TEST_F(EndpointTest, PeriodEqualToBufferRefused) {
-  SimCardSpec one = card(2, true);
+  SimCardConfig one = card(2, true);
   one.playback = true;
   one.periods_min = one.periods_max = 1;
   pcm_dev_info_t cap, play;
@@ -257,7 +257,7 @@ TEST_F(EndpointTest, PeriodEqualToBufferRefused) {
     EXPECT_FALSE(pcm_playback_init(&play));
     EXPECT_EQ(play.handle, nullptr);
   }
-  SimCardSpec good = card(2, true);
+  SimCardConfig good = card(2, true);
   good.playback = true;
   AlsaSim sim(root.root(), {good});
   EXPECT_TRUE(pcm_record_init(&cap));
@@ -384,7 +384,7 @@ TEST(AudioVector, UninitWhileAnotherThreadPops) {
 
 // Diagnostics report and return instead of ending the process.
 TEST_F(EndpointTest, ProbesReportAndReturn) {
-  SimCardSpec mic = card(3, true);
+  SimCardConfig mic = card(3, true);
   mic.formats = "S24_3LE";
   mic.rates = "32000";
   mic.channels_min = mic.channels_max = 1;

@@ -19,8 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-SimCardSpec card(int number, const std::string& id) {
-  SimCardSpec c;
+SimCardConfig card(int number, const std::string& id) {
+  SimCardConfig c;
   c.number = number;
   c.id = id;
   return c;
@@ -53,9 +53,9 @@ class AlsaSimTest : public ::testing::Test {
 };
 
 TEST(AlsaSimCards, KernelLayout) {
-  SimCardSpec a = card(0, "rockchiphdmi");
+  SimCardConfig a = card(0, "rockchiphdmi");
   a.longname = "rockchip-hdmi";
-  SimCardSpec b = card(3, "rockchiprk356_1");
+  SimCardConfig b = card(3, "rockchiprk356_1");
   b.driver = "rk3568";
   EXPECT_EQ(alsa_sim_cards_text({a, b}),
             " 0 [rockchiphdmi   ]: kvsim - rockchiphdmi\n"
@@ -66,7 +66,7 @@ TEST(AlsaSimCards, KernelLayout) {
 }
 
 TEST_F(AlsaSimTest, ProcTreeForUsbCard) {
-  SimCardSpec usb = card(2, "Device");
+  SimCardConfig usb = card(2, "Device");
   usb.capture = true;
   usb.playback = false;
   usb.usb_stream0 = "USB Audio\n\nCapture:\n  Status: Stop\n";
@@ -100,7 +100,7 @@ TEST_F(AlsaSimTest, AplayIsPacedAndByteExact) {
 
 // The unpaced card (file plug-in on a null card) is for byte checks only.
 TEST_F(AlsaSimTest, UnpacedCardKeepsBytes) {
-  SimCardSpec c = card(4, "rockchiphdmi");
+  SimCardConfig c = card(4, "rockchiphdmi");
   c.paced = false;
   AlsaSim sim(root.root(), {c});
   const std::string wav = root.prepare("/tmp/in.wav");
@@ -116,7 +116,7 @@ TEST_F(AlsaSimTest, UnpacedCardKeepsBytes) {
 
 // arecord captures the card's tone: the exact samples of 0.5 sin(2 pi 1000 n / 48000).
 TEST_F(AlsaSimTest, ArecordCapturesTone) {
-  SimCardSpec c = card(1, "rockchiprk356_1");
+  SimCardConfig c = card(1, "rockchiprk356_1");
   c.capture = true;
   c.playback = false;
   AlsaSim sim(root.root(), {c});
@@ -140,7 +140,7 @@ TEST_F(AlsaSimTest, CaptureFromFile) {
   const std::string src = root.prepare("/tmp/src.raw");
   std::vector<int16_t> samples = {1000, -1000, 16384, -16384};
   std::ofstream(src, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()), 8);
-  SimCardSpec c = card(1, "mic");
+  SimCardConfig c = card(1, "mic");
   c.capture = true;
   c.capture_file = src;
   AlsaSim sim(root.root(), {c});
@@ -155,7 +155,7 @@ TEST_F(AlsaSimTest, CaptureFromFile) {
 
 struct OpenCase {
   const char* name;
-  SimCardSpec spec;
+  SimCardConfig spec;
   snd_pcm_format_t format;
   unsigned rate;
   bool opens;
@@ -163,9 +163,9 @@ struct OpenCase {
 
 // Each card grants only what its limits allow.
 TEST_F(AlsaSimTest, LimitsPerCard) {
-  SimCardSpec s16 = card(0, "a");
+  SimCardConfig s16 = card(0, "a");
   s16.formats = "S16_LE";
-  SimCardSpec r48 = card(0, "a");
+  SimCardConfig r48 = card(0, "a");
   r48.rates = "48000";
   std::vector<OpenCase> cases = {
       {"format listed", s16, SND_PCM_FORMAT_S16_LE, 48000, true},
@@ -188,7 +188,7 @@ TEST_F(AlsaSimTest, LimitsPerCard) {
 }
 
 TEST_F(AlsaSimTest, OnePeriodCardGivesPeriodEqualBuffer) {
-  SimCardSpec c = card(2, "a");
+  SimCardConfig c = card(2, "a");
   c.periods_min = 1;
   c.periods_max = 1;
   AlsaSim sim(root.root(), {c});
