@@ -2,6 +2,7 @@
 # cards are simulated cards in the device root. The engine in panelui finds
 # "rockchiphdmi" and "rockchiprk356_1" in $DEVICE_ROOT/proc/asound/cards and
 # opens "hw:N,0" through the ALSA configuration named by ALSA_CONFIG_PATH.
+# targets: alsa_sim_setup kvsim_pcm
 if [ -n "${DEVICE_SIM:-}" ] && [ -x "$bin/sim/alsa/alsa_sim_setup" ]; then
   ALSA_CONFIG_PATH=$("$bin/sim/alsa/alsa_sim_setup" "$DEVICE_ROOT")
   export ALSA_CONFIG_PATH
