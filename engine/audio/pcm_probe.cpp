@@ -70,7 +70,7 @@ void walkSubdevices(snd_pcm_stream_t stream) {
     for (unsigned i = 0; i < count; ++i) {
       snd_pcm_info_set_subdevice(pcm, i);
       const int err = snd_ctl_pcm_info(ctl, pcm);
-      if (err < 0) printf("control digital audio playback info (%i): %s\n", card, snd_strerror(err));
+      if (err < 0) printf("control digital audio info (%i): %s\n", card, snd_strerror(err));
     }
   });
 }
