@@ -1,6 +1,7 @@
 # The HDMI chip driver: HAL and core services, the device and port model with
-# routing, the port state machines, the board transport and glue; the chip
-# layer's stand-ins; the seam the monitor thread calls it through.
+# routing, the port state machines, the board transport and glue; the
+# GSV2K11 chip layer and the EDID library; the seam the monitor thread calls
+# it through.
 target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gsv_seam.cpp
   ${CMAKE_CURRENT_LIST_DIR}/av_hal.cpp
@@ -10,7 +11,18 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/av_uapi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gsv_transport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gsv_board.cpp
-  ${CMAKE_SOURCE_DIR}/daemon/pending/hdmichip.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/av_edid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/av_edid_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_io.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_packets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_csc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_rx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_rx_irq.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_tx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_tx_packets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_logic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_blocks.cpp)
 target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 # Unit tests: field operations and pool, the model and routing, the machines
