@@ -127,9 +127,9 @@ TEST_F(SimFixture, EachSlotsPathReachesItsChipAndNoOther) {
 TEST_F(SimFixture, SlotThatIsNotThePathsChipIsFlaggedAndReachesThePathsChip) {
   releaseResets();
   select(0);
-  EXPECT_EQ(write(1, 4, 0x10, 0x00, {0xAB}), 14);
-  EXPECT_EQ(sim_->reg(0, 0x10, 0x00), 0xAB);
-  EXPECT_EQ(sim_->reg(4, 0x10, 0x00), 0);
+  EXPECT_EQ(write(1, 4, 0x40, 0x00, {0xAB}), 14);
+  EXPECT_EQ(sim_->reg(0, 0x40, 0x00), 0xAB);
+  EXPECT_EQ(sim_->reg(4, 0x40, 0x00), 0);
   ASSERT_EQ(sim_->flaggedCount(), 1u);
   EXPECT_NE(sim_->events().back().flag.find("slot 4 but the path selects chip 0"), std::string::npos);
 }
