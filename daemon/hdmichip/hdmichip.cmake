@@ -38,6 +38,16 @@ kv_add_test(NAME hdmichip_tests
     ${kv_hdmichip_test_dir}/transport_test.cpp
   LIBS controld_lib kv_virtual_clock kv_hdmichip_sim)
 
+# The GSV2K11 layer against the simulated chips: start-up, receiver,
+# processing blocks, transmitter, EDID (with edid-decode), packet parsing.
+kv_add_test(NAME hdmichip_layer_tests
+  SOURCES
+    ${kv_hdmichip_test_dir}/scripted_chip.cpp
+    ${kv_hdmichip_test_dir}/driver_fixture.cpp
+    ${kv_hdmichip_test_dir}/chip_fixture.cpp
+    ${kv_hdmichip_test_dir}/startup_test.cpp
+  LIBS controld_lib kv_virtual_clock kv_hdmichip_sim)
+
 kv_add_test(NAME hdmichip_stress_tests TSAN
   SOURCES
     ${kv_hdmichip_test_dir}/scripted_chip.cpp

@@ -79,10 +79,13 @@ void HdmiChipSim::refresh(int c, bool statusPoll) {
     putPllClock(R[0x06], 0x90, mhz);
     setBit(R[0x03][0x3F], 0, bus);
     setBit(R[0x03][0x3F], 1, bus);
-    // The transmitter PLL follows the bus: divider 1, multiplier 5, post divider 5.
-    R[0x02][0x8C] = uint8_t((bus ? 0x80 : 0) | 0x01);
-    setBit(R[0x02][0x9B], 3, bus);
-    putPllClock(R[0x02], 0x90, mhz);
+    // The transmitter PLL follows the bus once the transmitter's core is
+    // powered (divider 1, multiplier 5, post divider 5); until then 02:91
+    // holds the start-up calibration count.
+    const bool tx = R[0x70][gsv2k11map::kTxCoreReg] & gsv2k11map::kTxCoreMask;
+    R[0x02][0x8C] = uint8_t((bus && tx ? 0x80 : 0) | 0x01);
+    setBit(R[0x02][0x9B], 3, bus && tx);
+    if (tx) putPllClock(R[0x02], 0x90, mhz);
     put16(R[0x02], 0x8D, 5);
     R[0x02][0xEC] &= 0xF8;
     setBit(R[0x70][0xF1], 0, sink_[c - 5]);

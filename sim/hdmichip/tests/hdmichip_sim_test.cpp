@@ -279,6 +279,11 @@ TEST_F(SimFixture, OutputChipsShowTheParallelBusAndTransmitterPll) {
   EXPECT_EQ(read1(6, 0x06, 0x8C) & 0x80, 0x80);
   EXPECT_EQ(read1(6, 0x06, 0x9B) & 0x08, 0x08);
   EXPECT_EQ(pll(0x06), 148);
+  // Until the transmitter's core is powered its PLL shows the start-up
+  // calibration count, not the bus.
+  EXPECT_EQ(read1(6, 0x02, 0x91), 140);
+  EXPECT_EQ(read1(6, 0x02, 0x8C) & 0x80, 0);
+  write(2, 6, 0x70, 0x01, {0x01});
   EXPECT_EQ(pll(0x02), 148);
   EXPECT_EQ(read1(6, 0x03, 0x3F) & 3, 3);
   sim_->command("output 1 297");
