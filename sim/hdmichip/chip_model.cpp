@@ -244,6 +244,8 @@ bool HdmiChipSim::command(const std::string& line) {
           if (!(in >> s.clockOffsetMHz) || s.clockOffsetMHz < -20 || s.clockOffsetMHz > 20) return false;
         } else if (opt == "channels") {
           if (!(in >> s.channels) || s.channels < 2 || s.channels > 8) return false;
+        } else if (opt == "fs") {
+          if (!(in >> s.fsCode) || s.fsCode < 0 || s.fsCode > 15) return false;
         } else if (opt == "noaudio") {
           s.audio = false;
         } else if (opt == "avmute") {

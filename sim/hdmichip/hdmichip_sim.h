@@ -63,8 +63,9 @@ class HdmiChipSim {
     int quantization = 2;
     int vic = -1;       // -1: the timing's own VIC
     int hdmiVic = 0;    // 1-4: sent in the HDMI vendor-specific InfoFrame, AVI VIC 0
-    bool audio = true;  // 48 kHz PCM
+    bool audio = true;  // PCM
     int channels = 2;
+    int fsCode = 2;  // IEC 60958 sampling-frequency code of the channel status (48 kHz)
     bool avMute = false;
   };
 

@@ -3,7 +3,7 @@
 // <root>/dev/hdmichip.ctl:
 //   input <n> <1080p60|1080p50|1080i60|1080i50|720p60|480p60|2160p30|2160p60> [deep 30|36] [dvi]
 //         [hdcp 14|22] [nolock] [ycbcr444|ycbcr422|ycbcr420] [bt601|bt709] [quant <0-3>]
-//         [hdmivic <1-4>] [clock <+-MHz>] [channels <2-8>] [noaudio] [avmute]
+//         [hdmivic <1-4>] [clock <+-MHz>] [channels <2-8>] [fs <IEC code>] [noaudio] [avmute]
 //   input <n> off
 //   clock-after <polls>       status polls after hot-plug high until the clock comes (3)
 //   pll <count>               what the chips' PLL calibration reads (140)

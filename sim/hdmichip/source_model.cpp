@@ -73,7 +73,8 @@ void HdmiChipSim::sendPackets(int c, bool locked) {
     avi[4] = uint8_t(s.colorSpace << 5);
     avi[5] = uint8_t(s.colorimetry << 6 | 0x28);  // 16:9, active format as the picture
     avi[6] = uint8_t(ycc ? 0 : s.quantization << 2);
-    avi[7] = uint8_t(s.hdmiVic ? 0 : s.vic >= 0 ? s.vic : s.timing->vic);
+    const bool fourK = s.timing->hActive >= 3840;
+    avi[7] = uint8_t(s.hdmiVic && fourK ? 0 : s.vic >= 0 ? s.vic : s.timing->vic);
     avi[8] = uint8_t(ycc ? s.quantization << 6 : 0);
     checksum(avi);
     if (s.hdmiVic) {
@@ -93,7 +94,7 @@ void HdmiChipSim::sendPackets(int c, bool locked) {
     aif[4] = uint8_t(s.channels - 1);
     aif[7] = s.channels > 2 ? 0x13 : 0x00;
     checksum(aif);
-    const uint8_t cs[5] = {0x00, 0x00, 0x00, 0x02, 0x0B};  // PCM, 48 kHz, 24 bits
+    const uint8_t cs[5] = {0x00, 0x00, 0x00, uint8_t(s.fsCode), 0x0B};  // PCM, 24 bits
     memcpy(p[map::kChannelStatus], cs, 5);
   }
 

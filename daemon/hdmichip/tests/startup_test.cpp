@@ -114,7 +114,7 @@ TEST_F(Startups, CalibrationGivesUpAfterFiveTriesAndRestoresTheSourceSelect) {
       EXPECT_TRUE((writes[3 + 3 * t] == Write3{0x01, 0xC5, 0x0C})) << chip << " try " << t;
     }
     EXPECT_TRUE((writes.back() == Write3{0x01, 0x05, 0x00})) << chip;  // restored
-    EXPECT_EQ(s.equaliser.size(), 19u) << chip;                          // and the start-up goes on
+    EXPECT_EQ(s.equaliser.size(), 19u) << chip;                        // and the start-up goes on
   }
 }
 
