@@ -174,9 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Table, AviPackets,
                                            AviCase{"1080p60 quant 0", 0, 0, 16},         // RGB, range by default
                                            AviCase{"1080p60 quant 1", 0, 64, 16},        // RGB limited
                                            AviCase{"2160p30 hdmivic 3", 0, 128, 93},     // HDMI VIC 3 at 297 MHz
-                                           AviCase{"1080p60 hdmivic 3", 0, 128,
-                                                   16},  // at 148 MHz: cleared, the AVI VIC stays
-                                           AviCase{"720p60 dvi", 0, 128, 0}));  // DVI: RGB, no InfoFrames
+                                           // At 148 MHz the HDMI VIC is cleared and the AVI's VIC stays.
+                                           AviCase{"1080p60 hdmivic 3", 0, 128, 16},
+                                           AviCase{"720p60 dvi", 0, 128, 0}),  // DVI: RGB, no InfoFrames
+                         nameOf<AviCase>);
 
 TEST_F(Receiver, ChannelStatusSampleRatesAreTakenAndLogged) {
   stableInput(0, "1080p60");
@@ -238,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EqualiserBands,
                                            EqCase{"720p60", 3, 7, 1, 1, 3},            // 74 MHz
                                            EqCase{"1080p60 deep 36", 3, 7, 1, 1, 15},  // 222 MHz
                                            EqCase{"2160p30", 3, 129, 1, 1, 15},        // 297 MHz
-                                           EqCase{"2160p60", 3, 129, 1, 129, 15}));    // 594 MHz
+                                           EqCase{"2160p60", 3, 129, 1, 129, 15}),     // 594 MHz
+                         nameOf<EqCase>);
 
 }  // namespace
