@@ -48,6 +48,7 @@ kv_add_test(NAME hdmichip_layer_tests
     ${kv_hdmichip_test_dir}/startup_test.cpp
     ${kv_hdmichip_test_dir}/receiver_test.cpp
     ${kv_hdmichip_test_dir}/blocks_test.cpp
+    ${kv_hdmichip_test_dir}/transmitter_test.cpp
   LIBS controld_lib kv_virtual_clock kv_hdmichip_sim)
 
 kv_add_test(NAME hdmichip_stress_tests TSAN

@@ -80,10 +80,10 @@ void HdmiChipSim::refresh(int c, bool statusPoll) {
     setBit(R[0x03][0x3F], 0, bus);
     setBit(R[0x03][0x3F], 1, bus);
     // The transmitter PLL follows the bus once the transmitter's core is
-    // powered (divider 1, multiplier 5, post divider 5); until then 02:91
+    // powered (divider 1 unless set, multiplier 5, post divider 5); until then 02:91
     // holds the start-up calibration count.
     const bool tx = R[0x70][gsv2k11map::kTxCoreReg] & gsv2k11map::kTxCoreMask;
-    R[0x02][0x8C] = uint8_t((bus && tx ? 0x80 : 0) | 0x01);
+    R[0x02][0x8C] = uint8_t((bus && tx ? 0x80 : 0) | (txDivider_[c - 5] & 0x1F));
     setBit(R[0x02][0x9B], 3, bus && tx);
     if (tx) putPllClock(R[0x02], 0x90, mhz);
     put16(R[0x02], 0x8D, 5);
@@ -197,6 +197,11 @@ void HdmiChipSim::setOutput(int output, int pixelMHz) {
 void HdmiChipSim::setSink(int output, bool present) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (output >= 0 && output < 2) sink_[output] = present;
+}
+
+void HdmiChipSim::setTxDivider(int output, uint8_t divider) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (output >= 0 && output < 2) txDivider_[output] = divider;
 }
 
 void HdmiChipSim::setPllCount(uint8_t count) {

@@ -95,11 +95,12 @@ class HdmiChipSim {
   // a line that is not understood.
   bool command(const std::string& line);
   void setSource(int input, const Source& source);
-  void setClockAfterPolls(int polls);             // status polls after hot-plug high until the clock comes
-  void setOutput(int output, int pixelMHz);       // 0: the FPGA delivers nothing
-  void setSink(int output, bool present);         // the hot-plug pin and DDC of the output connector
-  void setPllCount(uint8_t count);                // what the PLL calibration reads at 02:91 (140)
-  void setEdidFolder(const std::string& folder);  // where each input's EDID read is kept as a file
+  void setClockAfterPolls(int polls);              // status polls after hot-plug high until the clock comes
+  void setOutput(int output, int pixelMHz);        // 0: the FPGA delivers nothing
+  void setSink(int output, bool present);          // the hot-plug pin and DDC of the output connector
+  void setPllCount(uint8_t count);                 // what the PLL calibration reads at 02:91 (140)
+  void setTxDivider(int output, uint8_t divider);  // the transmitter PLL divider at 02:8C (1; 0 unpowered)
+  void setEdidFolder(const std::string& folder);   // where each input's EDID read is kept as a file
 
   // Observation.
   std::vector<Event> events() const;
@@ -157,6 +158,7 @@ class HdmiChipSim {
   std::vector<Chip> chips_;
   Source sources_[5];
   int outputMHz_[2] = {148, 148};
+  uint8_t txDivider_[2] = {1, 1};
   bool sink_[2] = {true, true};
   int clockAfterPolls_ = 3;
   uint8_t pllCount_ = 140;
