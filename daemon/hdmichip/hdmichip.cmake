@@ -49,6 +49,9 @@ kv_add_test(NAME hdmichip_layer_tests
     ${kv_hdmichip_test_dir}/receiver_test.cpp
     ${kv_hdmichip_test_dir}/blocks_test.cpp
     ${kv_hdmichip_test_dir}/transmitter_test.cpp
+    ${kv_hdmichip_test_dir}/edid_decode.cpp
+    ${kv_hdmichip_test_dir}/edid_test.cpp
+    ${kv_hdmichip_test_dir}/packets_test.cpp
   LIBS controld_lib kv_virtual_clock kv_hdmichip_sim)
 
 kv_add_test(NAME hdmichip_stress_tests TSAN
@@ -57,3 +60,14 @@ kv_add_test(NAME hdmichip_stress_tests TSAN
     ${kv_hdmichip_test_dir}/driver_fixture.cpp
     ${kv_hdmichip_test_dir}/hdmichip_stress_test.cpp
   LIBS controld_lib kv_virtual_clock)
+
+# Fuzz targets: the packet parsers and the EDID data-block lookup.
+kv_add_fuzz(NAME hdmichip_packets_fuzz
+  SOURCES ${kv_hdmichip_test_dir}/packets_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_packets.cpp)
+kv_add_fuzz(NAME hdmichip_edid_fuzz
+  SOURCES ${kv_hdmichip_test_dir}/edid_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/av_edid.cpp)
+foreach(t hdmichip_packets_fuzz hdmichip_edid_fuzz)
+  if(TARGET ${t})
+    target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  endif()
+endforeach()
