@@ -145,9 +145,9 @@ void eqStep(AvPort* rx) {
 
 // ---- audio ----
 
-void readAudioType(AvPort* rx) {
+// From 22:19 as read.
+void readAudioType(AvPort* rx, uint8_t r) {
   AvAudioInfo& a = *rx->audio;
-  const uint8_t r = Read(rx->device, 0x22, 0x19);
   if (r & 0x04)
     a.audioType = 1, a.packetKind = 0;
   else if (r & 0x08)
@@ -161,7 +161,8 @@ void readAudioType(AvPort* rx) {
   KeepBit(rx->device, 0x22, 0x64, 0x40, a.packetKind != 3);
 }
 
-void examineAudio(AvPort* rx, uint8_t status2000) {
+// packet: 22:17-22:19 as read this pass.
+void examineAudio(AvPort* rx, uint8_t status2000, const uint8_t packet[3]) {
   const AvDevice* d = rx->device;
   AvRxLink& l = *rx->rxLink;
   AvAudioInfo& a = *rx->audio;
@@ -174,12 +175,12 @@ void examineAudio(AvPort* rx, uint8_t status2000) {
   l.audioPresent = Read(d, 0x22, 0x04) & 0x01;
   if (!l.audioPresent) return;
   RxReadAudioMute(rx);
-  if (Read(d, 0x22, 0x17) & 0x1E) Pulse(d, 0x22, 0x5A, 0x04);
-  readAudioType(rx);
+  if (packet[0] & 0x1E) Pulse(d, 0x22, 0x5A, 0x04);
+  readAudioType(rx, packet[2]);
   const uint32_t kind = a.packetKind;
   KeepBit(d, 0x22, 0x62, 0x80, !(kind == 2 || kind == 4));
   const bool layout = (status2000 >> 1) & 1;
-  if (layout && (Read(d, 0x22, 0x19) & 0x80)) {
+  if (layout && (packet[2] & 0x80)) {
     a.channels = uint8_t((Read(d, 0x24, 0x1D) & 7) + 1);
     uint8_t v;
     if (kind == 3 || kind == 4)
@@ -197,9 +198,7 @@ void examineAudio(AvPort* rx, uint8_t status2000) {
 
 // Packet validity into the info-frame and audio flags; a flag that changed
 // is also left pending, so its packet update runs.
-void packetValidity(AvPort* rx) {
-  uint8_t valid[3];
-  ReadBytes(rx->device, 0x22, 0x17, 3, valid);
+void packetValidity(AvPort* rx, const uint8_t valid[3]) {
   for (uint8_t kind = 0; kind < map::kPacketKinds; ++kind) {
     const uint16_t flag = map::kPacketFlag[kind];
     const map::IrqBit bit = map::kRxValid[kind];
@@ -240,7 +239,7 @@ void RxReadN(AvPort* rx) {
   if (Read(rx->device, 0x03, 0x34) & 0x20) rx->audio->nValue = ReadNumber(rx->device, 0x20, 0x09, 3, 0x0F);
 }
 
-void RxReadAudioType(AvPort* rx) { readAudioType(rx); }
+void RxReadAudioType(AvPort* rx) { readAudioType(rx, Read(rx->device, 0x22, 0x19)); }
 
 }  // namespace gsv2k11
 
@@ -288,12 +287,14 @@ void Gsv2k11_RxStatusPoll(AvPort* rx) {
     AvCoreLog("Port %d: TMDS PLL Unlock ST triggers EQ ReRun", rx->number);
     eqRestart(rx);
   }
+  uint8_t packet[3];  // 22:17-22:19: vertical lock, audio and packet status
+  ReadBytes(d, 0x22, 0x17, 3, packet);
   const uint8_t s38 = Read(d, 0x03, 0x38);
   if ((!l.vLock && l.deLock) || ((s38 & 0x10) && !(s38 & 0x01))) {
     uint8_t check[3];
-    if (Read(d, 0x22, 0x17) & 0x80) {
+    if (packet[0] & 0x80) {
       l.vLock = 1;
-    } else if (Read(d, 0x22, 0x18) & 0x01) {
+    } else if (packet[1] & 0x01) {
       ReadBytes(d, 0x24, 0x2B, 3, check);
       if (check[0] == 26 && check[1] == 0 && check[2] == 0) l.vLock = 1;
     }
@@ -327,13 +328,13 @@ void Gsv2k11_RxStatusPoll(AvPort* rx) {
     l.locked = 0;
   }
 
-  if (l.locked && (Read(d, 0x22, 0x18) & 0x80)) examineAudio(rx, s);
+  if (l.locked && (packet[1] & 0x80)) examineAudio(rx, s, packet);
 
   if (!l.hdmiMode && l.locked) {
     v.colorSpace = 0;
     v.colorimetry = 128;
   }
-  if (l.hdmiMode && l.locked) packetValidity(rx);
+  if (l.hdmiMode && l.locked) packetValidity(rx, packet);
   if (!l.audioPresent || a.packetKind == 255) a.changeFlags = 0;
 }
 
