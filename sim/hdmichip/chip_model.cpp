@@ -80,13 +80,14 @@ void HdmiChipSim::refresh(int c, bool statusPoll) {
     setBit(R[0x03][0x3F], 0, bus);
     setBit(R[0x03][0x3F], 1, bus);
     // The transmitter PLL follows the bus once the transmitter's core is
-    // powered (divider 1 unless set, multiplier 5, post divider 5); until then 02:91
+    // powered (divider 1 unless set, multiplier 5, post divider 5; multiplier
+    // 10 for a bus carrying two pixels a clock); until then 02:91
     // holds the start-up calibration count.
     const bool tx = R[0x70][gsv2k11map::kTxCoreReg] & gsv2k11map::kTxCoreMask;
     R[0x02][0x8C] = uint8_t((bus && tx ? 0x80 : 0) | (txDivider_[c - 5] & 0x1F));
     setBit(R[0x02][0x9B], 3, bus && tx);
     if (tx) putPllClock(R[0x02], 0x90, mhz);
-    put16(R[0x02], 0x8D, 5);
+    put16(R[0x02], 0x8D, dualPixel_[c - 5] ? 10 : 5);
     R[0x02][0xEC] &= 0xF8;
     setBit(R[0x70][0xF1], 0, sink_[c - 5]);
     return;
@@ -189,9 +190,11 @@ void HdmiChipSim::setClockAfterPolls(int polls) {
   clockAfterPolls_ = polls < 0 ? 0 : polls;
 }
 
-void HdmiChipSim::setOutput(int output, int pixelMHz) {
+void HdmiChipSim::setOutput(int output, int busMHz, bool dualPixel) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (output >= 0 && output < 2) outputMHz_[output] = pixelMHz < 0 ? 0 : pixelMHz;
+  if (output < 0 || output > 1) return;
+  outputMHz_[output] = busMHz < 0 ? 0 : busMHz;
+  dualPixel_[output] = dualPixel;
 }
 
 void HdmiChipSim::setSink(int output, bool present) {
@@ -286,7 +289,10 @@ bool HdmiChipSim::command(const std::string& line) {
     }
     int mhz = 0;
     if (what != "off" && (sscanf(what.c_str(), "%d", &mhz) != 1 || mhz <= 0 || mhz > 1023)) return false;
-    setOutput(n, mhz);
+    std::string pixels;
+    const bool dual = (in >> pixels) && pixels == "x2";
+    if (!pixels.empty() && !dual) return false;
+    setOutput(n, mhz, dual);
     return true;
   }
   if (verb == "stats" || verb == "log" || verb == "outputs") {

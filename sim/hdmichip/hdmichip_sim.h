@@ -95,8 +95,10 @@ class HdmiChipSim {
   // a line that is not understood.
   bool command(const std::string& line);
   void setSource(int input, const Source& source);
-  void setClockAfterPolls(int polls);              // status polls after hot-plug high until the clock comes
-  void setOutput(int output, int pixelMHz);        // 0: the FPGA delivers nothing
+  void setClockAfterPolls(int polls);  // status polls after hot-plug high until the clock comes
+  // The FPGA's parallel bus into output chip n (0: nothing); a dual-pixel
+  // bus carries two pixels a clock, so the TMDS clock is twice the bus's.
+  void setOutput(int output, int busMHz, bool dualPixel = false);
   void setSink(int output, bool present);          // the hot-plug pin and DDC of the output connector
   void setPllCount(uint8_t count);                 // what the PLL calibration reads at 02:91 (140)
   void setTxDivider(int output, uint8_t divider);  // the transmitter PLL divider at 02:8C (1; 0 unpowered)
@@ -159,6 +161,7 @@ class HdmiChipSim {
   Source sources_[5];
   int outputMHz_[2] = {148, 148};
   uint8_t txDivider_[2] = {1, 1};
+  bool dualPixel_[2] = {false, false};
   bool sink_[2] = {true, true};
   int clockAfterPolls_ = 3;
   uint8_t pllCount_ = 140;

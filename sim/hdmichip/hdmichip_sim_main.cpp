@@ -7,7 +7,7 @@
 //   input <n> off
 //   clock-after <polls>       status polls after hot-plug high until the clock comes (3)
 //   pll <count>               what the chips' PLL calibration reads (140)
-//   output <n> <MHz>|off      the FPGA's parallel bus into output chip n (148)
+//   output <n> <MHz> [x2]|off the FPGA's parallel bus into output chip n (148); x2: two pixels a clock
 //   sink <n> on|off           the output connector's hot-plug pin and DDC
 //   stats <file>              request and connection counts, chip resets, EDID reads
 //   outputs <file>            what each output sends (TMDS, scrambling, SCDC, packets)

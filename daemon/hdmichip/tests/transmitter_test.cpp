@@ -47,10 +47,13 @@ TEST_F(Transmitter, OutputWithoutASinkReachesStableAndTransmits) {
 }
 
 // Above 340 MHz the output scrambles and tells the sink so over SCDC on
-// pass 5, with TMDS off around the write; at 148.5 MHz it does not.
+// pass 5, with TMDS off around the write; at 148.5 MHz it does not. The
+// 4K60 picture comes from the FPGA at 297 MHz, two pixels a clock.
 TEST_F(Transmitter, ScramblingAndTheSinksScdcFollowTheTmdsClock) {
-  sim_->setOutput(0, 297 * 2);  // 594 MHz: 4K60
+  sim_->setOutput(0, 297, true);
   stableOutputs();
+  EXPECT_EQ(port(5, kOutVideoIn)->video->tmdsClock, 297);
+  EXPECT_EQ(port(5, kOutTx)->video->tmdsClock, 594);
   EXPECT_EQ(reg(0, 0x70, 0xF1) & 0xA0, 0xA0);
   EXPECT_EQ(reg(0, 0x70, 0xD4), 0x84);
   EXPECT_EQ(sim_->scdc(0, 0x20), 3);

@@ -309,6 +309,8 @@ TEST(SimCommands, LinesAreUnderstoodOrRefused) {
       {"input 0 1080p60 hdcp 20", false},
       {"input 0 1080p60 loud", false},
       {"output 0 297", true},
+      {"output 0 297 x2", true},
+      {"output 0 297 x3", false},
       {"output 1 off", true},
       {"output 2 148", false},
       {"output 0 0", false},
