@@ -6,7 +6,8 @@
 //   pauses are mandated waits, not the driver's cost; the same round with
 //   them slept for real is printed beside;
 // - Gsv_Init beside its floor: the waits it must make (measured on the
-//   virtual clock) slept for real, plus its transfers replayed bare;
+//   virtual clock) slept for real, plus its transfers replayed bare
+//   (interleaved, medians);
 // - the worst single step while an input locks up (transfers and time).
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -208,40 +209,63 @@ void BM_SteadyPollRoundWithPauses(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyPollRoundWithPauses)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The start of the driver with its real waits.
-void BM_GsvInit(benchmark::State& state) {
-  Board b;
-  uint32_t transfers = 0;
-  for (auto _ : state) {
-    const uint32_t before = b.sim.requestCount();
-    if (Gsv_Init() != 0) state.SkipWithError("Gsv_Init failed");
-    transfers = b.sim.requestCount() - before;
-  }
-  state.counters["transfers"] = transfers;
-}
-BENCHMARK(BM_GsvInit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+// Gsv_Init with its real waits, interleaved with its floor: the waits it
+// must make (measured once on the virtual clock) slept, and the transfers it
+// made replayed bare. Medians of each.
+struct InitSamples {
+  double initMs = 0, floorMs = 0, waitMs = 0, transfers = 0;
+};
 
-// Its floor: the same waits slept, the same transfers replayed bare.
-void BM_GsvInitFloor(benchmark::State& state) {
-  Board b;
-  uint64_t waitUs = 0;
-  std::vector<Message> messages;
-  {
-    VirtualClock clock;
-    b.sim.clearEvents();
-    if (Gsv_Init() != 0) abort();
-    waitUs = clock.sleptUs();
-    messages = b.captured();
-  }
-  Bare bare(b.root.path);
-  for (auto _ : state) {
-    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
-    for (Message& m : messages) bare.exchange(m);
-  }
-  state.counters["transfers"] = double(messages.size());
-  state.counters["waits_ms"] = double(waitUs) / 1000;
+const InitSamples& initSamples() {
+  static InitSamples s = [] {
+    Board b;
+    uint64_t waitUs = 0;
+    std::vector<Message> messages;
+    {
+      VirtualClock clock;
+      b.sim.clearEvents();
+      if (Gsv_Init() != 0) abort();
+      waitUs = clock.sleptUs();
+      messages = b.captured();
+    }
+    Bare bare(b.root.path);
+    std::vector<double> init, floor;
+    for (int i = 0; i < 7; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (Gsv_Init() != 0) abort();
+      const auto t1 = std::chrono::steady_clock::now();
+      for (uint8_t slot : {uint8_t(2), uint8_t(0), uint8_t(5)}) Gsv_SelectPath(slot);  // the replay's paths
+      const auto t2 = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+      for (Message& m : messages) bare.exchange(m);
+      const auto t3 = std::chrono::steady_clock::now();
+      init.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      floor.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    InitSamples r;
+    r.initMs = median(init);
+    r.floorMs = median(floor);
+    r.waitMs = double(waitUs) / 1000;
+    r.transfers = double(messages.size());
+    return r;
+  }();
+  return s;
 }
-BENCHMARK(BM_GsvInitFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+void BM_GsvInit(benchmark::State& state) {
+  const InitSamples& s = initSamples();
+  for (auto _ : state) state.SetIterationTime(s.initMs / 1e3);
+  state.counters["transfers"] = s.transfers;
+}
+BENCHMARK(BM_GsvInit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_GsvInitFloor(benchmark::State& state) {
+  const InitSamples& s = initSamples();
+  for (auto _ : state) state.SetIterationTime(s.floorMs / 1e3);
+  state.counters["transfers"] = s.transfers;
+  state.counters["waits_ms"] = s.waitMs;
+}
+BENCHMARK(BM_GsvInitFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // An input restarted on the steady board, stepped until it is stable again:
 // the most transfers and the longest time any one step took.
@@ -280,7 +304,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter(
       {{"BM_SteadyPollRound/iterations:1/manual_time", "BM_SteadyBareExchanges/iterations:1/manual_time"},
        {"BM_SteadyPollRoundWithPauses/real_time", "BM_SteadyBareExchanges/iterations:1/manual_time"},
-       {"BM_GsvInit/iterations:4/real_time", "BM_GsvInitFloor/iterations:4/real_time"}});
+       {"BM_GsvInit/iterations:1/manual_time", "BM_GsvInitFloor/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
