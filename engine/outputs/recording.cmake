@@ -10,10 +10,13 @@ target_sources(castkit PRIVATE
 target_link_libraries(castkit PRIVATE mp4file)
 
 set(kv_record_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
-add_library(kv_record_testkit STATIC ${kv_record_tests}/recording_media.cpp)
+add_library(kv_record_testkit STATIC ${kv_record_tests}/recording_media.cpp ${kv_record_tests}/flv_reader.cpp)
 target_link_libraries(kv_record_testkit PUBLIC kv_rtmp_testkit)
 target_include_directories(kv_record_testkit PUBLIC ${CMAKE_SOURCE_DIR}/platform/mp4/tests)
 
 kv_add_test(NAME record_roundtrip_tests LABELS peer
   SOURCES ${kv_record_tests}/record_roundtrip_test.cpp
+  LIBS kv_record_testkit)
+kv_add_test(NAME record_flv_tests
+  SOURCES ${kv_record_tests}/record_flv_test.cpp
   LIBS kv_record_testkit)
