@@ -19,7 +19,10 @@ kv_add_test(NAME record_roundtrip_tests LABELS peer
   LIBS kv_record_testkit)
 kv_add_test(NAME record_flv_tests
   SOURCES ${kv_record_tests}/record_flv_test.cpp
-  LIBS kv_record_testkit)
+  LIBS kv_record_testkit kv_virtual_clock)
 kv_add_test(NAME record_mp4_tests
   SOURCES ${kv_record_tests}/record_mp4_test.cpp
   LIBS kv_record_testkit kv_virtual_clock)
+kv_add_test(NAME record_ctrl_tests
+  SOURCES ${kv_record_tests}/record_ctrl_test.cpp
+  LIBS kv_record_testkit)

@@ -10,6 +10,7 @@
 
 #include "flv_reader.h"
 #include "recording_media.h"
+#include "systick_clock.h"
 
 namespace {
 
@@ -206,6 +207,25 @@ TEST_F(FlvWriter, RefusesWhatItCannotUse) {
   EXPECT_EQ(record_flv_GetTimestamp(nullptr), 0u);
   record_flv_trailer(w);
   record_flv_trailer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FlvStamps, FollowTheMonotonicClockNotTheDate) {
+  char tmpl[] = "/tmp/kv-flv-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  VirtualClock clock;
+  RecordFlvWriter* w = record_flv_start((dir + "/a.flv").c_str(), 30, 320, 240, 1, 48000, 2, 16);
+  ASSERT_NE(w, nullptr);
+  clock.advanceMs(250);
+  EXPECT_EQ(record_flv_GetTimestamp(w), 250u);
+  clock.stepWallBackMs(3600 * 1000);  // the date is set back an hour
+  clock.advanceMs(10);
+  EXPECT_EQ(record_flv_GetTimestamp(w), 260u);
+  record_flv_trailer(w);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
