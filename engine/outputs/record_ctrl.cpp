@@ -20,6 +20,9 @@ constexpr uint16_t kAudioDepth = 336;  // about 7 s
 constexpr auto kPass = std::chrono::milliseconds(10);
 // At a stop, what is still queued is written for at most this long.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
+// AAC frames are stamped by their count (1024 samples each) from the first
+// one, and put back on the clock when that drifts further than this.
+constexpr uint64_t kAudioDriftMs = 500;
 
 std::atomic<bool> g_flv{false};
 
@@ -37,6 +40,13 @@ struct _RecordCtrl {
   _AVQueue audio;
   char path[1024] = {};
   std::atomic<uint32_t> errors{0};
+
+  // Stamps (producers' side).
+  std::mutex stamp_mutex;
+  int sample_rate = 48000;
+  bool have_video = false, have_audio = false;
+  uint64_t last_video = 0;
+  uint64_t audio_base = 0, audio_frames = 0;
 };
 
 namespace {
@@ -88,6 +98,28 @@ void writerThread(_RecordCtrl* r) {
   }
 }
 
+// Stamps in the writer's milliseconds. Units that arrive together (an audio
+// thread that caught up, a burst from the encoder) would share a stamp, and
+// with it a decode time: pictures get at least a millisecond each, and AAC
+// frames the time their samples last.
+uint64_t stamp(_RecordCtrl* r, uint32_t kind) {
+  const uint64_t now = r->flv ? record_flv_GetTimestamp(r->flv_writer) : record_mp4_get_timestamp();
+  std::lock_guard<std::mutex> lock(r->stamp_mutex);
+  if (kind == 0) {
+    r->last_video = r->have_video && now <= r->last_video ? r->last_video + 1 : now;
+    r->have_video = true;
+    return r->last_video;
+  }
+  uint64_t counted = r->audio_base + r->audio_frames * 1024 * 1000 / uint64_t(r->sample_rate);
+  if (!r->have_audio || counted + kAudioDriftMs < now || counted > now + kAudioDriftMs) {
+    r->audio_base = counted = now;
+    r->audio_frames = 0;
+    r->have_audio = true;
+  }
+  ++r->audio_frames;
+  return counted;
+}
+
 int queue(_RecordCtrl* r, const uint8_t* data, uint32_t size, uint32_t kind) {
   if (!r) return 0;
   if (!r->run.load() || !data || size == 0) return 1;
@@ -101,7 +133,7 @@ int queue(_RecordCtrl* r, const uint8_t* data, uint32_t size, uint32_t kind) {
   u->size = size;
   u->kind = kind;
   if (kind == 0) u->fourcc = FOURCC_H264;
-  u->timestamp = r->flv ? record_flv_GetTimestamp(r->flv_writer) : record_mp4_get_timestamp();
+  u->timestamp = stamp(r, kind);
   avqueue_pushAVQueue(kind == 0 ? &r->video : &r->audio, u);
   return 1;
 }
@@ -120,6 +152,7 @@ _RecordCtrl* record_ctrl_start_record(const char* path, int width, int height, i
   avqueue_initAVQueue(&r->audio, kAudioDepth);
   memcpy(r->path, path, strlen(path) + 1);
   r->flv = g_flv.load();
+  if (sample_rate > 0) r->sample_rate = sample_rate;
   if (r->flv) {
     r->flv_writer = record_flv_start(path, fps, width, height, 1, sample_rate, audio_channels, 16);
   } else {

@@ -25,4 +25,7 @@ kv_add_test(NAME record_mp4_tests
   LIBS kv_record_testkit kv_virtual_clock)
 kv_add_test(NAME record_ctrl_tests
   SOURCES ${kv_record_tests}/record_ctrl_test.cpp
+  LIBS kv_record_testkit kv_virtual_clock)
+kv_add_test(NAME recording_control_tests
+  SOURCES ${kv_record_tests}/recording_control_test.cpp
   LIBS kv_record_testkit)

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "flv_reader.h"
+#include "mp4_box_reader.h"
 #include "recording_media.h"
+#include "systick_clock.h"
 
 namespace {
 
@@ -204,6 +206,42 @@ TEST_F(Recorder, CountsFailedWritesUntilOneSucceeds) {
   video(r, 0);
   EXPECT_TRUE(waitFor([&] { return record_ctrl_get_errno(r) == 0; }));
   record_ctrl_stop_record(r);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecorderStamps, UnitsArrivingTogetherKeepTheirOwnDecodeTimes) {
+  char tmpl[] = "/tmp/kv-rec-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  VirtualClock clock;
+  record_ctrl_set_record_flv_or_mp4(false);
+  _RecordCtrl* r = record_ctrl_start_record((dir + "/a.mp4").c_str(), 320, 240, 30, 2, 48000, 0);
+  ASSERT_NE(r, nullptr);
+  const RecordingMedia& media = recording_media(UnitForm::Plain);
+  clock.advanceMs(100);
+  // Three pictures and six AAC frames in the same millisecond: a producer catching up.
+  for (size_t v = 0; v < 3; ++v) record_ctrl_packet_video(r, media.units[v].data(), uint32_t(media.units[v].size()));
+  for (size_t a = 0; a < 6; ++a) {
+    const auto& f = media.clip->aac_frames[a];
+    record_ctrl_packet_audio(r, f.data(), uint32_t(f.size()));
+  }
+  record_ctrl_stop_record(r);
+
+  const Mp4Read read = read_mp4(dir + "/a.mp4");
+  std::vector<uint32_t> video, audio;
+  for (const Mp4Box* traf : read.all("moof/traf")) {
+    auto& out = read.u32(traf->children[0].body) == 2 ? video : audio;
+    for (const auto& s : trun_samples(read, traf->children[2])) out.push_back(s.duration);
+  }
+  ASSERT_EQ(video.size(), 3u);
+  EXPECT_EQ(video[1], 90u);  // a millisecond apart at 90 kHz
+  EXPECT_EQ(video[2], 90u);
+  // 1024 samples each (21.3 ms), in whole milliseconds: 21 or 22 at 48 kHz.
+  ASSERT_EQ(audio.size(), 6u);
+  for (size_t i = 1; i < audio.size(); ++i) EXPECT_TRUE(audio[i] == 21 * 48 || audio[i] == 22 * 48) << audio[i];
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
