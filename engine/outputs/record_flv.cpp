@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -76,7 +77,7 @@ struct RecordFlvWriter {
   uint64_t duration_at = 0, filesize_at = 0;  // file offsets of the two doubles
 
   int64_t created_ms = 0;
-  uint32_t byte_count = 0;
+  std::atomic<uint32_t> byte_count{0};  // read by the recording control
   char name[1024] = {};
 };
 

@@ -1,5 +1,6 @@
 #include "record_mp4.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -30,7 +31,7 @@ struct RecordMp4Writer {
   bool no_track = false;
   MP4FileHandle file = MP4_INVALID_FILE_HANDLE;
   MP4TrackId video = MP4_INVALID_TRACK_ID, audio = MP4_INVALID_TRACK_ID;
-  uint32_t byte_count = 0;
+  std::atomic<uint32_t> byte_count{0};  // read by the recording control
   std::mutex lock;  // every call into the MP4 library
   uint64_t last_audio = 0, last_video = 0;
   std::vector<uint8_t> sample;  // held NAL units, then the picture's, length-prefixed

@@ -29,3 +29,10 @@ kv_add_test(NAME record_ctrl_tests
 kv_add_test(NAME recording_control_tests
   SOURCES ${kv_record_tests}/recording_control_test.cpp
   LIBS kv_record_testkit)
+# Thread-sanitizer runs: the writer threads, the control thread and the producers.
+kv_add_test(NAME record_ctrl_tsan
+  SOURCES ${kv_record_tests}/record_ctrl_test.cpp
+  LIBS kv_record_testkit kv_virtual_clock TSAN)
+kv_add_test(NAME recording_control_tsan
+  SOURCES ${kv_record_tests}/recording_control_test.cpp
+  LIBS kv_record_testkit TSAN)
