@@ -351,6 +351,6 @@ void record_flv_get_params(RecordFlvWriter* w, const char** name, int* fps, int*
   if (channels) *channels = w->channels;
 }
 
-uint32_t record_flv_get_currnet_fileSize(RecordFlvWriter* w) { return w ? w->byte_count : 0; }
+uint32_t record_flv_get_currnet_fileSize(RecordFlvWriter* w) { return w ? w->byte_count.load() : 0; }
 
 bool record_flv_file_size_is_too_larger(RecordFlvWriter* w) { return w && record_file_is_too_large(w->name); }

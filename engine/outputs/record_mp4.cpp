@@ -178,7 +178,7 @@ void record_mp4_mp4v2_wirte_trailer(RecordMp4Writer* w) {
 
 bool record_mp4_file_size_is_too_larger(RecordMp4Writer* w) { return w && record_file_is_too_large(w->name); }
 
-uint32_t record_mp4_mp4v2_get_currnet_fileSize(RecordMp4Writer* w) { return w ? w->byte_count : 0; }
+uint32_t record_mp4_mp4v2_get_currnet_fileSize(RecordMp4Writer* w) { return w ? w->byte_count.load() : 0; }
 
 void record_mp4_mpv42_get_params(RecordMp4Writer* w, const char** name, int* fps, int* width, int* height,
                                  int* sample_rate, int* channels) {

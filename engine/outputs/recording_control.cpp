@@ -102,9 +102,11 @@ void roll(int disk, _RecordCtrl* old) {
     return;
   }
   chooseDisk(disk);
-  // The new file starts with a picture that decodes on its own.
-  kovavesk_h26x_encoder_set_idr();
   makeCurrent(next);
+  // The new file starts with a picture that decodes on its own. Asked for
+  // only now that the new recorder is current, or the IDR could still reach
+  // the old one.
+  kovavesk_h26x_encoder_set_idr();
   record_ctrl_stop_record(old);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "castkit_api.h"
@@ -27,7 +28,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::atomic<int> g_idr_requests{0};
-std::atomic<bool> g_restart{false};
 
 // One IDR, at the start: any later picture that decodes on its own is one
 // the service asked for.
@@ -35,16 +35,6 @@ const MediaFixture& longGop() {
   static const MediaFixture* clip = MediaFixture::make(320, 240, 30, 4, 0, "keyint=1000:min-keyint=1000:scenecut=0");
   return *clip;
 }
-
-}  // namespace
-
-// The encoder's IDR request, as the codecs module answers it.
-void kovavesk_h26x_encoder_set_idr(void) {
-  g_idr_requests.fetch_add(1);
-  g_restart.store(true);
-}
-
-namespace {
 
 template <typename Condition>
 bool waitFor(Condition done, std::chrono::milliseconds limit = 10000ms) {
@@ -58,47 +48,76 @@ bool waitFor(Condition done, std::chrono::milliseconds limit = 10000ms) {
 
 // Plays the clip from its IDR at 30 fps (and its AAC frames, one or two
 // with each picture) into the recording while one runs and its picture size
-// matches, as the fan-out and the programme audio do.
+// matches, as the fan-out and the programme audio do. Asked for an IDR, it
+// hands one over at once, the quickest an encoder could.
 class Programme {
  public:
-  explicit Programme(const MediaFixture& clip, bool with_audio = true) : clip_(clip), audio_(with_audio) {
+  explicit Programme(const MediaFixture& clip) : clip_(clip) {
+    active_ = this;
     thread_ = std::thread([this] { run(); });
   }
   ~Programme() {
     run_ = false;
     thread_.join();
+    active_ = nullptr;
   }
   int sent() const { return sent_.load(); }
+  static void idrNow() {
+    if (!active_) return;
+    std::lock_guard<std::mutex> lock(active_->mutex_);
+    active_->next_ = 0;
+    active_->sendNext();
+  }
 
  private:
   void run() {
-    size_t next = 0, frame = 0;
     auto due = std::chrono::steady_clock::now();
     while (run_) {
-      if (g_restart.exchange(false) || next == clip_.video_units.size()) next = 0;
-      int w = 0, h = 0, fps = 0;
-      if (kovavesk_is_recording_media_file() && kovavesk_record_get_video_width_height_fps(&w, &h, &fps) &&
-          w == clip_.width && h == clip_.height) {
-        const auto& unit = clip_.video_units[next];
-        kovavesk_record_media_file_packet_video(unit.data(), uint32_t(unit.size()));
-        sent_.fetch_add(1);
-        // 1.6 AAC frames a picture: 48000 / 1024 / 30.
-        for (; audio_ && frame * 1024 * 30 < (sent_.load() * 48000ull); ++frame) {
-          const auto& f = clip_.aac_frames[frame % clip_.aac_frames.size()];
-          kovavesk_record_media_file_packet_audio(f.data(), uint32_t(f.size()));
-        }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sendNext();
       }
-      ++next;
       due += std::chrono::microseconds(1000000 / 30);
       std::this_thread::sleep_until(due);
     }
   }
+  void sendNext() {
+    if (next_ == clip_.video_units.size()) next_ = 0;
+    int w = 0, h = 0, fps = 0;
+    if (kovavesk_is_recording_media_file() && kovavesk_record_get_video_width_height_fps(&w, &h, &fps) &&
+        w == clip_.width && h == clip_.height) {
+      const auto& unit = clip_.video_units[next_];
+      kovavesk_record_media_file_packet_video(unit.data(), uint32_t(unit.size()));
+      sent_.fetch_add(1);
+      // 1.6 AAC frames a picture: 48000 / 1024 / 30.
+      for (; frame_ * 1024 * 30 < uint64_t(sent_.load()) * 48000; ++frame_) {
+        const auto& f = clip_.aac_frames[frame_ % clip_.aac_frames.size()];
+        kovavesk_record_media_file_packet_audio(f.data(), uint32_t(f.size()));
+      }
+    }
+    ++next_;
+  }
+
+  static Programme* active_;
   const MediaFixture& clip_;
-  bool audio_;
+  std::mutex mutex_;
+  size_t next_ = 0;
+  uint64_t frame_ = 0;
   std::atomic<bool> run_{true};
   std::atomic<int> sent_{0};
   std::thread thread_;
 };
+Programme* Programme::active_ = nullptr;
+
+}  // namespace
+
+// The encoder's IDR request, as the codecs module answers it.
+void kovavesk_h26x_encoder_set_idr(void) {
+  g_idr_requests.fetch_add(1);
+  Programme::idrNow();
+}
+
+namespace {
 
 std::string g_large;  // the file the size probe reports as 3.9 GiB
 uint64_t sizeProbe(const char* path) {
@@ -117,7 +136,6 @@ class RecordingControl : public ::testing::Test {
     kovavesk_record_set_check_period_ms(50);
     kovavesk_record_media_file_set_record_flv_or_mp4(false);
     g_idr_requests = 0;
-    g_restart = false;
   }
   void TearDown() override {
     kovavesk_stop_record_media_file();
