@@ -11,6 +11,7 @@
 class BoxWriter {
  public:
   void clear() { bytes_.clear(); }
+  void reserve(size_t n) { bytes_.reserve(n); }
   size_t size() const { return bytes_.size(); }
   const uint8_t* data() const { return bytes_.data(); }
 

@@ -15,6 +15,17 @@ namespace {
 // or before it would hold more than this.
 constexpr size_t kFragmentBytesMax = 32u << 20;
 constexpr int kTracksMax = 8;
+// Room reserved up front, so that a recording at programme rates does not
+// allocate as it goes: a second of 8 Mbit/s video with its IDRs, an hour of
+// fragment index.
+constexpr size_t kVideoBytesReserved = 2u << 20, kAudioBytesReserved = 64u << 10;
+constexpr size_t kSamplesReserved = 128, kIndexReserved = 8192;
+
+void reserve(Mp4Track& t) {
+  t.data.reserve(t.video ? kVideoBytesReserved : kAudioBytesReserved);
+  t.samples.reserve(kSamplesReserved);
+  t.index.reserve(kIndexReserved);
+}
 
 Mp4Track* findTrack(Mp4File* f, MP4TrackId id) {
   for (Mp4Track& t : f->tracks) {
@@ -138,6 +149,8 @@ MP4FileHandle MP4Create(const char* file_name, uint32_t flags) {
   const int fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return MP4_INVALID_FILE_HANDLE;
   auto* f = new Mp4File();
+  f->tracks.reserve(kTracksMax);
+  f->box.reserve(64u << 10);
   f->fd = fd;
   f->flags = flags;
   return f;
@@ -157,6 +170,7 @@ MP4TrackId MP4AddAudioTrack(MP4FileHandle f, uint32_t time_scale, MP4Duration sa
   t.time_scale = time_scale;
   t.default_duration = uint32_t(sample_duration);
   t.audio_type = audio_type;
+  reserve(t);
   f->tracks.push_back(std::move(t));
   return f->tracks.back().id;
 }
@@ -208,6 +222,7 @@ MP4TrackId MP4AddH264VideoTrack(MP4FileHandle f, uint32_t time_scale, MP4Duratio
   t.compatibility = compatibility;
   t.level = level;
   t.length_size_minus_one = length_size_minus_one;
+  reserve(t);
   f->tracks.push_back(std::move(t));
   return f->tracks.back().id;
 }
