@@ -47,9 +47,10 @@ bool waitFor(Condition done, std::chrono::milliseconds limit = 5000ms) {
 std::vector<uint8_t> numberedPicture(uint32_t number, size_t size) {
   char digits[7];
   snprintf(digits, sizeof digits, "%06u", number);
-  std::vector<uint8_t> unit = {0, 0, 0, 1, 0x41};
-  unit.insert(unit.end(), digits, digits + 6);
-  unit.resize(size, 0xAA);
+  std::vector<uint8_t> unit(size, 0xAA);
+  const uint8_t head[5] = {0, 0, 0, 1, 0x41};
+  memcpy(unit.data(), head, sizeof head);
+  memcpy(unit.data() + sizeof head, digits, 6);
   return unit;
 }
 
@@ -205,6 +206,16 @@ TEST_F(Recorder, CountsFailedWritesUntilOneSucceeds) {
   EXPECT_TRUE(waitFor([&] { return record_ctrl_get_errno(r) == 5; })) << record_ctrl_get_errno(r);
   video(r, 0);
   EXPECT_TRUE(waitFor([&] { return record_ctrl_get_errno(r) == 0; }));
+  record_ctrl_stop_record(r);
+}
+
+TEST_F(Recorder, CountsFlvWritesTheDiskRefuses) {
+  // A disk with no room at all: every write fails.
+  record_ctrl_set_record_flv_or_mp4(true);
+  _RecordCtrl* r = record_ctrl_start_record("/dev/full", 320, 240, 30, 2, 48000, 0);
+  ASSERT_NE(r, nullptr);
+  for (size_t v = 0; v < 4; ++v) video(r, v);
+  EXPECT_TRUE(waitFor([&] { return record_ctrl_get_errno(r) == 4; })) << record_ctrl_get_errno(r);
   record_ctrl_stop_record(r);
 }
 

@@ -5,7 +5,9 @@
 #include "recording_control.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -119,8 +121,15 @@ void kovavesk_h26x_encoder_set_idr(void) {
 
 namespace {
 
-std::string g_large;  // the file the size probe reports as 3.9 GiB
+// The file the size probe reports as 3.9 GiB; the control thread asks.
+std::mutex g_large_mutex;
+std::string g_large;
+void setLarge(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_large_mutex);
+  g_large = path;
+}
 uint64_t sizeProbe(const char* path) {
+  std::lock_guard<std::mutex> lock(g_large_mutex);
   return g_large == path ? (uint64_t(39) << 30) / 10 : record_file_allocated_bytes(path);
 }
 
@@ -140,7 +149,7 @@ class RecordingControl : public ::testing::Test {
   void TearDown() override {
     kovavesk_stop_record_media_file();
     record_set_file_size_probe(nullptr);
-    g_large.clear();
+    setLarge("");
     kovavesk_record_media_file_set_record_flv_or_mp4(false);
     setenv("PATH", old_path_.c_str(), 1);
   }
@@ -220,7 +229,7 @@ TEST_P(RecordingRoll, AFileNearFat32sLimitRollsOnTheSameDiskUnderANewName) {
   const std::string first = current();
   ASSERT_TRUE(waitFor([&] { return programme.sent() >= 20; }));
   const uintmax_t before = fs::file_size(first);
-  g_large = first;
+  setLarge(first);
   ASSERT_TRUE(waitFor([&] { return !current().empty() && current() != first; }));
   const std::string second = current();
   ASSERT_TRUE(waitFor([&] { return programme.sent() >= 50; }));
@@ -240,6 +249,38 @@ TEST_P(RecordingRoll, AFileNearFat32sLimitRollsOnTheSameDiskUnderANewName) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordingRoll, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Flv" : "Mp4"); });
+
+TEST_F(RecordingControl, ARollThatCannotOpenItsFileKeepsTheCurrentOneAndTriesAgain) {
+  setDisks({"udisk0"});
+  record_set_file_size_probe(sizeProbe);
+  ASSERT_NE(start(), nullptr);
+  Programme programme(longGop());
+  const std::string first = current();
+  ASSERT_TRUE(waitFor([&] { return programme.sent() >= 10; }));
+  // No descriptor left for a new file while the roll is due.
+  rlimit old;
+  getrlimit(RLIMIT_NOFILE, &old);
+  const int lowest_free = dup(0);
+  close(lowest_free);
+  rlimit none = old;
+  none.rlim_cur = rlim_t(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  setLarge(first);
+  std::this_thread::sleep_for(400ms);  // several passes
+  const std::string during = current();
+  const bool recording = kovavesk_is_recording_media_file();
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(during, first);
+  EXPECT_TRUE(recording);
+  ASSERT_TRUE(waitFor([&] { return !current().empty() && current() != first; }));
+  const int at_roll = programme.sent();
+  ASSERT_TRUE(waitFor([&] { return programme.sent() >= at_roll + 10; }));
+  kovavesk_stop_record_media_file();
+  EXPECT_EQ(files(folder("udisk0")).size(), 2u);
+  const DecodedFile kept = decode_file(first);
+  EXPECT_EQ(kept.errors, "");
+  EXPECT_GE(kept.picture_hashes.size(), 20u);  // it went on recording while the roll waited
+}
 
 TEST_F(RecordingControl, RepeatedWriteFailuresRollToANewFile) {
   setDisks({"udisk0"});
