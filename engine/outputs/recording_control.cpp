@@ -4,8 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -164,6 +165,10 @@ void kovavesk_record_ctrl_thread_process() {
 }  // namespace
 
 _RecordCtrl* kovavesk_start_record_media_file(int width, int height, int fps, int audio_channels, int sample_rate) {
+  // A program that exits while it records finishes the file first (and
+  // never meets a control thread that is still joinable at exit).
+  static const bool finish_at_exit = atexit(kovavesk_stop_record_media_file) == 0;
+  (void)finish_at_exit;
   std::lock_guard<std::mutex> api(g_api);
   if (g_run.load()) return nullptr;
   // A recording that ended by itself (no disk left) still has its thread to join.

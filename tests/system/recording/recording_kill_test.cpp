@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "castkit_api.h"
+#include "command.h"
 #include "device_root.h"
 #include "recording_control.h"
 #include "recording_media.h"
@@ -99,6 +100,45 @@ TEST_P(KilledRecording, PlaysUpToAboutItsLastSecond) {
   const DecodedFile decoded = decode_file(path);
   EXPECT_EQ(decoded.picture_hashes.size(), pictures);
   EXPECT_EQ(decoded.errors, "");
+}
+
+TEST_P(KilledRecording, AnOrderlyExitFinishesTheFile) {
+  const bool flv = GetParam();
+  MediaFixture::get();
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Records two seconds and leaves through exit() with the recording running.
+    close(pipe_fds[0]);
+    udisk_ctrl_get_mount_udisk_info();
+    castkit_set_record_flv_or_mp4(flv);
+    const MediaFixture& clip = MediaFixture::get();
+    if (!castkit_start_record(clip.width, clip.height, clip.fps, 2, 48000)) _exit(2);
+    dprintf(pipe_fds[1], "%s\n", kovavesk_get_current_media_file_name());
+    for (size_t n = 0; n < clip.video_units.size(); ++n) {
+      kovavesk_record_media_file_packet_video(clip.video_units[n].data(), uint32_t(clip.video_units[n].size()));
+      std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 30));
+    }
+    exit(0);
+  }
+  close(pipe_fds[1]);
+  FILE* reports = fdopen(pipe_fds[0], "r");
+  char line[4096] = {};
+  const bool named = fgets(line, sizeof line, reports) != nullptr;
+  fclose(reports);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(named);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string path = std::string(line, strcspn(line, "\n"));
+  // Every picture is in, and the closing figures are filled in.
+  EXPECT_EQ(probe_packets(path).video_keys.size(), MediaFixture::get().video_units.size());
+  const std::string duration = command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path +
+                                              "'");
+  EXPECT_NEAR(atof(duration.c_str()), 2.0, 0.2) << duration;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, KilledRecording, ::testing::Values(true, false),
