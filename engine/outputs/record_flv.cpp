@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "avlog.h"
+#include "byte_buffer.h"
 #include "systick.h"
 #include "flv_tags.h"
 #include "h264_units.h"
@@ -58,7 +59,7 @@ int frequencyIndex(int rate) {
 struct RecordFlvWriter {
   int fd = -1;
   std::mutex mutex;              // the file, the buffers and the header copy
-  std::vector<uint8_t> buf;      // one tag (or the header part) on its way to the file
+  ByteBuffer buf;                // one tag (or the header part) on its way to the file
   std::vector<uint8_t> pending;  // NAL units (length-prefixed) waiting for the next picture
   uint64_t end = 0;              // bytes in the file
 
@@ -83,10 +84,7 @@ struct RecordFlvWriter {
 
 namespace {
 
-uint8_t* room(RecordFlvWriter* w, size_t n) {
-  if (w->buf.size() < n) w->buf.resize(n);
-  return w->buf.data();
-}
+uint8_t* room(RecordFlvWriter* w, size_t n) { return w->buf.room(n); }
 
 // Writes the first n bytes of the buffer at the end of the file. A failed
 // write is cut off again so the next tag starts where this one would have.
@@ -122,6 +120,7 @@ void patchDouble(RecordFlvWriter* w, uint64_t at, double value) {
 bool writeHeaderPart(RecordFlvWriter* w) {
   const bool audio = w->audio_codec != 0;
   uint8_t* const base = room(w, 1024 + w->sps.size() + w->pps.size());
+  if (!base) return false;
   uint8_t* p = base;
   p = put_byte(p, 'F');
   p = put_byte(p, 'L');
@@ -226,7 +225,7 @@ RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int heig
   if (fd < 0) return nullptr;
   auto* w = new RecordFlvWriter();
   w->fd = fd;
-  w->buf.resize(kBufferSize);
+  w->buf.room(kBufferSize);
   w->pending.reserve(4096);
   w->audio_codec = has_audio ? 10 : 0;
   w->sample_rate = sample_rate;
@@ -262,6 +261,7 @@ int record_flv_packet_video(RecordFlvWriter* w, const uint8_t* data, int size, u
   // Tag header, AVC packet header, the NAL units held back, then this unit's.
   const size_t head = kTagHeader + kVideoBodyHeader;
   uint8_t* base = room(w, head + w->pending.size() + h264_length_prefixed_bound(size_t(size)) + 4);
+  if (!base) return -1;
   uint8_t* units = base + head + w->pending.size();
   H264UnitInfo info;
   const size_t n = h264_to_length_prefixed(data, size_t(size), units, &info);
@@ -272,6 +272,7 @@ int record_flv_packet_video(RecordFlvWriter* w, const uint8_t* data, int size, u
     if (!writeHeaderPart(w)) return -1;
     // The header part used the buffer: lay this unit out again.
     base = room(w, head + h264_length_prefixed_bound(size_t(size)) + 4);
+    if (!base) return -1;
     units = base + head;
     h264_to_length_prefixed(data, size_t(size), units, &info);
   }
@@ -311,6 +312,7 @@ int record_flv_packet_audio(RecordFlvWriter* w, const uint8_t* data, int size, u
   const uint32_t ts = stamp >= w->first_audio ? stamp - w->first_audio : 0;
   const size_t data_size = 2 + size_t(size);
   uint8_t* base = room(w, kTagHeader + data_size + 4);
+  if (!base) return -1;
   uint8_t* p = tagHeader(base, kTagAudio, uint32_t(data_size), ts);
   p += flv_aac_frame_body(p, data_size, data, uint32_t(size));
   put_be32(p, uint32_t(kTagHeader + data_size));

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "avlog.h"
+#include "byte_buffer.h"
 #include "h264_units.h"
 #include "mp4file.h"
 #include "record_file_size.h"
@@ -34,7 +34,7 @@ struct RecordMp4Writer {
   std::atomic<uint32_t> byte_count{0};  // read by the recording control
   std::mutex lock;  // every call into the MP4 library
   uint64_t last_audio = 0, last_video = 0;
-  std::vector<uint8_t> sample;  // held NAL units, then the picture's, length-prefixed
+  ByteBuffer sample;            // held NAL units, then the picture's, length-prefixed
   size_t held = 0;              // bytes of held NAL units at the front of sample
   char name[2048] = {};
 };
@@ -96,7 +96,7 @@ RecordMp4Writer* record_mp4_mp4v2_init(const char* path, int fps, int width, int
   avPrintf("ok  : initMp4Encoder file=%s  \n", path);
   w->started = true;
   w->last_audio = w->last_video = record_mp4_get_timestamp();
-  w->sample.resize(1u << 20);
+  w->sample.room(1u << 20);
   memcpy(w->name, path, strlen(path) + 1);
   return w;
 }
@@ -106,10 +106,10 @@ int record_mp4_mp4v2_packet_video(RecordMp4Writer* w, const uint8_t* data, int s
   if (size <= 5 || !w->started) return 1;
   w->video_seen = true;
   std::lock_guard<std::mutex> lock(w->lock);
-  const size_t need = w->held + h264_length_prefixed_bound(size_t(size));
-  if (w->sample.size() < need) w->sample.resize(need);
+  uint8_t* sample = w->sample.room(w->held + h264_length_prefixed_bound(size_t(size)));
+  if (!sample) return -1;
   H264UnitInfo info;
-  const size_t n = h264_to_length_prefixed(data, size_t(size), w->sample.data() + w->held, &info);
+  const size_t n = h264_to_length_prefixed(data, size_t(size), sample + w->held, &info);
 
   if (w->state == kNothing && w->video == MP4_INVALID_TRACK_ID && info.sps && info.sps_size >= 4) {
     if (!info.pps) {
@@ -140,7 +140,7 @@ int record_mp4_mp4v2_packet_video(RecordMp4Writer* w, const uint8_t* data, int s
   }
   const uint64_t duration = elapsed(stamp, w->last_video) * (kTimeScale / 1000);
   w->last_video = stamp;
-  const bool ok = MP4WriteSample(w->file, w->video, w->sample.data(), uint32_t(w->held + n), duration, 0, info.idr);
+  const bool ok = MP4WriteSample(w->file, w->video, sample, uint32_t(w->held + n), duration, 0, info.idr);
   w->held = 0;
   w->byte_count += uint32_t(size);
   if (!ok) return -1;

@@ -36,3 +36,4 @@ kv_add_test(NAME record_ctrl_tsan
 kv_add_test(NAME recording_control_tsan
   SOURCES ${kv_record_tests}/recording_control_test.cpp
   LIBS kv_record_testkit TSAN)
+kv_add_fuzz(NAME record_units_fuzz SOURCES ${kv_record_tests}/record_units_fuzz.cpp LIBS castkit mp4file SECONDS 5)
