@@ -73,6 +73,32 @@ TEST_F(Mp4Writer, UnitsBeforeTheFirstPictureAreRefusedOrPassedOver) {
   EXPECT_EQ(samples, (std::vector<size_t>{101, 201}));
 }
 
+TEST_F(Mp4Writer, AFileBeginsWithAPictureThatDecodesOnItsOwn) {
+  // Parameter sets as units of their own, then a picture that needs an
+  // earlier one: it is passed over, and the IDR after it is the first sample.
+  const RecordingMedia& own = recording_media(UnitForm::OwnParameterUnits);
+  RecordMp4Writer* w = start();
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(own.picture[0] || own.picture[1]);
+  ASSERT_FALSE(own.idr[3]);
+  ASSERT_TRUE(own.picture[3]);
+  const auto put = [&](size_t unit, uint64_t stamp) {
+    return record_mp4_mp4v2_packet_video(w, own.units[unit].data(), int(own.units[unit].size()), stamp);
+  };
+  const uint64_t base = record_mp4_get_timestamp();
+  EXPECT_EQ(put(0, base), 1);       // SPS
+  EXPECT_EQ(put(1, base), 1);       // PPS
+  EXPECT_EQ(put(3, base + 33), 1);  // a P picture
+  EXPECT_EQ(fileSize(), 0u);
+  EXPECT_EQ(put(2, base + 66), 1);  // the IDR
+  record_mp4_mp4v2_wirte_trailer(w);
+  const Mp4Read r = read_mp4(path_);
+  const auto samples = trun_samples(r, *r.first("moof/traf/trun"));
+  ASSERT_EQ(samples.size(), 1u);
+  EXPECT_TRUE(mp4_is_sync(samples[0].flags));
+  EXPECT_EQ(decode_file(path_).picture_hashes.size(), 1u);
+}
+
 TEST_F(Mp4Writer, TheFirstPictureLastsFromTheFileStartAndEachNextTheTimeSinceThePrevious) {
   VirtualClock clock;
   RecordMp4Writer* w = start();

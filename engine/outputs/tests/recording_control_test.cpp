@@ -218,6 +218,21 @@ TEST_F(RecordingControl, ALostDiskMovesTheRecordingToTheNextFromAnAskedIdr) {
   EXPECT_EQ(new_file.picture_hashes[0], source.picture_hashes[0]);
 }
 
+TEST_F(RecordingControl, ANewDiskInThePulledDisksSlotIsNotTakenForIt) {
+  setDisks({"udisk0"});
+  ASSERT_NE(start(), nullptr);
+  Programme programme(longGop());
+  const std::string first = current();
+  ASSERT_TRUE(waitFor([&] { return programme.sent() >= 20; }));
+  // Pulled, and another disk plugged in before the next pass: it takes slot 0.
+  setDisks({"udisk7"});
+  ASSERT_STREQ(udisk_ctrl_get_mnt_path(0), (root_.root() + "/media/udisk7").c_str());
+  ASSERT_TRUE(waitFor([&] { return current().rfind(folder("udisk7"), 0) == 0; }));
+  kovavesk_stop_record_media_file();
+  EXPECT_EQ(files(folder("udisk7")).size(), 1u);
+  EXPECT_EQ(decode_file(first).errors, "");
+}
+
 class RecordingRoll : public RecordingControl, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RecordingRoll, AFileNearFat32sLimitRollsOnTheSameDiskUnderANewName) {
