@@ -19,9 +19,7 @@ bool record_file_size_exceeds_limit(uint64_t allocated_bytes) {
   return allocated_bytes > (uint64_t(19) << 30) / 5;
 }
 
-bool record_file_is_too_large(const char* path) {
-  return record_file_size_exceeds_limit(g_probe.load()(path));
-}
+bool record_file_is_too_large(const char* path) { return record_file_size_exceeds_limit(g_probe.load()(path)); }
 
 void record_set_file_size_probe(RecordFileSizeProbe probe) {
   g_probe.store(probe ? probe : record_file_allocated_bytes);

@@ -3,25 +3,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "avlog.h"
 #include "byte_buffer.h"
-#include "systick.h"
 #include "flv_tags.h"
 #include "h264_units.h"
 #include "record_file_size.h"
+#include "systick.h"
 
 namespace {
 
-constexpr size_t kBufferSize = 1u << 20;      // grows only for a tag larger than this
-constexpr size_t kPendingMax = 64u << 10;     // units without a slice held for the next picture
+constexpr size_t kBufferSize = 1u << 20;   // grows only for a tag larger than this
+constexpr size_t kPendingMax = 64u << 10;  // units without a slice held for the next picture
 constexpr size_t kTagHeader = 11;
-constexpr size_t kVideoBodyHeader = 5;        // frame type and codec, packet type, composition time
+constexpr size_t kVideoBodyHeader = 5;  // frame type and codec, packet type, composition time
 constexpr uint8_t kTagAudio = 8, kTagVideo = 9, kTagScript = 18;
 
 uint8_t* tagHeader(uint8_t* p, uint8_t type, uint32_t data_size, uint32_t stamp) {
@@ -37,21 +37,13 @@ uint8_t* numberProperty(uint8_t* p, const char* key, double value) {
   return put_amf_double(p, value);
 }
 
+// The MPEG-4 sampling frequency index; 44100 and any rate not listed take 4.
 int frequencyIndex(int rate) {
-  switch (rate) {
-    case 96000: return 0;
-    case 88200: return 1;
-    case 64000: return 2;
-    case 48000: return 3;
-    case 32000: return 5;
-    case 24000: return 6;
-    case 22050: return 7;
-    case 16000: return 8;
-    case 12000: return 9;
-    case 11025: return 10;
-    case 8000: return 11;
-    default: return 4;
+  static const int kRates[12] = {96000, 88200, 64000, 48000, 0, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
+  for (int i = 0; i < 12; ++i) {
+    if (kRates[i] == rate && rate != 0) return i;
   }
+  return 4;
 }
 
 }  // namespace
@@ -338,12 +330,10 @@ void record_flv_trailer(RecordFlvWriter* w) {
   delete w;
 }
 
-uint32_t record_flv_GetTimestamp(RecordFlvWriter* w) {
-  return w ? uint32_t(system_time_millis() - w->created_ms) : 0;
-}
+uint32_t record_flv_GetTimestamp(RecordFlvWriter* w) { return w ? uint32_t(system_time_millis() - w->created_ms) : 0; }
 
-void record_flv_get_params(RecordFlvWriter* w, const char** name, int* fps, int* width, int* height,
-                           int* sample_rate, int* channels) {
+void record_flv_get_params(RecordFlvWriter* w, const char** name, int* fps, int* width, int* height, int* sample_rate,
+                           int* channels) {
   if (!w) return;
   if (name) *name = w->name;
   if (fps) *fps = w->fps;

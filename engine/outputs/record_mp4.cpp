@@ -24,7 +24,7 @@ enum ParamState { kNothing = 0, kHaveSps = 1, kHavePps = 2 };
 
 struct RecordMp4Writer {
   int width = 0, height = 0, fps = 0, sample_rate = 0, channels = 0;
-  bool video_seen = false;     // a video unit longer than 5 bytes arrived
+  bool video_seen = false;       // a video unit longer than 5 bytes arrived
   bool picture_written = false;  // audio follows the first picture
   bool started = false;
   int state = kNothing;
@@ -32,10 +32,10 @@ struct RecordMp4Writer {
   MP4FileHandle file = MP4_INVALID_FILE_HANDLE;
   MP4TrackId video = MP4_INVALID_TRACK_ID, audio = MP4_INVALID_TRACK_ID;
   std::atomic<uint32_t> byte_count{0};  // read by the recording control
-  std::mutex lock;  // every call into the MP4 library
+  std::mutex lock;                      // every call into the MP4 library
   uint64_t last_audio = 0, last_video = 0;
-  ByteBuffer sample;            // held NAL units, then the picture's, length-prefixed
-  size_t held = 0;              // bytes of held NAL units at the front of sample
+  ByteBuffer sample;  // held NAL units, then the picture's, length-prefixed
+  size_t held = 0;    // bytes of held NAL units at the front of sample
   char name[2048] = {};
 };
 
@@ -43,8 +43,8 @@ namespace {
 
 void createTrack(RecordMp4Writer* w, const H264UnitInfo& info) {
   const uint32_t duration = w->fps > 0 ? kTimeScale / uint32_t(w->fps) : 0;
-  w->video = MP4AddH264VideoTrack(w->file, kTimeScale, duration, uint16_t(w->width), uint16_t(w->height),
-                                  info.sps[1], info.sps[2], info.sps[3], 3);
+  w->video = MP4AddH264VideoTrack(w->file, kTimeScale, duration, uint16_t(w->width), uint16_t(w->height), info.sps[1],
+                                  info.sps[2], info.sps[3], 3);
   if (w->video == MP4_INVALID_TRACK_ID) return;
   MP4SetVideoProfileLevel(w->file, 0x7F);
   MP4AddH264SequenceParameterSet(w->file, w->video, info.sps, uint16_t(info.sps_size));
@@ -64,8 +64,8 @@ uint64_t elapsed(uint64_t stamp, uint64_t last) { return stamp > last ? stamp - 
 
 uint64_t record_mp4_get_timestamp(void) { return uint64_t(system_time_millis()); }
 
-RecordMp4Writer* record_mp4_mp4v2_init(const char* path, int fps, int width, int height, int sample_rate,
-                                       int channels, int no_track) {
+RecordMp4Writer* record_mp4_mp4v2_init(const char* path, int fps, int width, int height, int sample_rate, int channels,
+                                       int no_track) {
   avPrintf("==wyl %s,%d,will record-->%s ------\n", __func__, __LINE__, path ? path : "(null)");
   if (!path || strlen(path) >= sizeof(RecordMp4Writer::name)) return nullptr;
   auto* w = new RecordMp4Writer();

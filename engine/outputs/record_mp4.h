@@ -12,8 +12,8 @@ struct RecordMp4Writer;
 
 // null when the file or its audio track cannot be made. no_track: while set,
 // a unit with both SPS and PPS does not create the video track.
-RecordMp4Writer* record_mp4_mp4v2_init(const char* path, int fps, int width, int height, int sample_rate,
-                                       int channels, int no_track);
+RecordMp4Writer* record_mp4_mp4v2_init(const char* path, int fps, int width, int height, int sample_rate, int channels,
+                                       int no_track);
 // 1 when handled (written, taken as parameter sets, or passed over), -1 when
 // refused (a slice before the parameter sets) or the write failed, 0 for a
 // null writer or data or a negative size.

@@ -51,7 +51,7 @@ void avc1(BoxWriter& b, const Mp4Track& t) {
   b.u32(0x00480000);  // 72 dpi
   b.u32(0x00480000);
   b.u32(0);
-  b.u16(1);  // frames per sample
+  b.u16(1);     // frames per sample
   b.zeros(32);  // compressor name
   b.u16(0x0018);
   b.u16(0xFFFF);

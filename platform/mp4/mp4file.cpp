@@ -163,8 +163,7 @@ bool MP4SetTimeScale(MP4FileHandle f, uint32_t time_scale) {
 }
 
 MP4TrackId MP4AddAudioTrack(MP4FileHandle f, uint32_t time_scale, MP4Duration sample_duration, uint8_t audio_type) {
-  if (!f || f->header_written || time_scale == 0 || f->tracks.size() >= size_t(kTracksMax))
-    return MP4_INVALID_TRACK_ID;
+  if (!f || f->header_written || time_scale == 0 || f->tracks.size() >= size_t(kTracksMax)) return MP4_INVALID_TRACK_ID;
   Mp4Track t;
   t.id = MP4TrackId(f->tracks.size() + 1);
   t.time_scale = time_scale;
@@ -208,8 +207,7 @@ bool MP4SetTrackIntegerProperty(MP4FileHandle f, MP4TrackId id, const char* name
 MP4TrackId MP4AddH264VideoTrack(MP4FileHandle f, uint32_t time_scale, MP4Duration sample_duration, uint16_t width,
                                 uint16_t height, uint8_t profile, uint8_t compatibility, uint8_t level,
                                 uint8_t length_size_minus_one) {
-  if (!f || f->header_written || time_scale == 0 || length_size_minus_one > 3 ||
-      f->tracks.size() >= size_t(kTracksMax))
+  if (!f || f->header_written || time_scale == 0 || length_size_minus_one > 3 || f->tracks.size() >= size_t(kTracksMax))
     return MP4_INVALID_TRACK_ID;
   Mp4Track t;
   t.id = MP4TrackId(f->tracks.size() + 1);

@@ -30,11 +30,11 @@ struct AmfValue {
 };
 
 struct FlvMetadata {
-  std::string name;  // "onMetaData"
+  std::string name;    // "onMetaData"
   uint32_t count = 0;  // the ECMA array's count field
   std::vector<std::pair<std::string, AmfValue>> entries;
   uint64_t duration_offset = 0, filesize_offset = 0;  // within the tag data, of the doubles
-  bool ended = false;  // the array closed with the empty key and 0x09
+  bool ended = false;                                 // the array closed with the empty key and 0x09
 };
 
 FlvMetadata parse_metadata(const FlvReadTag& script);

@@ -59,9 +59,9 @@ TEST_F(FlvWriter, HeaderMetadataAndSequenceHeadersOpenTheFile) {
   EXPECT_EQ(m.count, 11u);  // as the device has always written it, for 10 entries
   std::vector<std::string> keys;
   for (const auto& e : m.entries) keys.push_back(e.first);
-  EXPECT_EQ(keys, (std::vector<std::string>{"duration", "width", "height", "framerate", "videocodecid",
-                                            "audiosamplerate", "audiosamplesize", "stereo", "audiocodecid",
-                                            "filesize"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"duration", "width", "height", "framerate", "videocodecid", "audiosamplerate",
+                                      "audiosamplesize", "stereo", "audiocodecid", "filesize"}));
   EXPECT_TRUE(m.ended);
   ASSERT_EQ(m.entries.size(), 10u);
   const double numbers[] = {0, 320, 240, 30, 7, 48000, 16};

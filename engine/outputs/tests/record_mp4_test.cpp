@@ -57,7 +57,7 @@ TEST_F(Mp4Writer, UnitsBeforeTheFirstPictureAreRefusedOrPassedOver) {
   EXPECT_EQ(audio(w, 0, 0), 1);                                // no picture yet: passed over
   EXPECT_EQ(video(w, 1, 10), -1);                              // a slice before the parameter sets
   EXPECT_EQ(audio(w, 1, 20), 1);
-  EXPECT_EQ(fileSize(), 0u);  // nothing is in the file
+  EXPECT_EQ(fileSize(), 0u);      // nothing is in the file
   EXPECT_EQ(video(w, 0, 30), 1);  // SPS, PPS and IDR
   EXPECT_EQ(audio(w, 2, 40), 1);
   EXPECT_EQ(record_mp4_mp4v2_packet_video(nullptr, five, 5, 0), 0);
@@ -145,8 +145,7 @@ TEST_F(Mp4Writer, AClosedFileTellsItsDurationAndAudioBitRate) {
   const std::string quoted = "'" + path_ + "'";
   EXPECT_EQ(command_output("mediainfo --Inform='Audio;%BitRate_Nominal%' " + quoted), "150000\n");
   EXPECT_EQ(command_output("mediainfo --Inform='Video;%FrameCount%' " + quoted), "60\n");
-  EXPECT_EQ(command_output("mediainfo --Inform='Audio;%Format%,%Channels%,%SamplingRate%' " + quoted),
-            "AAC,2,48000\n");
+  EXPECT_EQ(command_output("mediainfo --Inform='Audio;%Format%,%Channels%,%SamplingRate%' " + quoted), "AAC,2,48000\n");
   // Two seconds of programme: 60 pictures at 30 fps, 94 AAC frames.
   const double seconds = atof(command_output("mediainfo --Inform='General;%Duration%' " + quoted).c_str()) / 1000;
   EXPECT_NEAR(seconds, 2.0, 0.1);

@@ -55,8 +55,7 @@ void writeMp4(const RecordingMedia& media, const std::string& path) {
   feed_in_time_order(
       media,
       [&](size_t v, uint64_t stamp) {
-        EXPECT_EQ(record_mp4_mp4v2_packet_video(w, media.units[v].data(), int(media.units[v].size()), base + stamp),
-                  1);
+        EXPECT_EQ(record_mp4_mp4v2_packet_video(w, media.units[v].data(), int(media.units[v].size()), base + stamp), 1);
       },
       [&](size_t a, uint64_t stamp) {
         const auto& f = clip.aac_frames[a];
@@ -74,7 +73,8 @@ const std::vector<std::string>& sourceHashes(const MediaFixture& clip) {
 
 int audioFramesFed(const RecordingMedia& media) {
   int n = 0;
-  feed_in_time_order(media, [](size_t, uint64_t) {}, [&](size_t, uint64_t) { ++n; });
+  feed_in_time_order(
+      media, [](size_t, uint64_t) {}, [&](size_t, uint64_t) { ++n; });
   return n;
 }
 
@@ -117,14 +117,13 @@ TEST_P(RoundTrip, EveryPictureDecodesAsTheEncoderMadeIt) {
   EXPECT_EQ(decoded.errors, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FormatsAndForms, RoundTrip,
-    ::testing::Combine(::testing::Values(Format::Flv, Format::Mp4),
-                       ::testing::Values(UnitForm::Plain, UnitForm::Sei, UnitForm::TwoSlices, UnitForm::ThreeByteCodes,
-                                         UnitForm::OwnParameterUnits)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param) == Format::Flv ? "Flv" : "Mp4") + "_" +
-             unit_form_name(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(FormatsAndForms, RoundTrip,
+                         ::testing::Combine(::testing::Values(Format::Flv, Format::Mp4),
+                                            ::testing::Values(UnitForm::Plain, UnitForm::Sei, UnitForm::TwoSlices,
+                                                              UnitForm::ThreeByteCodes, UnitForm::OwnParameterUnits)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Format::Flv ? "Flv" : "Mp4") + "_" +
+                                  unit_form_name(std::get<1>(info.param));
+                         });
 
 }  // namespace

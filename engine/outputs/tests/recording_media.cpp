@@ -99,11 +99,16 @@ std::string quote(const std::string& s) { return "'" + s + "'"; }
 
 std::string unit_form_name(UnitForm form) {
   switch (form) {
-    case UnitForm::Plain: return "Plain";
-    case UnitForm::Sei: return "Sei";
-    case UnitForm::TwoSlices: return "TwoSlices";
-    case UnitForm::ThreeByteCodes: return "ThreeByteCodes";
-    case UnitForm::OwnParameterUnits: return "OwnParameterUnits";
+    case UnitForm::Plain:
+      return "Plain";
+    case UnitForm::Sei:
+      return "Sei";
+    case UnitForm::TwoSlices:
+      return "TwoSlices";
+    case UnitForm::ThreeByteCodes:
+      return "ThreeByteCodes";
+    case UnitForm::OwnParameterUnits:
+      return "OwnParameterUnits";
   }
   return "?";
 }
@@ -147,9 +152,9 @@ std::vector<double> probe_seeks(const std::string& path, const std::vector<doubl
   std::string intervals;
   for (double t : times) intervals += (intervals.empty() ? "" : ",") + std::to_string(t) + "%+#1";
   // A failed seek ends ffprobe's reading: the list then comes out short.
-  const std::string out = command_output("ffprobe -v error -read_intervals " + intervals +
-                                         " -select_streams v -show_entries packet=pts_time -of csv=p=0 " +
-                                         quote(path) + " 2>/dev/null");
+  const std::string out =
+      command_output("ffprobe -v error -read_intervals " + intervals +
+                     " -select_streams v -show_entries packet=pts_time -of csv=p=0 " + quote(path) + " 2>/dev/null");
   std::vector<double> landed;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -165,9 +170,9 @@ DecodedFile decode_file(const std::string& path) {
   const std::string hashes_file = tmpl;
   DecodedFile decoded;
   // Pictures into framemd5, any audio decoded to nothing; errors on stdout.
-  decoded.errors = command_output("ffmpeg -nostdin -v error -y -i " + quote(path) +
-                                  " -map 0:v -fps_mode passthrough -f framemd5 " + quote(hashes_file) +
-                                  " -map 0:a? -f null - 2>&1");
+  decoded.errors =
+      command_output("ffmpeg -nostdin -v error -y -i " + quote(path) + " -map 0:v -fps_mode passthrough -f framemd5 " +
+                     quote(hashes_file) + " -map 0:a? -f null - 2>&1");
   std::ifstream in(hashes_file);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;

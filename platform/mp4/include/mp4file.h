@@ -32,8 +32,7 @@ MP4FileHandle MP4Create(const char* file_name, uint32_t flags);
 bool MP4SetTimeScale(MP4FileHandle file, uint32_t time_scale);
 
 // An AAC track: time scale (the sample rate), samples per frame, object type.
-MP4TrackId MP4AddAudioTrack(MP4FileHandle file, uint32_t time_scale, MP4Duration sample_duration,
-                            uint8_t audio_type);
+MP4TrackId MP4AddAudioTrack(MP4FileHandle file, uint32_t time_scale, MP4Duration sample_duration, uint8_t audio_type);
 void MP4SetAudioProfileLevel(MP4FileHandle file, uint8_t level);
 // The decoder-specific configuration (AudioSpecificConfig for AAC).
 bool MP4SetTrackESConfiguration(MP4FileHandle file, MP4TrackId track, const uint8_t* config, uint32_t size);

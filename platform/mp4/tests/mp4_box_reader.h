@@ -60,8 +60,8 @@ struct Mp4Read {
 namespace mp4_reader_detail {
 
 inline bool isContainer(const std::string& t) {
-  static const char* kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "dinf", "mvex",
-                                      "moof", "traf", "mfra", "edts", "udta"};
+  static const char* kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "dinf",
+                                      "mvex", "moof", "traf", "mfra", "edts", "udta"};
   for (const char* c : kContainers) {
     if (t == c) return true;
   }
@@ -69,9 +69,9 @@ inline bool isContainer(const std::string& t) {
 }
 
 inline bool isFull(const std::string& t) {
-  static const char* kFull[] = {"mvhd", "tkhd", "mdhd", "hdlr", "vmhd", "smhd", "dref", "stsd", "stts",
-                                "stsc", "stsz", "stco", "mehd", "trex", "mfhd", "tfhd", "tfdt", "trun",
-                                "tfra", "mfro", "esds", "iods", "url "};
+  static const char* kFull[] = {"mvhd", "tkhd", "mdhd", "hdlr", "vmhd", "smhd", "dref", "stsd",
+                                "stts", "stsc", "stsz", "stco", "mehd", "trex", "mfhd", "tfhd",
+                                "tfdt", "trun", "tfra", "mfro", "esds", "iods", "url "};
   for (const char* c : kFull) {
     if (t == c) return true;
   }

@@ -60,8 +60,8 @@ TEST_F(Mp4FileTest, TracksUpFrontThenAFragmentPerGopThenTheIndex) {
 
   const Mp4Read r = read_mp4(path_);
   EXPECT_TRUE(r.whole);
-  EXPECT_EQ(r.topTypes(), (std::vector<std::string>{"ftyp", "moov", "moof", "mdat", "moof", "mdat", "moof", "mdat",
-                                                    "mfra"}));
+  EXPECT_EQ(r.topTypes(),
+            (std::vector<std::string>{"ftyp", "moov", "moof", "mdat", "moof", "mdat", "moof", "mdat", "mfra"}));
   // Each fragment starts at the next GOP's sync picture and its decode time
   // follows on from the last.
   const auto trafs = r.all("moof/traf");
@@ -144,7 +144,7 @@ TEST_F(Mp4FileTest, RefusesWhatTheFileCannotHold) {
   const uint8_t byte = 0;
   EXPECT_FALSE(MP4SetTrackIntegerProperty(f, audio_, "mdia.minf.stbl.stsd.*.esds.decConfigDescr.bufferSizeDB", 1));
   EXPECT_FALSE(MP4SetTrackIntegerProperty(f, video_, "mdia.minf.stbl.stsd.*[0].channels", 2));
-  EXPECT_FALSE(MP4WriteSample(f, 7, &byte, 1, 1, 0, true));      // no such track
+  EXPECT_FALSE(MP4WriteSample(f, 7, &byte, 1, 1, 0, true));       // no such track
   EXPECT_FALSE(MP4WriteSample(f, video_, &byte, 1, 1, 5, true));  // composition offsets
   ASSERT_TRUE(writeGop(f, 2, 0));
   // The tracks went to the file with the first sample.

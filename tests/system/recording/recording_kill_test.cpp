@@ -136,8 +136,8 @@ TEST_P(KilledRecording, AnOrderlyExitFinishesTheFile) {
   const std::string path = std::string(line, strcspn(line, "\n"));
   // Every picture is in, and the closing figures are filled in.
   EXPECT_EQ(probe_packets(path).video_keys.size(), MediaFixture::get().video_units.size());
-  const std::string duration = command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path +
-                                              "'");
+  const std::string duration =
+      command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'");
   EXPECT_NEAR(atof(duration.c_str()), 2.0, 0.2) << duration;
 }
 
