@@ -117,20 +117,28 @@ TEST_P(KilledRecording, AnOrderlyExitFinishesTheFile) {
     const MediaFixture& clip = MediaFixture::get();
     if (!castkit_start_record(clip.width, clip.height, clip.fps, 2, 48000)) _exit(2);
     dprintf(pipe_fds[1], "%s\n", kovavesk_get_current_media_file_name());
+    const auto start = std::chrono::steady_clock::now();
+    auto due = start;
     for (size_t n = 0; n < clip.video_units.size(); ++n) {
       kovavesk_record_media_file_packet_video(clip.video_units[n].data(), uint32_t(clip.video_units[n].size()));
-      std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 30));
+      if (n + 1 == clip.video_units.size()) break;
+      due += std::chrono::microseconds(1000000 / 30);
+      std::this_thread::sleep_until(due);
     }
+    // The time the pictures took to hand over, as the recording's stamps saw it.
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    dprintf(pipe_fds[1], "%.3f\n", took);
     exit(0);
   }
   close(pipe_fds[1]);
   FILE* reports = fdopen(pipe_fds[0], "r");
-  char line[4096] = {};
+  char line[4096] = {}, took[64] = {};
   const bool named = fgets(line, sizeof line, reports) != nullptr;
+  const bool timed = fgets(took, sizeof took, reports) != nullptr;
   fclose(reports);
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(named);
+  ASSERT_TRUE(named && timed);
   ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string path = std::string(line, strcspn(line, "\n"));
@@ -138,7 +146,7 @@ TEST_P(KilledRecording, AnOrderlyExitFinishesTheFile) {
   EXPECT_EQ(probe_packets(path).video_keys.size(), MediaFixture::get().video_units.size());
   const std::string duration =
       command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'");
-  EXPECT_NEAR(atof(duration.c_str()), 2.0, 0.2) << duration;
+  EXPECT_NEAR(atof(duration.c_str()), atof(took), 0.15) << duration;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, KilledRecording, ::testing::Values(true, false),
