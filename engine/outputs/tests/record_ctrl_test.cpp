@@ -106,10 +106,17 @@ TEST_F(Recorder, TakesTheFormatCurrentAtItsStartAndKeepsIt) {
 
 TEST_F(Recorder, AWriterThatCannotBeCreatedLeavesNothingBehind) {
   const int threads = threadCount();
+  // A path the file system takes but the recorder's 1024 bytes cannot hold.
+  std::string deep = dir_;
+  while (deep.size() < 1100) deep += "/" + std::string(200, 'd');
+  std::filesystem::create_directories(deep);
+  const std::string too_long = deep + "/x.rec";
   for (bool flv : {false, true}) {
     record_ctrl_set_record_flv_or_mp4(flv);
     EXPECT_EQ(record_ctrl_start_record("", 320, 240, 30, 2, 48000, 0), nullptr);
     EXPECT_EQ(record_ctrl_start_record((dir_ + "/gone/x").c_str(), 320, 240, 30, 2, 48000, 0), nullptr);
+    EXPECT_EQ(record_ctrl_start_record(too_long.c_str(), 320, 240, 30, 2, 48000, 0), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(too_long));
   }
   EXPECT_EQ(threadCount(), threads);
   // The null recorder is answered everywhere.
