@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "audio_board.h"
+#include "audio_mixer.h"
 #include "fan.h"
 #include "input_signal.h"
 #include "key_leds.h"
@@ -12,6 +14,7 @@
 #include "power.h"
 #include "settings.h"
 #include "systick.h"
+#include "vfa.h"
 
 namespace {
 

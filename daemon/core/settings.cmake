@@ -1,5 +1,6 @@
 # Settings records, their files and the file layer under "/usr/sddata/".
 set(kv_settings_sources
+  ${CMAKE_CURRENT_LIST_DIR}/audio_board_defaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_led_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
@@ -16,8 +17,13 @@ add_library(kv_settings STATIC ${kv_settings_sources}
 target_include_directories(kv_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..
   ${CMAKE_CURRENT_LIST_DIR}/../video)
 target_link_libraries(kv_settings PUBLIC kv_ticks)
-add_library(kv_settings_pending STATIC ${CMAKE_CURRENT_LIST_DIR}/../pending/settings.cpp)
+# Programs built with the records alone (tools, benchmarks, format tests) get
+# the pending stand-ins and the neighbours of a device without a Bluetooth
+# module or an effect board link.
+add_library(kv_settings_pending STATIC ${CMAKE_CURRENT_LIST_DIR}/../pending/settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/settings_alone.cpp)
 target_include_directories(kv_settings_pending PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(kv_settings_pending PUBLIC kv_settings)
 
 kv_add_test(NAME settings_file_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/file_test.cpp

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "file.h"
+#include "audio_board.h"
 #include "pending/settings.h"
 #include "systick.h"
 

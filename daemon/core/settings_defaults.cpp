@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "key_leds.h"
+#include "bluetooth.h"
 #include "pending/settings.h"
 #include "settings.h"
 #include "video_format.h"

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "systick.h"
 #include "take.h"
+#include "vfa.h"
 
 namespace {
 

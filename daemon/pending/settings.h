@@ -3,14 +3,5 @@
 #pragma once
 #include <cstdint>
 
-// Bluetooth module: factory restore, then btName := the module's own name
-// (empty when the module does not answer).
-void Bt_FactoryReset();
-// Audio effect board: fills the board's defaults into AudioBoardSetting and
-// sends them to the board.
-void ResetAudioBoardSetting();
-// Audio effect board: the record's changed mark that the autosave acts on.
-void AudioBoard_SetChanged(int flag);
-int AudioBoard_IsChanged(void);
 // Input signal state: the format index of the port carrying input n.
 uint8_t GetWindowInputFormat(int n);

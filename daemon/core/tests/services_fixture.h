@@ -17,6 +17,7 @@
 #include "layers.h"
 #include "main_loop.h"
 #include "network.h"
+#include "audio_board.h"
 #include "pending/settings.h"
 #include "power.h"
 #include "services.h"

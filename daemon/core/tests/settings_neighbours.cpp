@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "audio_board.h"
+#include "bluetooth.h"
 #include "pending/settings.h"
 #include "settings.h"
 
