@@ -52,7 +52,8 @@ class ServicesFixture : public VideoFixture {
   std::vector<PanelFrame> panelFrames();
   // Only the 0x26 sub-command 3 frames, as "key=state".
   std::vector<std::string> keyStates();
-  // Runs main-loop service passes for ms of virtual time, pass_ms apart.
+  // Runs main-loop service passes, pass_ms apart, until ms of virtual time
+  // have passed.
   void runServices(uint32_t ms, uint32_t pass_ms = 5);
   // Puts the device into the state start-up leaves: powered on.
   void powerOn();

@@ -7,6 +7,7 @@ they receive in their log; controld is reached over UDP with the client of
 ../controld. Exits non-zero (with the reason) when something misbehaves."""
 import argparse
 import os
+import re
 import select
 import sys
 import time
@@ -167,13 +168,17 @@ def first_reply_after(peer, data, limit):
 def silent_board(args):
     s = Setup(args)
     s.bring_up("audio")
+    # Power-on has sent the audio board frames of its own already.
+    frames = len(s.boards.frames("audio"))
+    timeouts = lambda: len(re.findall(r"3\. can't receive 104 = \d+ \d+", s.controld_log()))
+    before = timeouts()
     s.boards.do("audio silent 1")
     elapsed, got = first_reply_after(s.client, request(2, 1, 0x68, 0x57, 3), 5.0)
     check(2.9 <= elapsed < 4.0 and len(got) == 1, "first forwarded request: %.3f s, %r" % (elapsed, got))
-    check("3. can't receive 104 = 1 0" in s.controld_log(), "time-out printed")
+    check(timeouts() == before + 1, "time-out printed")
     elapsed, got = first_reply_after(s.client, request(2, 2, 0x68, 0x57, 3), 2.0)
     check(elapsed < 0.5 and len(got) == 1, "next forwarded request while the link is down: %.3f s" % elapsed)
-    check(len(s.boards.frames("audio")) == 2, "the silent board still received the frames")
+    check(len(s.boards.frames("audio")) == frames + 2, "the silent board still received the frames")
 
 
 def serial_shared(args):
