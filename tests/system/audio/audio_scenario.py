@@ -113,7 +113,7 @@ def main():
         wait_for("power-on AT lines", lambda: len(boards.bt_lines()) >= len(COLD_START_LINES), 5)
         lines = wait_for("the state query", lambda: "AT+STAT" in boards.bt_lines() and boards.bt_lines(), 6)
         check(lines == COLD_START_LINES + ["AT+STAT"], "AT lines: %r" % lines)
-        check("BT A2DPSTAT=0" in controld.text(), "the state answer was taken")
+        wait_for("the state answer taken", lambda: "BT A2DPSTAT=0" in controld.text(), 2)
         check(decoded(args.settings, "btname") == "kova-quarn_s-", "btName is the module's answer after the restore")
 
         # Power-on sends the microphone gains of the selected presets: 3 and 8.
