@@ -58,11 +58,15 @@ bool nameAllowed(const char* name) {
   return true;
 }
 
-void storeName(const char* name) {
-  char* stored = GetUserSetting()->btName;
-  std::memset(stored, 0, sizeof GetUserSetting()->btName);
-  std::strncpy(stored, name, kBtNameMax);
+// At most kBtNameMax characters of name into out (kBtNameMax + 1 bytes),
+// zero-filled after them.
+void copyName(char* out, const char* name) {
+  std::memset(out, 0, kBtNameMax + 1);
+  std::memcpy(out, name, strnlen(name, kBtNameMax));
 }
+
+static_assert(sizeof UserSetting::btName == kBtNameMax + 1, "the stored name and its end");
+void storeName(const char* name) { copyName(GetUserSetting()->btName, name); }
 
 void sendName(int flag) {
   const char* name = GetUserSetting()->btName;
@@ -143,8 +147,8 @@ int Bt_SetName(const char* name) {
     return -1;
   }
   // The stored name may be the argument itself.
-  char copy[kBtNameMax + 1] = {};
-  std::strncpy(copy, name, kBtNameMax);
+  char copy[kBtNameMax + 1];
+  copyName(copy, name);
   storeName(copy);
   sendName(0);
   return 0;
@@ -154,8 +158,7 @@ void Bt_GetName(char* out) {
   const char* stored = GetUserSetting()->btName;
   printf("get Bt name=%s\r\n", stored);
   if (stored[0] != '\0') {
-    std::memset(out, 0, kBtNameMax + 1);
-    std::strncpy(out, stored, kBtNameMax);
+    copyName(out, stored);
   } else {
     Bt_ReadName(out);
   }
