@@ -11,7 +11,6 @@
 //    the 10 ms answer wait of the name query.
 // Runs in its own network namespace and device root.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -20,17 +19,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <optional>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio_mixer.h"
+#include "bluetooth.h"
 #include "board_link.h"
 #include "board_sim.h"
-#include "bluetooth.h"
 #include "bt_sim.h"
 #include "channels.h"
 #include "device_root.h"
@@ -52,7 +51,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSamples = 300;
 constexpr uint16_t kGainChannel0 = 1 << 8 | 38;  // page 1, the gain register
 
-double usSince(Clock::time_point start) { return std::chrono::duration<double, std::micro>(Clock::now() - start).count(); }
+double usSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
 
 // The simulated FPGA, noting the moment a transfer changes channel 0's gain,
 // on the daemon's thread, so that the measuring thread's own wake-up is not
@@ -267,9 +268,9 @@ int main(int argc, char** argv) {
   g_device->panel.sendFrame(0x68, 1, 0, 0, 0);  // the board is there: its link is up
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter({{"BM_KnobFrameToGainRegister/iterations:1/manual_time",
-                           "BM_BarePtyRoundTrip/iterations:1/manual_time"},
-                          {"BM_BtPowerOn/iterations:40", "BM_BtPowerOnWaits/iterations:40"}});
+  RatioReporter reporter(
+      {{"BM_KnobFrameToGainRegister/iterations:1/manual_time", "BM_BarePtyRoundTrip/iterations:1/manual_time"},
+       {"BM_BtPowerOn/iterations:40", "BM_BtPowerOnWaits/iterations:40"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (g_knobP99 > 0 && g_bareP99 > 0)
