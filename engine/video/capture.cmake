@@ -1,0 +1,28 @@
+# V4L2 capture engine behind one port (the kernel, or the simulated nodes of
+# sim/v4l2 compiled into castkit), the HDMI-derived captures and the
+# multiview previews.
+target_sources(castkit PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/v4l2_port.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/v4l2_capture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hdmi_capture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/multiview.cpp
+  ${CMAKE_SOURCE_DIR}/engine/pending/outputs.cpp)
+target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/sim/v4l2
+                                          ${CMAKE_SOURCE_DIR}/sim/fpga)
+
+set(kv_capture_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+kv_add_test(NAME v4l2_capture_tests
+  SOURCES ${kv_capture_tests}/v4l2_capture_test.cpp
+  LIBS castkit)
+kv_add_test(NAME hdmi_capture_tests
+  SOURCES ${kv_capture_tests}/hdmi_capture_test.cpp
+  LIBS castkit kv_stepped_clock)
+kv_add_test(NAME multiview_tests
+  SOURCES ${kv_capture_tests}/multiview_test.cpp
+  LIBS castkit kv_virtual_clock)
+# ffmpeg and ffprobe as the outside judges, and the whole multiview path on
+# the simulated board through the engine's video start-up (real clock).
+kv_add_test(NAME multiview_peer_tests
+  SOURCES ${kv_capture_tests}/multiview_peer_test.cpp
+  LIBS castkit
+  LABELS peer)
