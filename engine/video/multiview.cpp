@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,9 +34,15 @@ constexpr float kWebServerIdlePercent = 50.0f;
 constexpr int kJpegQuality = 50;
 
 enum Ring { kWhole, kPreset, kProgramme, kThumb0, kRingCount = kThumb0 + kThumbnails };
+constexpr int kRingSlots = 5;  // at most four pictures wait
+constexpr uint32_t kRingSlotBytes[kRingCount] = {
+    kWholeW * kWholeH * 3,  kWindowW * kWindowH * 3, kWindowW * kWindowH * 3, kThumbW * kThumbH * 3,
+    kThumbW * kThumbH * 3, kThumbW * kThumbH * 3,   kThumbW * kThumbH * 3,   kThumbW * kThumbH * 3};
 
-// Five slots of up to 1920x1080x3 each; storage is only touched as frames fill it.
-_video_buf_fifo g_rings[kRingCount];
+// Each ring's slots hold exactly its picture size. The storage is allocated
+// by the first init and kept for the life of the process.
+_video_buf_fifo_v3 g_rings[kRingCount];
+unsigned char* g_ring_storage[kRingCount];
 
 struct Buffers {
   uint8_t* whole_rgb;
@@ -59,6 +64,22 @@ int g_snapshot_count = 0;
 
 _image_rect g_crop{0, 0, 1920, 1080};
 _InputVideoDevStruct g_dev;
+
+void fillSlots(_video_buf_fifo_v3* ring, void* user) {
+  const int i = *static_cast<int*>(user);
+  if (!g_ring_storage[i]) return;  // no storage: every push is refused
+  for (int k = 0; k < kRingSlots; ++k) {
+    ring->slot[k].data = g_ring_storage[i] + size_t(k) * kRingSlotBytes[i];
+    ring->slot[k].capacity = kRingSlotBytes[i];
+  }
+}
+
+void initRings() {
+  for (int i = 0; i < kRingCount; ++i) {
+    if (!g_ring_storage[i]) g_ring_storage[i] = static_cast<unsigned char*>(malloc(size_t(kRingSlots) * kRingSlotBytes[i]));
+    video_buf_fifo_v3_init(&g_rings[i], kRingSlots, &i, fillSlots);
+  }
+}
 
 void allocate(uint8_t** p, size_t bytes) {
   if (!*p) *p = static_cast<uint8_t*>(malloc(bytes));
@@ -141,12 +162,12 @@ uint8_t* atSize(uint8_t* nv12, int fw, int fh, int w, int h) {
 }
 
 void cutWindow(const uint8_t* rgb, int x, int y, int cw, int ch, uint8_t* crop, uint8_t* out, int ow, int oh,
-               _video_buf_fifo* ring) {
+               _video_buf_fifo_v3* ring) {
   if (!crop || !out) return;
   uint8_t* src = const_cast<uint8_t*>(rgb);
   if (rkrga_simple_crop_image(src, crop, kSplitW, kSplitH, x, y, cw, ch, FOURCC_RGB3) != 1) return;
   if (rkrga_simple_resize_image(crop, out, cw, ch, ow, oh, FOURCC_RGB3) != 1) return;
-  video_buf_fifo_push(ring, out, ow * oh * 3, ow, oh, FOURCC_RGB3, false);  // a full ring drops it
+  video_buf_fifo_v3_push(ring, out, ow * oh * 3, ow, oh, FOURCC_RGB3, false);  // a full ring drops it
 }
 
 void splitWindows(uint8_t* nv12, int fw, int fh) {
@@ -170,11 +191,11 @@ void wholeMultiview(uint8_t* nv12, int fw, int fh) {
   if (!frame ||
       rkrga_simple_cvtcolor_image(frame, g_buf.whole_rgb, kWholeW, kWholeH, FOURCC_NV12, FOURCC_RGB3) != 1)
     return;
-  video_buf_fifo_push(&g_rings[kWhole], g_buf.whole_rgb, kWholeW * kWholeH * 3, kWholeW, kWholeH, FOURCC_RGB3,
+  video_buf_fifo_v3_push(&g_rings[kWhole], g_buf.whole_rgb, kWholeW * kWholeH * 3, kWholeW, kWholeH, FOURCC_RGB3,
                       false);
 }
 
-_video_buf_fifo* thumbRing(int channel) {
+_video_buf_fifo_v3* thumbRing(int channel) {
   return channel >= 0 && channel < kThumbnails ? &g_rings[kThumb0 + channel] : nullptr;
 }
 
@@ -182,41 +203,39 @@ void setOut(int* p, uint32_t v) {
   if (p) *p = int(v);
 }
 
-int popCopy(_video_buf_fifo* ring, char* buffer, int* width, int* height, int* fourcc) {
-  if (!ring || !buffer || video_buf_fifo_pop_start(ring) < 0) return 0;
+int popCopy(_video_buf_fifo_v3* ring, char* buffer, int* width, int* height, int* fourcc) {
+  if (!ring || !buffer || video_buf_fifo_v3_pop_start(ring) < 0) return 0;
   // Only a pop this reader started is ended: ending another reader's would
   // hand its reserved slot back to the producer while it reads it.
-  const _video_buf_header* h = video_buf_fifo_get_cur_buf(ring);
-  memcpy(buffer, h + 1, h->length);
-  const int bytes = int(h->length);
-  setOut(width, h->width);
-  setOut(height, h->height);
-  setOut(fourcc, h->fourcc);
-  video_buf_fifo_pop_end(ring);
+  const _video_buf_fifo_v3_slot* s = video_buf_fifo_v3_get_cur_buf(ring);
+  memcpy(buffer, s->data, s->length);
+  const int bytes = int(s->length);
+  setOut(width, s->width);
+  setOut(height, s->height);
+  setOut(fourcc, s->fourcc);
+  video_buf_fifo_v3_pop_end(ring);
   return bytes;
 }
 
-int popStart(_video_buf_fifo* ring, char** data, int* width, int* height, int* fourcc) {
-  if (!ring || video_buf_fifo_pop_start(ring) < 0) return -1;
-  _video_buf_header* h = video_buf_fifo_get_cur_buf(ring);
-  if (data) *data = reinterpret_cast<char*>(h + 1);
-  setOut(width, h->width);
-  setOut(height, h->height);
-  setOut(fourcc, h->fourcc);
-  return int(h->length);
+int popStart(_video_buf_fifo_v3* ring, char** data, int* width, int* height, int* fourcc) {
+  if (!ring || video_buf_fifo_v3_pop_start(ring) < 0) return -1;
+  const _video_buf_fifo_v3_slot* s = video_buf_fifo_v3_get_cur_buf(ring);
+  if (data) *data = reinterpret_cast<char*>(s->data);
+  setOut(width, s->width);
+  setOut(height, s->height);
+  setOut(fourcc, s->fourcc);
+  return int(s->length);
 }
 
-void popEnd(_video_buf_fifo* ring) {
-  if (ring) video_buf_fifo_pop_end(ring);
+void popEnd(_video_buf_fifo_v3* ring) {
+  if (ring) video_buf_fifo_v3_pop_end(ring);
 }
 
 }  // namespace
 
-static_assert(offsetof(_video_buf_slot, data) == sizeof(_video_buf_header), "slot pixels follow the header");
-
 void multiview_buffers_init(void) {
   eachBuffer(allocate);
-  for (_video_buf_fifo& r : g_rings) video_buf_fifo_init(&r);
+  initRings();
   g_last_sec = g_last_usec = 0;
   g_snapshot_count = 0;
 }
