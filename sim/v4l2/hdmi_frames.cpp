@@ -19,6 +19,7 @@ constexpr int kInputPanes[kSimInputs][4] = {
     {0, 360, 320, 180}, {320, 360, 320, 180}, {640, 360, 320, 180}, {960, 360, 320, 180}, {0, 540, 320, 180},
 };
 constexpr int kOpaqueEnough = 128;  // a fading layer shows once past half
+constexpr auto kStateCheckPeriod = std::chrono::milliseconds(5);
 
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
@@ -95,9 +96,14 @@ std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t 
 
 std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width, uint32_t height) {
   std::lock_guard<std::mutex> lock(mu_);
+  bool changed = !picture_ || width != width_ || height != height_;
+  // The state file is looked at no more than once in a few milliseconds:
+  // a change shows within a frame.
+  const auto now_time = std::chrono::steady_clock::now();
+  if (!changed && now_time - checked_ < kStateCheckPeriod) return picture_;
+  checked_ = now_time;
   struct stat now {};
   const bool exists = ::stat(device_path(kFpgaStateFile).c_str(), &now) == 0;
-  bool changed = !picture_ || width != width_ || height != height_;
   if (exists != have_state_ || (exists && !sameFile(now, seen_))) {
     FpgaVideoState s;
     const bool read = exists && fpga_state_read(&s);

@@ -11,6 +11,7 @@
 //   inputs 320x180 at 0,360 320,360 640,360 960,360 and 0,540), scaled to
 //   the capture size.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -54,6 +55,7 @@ class HdmiFrames : public SimFrameSource {
   bool have_state_ = false;
   FpgaVideoState state_;
   struct stat seen_ {};
+  std::chrono::steady_clock::time_point checked_{};
 };
 
 // Node descriptions of the simulated board.

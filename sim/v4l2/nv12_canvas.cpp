@@ -97,6 +97,7 @@ int nv12_text_width(const std::string& text, int scale) {
   return text.empty() ? 0 : (int(text.size()) * kAdvance - 1) * scale;
 }
 
+// Each glyph row is drawn as runs of lit pixels, a row of bytes at a time.
 void nv12_draw_text(uint8_t* frame, int width, int height, int x, int y, int scale, const std::string& text) {
   uint8_t* chroma_plane = frame + size_t(width) * size_t(height);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -104,18 +105,22 @@ void nv12_draw_text(uint8_t* frame, int width, int height, int x, int y, int sca
     if (!g) continue;
     const int gx = x + int(i) * kAdvance * scale;
     for (int row = 0; row < kGlyphHeight; ++row) {
-      for (int col = 0; col < kGlyphWidth; ++col) {
-        if (!(g->rows[row] & (0x10 >> col))) continue;
-        for (int dy = 0; dy < scale; ++dy) {
-          const int py = y + row * scale + dy;
-          if (py < 0 || py >= height) continue;
-          for (int dx = 0; dx < scale; ++dx) {
-            const int px = gx + col * scale + dx;
-            if (px < 0 || px >= width) continue;
-            frame[size_t(py) * size_t(width) + size_t(px)] = kTextLuma;
-            uint8_t* uv = chroma_plane + size_t(py / 2) * size_t(width) + size_t(px & ~1);
-            uv[0] = uv[1] = 128;  // grey text whatever lies under it
-          }
+      const uint8_t bits = g->rows[row];
+      for (int col = 0; col < kGlyphWidth;) {
+        if (!(bits & (0x10 >> col))) {
+          ++col;
+          continue;
+        }
+        int end = col;
+        while (end < kGlyphWidth && (bits & (0x10 >> end))) ++end;
+        const int x0 = std::max(0, gx + col * scale), x1 = std::min(width, gx + end * scale);
+        col = end;
+        if (x1 <= x0) continue;
+        const int c0 = x0 & ~1, c1 = std::min(width, (x1 + 1) & ~1);
+        for (int py = std::max(0, y + row * scale); py < std::min(height, y + (row + 1) * scale); ++py) {
+          memset(frame + size_t(py) * size_t(width) + size_t(x0), kTextLuma, size_t(x1 - x0));
+          // Grey whatever lies under it.
+          memset(chroma_plane + size_t(py / 2) * size_t(width) + size_t(c0), 128, size_t(c1 - c0));
         }
       }
     }
