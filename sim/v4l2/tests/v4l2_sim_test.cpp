@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "device_root.h"
@@ -452,6 +453,7 @@ TEST_F(HdmiFramesTest, ProgrammeComposesTheLayersOfTheProgrammeBank) {
   FpgaVideoState s = twoLayers();
   s.bank_a_on_programme = true;
   ASSERT_TRUE(fpga_state_publish(s));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the file is looked at every 5 ms
   const auto g = paint(programme, 1280, 720);
   EXPECT_TRUE(same(at(g, 1280, 720, 960, 180), yuv_of(sim_input_colour(2))));
 }
