@@ -26,3 +26,7 @@ kv_add_test(NAME multiview_peer_tests
   SOURCES ${kv_capture_tests}/multiview_peer_test.cpp
   LIBS castkit
   LABELS peer)
+# Thread-sanitizer runs: capture threads, supervisors, the format thread and
+# the simulator's threads share the objects and records.
+kv_add_test(NAME v4l2_capture_tsan SOURCES ${kv_capture_tests}/v4l2_capture_test.cpp LIBS castkit TSAN)
+kv_add_test(NAME hdmi_capture_tsan SOURCES ${kv_capture_tests}/hdmi_capture_test.cpp LIBS castkit kv_stepped_clock TSAN)
