@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "panelui_process.h"
+#include "ratio_reporter.h"
 #include "uiproc_image_show.h"
 
 namespace {
@@ -73,31 +73,15 @@ void BM_StartupCompiledQml(benchmark::State& state) { startup(state, true); }
 BENCHMARK(BM_StartupSourceQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupCompiledQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void ratio(const char* what, const char* name, const char* reference) {
-    auto a = times_.find(name), b = times_.find(reference);
-    if (a != times_.end() && b != times_.end() && b->second > 0)
-      std::printf("%s: %s / %s = %.2f\n", what, name, reference, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  // The picture provider against memcpy of the same frame; start-up with the
+  // compiled QML against start-up from source.
+  RatioReporter reporter({{"BM_ProviderRequestImage", "BM_MemcpyFrame"},
+                          {"BM_StartupCompiledQml/iterations:10/manual_time",
+                           "BM_StartupSourceQml/iterations:10/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.ratio("picture provider against memcpy", "BM_ProviderRequestImage", "BM_MemcpyFrame");
-  reporter.ratio("start-up, compiled against source QML", "BM_StartupCompiledQml/iterations:10/manual_time",
-                 "BM_StartupSourceQml/iterations:10/manual_time");
   return 0;
 }

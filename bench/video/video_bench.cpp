@@ -5,7 +5,7 @@
 // - BM_TBarTaskPass / BM_RegisterWrite: one T-bar task pass with a ramp in
 //   progress (virtual clock, a pass every 5 ms) beside the one register write
 //   such a pass makes. For instruction counts run the pair under callgrind:
-//     valgrind --tool=callgrind build/release/bench/video/video_bench \
+//     valgrind --tool=callgrind build/release/bench/video/video_bench
 //       --benchmark_filter='TBarTaskPass|RegisterWrite'
 //   and divide the Ir of TBar_Task by its calls.
 #include <benchmark/benchmark.h>

@@ -12,6 +12,7 @@
 #include "cmd_reply.h"
 #include "file.h"
 #include "fpga_link.h"
+#include "input_signal.h"
 #include "panel_input.h"
 #include "pending/core.h"
 #include "settings.h"

@@ -6,6 +6,7 @@
 // Gsv_Init opens the bridge nodes once for the process (a later power cycle
 // re-runs the board start on the open nodes).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 int Gsv_Init(void);
@@ -30,3 +31,30 @@ struct HdmiChipDriver {
 };
 const HdmiChipDriver* HdmiChip_Driver(void);
 void HdmiChip_SetDriver(const HdmiChipDriver* driver);  // nullptr: the real driver
+
+// The receivers' measurements and the port requests as the video side reaches
+// them: one table, so that tests can script the chips in place of the
+// driver; by default the driver's own accessors above.
+struct HdmiChipAccessors {
+  uint16_t (*rx_htotal)(uint8_t chip);
+  uint16_t (*rx_vtotal)(uint8_t chip);
+  uint16_t (*rx_hactive)(uint8_t chip);
+  uint16_t (*rx_vactive)(uint8_t chip);
+  uint8_t (*rx_sync_polarity)(uint8_t chip);
+  uint16_t (*rx_frame_rate)(uint8_t chip);
+  uint8_t (*rx_y1y0)(uint8_t chip);
+  uint8_t (*rx_format_code)(uint8_t chip);
+  void (*request_rx_hpd_toggle)(uint8_t port);
+  void (*restart_rx_port)(uint8_t chip);
+  void (*restart_tx_link)(uint8_t output);
+};
+inline const HdmiChipAccessors kGsvAccessors{
+    Gsv_GetRxHtotal,        Gsv_GetRxVtotal,    Gsv_GetRxHactive,  Gsv_GetRxVactive,
+    Gsv_GetRxSyncPolarity,  Gsv_GetRxFrameRate, Gsv_GetRxY1Y0,     Gsv_GetRxFormatCode,
+    Gsv_RequestRxHpdToggle, Gsv_RestartRxPort,  Gsv_RestartTxLink,
+};
+inline std::atomic<const HdmiChipAccessors*> g_hdmiChipAccessors{&kGsvAccessors};
+inline const HdmiChipAccessors* HdmiChip_Accessors(void) { return g_hdmiChipAccessors.load(std::memory_order_acquire); }
+inline void HdmiChip_SetAccessors(const HdmiChipAccessors* accessors) {  // nullptr: the driver's
+  g_hdmiChipAccessors.store(accessors ? accessors : &kGsvAccessors, std::memory_order_release);
+}

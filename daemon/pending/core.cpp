@@ -14,8 +14,6 @@ KV_PENDING void Service_Task(void) {}
 KV_PENDING bool Update_IsActive(void) { return false; }
 KV_PENDING void Update_Command(void) { SendErrorReply(); }
 
-KV_PENDING void Input_InitStates(void) {}
-
 KV_PENDING void OSD_SetScroll(uint8_t, uint8_t, uint8_t) {}
 KV_PENDING void OSD_GetScroll(uint8_t, uint8_t* mode, uint8_t* speed) { *mode = *speed = 0; }
 KV_PENDING int OSD_SaveWindow(uint8_t) { return 0; }

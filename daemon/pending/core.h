@@ -20,9 +20,6 @@ void Service_Task(void);
 bool Update_IsActive(void);
 void Update_Command(void);
 
-// Input signal states, started with the HDMI chips.
-void Input_InitStates(void);
-
 // Text windows (command 0xA0).
 void OSD_SetScroll(uint8_t window, uint8_t mode, uint8_t speed);
 void OSD_GetScroll(uint8_t window, uint8_t* mode, uint8_t* speed);

@@ -1,17 +1,12 @@
-// Entry points of video, audio and panel modules that the output format,
-// layer and take code call and that are built elsewhere (picture-in-picture
-// and keys, picture layers, multiview layout and labels, input signal state,
-// audio mixer, panel input). Until a module lands, a do-nothing stand-in in
-// video.cpp answers; the real definition wins at link time.
+// Entry points of video, audio, power and panel modules that the video code
+// calls and that are built elsewhere (picture layers, multiview labels and
+// time indicators, audio mixer, views, panel input). Until a module lands, a
+// do-nothing stand-in in video.cpp answers; the real definition wins at link
+// time.
 #pragma once
 #include <cstdint>
 
 #include "pending/boards.h"
-
-// Picture-in-picture and keys.
-void Pip_Layout(uint8_t mode);                 // writes the mode's windows into the preset layer records
-int Pip_LayerAllowed(int channel, int layer);  // channel 0 preset, 1 programme
-void DSK_Program(int channel, int page);
 
 // Picture layers.
 void Logo_ApplyAll(void);
@@ -22,19 +17,19 @@ void Media_SwapChannels(void);
 void Bkg_SwapClipState(void);
 void Bkg_CopyClipState(void);
 
-// Multiview layout and labels.
-void Multiview_DrawTally(void);
-void Multiview_PlaceWindow(int n);
-void Multiview_SetWindowOn(int n, int on);
-uint8_t Multiview_GetFullScreen(void);
-uint8_t Multiview_GetFullScreenSource(void);
+// Multiview labels: the format text of input n; labels 0-6 again (level 160
+// first); both time indicators and the audio captions again.
 void MvLabel_UpdateFormat(int n);
+void MvLabel_RedrawAll(void);
+void TimeIndicators_Redraw(void);
 
-// Input signal state: re-reads and applies the format of input n.
-void RefreshWindowInputFormat(int n);
-
-// Audio mixer.
+// Audio mixer. Audio_SetChannelsFlag: the multiview's audio level displays
+// on (low byte of flag not 0) or off.
 void Audio_RequestUpdate(void);
 void Audio_ReapplyLayerBuses(void);
+void Audio_SetChannelsFlag(int flag);
+
+// Views: load view n into the preset and take it, whatever the work mode.
+void RecallViewAndTake(int n);
 
 // Panel input: SetPanelInputBlocked, with the board links' entry points.

@@ -5,16 +5,19 @@
 
 #include "channels.h"
 #include "fpga_regs.h"
+#include "input_signal.h"
 #include "layers.h"
+#include "multiview.h"
 #include "pending/settings.h"
 #include "pending/video.h"
+#include "pip_keys.h"
 #include "settings.h"
 #include "timer.h"
+#include "video_format.h"
 
 namespace {
 
 constexpr int kInputs = 5;
-constexpr int kAlternativePortOffset = 5;
 constexpr uint32_t kAudioRecheckMs = 200;
 
 int inputOf(int n) { return n >= 0 && n < kInputs ? n : kInputs - 1; }
@@ -22,17 +25,21 @@ const TimingRecord& portTiming(int n) { return GetUserSetting()->inputTiming[Inp
 
 }  // namespace
 
-int Input_GetSignalPort(int n) {
-  n = inputOf(n);
-  if (n == kInputs - 1) return n;
-  return GetUserSetting()->inputCfg[n].sourceSelect == 1 ? n + kAlternativePortOffset : n;
-}
+int Input_GetSignalPort(int n) { return Input_PortOf(*GetUserSetting(), n); }
 
 uint8_t GetWindowInputFormat(int n) { return portTiming(n).formatIndex; }
 
-uint16_t Input_GetWidth(int n) { return portTiming(n).hActive; }
-uint16_t Input_GetHeight(int n) { return portTiming(n).vActiveField; }
-uint8_t Input_GetRate(int n) { return portTiming(n).rate; }
+uint16_t Input_GetWidth(int n) { return GetInputWidth(Input_GetSignalPort(n)); }
+uint16_t Input_GetHeight(int n) { return GetInputHeight(Input_GetSignalPort(n)); }
+uint8_t Input_GetRate(int n) { return GetInputFrameRate(Input_GetSignalPort(n)); }
+
+// Crops are kept in frame lines and halved for an interlaced input when
+// placed, so sizes are compared with the whole frame, not the field the
+// receiver measures.
+uint16_t Input_GetFrameHeight(int n) {
+  const uint16_t h = Input_GetHeight(n);
+  return VidFmt_GetScaleClass(n) == 1 ? uint16_t(h * 2) : h;
+}
 uint8_t Input_GetSource(int n) { return inputOf(n) == kInputs - 1 ? 0 : GetUserSetting()->inputCfg[n].sourceSelect; }
 uint8_t Input_GetSourceType(int n) { return GetUserSetting()->inputCfg[inputOf(n)].sourceType; }
 

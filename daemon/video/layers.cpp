@@ -7,8 +7,10 @@
 
 #include "fpga_link.h"
 #include "fpga_regs.h"
+#include "multiview.h"
 #include "pending/settings.h"
 #include "pending/video.h"
+#include "pip_keys.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"
@@ -78,14 +80,6 @@ void writeWindow(int page, const LayerRecord& r) {
 
 int16_t half(uint16_t v) { return int16_t(int16_t(v) / 2); }
 
-// The input's picture height in frame lines: crops are kept in frame lines
-// and halved for an interlaced input when placed, so they are checked against
-// the whole frame, not the field the receiver measures.
-uint16_t frameHeight(int input) {
-  const uint16_t h = Input_GetHeight(input);
-  return VidFmt_GetScaleClass(input) == 1 ? uint16_t(h * 2) : h;
-}
-
 }  // namespace
 
 void Layer_SetAlpha(int page, uint32_t alpha) { FPGA_SetLayerAlpha(page, alpha); }
@@ -122,7 +116,7 @@ int Layer_SetOnOffFade(int layer, int on, int fade) {
 
 void Layer_Place(int page, LayerRecord* record) {
   const int input = record->source % 5;
-  const uint16_t w = Input_GetWidth(input), h = frameHeight(input);
+  const uint16_t w = Input_GetWidth(input), h = Input_GetFrameHeight(input);
   if (w && w < record->cropWidth) {
     record->cropWidth = w;
     record->cropX = 0;
@@ -188,7 +182,7 @@ void Layer_CheckCrop(LayerRecord* record, int keep) {
     record->cropWidth = cfg.cropWidth;
     record->cropHeight = cfg.cropHeight;
   }
-  const uint32_t w = Input_GetWidth(input), h = frameHeight(input);
+  const uint32_t w = Input_GetWidth(input), h = Input_GetFrameHeight(input);
   if (!w || !h) {
     record->on = 0;
     return;

@@ -46,10 +46,16 @@ void Layer_ApplyWindow(int toProgramme, int n);
 void Layer_ReplaceForInput(int programme, int n);
 void PstLayer_SetSource(int n, int input);
 
-// Inputs 0-4.
+// Inputs 0-4. Input n of 0-3 is carried by HDMI receiver port n, or by port
+// n + 5 when its alternative (SDI) source is selected; input 4 by port 4.
+inline int Input_PortOf(const UserSetting& u, int n) {
+  if (n < 0 || n > 3) return 4;
+  return u.inputCfg[n].sourceSelect == 1 ? n + 5 : n;
+}
 int Input_GetSignalPort(int n);
 uint16_t Input_GetWidth(int n);
-uint16_t Input_GetHeight(int n);  // per field for an interlaced input
+uint16_t Input_GetHeight(int n);       // per field for an interlaced input
+uint16_t Input_GetFrameHeight(int n);  // whole frame: crops are kept in frame lines
 uint8_t Input_GetRate(int n);
 uint8_t Input_GetSource(int n);
 uint8_t Input_GetSourceType(int n);

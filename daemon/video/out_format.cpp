@@ -16,7 +16,8 @@
 #include "file.h"
 #include "fpga_link.h"
 #include "fpga_regs.h"
-#include "pending/video.h"
+#include "multiview.h"
+#include "pip_keys.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"
@@ -39,7 +40,6 @@ constexpr OutputClockRow kOutputClocks[] = {
 
 constexpr uint64_t kClockOut3Hz = 200000000;
 constexpr uint64_t kClockOut4Hz = 12288000;
-constexpr int kPanePages[] = {6, 7};  // multiview preset and programme panes
 constexpr const char* kBridgeReset = "/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d/reset";
 constexpr uint32_t kTimingSettleMs = 10;
 constexpr uint8_t kNotifyOutputFormat = 0x74;
@@ -49,15 +49,14 @@ int g_clockFd = -1;
 // Read by the HDMI chip monitor thread after each poll of an output chip.
 std::atomic<uint8_t> g_videoCode{16};
 
-void setPanesOn(bool on) {
-  for (int page : kPanePages) FPGA_SetLayerOn(page, on);
-}
-void panesOn() { setPanesOn(true); }
+void panesOn() { Multiview_SetPanesOn(1); }
+
+}  // namespace
 
 // Computes the custom timing on the way: custom settings stored one by one
 // without a check (a width of 0, a rate above the clock limit) give no timing,
 // and running the output on none would program zero totals and a 0 Hz clock.
-bool refused(VideoFormatIndex format, const char* who) {
+bool OutFmt_Refuses(VideoFormatIndex format, const char* who) {
   if (format < kFormatCustom) return false;
   if (format == kFormatCustom) {
     const UserSetting* u = GetUserSetting();
@@ -69,6 +68,8 @@ bool refused(VideoFormatIndex format, const char* who) {
   printf("%s: format %d is no output format\r\n", who, format);
   return true;
 }
+
+namespace {
 
 void relayPreset() {
   ViewSetting* v = GetViewSetting();
@@ -159,7 +160,7 @@ uint8_t OutFmt_GetVideoCode(void) { return g_videoCode.load(std::memory_order_re
 VideoFormatIndex OutFmt_GetFormat(int n) { return GetUserSetting()->outputTiming[n >= 0 && n < 5 ? n : 0].formatIndex; }
 
 void OutFmt_SetFormat(int, VideoFormatIndex format, int force) {
-  if (refused(format, "OutFmt_SetFormat")) return;
+  if (OutFmt_Refuses(format, "OutFmt_SetFormat")) return;
   UserSetting* u = GetUserSetting();
   OutputTiming& t = u->outputTiming[0];
   const bool changed = force || format != t.formatIndex;
@@ -207,8 +208,8 @@ void OutFmt_ProgramTiming(void) {
 }
 
 void OutFmt_Apply(int, VideoFormatIndex format) {
-  if (refused(format, "OutFmt_Apply")) return;
-  setPanesOn(false);
+  if (OutFmt_Refuses(format, "OutFmt_Apply")) return;
+  Multiview_SetPanesOn(0);
   OutFmt_SetFormat(0, format, 0);
   OutFmt_ProgramTiming();
   SendCmdToLocal(0, kNotifyOutputFormat, 1, 0, format, 1);

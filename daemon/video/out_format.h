@@ -15,6 +15,7 @@ constexpr uint32_t kPanesBackMs = 3000;
 // Formats 125 and above are no output format: they are refused (nothing is
 // programmed or written) and the stored format stays.
 void OutFmt_Apply(int unused, VideoFormatIndex format);
+bool OutFmt_Refuses(VideoFormatIndex format, const char* who);  // says why when it does
 void OutFmt_SetFormat(int unused, VideoFormatIndex format, int force);
 void OutFmt_ProgramTiming(void);
 VideoFormatIndex OutFmt_GetFormat(int n);

@@ -9,7 +9,9 @@
 
 #include "fpga_regs.h"
 #include "layers.h"
+#include "multiview.h"
 #include "pending/video.h"
+#include "pip_keys.h"
 #include "settings.h"
 #include "systick.h"
 #include "video_format.h"

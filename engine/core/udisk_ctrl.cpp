@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "castkit_api.h"
 #include "devroot.h"
-#include "pending/base.h"
+#include "engine_start.h"
 #include "systick.h"
 #include "thread_services.h"
 

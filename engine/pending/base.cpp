@@ -9,7 +9,3 @@ KV_PENDING void delayed_playback_init(void) {}
 KV_PENDING void delayed_playback_uninit(void) {}
 KV_PENDING void kovavesk_uvc_camera_capture_init(void) {}
 KV_PENDING void kovavesk_uvc_camera_capture_uninit(void) {}
-
-KV_PENDING int kovavesk_get_hw_version(void) { return 0; }
-KV_PENDING bool castkit_is_recording(void) { return false; }
-

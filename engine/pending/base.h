@@ -13,8 +13,3 @@ void delayed_playback_init(void);
 void delayed_playback_uninit(void);
 void kovavesk_uvc_camera_capture_init(void);
 void kovavesk_uvc_camera_capture_uninit(void);
-
-// Engine API: the hardware version (0 or 1) and whether a recording runs.
-int kovavesk_get_hw_version(void);
-bool castkit_is_recording(void);
-

@@ -1,8 +1,42 @@
-// Entry points of the recording, streaming and device-output modules that
-// the video modules call. Each has a do-nothing weak stand-in in outputs.cpp
-// until its module lands.
+// Entry points of the recorder, NDI and the USB video gadget that the engine
+// API, its start-up and the video modules call. Until a module lands,
+// outputs.cpp holds a weak stand-in for each with the module's idle result.
 #pragma once
 #include <cstdint>
 
-// Stores the programme's output-format code for the USB video gadget.
+#include "ndi_sources.h"
+
+// USB video gadget: init and uninit return 0.
+int uvc_gadget_ctrl_init(void);
+int uvc_gadget_ctrl_uninit(void);
+int uvc_gethv(void);
+void uvc_sethv(int value);
+// Stores the programme's output-format code (the out_format.sav code).
 void uvc_setframe(uint32_t code);
+
+// Recording: start gives the recording's handle, NULL when refused.
+void* kovavesk_start_record_media_file(int width, int height, int fps, int audio_channels, int sample_rate);
+void kovavesk_stop_record_media_file(void);
+bool kovavesk_is_recording_media_file(void);
+bool kovavesk_record_media_file_is_flv_or_mp4(void);  // true: FLV
+void kovavesk_record_media_file_set_record_flv_or_mp4(bool flv);
+
+// USB disks as recording sees them.
+bool kovavesk_udisk_is_exist_udisk(void);
+const char* kovavesk_udisk_ctrl_get_mnt_path(void);  // first present disk, NULL when none
+bool kovavesk_udisk_is_no_enough_space(void);
+bool kovavesk_udisk_is_read_only(void);  // true when no disk is present
+
+// NDI discovery: fills the engine's table (at most NDI_SOURCES_MAX rows),
+// points *list at it and returns how many were found.
+unsigned mykova_vesk_ndi_find_source(_ndi_sources_t** list, unsigned* count, unsigned timeout_s);
+// The receive side's discovery with format probes; the list's length.
+int ndi_find_source(unsigned timeout_s, unsigned probe_attempts);
+int kovavesk_ndi_rx_ctrl_connect_source(char* name);  // 1 connected, 0 not found
+void kovavesk_ndi_rx_ctrl_disconnect_source(void);
+// NDI HX sender; a NULL name gives the default sender name. 0 started,
+// non-zero when it runs already.
+int ndi_hx_tx_ctrl_init(const char* name, unsigned short width, unsigned short height, float fps, int unused,
+                        int audio_channels, unsigned sample_rate, unsigned samples_per_frame);
+void ndi_hx_tx_ctrl_uninit(void);
+bool ndi_hx_tx_ctrl_is_enable(void);

@@ -5,8 +5,7 @@ target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/v4l2_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/v4l2_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hdmi_capture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/multiview.cpp
-  ${CMAKE_SOURCE_DIR}/engine/pending/outputs.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/multiview.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/sim/v4l2
                                           ${CMAKE_SOURCE_DIR}/sim/fpga)
 

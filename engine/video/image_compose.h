@@ -5,13 +5,7 @@
 #include <cstdint>
 #include <opencv2/core.hpp>
 
-// x, y, width, height in pixels from the top-left corner.
-struct _image_rect {
-  int x;
-  int y;
-  int width;
-  int height;
-};
+#include "image_rect.h"
 
 // Copies picture (an NV12 frame of rect's width x height) unscaled with its
 // top-left corner at (x, y) of dst, cut at dst's right and bottom edges. 1

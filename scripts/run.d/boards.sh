@@ -1,3 +1,4 @@
+# targets: board_sim
 # Sourced by scripts/run (before controld.sh): under DEVICE_SIM the simulated
 # front-panel and audio boards own the pseudo-terminals of serial port 0
 # ("/dev/ttyS8") and serial port 1 ("/dev/ttyS3") in the device root.

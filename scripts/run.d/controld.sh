@@ -1,3 +1,4 @@
+# targets: controld
 # Sourced by scripts/run: starts controld on the simulated board in the device
 # root, with serial port 0 on a pseudo-terminal at its device path.
 controld_log="$DEVICE_ROOT/controld.log"

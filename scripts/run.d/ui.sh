@@ -1,3 +1,4 @@
+# targets: panelui
 # panelui with the UI-process stand-in, in a window on a virtual X display.
 # It waits for the HDMI output first (the stored start-up time + 11 seconds
 # when no engine reports the output connected).

@@ -225,7 +225,7 @@ TEST_P(LinkParser, FindsTheBoardsFramesOnly) {
   for (char c : GetParam().bytes) frames += ReceiveByte_ZarkenoProtocol(&link, uint8_t(c));
   EXPECT_EQ(frames, GetParam().frames);
   EXPECT_EQ(link.linkUp, frames > 0);
-  if (frames) EXPECT_EQ(link.lastFrame[2], GetParam().command);
+  if (frames) { EXPECT_EQ(link.lastFrame[2], GetParam().command); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -310,8 +310,10 @@ TEST_F(MainLoop, TenPowerCyclesLeaveExactlyOneMonitorPollingUnderTheDeviceMutex)
     if (g_chip.steps == idle) break;
     idle = g_chip.steps;
   }
+  // A polling monitor makes a step every half millisecond; one that read the
+  // flag just before it was set and was then descheduled may make one more.
   usleep(30000);
-  EXPECT_EQ(g_chip.steps, idle);
+  EXPECT_LE(g_chip.steps, idle + 1);
   g_log.upload = false;
   HdmiMonitor_Stop();
   EXPECT_EQ(monitorThreads(), 0);

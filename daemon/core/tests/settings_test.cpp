@@ -433,7 +433,9 @@ TEST_F(SettingsTest, KilledSaveLeavesTheOldOrTheNewRecord) {
     ASSERT_EQ(out.find("reset user save"), std::string::npos);
     char c = GetUserSetting()->mvLabel[0].text[0];
     uint32_t i = GetUserSetting()->autoViewSwitchSeconds;
-    if (i != 5) EXPECT_EQ(c, 'a' + i % 26);  // one whole record, not a mixture
+    if (i != 5) {
+      EXPECT_EQ(c, 'a' + i % 26);  // one whole record, not a mixture
+    }
     u = GetUserSetting();
   }
 }

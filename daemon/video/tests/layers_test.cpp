@@ -247,7 +247,8 @@ TEST_F(LayersTest, InputWithoutSignalSwitchesItsLayersOff) {
 
 TEST_F(LayersTest, NewSourceWithoutSignalLeavesThePresetLayerOff) {
   UserSetting* u = GetUserSetting();
-  u->workMode = 0;  // direct: the change goes to the programme at once
+  u->workMode = 0;                            // direct: the change goes to the programme at once
+  GetViewSetting()->pstOverlay.pipMode = 18;  // both layers shown
   setInputFormat(3, 127);
   PstLayer_SetSource(1, 8);  // input 8 mod 5
   EXPECT_EQ(GetViewSetting()->pstLayer[1].source, 3);

@@ -166,7 +166,7 @@ TEST_F(TakeTest, TBarReachesItsTargetExactlyOnIrregularPasses) {
     TBar_Task();
     EXPECT_GE(TBar_GetPosition(), last);
     last = TBar_GetPosition();
-    if (GetSysTick() - start < 256) EXPECT_LT(TBar_GetPosition(), 512);
+    if (GetSysTick() - start < 256) { EXPECT_LT(TBar_GetPosition(), 512); }
   }
   EXPECT_EQ(TBar_GetPosition(), 512);
   EXPECT_EQ(reg(0, G_TBAR_MIX), 512u);

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "fpga_fixture.h"
 #include "fpga_link.h"
 #include "fpga_regmap.h"
+#include "multiview.h"
 #include "out_format.h"
+#include "outputs.h"
+#include "pip_keys.h"
 #include "settings.h"
 #include "take.h"
 #include "timer.h"
@@ -31,11 +35,16 @@ class VideoFixture : public FpgaFixture {
     ClockGen_Close();
     ClockGen_Open();
     TBar_ResetForTests();
+    PipKeys_ResetForTests();
+    Multiview_ResetForTests();
+    Outputs_ResetForTests();
     sim.clearLog();
   }
   void TearDown() override {
     ClockGen_Close();
-    printed();
+    // A failure message printed while stdout was captured would be lost.
+    const std::string out = printed();
+    if (HasFailure()) fprintf(stderr, "%s", out.substr(out.size() > 8000 ? out.size() - 8000 : 0).c_str());
     FpgaFixture::TearDown();
   }
 
@@ -51,6 +60,12 @@ class VideoFixture : public FpgaFixture {
     return out_;
   }
   bool printedLine(const std::string& text) { return printed().find(text) != std::string::npos; }
+  // Drops what was printed so far and captures anew.
+  void forgetPrinted() {
+    printed();
+    out_.clear();
+    capture();
+  }
 
   uint32_t reg(int page, int r) { return sim.reg(FpgaAddr(page, r)); }
   // (register, value) of every write to a page, in order.

@@ -100,8 +100,8 @@ TEST_F(VideoFormat, FieldHeightsAndClasses) {
     interlaced += VidFmt_IsInterlaced(i);
     uhd3840 += VidFmt_IsUhd3840(i);
     uhd4096 += VidFmt_IsUhd4096(i);
-    if (VidFmt_IsUhd3840(i)) EXPECT_EQ(width(i), 3840u) << i;
-    if (VidFmt_IsUhd4096(i)) EXPECT_EQ(width(i), 4096u) << i;
+    if (VidFmt_IsUhd3840(i)) { EXPECT_EQ(width(i), 3840u) << i; }
+    if (VidFmt_IsUhd4096(i)) { EXPECT_EQ(width(i), 4096u) << i; }
   }
   EXPECT_EQ(interlaced, 7);
   EXPECT_EQ(uhd3840, 8);

@@ -96,7 +96,7 @@ TEST_P(LinkProbe, CodesTheInterfaceState) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(cshell_netlink_status("usb0"), GetParam().code);
   const std::string err = testing::internal::GetCapturedStderr();
-  if (*GetParam().printed) EXPECT_NE(err.find(GetParam().printed), std::string::npos) << err;
+  if (*GetParam().printed) { EXPECT_NE(err.find(GetParam().printed), std::string::npos) << err; }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, LinkProbe,

@@ -96,7 +96,7 @@ TEST_P(FormatAcceptance, AcceptsOrRefuses) {
   Buffer src(kMaxFrame), dst(kMaxFrame, 0x5A);
   fill_pattern(src.data(), src.size);
   EXPECT_EQ(run(a, src.data(), dst.data()), a.expect);
-  if (a.expect < 0) EXPECT_TRUE(dst.untouched(0x5A));
+  if (a.expect < 0) { EXPECT_TRUE(dst.untouched(0x5A)); }
   EXPECT_TRUE(dst.guard_intact());
 }
 

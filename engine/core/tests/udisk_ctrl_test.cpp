@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "castkit_api.h"
 #include "device_root.h"
-#include "pending/base.h"
+#include "engine_start.h"
 #include "systick_clock.h"
 #include "udisk_ctrl.h"
 

@@ -100,8 +100,9 @@ TEST_P(FrameRingRefusal, LeavesTheRingUnchanged) {
   const void* src = c.null_source ? nullptr : big.data();
   EXPECT_EQ(video_buf_fifo_push(ring.get(), src, c.length, c.width, c.height, c.fourcc, false), -1) << c.what;
   unsigned char* out = nullptr;
-  if (!c.null_source)
+  if (!c.null_source) {
     EXPECT_EQ(video_buf_fifo_push_start_v2(ring.get(), &out, c.length, c.width, c.height, c.fourcc), -1) << c.what;
+  }
   EXPECT_EQ(ring->write.load(), 0u);
   EXPECT_EQ(ring->push_busy.load(), 0);
   EXPECT_EQ(video_buf_fifo_push(ring.get(), big.data(), 16, 4, 4, FOURCC_NV12, false), 0);  // still usable

@@ -62,7 +62,7 @@ TEST(UiprocEnumTest, RunsAreConsecutive) {
     int first = valueOf((run.prefix + "1").c_str());
     for (int i = 2; i <= run.count; ++i)
       EXPECT_EQ(valueOf((run.prefix + std::to_string(i)).c_str()), first + i - 1) << run.prefix << i;
-    if (run.after) EXPECT_EQ(valueOf(run.after), first + run.count) << run.after;
+    if (run.after) { EXPECT_EQ(valueOf(run.after), first + run.count) << run.after; }
   }
   EXPECT_EQ(valueOf("E_LOOP_ONE"), valueOf("E_LOOP_ALL") + 1);
   EXPECT_EQ(valueOf("E_LOOP_NO"), valueOf("E_LOOP_ALL") + 2);
@@ -77,7 +77,7 @@ TEST(UiprocEnumTest, ValuesAreDistinctWithinEachGroupAndKeysAcrossKeyGroups) {
     const bool keyGroup = QByteArray(group.key(0)).startsWith("E_KEY_");
     for (int k = 0; k < group.keyCount(); ++k) {
       EXPECT_TRUE(seen.insert(group.value(k)).second) << group.name() << " " << group.key(k);
-      if (keyGroup) EXPECT_TRUE(keyValues.insert(group.value(k)).second) << group.key(k);
+      if (keyGroup) { EXPECT_TRUE(keyValues.insert(group.value(k)).second) << group.key(k); }
     }
   }
 }

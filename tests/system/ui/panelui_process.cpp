@@ -20,6 +20,7 @@ PanelUiProcess::PanelUiProcess(const std::string& program, const std::string& de
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fds[1], STDERR_FILENO);
+    dup2(fds[1], STDOUT_FILENO);  // the engine library prints there
     setenv("DEVICE_ROOT", deviceRoot.c_str(), 1);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

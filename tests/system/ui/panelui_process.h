@@ -1,4 +1,5 @@
-// Runs panelui as a child process with its standard error in a pipe, in a
+// Runs panelui as a child process with its standard output and error in one
+// pipe, in a
 // device root with the given stored start-up time (-11 skips the HDMI-output
 // wait, which no engine on this machine ends early).
 #pragma once

@@ -49,4 +49,21 @@ TEST(PanelUiRun, HdmiOutputWaitFollowsTheStoredStartUpTime) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
+TEST(PanelUiRun, StartsTheEngineLibraryBeforeAnyWindow) {
+  TempDeviceRoot root;
+  root.writeFile("/sys/class/gpio/gpio40/value", "1\n");
+  std::vector<std::string> env = kOffscreen;
+  env.push_back("DEVICE_SIM=1");
+  PanelUiProcess ui(PANELUI, root.root(), env);
+  ASSERT_TRUE(ui.waitFor("sdk_init_finish", seconds(60))) << ui.output();
+  const std::string& out = ui.output();
+  const size_t hw = out.find("== hw version is :1 ---\n");
+  const size_t sdk = out.find("== sdk version is :v2.70-20250212 ---\n");
+  ASSERT_NE(hw, std::string::npos) << "the engine read GPIO 40 in the device root\n" << out;
+  ASSERT_NE(sdk, std::string::npos) << out;
+  EXPECT_LT(sdk, out.find("sdk_init_finish"));
+  ASSERT_TRUE(ui.waitFor("Frame rendered", seconds(60))) << ui.output();
+  EXPECT_TRUE(ui.running());
+}
+
 }  // namespace

@@ -68,7 +68,7 @@ TEST_P(RebootStepFails, StopsWithoutRestart) {
   std::vector<std::string> out = lines(r.out);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), failure.last_line) << r.out;
-  if (failure.misc_kept) EXPECT_EQ(root.readFile(kMisc), misc_before);
+  if (failure.misc_kept) { EXPECT_EQ(root.readFile(kMisc), misc_before); }
 }
 
 const RebootStepFailure kRebootStepFailures[] = {

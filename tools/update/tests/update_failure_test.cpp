@@ -89,7 +89,7 @@ TEST_P(UpdateFails, AsTheTableSays) {
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.restarts, c.restarts ? 1 : 0);
   EXPECT_EQ(lines(r.out).back(), c.lines.back()) << "nothing may follow the last line";
-  if (c.partition == Partition::kFile) EXPECT_EQ(root.readFile(kRecovery), kOldRecovery);
+  if (c.partition == Partition::kFile) { EXPECT_EQ(root.readFile(kRecovery), kOldRecovery); }
   if (c.restarts) {
     EXPECT_EQ(root.readFile(kCommandFile), "--update_package=/userdata/fw/update.img\n");
   } else {

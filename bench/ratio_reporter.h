@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // pairs of (figure, reference) benchmark names
-  explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs) : pairs_(std::move(pairs)) {}
+  explicit RatioReporter(std::initializer_list<std::pair<std::string, std::string>> pairs) : pairs_(pairs) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
@@ -21,7 +22,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (const auto& [figure, reference] : pairs_) {
       auto f = times_.find(figure), r = times_.find(reference);
-      if (f == times_.end() || r == times_.end()) continue;
+      if (f == times_.end() || r == times_.end() || r->second <= 0) continue;
       printf("ratio %s / %s = %.2f\n", figure.c_str(), reference.c_str(), f->second / r->second);
     }
   }

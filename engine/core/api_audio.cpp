@@ -1,0 +1,20 @@
+// Engine API: USB speaker, USB microphones and the USB Audio Class gadget's
+// USB2 mode, forwarded to the audio engine.
+#include "castkit_api.h"
+#include "pending/audio.h"
+
+void castkit_usb_audio_playback_enable(bool on) { kovavesk_usb_audio_playback_enable(on); }
+
+bool castkit_usb_audio_playback_is_enable() { return kovavesk_usb_audio_playback_is_enable(); }
+
+void castkit_usb_audio_record_enable(bool on) { kovavesk_usb_audio_record_enable(on); }
+
+bool castkit_usb_audio_record_is_enable() { return kovavesk_usb_audio_record_is_enable(); }
+
+int castkit_usb_audio_record_set_volume(int index) { return kovavesk_usb_audio_record_set_volume(index); }
+
+int castkit_usb_audio_record_get_play_volume() { return kovavesk_usb_audio_record_get_play_volume(); }
+
+const char* castkit_get_usb_record_dev_usbid() { return usb_audio_record_get_usbid(0); }
+
+void zarkeno_usb2_set(bool on) { usb2_set(on); }

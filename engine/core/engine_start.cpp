@@ -1,0 +1,144 @@
+#include "engine_start.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "avlog.h"
+#include "castkit_api.h"
+#include "devroot.h"
+#include "net_monitors.h"
+#include "output_format.h"
+#include "pending/audio.h"
+#include "pending/outputs.h"
+#include "pending/video.h"
+#include "rkrga.h"
+#include "rtmp_pusher.h"
+#include "systick.h"
+#include "thread_services.h"
+#include "udisk_ctrl.h"
+
+namespace {
+
+constexpr char kVersion[] = "v2.70-20250212";
+constexpr int kCrashFrames = 10;
+
+bool g_started = false;  // one caller thread at start and end: a plain flag
+int g_hw_version = 0;
+std::atomic<bool> g_memory_report{false};
+
+// Only async-signal-safe work: backtrace was primed when the handler was
+// installed, so it allocates nothing here.
+void onSigbus(int) {
+  void* frames[kCrashFrames];
+  const int count = backtrace(frames, kCrashFrames);
+  backtrace_symbols_fd(frames, count, STDERR_FILENO);
+  _exit(1);
+}
+
+void installCrashHandlers() {
+  void* frames[2];
+  backtrace(frames, 2);  // loads the unwinder now, outside any signal
+  struct sigaction bus {};
+  bus.sa_handler = onSigbus;
+  sigemptyset(&bus.sa_mask);
+  sigaction(SIGBUS, &bus, nullptr);
+
+  struct sigaction pipe {};
+  pipe.sa_handler = handle_pipe;
+  sigemptyset(&pipe.sa_mask);
+  pipe.sa_flags = 0;
+  sigaction(SIGPIPE, &pipe, nullptr);
+}
+
+void runSteps(const EngineStep* steps, int count) {
+  for (int i = 0; i < count; ++i)
+    if (steps[i].run) steps[i].run();
+}
+
+template <int N>
+void runSteps(const EngineStep (&steps)[N]) {
+  runSteps(steps, N);
+}
+
+}  // namespace
+
+void kovavesk_read_hw_version(void) {
+  const std::string path = device_path("/sys/class/gpio/gpio40/value");
+  if (access(path.c_str(), F_OK) != 0) return;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  char value[3];
+  const ssize_t n = read(fd, value, sizeof value);  // a folder reads nothing
+  close(fd);
+  if (n >= 1 && value[0] == '1') g_hw_version = 1;
+}
+
+int kovavesk_get_hw_version(void) { return g_hw_version; }
+
+void handle_pipe(int) {}
+
+void* print_free_msg(void*) {
+  for (unsigned pass = 1; g_memory_report.load(); ++pass) {
+    if (pass % 60 == 2) system_cmd("date && free");
+    systick_delayMs(1000);
+  }
+  return nullptr;
+}
+
+EngineSteps engine_default_steps(void) {
+  return EngineSteps{
+      {{"udisk_ctrl_thread_process_init", udisk_ctrl_thread_process_init}, {"log_init", log_init}},
+      {{"uvc_gadget_ctrl_init", [] { uvc_gadget_ctrl_init(); }},
+       {"rkrga_api_init", [] { rkrga_api_init(); }},
+       {"kovavesk_audio_ctrl_init_all", [] { kovavesk_audio_ctrl_init_all(); }},
+       {"kovavesk_video_ctrl_init", kovavesk_video_ctrl_init},
+       {"rtmp_pusher_ctrl_init", [] { rtmp_pusher_ctrl_init(); }},
+       {"kovavesk_media_file_ctrl_init", [] { kovavesk_media_file_ctrl_init(); }},
+       {"html_overlay_init", [] { html_overlay_init(); }}},
+      {{"kovavesk_media_file_ctrl_uninit", kovavesk_media_file_ctrl_uninit},
+       {"kovavesk_audio_ctrl_uninit_all", kovavesk_audio_ctrl_uninit_all},
+       {"kovavesk_video_ctrl_uninit", kovavesk_video_ctrl_uninit},
+       {"rtmp_pusher_ctrl_uninit", [] { rtmp_pusher_ctrl_uninit(); }},
+       {"rkrga_api_uninit", rkrga_api_uninit},
+       {"uvc_gadget_ctrl_uninit", [] { uvc_gadget_ctrl_uninit(); }}},
+      {{"log_uninit", log_uninit},
+       {"udisk_ctrl_thread_process_uninit", udisk_ctrl_thread_process_uninit},
+       {"cpu_info_monitor_thread_uninit", cpu_info_monitor_thread_uninit}},
+  };
+}
+
+EngineSteps& engine_steps(void) {
+  static EngineSteps steps = engine_default_steps();
+  return steps;
+}
+
+void kovavesk_ctrl_all_init(void) { runSteps(engine_steps().modules_start); }
+
+void kovavesk_ctrl_all_uninit(void) { runSteps(engine_steps().modules_stop); }
+
+void castkit_init() {
+  kovavesk_read_hw_version();
+  printf("== hw version is :%d ---\n", g_hw_version);
+  printf("== sdk version is :%s ---\n", kVersion);
+  fflush(stdout);
+  if (g_started) return;
+  g_started = true;
+  installCrashHandlers();
+  runSteps(engine_steps().base_start);
+  kovavesk_ctrl_all_init();
+}
+
+void castkit_uninit() {
+  if (!g_started) return;
+  g_memory_report.store(false);
+  kovavesk_ctrl_all_uninit();
+  runSteps(engine_steps().base_stop);
+  g_started = false;
+}
+
+const char* castkit_version() { return kVersion; }

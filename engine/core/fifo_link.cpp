@@ -1,0 +1,177 @@
+#include "fifo_link.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "castkit_api.h"
+#include "cmdframe.h"
+#include "devroot.h"
+#include "rtmp_pusher.h"
+#include "systick.h"
+#include "thread_services.h"
+
+namespace {
+
+constexpr int kReadChunk = 16384;
+
+// One end of the link. The open threads set a descriptor when it is closed;
+// whoever closes one first swaps it to -1, so no thread can use a number the
+// system has already handed to another file. Senders write through the write
+// descriptor under write_lock, and the client's failed send closes it under
+// the same lock, so a write never lands in a descriptor closed under it.
+struct FifoEnd {
+  FifoEnd(const char* write, const char* read, bool server) : write_name(write), read_name(read), is_server(server) {}
+  const char* write_name;  // device paths
+  const char* read_name;
+  bool is_server;
+  std::string write_path;  // under the device root, fixed at init
+  std::string read_path;
+  std::atomic<int> write_fd{-1};
+  std::atomic<int> read_fd{-1};
+  std::mutex write_lock;
+  std::atomic<fifo_recv_callback> callback{nullptr};
+  std::atomic<bool> started{false};
+};
+
+FifoEnd g_server("/tmp/fifosw", "/tmp/fifocw", true);
+FifoEnd g_client("/tmp/fifocw", "/tmp/fifosw", false);
+
+void closeDescriptor(std::atomic<int>& slot, int fd) {
+  int expected = fd;
+  if (slot.compare_exchange_strong(expected, -1)) close(fd);
+}
+
+void createFifo(const std::string& path) {
+  if (access(path.c_str(), F_OK) == 0) return;
+  if (mkfifo(path.c_str(), 0777) != 0) {
+    printf("Could not create fifo %s\n", path.c_str());
+    return;
+  }
+  chmod(path.c_str(), 0777);  // the creator's umask must not lock the web side out
+  printf("Create the fifo pipe.\n");
+}
+
+// Opening for writing blocks until the other side has the FIFO open for
+// reading; opening for reading until it has it open for writing.
+void writeOpenLoop(FifoEnd* end) {
+  for (;;) {
+    if (end->write_fd.load() < 0) {
+      const int fd = open(end->write_path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0)
+        printf("open server fifo file error\n");
+      else
+        end->write_fd.store(fd);
+    }
+    systick_delayMs(1000);
+  }
+}
+
+void readOpenLoop(FifoEnd* end) {
+  for (;;) {
+    if (end->read_fd.load() < 0) {
+      const int fd = open(end->read_path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) end->read_fd.store(fd);
+    }
+    systick_delayMs(1000);
+  }
+}
+
+void readerLoop(FifoEnd* end) {
+  unsigned char buffer[kReadChunk + 1];
+  for (;;) {
+    const int fd = end->read_fd.load();
+    if (fd >= 0) {
+      const ssize_t n = read(fd, buffer, kReadChunk);
+      if (n > 0) {
+        if (!end->is_server) buffer[n] = 0;
+        if (fifo_recv_callback callback = end->callback.load()) callback(buffer, int(n));
+      } else if (!(n < 0 && errno == EINTR)) {
+        // The writer went away (0) or the descriptor failed: reopen.
+        closeDescriptor(end->read_fd, fd);
+      }
+    }
+    systick_delayMs(10);
+  }
+}
+
+struct EndThread {
+  const char* name;
+  void (*body)(FifoEnd*);
+  const char* error;  // printed when the thread cannot be created
+};
+
+const EndThread kServerThreads[] = {
+    {"fifo_server_wr", writeOpenLoop, "Create thrd_fifo_S_R thread error!"},
+    {"fifo_server_rd", readOpenLoop, "Create thrd_fifo_S_R thread error!"},
+    {"thrd_fifo_S_R", readerLoop, "Create thrd_fifo_S_R thread error!"},
+};
+const EndThread kClientThreads[] = {
+    {"fifo_client_rd", readOpenLoop, "Create thrd_fifo_monitor_rd_fd_func thread error!"},
+    {"fifo_client_wr", writeOpenLoop, "Create thrd_fifo_C_R thread error!"},
+    {"thrd_fifo_C_R", readerLoop, "Create thrd_fifo_C_R thread error!"},
+};
+
+int initEnd(FifoEnd* end, fifo_recv_callback callback, const EndThread (&threads)[3]) {
+  signal(SIGPIPE, SIG_IGN);
+  end->callback.store(callback);
+  if (end->started.exchange(true)) return 1;
+  // The threads keep these paths for the life of the process.
+  end->write_path = device_path(end->write_name);
+  end->read_path = device_path(end->read_name);
+  createFifo(end->write_path);
+  for (const EndThread& t : threads) {
+    void (*body)(FifoEnd*) = t.body;
+    if (start_detached_thread(t.name, [body, end] { body(end); }) != 0) printf("%s\n", t.error);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int zark_fifo_server_init(fifo_recv_callback callback) { return initEnd(&g_server, callback, kServerThreads); }
+
+int zark_fifo_client_init(fifo_recv_callback callback) { return initEnd(&g_client, callback, kClientThreads); }
+
+int zark_fifo_server_send(const unsigned char* bytes, int length) {
+  std::lock_guard<std::mutex> lock(g_server.write_lock);
+  const int fd = g_server.write_fd.load();
+  if (fd < 1) return fd;
+  return int(write(fd, bytes, size_t(length)));
+}
+
+int zark_fifo_client_send(const unsigned char* bytes, int length) {
+  std::lock_guard<std::mutex> lock(g_client.write_lock);
+  const int fd = g_client.write_fd.load();
+  if (fd < 1) return fd;
+  const int written = int(write(fd, bytes, size_t(length)));
+  if (written <= 0) closeDescriptor(g_client.write_fd, fd);  // the write-open thread reopens it
+  return written;
+}
+
+int zark_fifo_to_webfifo(int, const unsigned char* bytes, int length) { return zark_fifo_server_send(bytes, length); }
+
+int rfifo_client_send_cmd_zarkeno(uint8_t address, uint8_t sequence, uint8_t command, uint8_t sub, uint8_t data0,
+                                  uint8_t data1, uint8_t data2) {
+  Command_TypeDef request{address, sequence, command, sub, data0, data1, data2, 0};
+  char text[kCommandFrameLen + 1] = "<T................>";
+  Rs232CommandToStr(&request, text);
+  return zark_fifo_client_send(reinterpret_cast<const unsigned char*>(text), kCommandFrameLen);
+}
+
+int rfifo_msg_ack_stream_status(void) {
+  const unsigned char message[3] = {0xC0, 0xF2, uint8_t(rtmp_pusher_ctrl_is_connected_rtmp_udisk_url())};
+  return zark_fifo_server_send(message, sizeof message);
+}
+
+int rfifo_msg_ack_record_status(void) {
+  const unsigned char message[3] = {0xC0, 0x02, uint8_t(castkit_is_recording() ? 1 : 0)};
+  return zark_fifo_server_send(message, sizeof message);
+}

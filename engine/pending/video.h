@@ -1,0 +1,59 @@
+// Entry points of the video modules (capture, previews, encoder, HDMI
+// output, USB camera, media player, still pictures, web page overlay,
+// delayed replay) that the engine API calls. Until a module lands, video.cpp
+// holds a weak stand-in for each with the module's idle result.
+#pragma once
+
+// Programme capture on and off (the multiview's pair and its previews are in
+// video/multiview.h): 1 done, 0 a failed step, -1 no capture object.
+int kovavesk_start_csi_capture_vdieo(void);
+int kovavesk_stop_csi_capture_vdieo(void);
+
+// Stored programme-encoder parameters: the first and last values are ignored
+// on set and read back as 0; a NULL pointer is skipped. Both return 0.
+int kovavesk_set_h26x_encoder_params(int channel, int kbps, int width, int height, int fps, int gop, int rotation,
+                                     int last);
+int kovavesk_get_h26x_encoder_params(int* channel, int* kbps, int* width, int* height, int* fps, int* gop,
+                                     int* rotation, int* last);
+
+// USB camera on the HDMI output.
+void kovavesk_uvc_camera_enable(bool on);
+bool kovavesk_uvc_camera_is_enable(void);
+
+// Whether the DRM connector of the HDMI output reports connected.
+bool kovavesk_hdmitx_is_connect(void);
+
+// Media-file player. play_start reads the path while the file plays: 1
+// playing; -1 no path, -2 the last file not stopped, -3 playing.
+int kovavesk_media_file_ctrl_init(void);
+void kovavesk_media_file_ctrl_uninit(void);
+int kovavesk_meida_file_ctrl_play_start(char* path);
+int kovavesk_media_file_ctrl_play_stop(void);  // 1 when nothing played
+bool kovavesk_media_file_ctrl_pause_play(bool pause);
+int kovavesk_media_file_ctrl_set_pos_play(int seconds);
+int kovavesk_media_file_ctrl_get_play_pos(void);
+bool kovavesk_media_file_is_playing(void);
+int kovavesk_media_file_set_play_volume(int index);  // 0-37; the current index
+int kovavesk_media_file_get_play_volume(void);
+
+// Still pictures.
+int kovavesk_picture_display_start(char* path);  // 1 showing, 0 not shown
+void kovavesk_picture_display_stop(void);
+int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
+                                  int fourcc);  // bytes written
+void kovavesk_picture_get_width_height(int* width, int* height);
+
+// Web page overlay.
+int html_overlay_init(void);
+int html_overlay_start(char* url);
+void html_overlay_stop(void);
+
+// Delayed replay.
+int delayed_playback_enabled(bool on);
+int delayed_playback_start(bool on);
+bool delayed_playback_is_enabled(void);
+bool delayed_playback_is_starting(void);
+int delay_playback_get_seconds(void);
+int delay_playback_set_seconds(int seconds);                   // 1-60, only while disabled; the delay after the call
+int delay_playback_set_display_recution_of_speed(int factor);  // 1-3; the factor after the call
+int delay_playback_get_display_recution_of_speed(void);

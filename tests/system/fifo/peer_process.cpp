@@ -1,0 +1,64 @@
+#include "peer_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+FifoPeer::FifoPeer() {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    execlp("python3", "python3", PEER_DIR "/fifo_peer.py", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  to_peer_ = in[1];
+  from_peer_ = out[0];
+}
+
+FifoPeer::~FifoPeer() {
+  if (pid_ <= 0) return;
+  ask("quit", 0);
+  close(to_peer_);
+  close(from_peer_);
+  // A peer stuck in an open of a FIFO does not read its quit.
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    usleep(10000);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::string FifoPeer::ask(const std::string& command, int timeout_ms) {
+  const std::string line = command + "\n";
+  if (write(to_peer_, line.data(), line.size()) != ssize_t(line.size())) return "eof";
+  if (timeout_ms == 0) return "";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      std::string result = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      return result;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return "timeout";
+    pollfd p{from_peer_, POLLIN, 0};
+    if (poll(&p, 1, int(left.count())) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(from_peer_, buffer, sizeof buffer);
+    if (n <= 0) return "eof";
+    pending_.append(buffer, size_t(n));
+  }
+}
