@@ -25,7 +25,7 @@
 #include "fourcc.h"
 #include "fpga_state.h"
 #include "hdmi_frames.h"
-#include "multiview.h"
+#include "multiview_previews.h"
 #include "systick_clock.h"
 #include "v4l2_sim.h"
 

@@ -21,7 +21,7 @@
 #include "hdmi_capture.h"
 #include "hdmi_frames.h"
 #include "layers.h"
-#include "multiview.h"
+#include "multiview_previews.h"
 #include "out_format.h"
 #include "settings.h"
 #include "take.h"

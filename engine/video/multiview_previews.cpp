@@ -1,4 +1,4 @@
-#include "multiview.h"
+#include "multiview_previews.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

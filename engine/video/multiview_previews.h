@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "image_rect.h"
 #include "v4l2_capture.h"
 
 constexpr const char* kPreviewJpegFile = "/tmp/kova-quarn-web.jpg";
@@ -26,9 +27,6 @@ void kovavesk_dvp_video_enable_pvw_to_jpeg(bool on);
 bool kovavesk_dvp_video_is_enable_pvw_to_jpeg(void);
 
 // The crop rectangle an older interface stores; nothing reads it.
-struct _image_rect {
-  int x, y, width, height;
-};
 void kovavesk_set_dvp_interface_crop(_image_rect rect);
 
 // Frame callback of the multiview capture object; always -1.

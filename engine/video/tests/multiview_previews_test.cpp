@@ -1,6 +1,6 @@
 // The multiview frame callback on the virtual clock, fed directly: gates,
 // split modes, where the windows are cut, snapshots and the ring readers.
-#include "multiview.h"
+#include "multiview_previews.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -20,7 +20,7 @@
 #include "fourcc.h"
 #include "fpga_state.h"
 #include "hdmi_frames.h"
-#include "multiview.h"
+#include "multiview_previews.h"
 #include "output_format.h"
 #include "v4l2_sim.h"
 
