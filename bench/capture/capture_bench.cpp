@@ -47,7 +47,8 @@ const std::string& deviceRoot() {
 
 std::vector<uint8_t> testFrame() {
   std::vector<uint8_t> f(size_t(W) * H * 3 / 2);
-  for (size_t i = 0; i < f.size(); ++i) f[i] = uint8_t(128 + 60 * std::sin(double(i % W) / 37.0 + double(i / W) / 53.0));
+  for (size_t i = 0; i < f.size(); ++i)
+    f[i] = uint8_t(128 + 60 * std::sin(double(i % W) / 37.0 + double(i / W) / 53.0));
   return f;
 }
 

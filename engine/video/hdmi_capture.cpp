@@ -30,10 +30,10 @@ constexpr int kPreviewFullHd = 10;
 constexpr int kNoCode = 127;  // never read from the file: the first reading is applied
 constexpr int kSupervisorCore = 3;
 constexpr uint32_t kPassMs = 30;
-constexpr uint32_t kBackoffMs = 3;          // past the fast-retry failures
-constexpr uint32_t kGiveUpPassMs = 1000;    // once starts are no longer attempted
+constexpr uint32_t kBackoffMs = 3;        // past the fast-retry failures
+constexpr uint32_t kGiveUpPassMs = 1000;  // once starts are no longer attempted
 constexpr uint32_t kRebootFlagPassMs = 1000;
-constexpr uint32_t kLastAttempt = 299;      // failures after which no start is tried
+constexpr uint32_t kLastAttempt = 299;  // failures after which no start is tried
 constexpr uint32_t kBridgeResetFailures = 100;
 constexpr uint32_t kBridgeResetPauseMs = 2000;
 constexpr uint32_t kFormatPollMs = 500;
@@ -61,9 +61,7 @@ Supervisor g_csi{"csi_dev", 5000, 100, true, rk3568_csi_dev_probe_format};
 std::atomic<bool> g_format_run{false};
 pthread_t g_format_thread{};
 
-void setRecordNode(_Zarkeno_Video_Dev_Msg* r, const char* node) {
-  snprintf(r->node, sizeof r->node, "%s", node);
-}
+void setRecordNode(_Zarkeno_Video_Dev_Msg* r, const char* node) { snprintf(r->node, sizeof r->node, "%s", node); }
 
 // A device path as the shell reads it: bare when it holds nothing the shell
 // would act on (always so on the device), quoted otherwise.
@@ -86,8 +84,8 @@ void runLogged(const std::string& command) {
 void setUpIsp(uint32_t width, uint32_t height) {
   char line[512];
   const std::string media = shellPath(kIspMedia), video = shellPath(kProgrammeNode);
-  snprintf(line, sizeof line, "media-ctl -d %s --set-v4l2 '\"rkisp-isp-subdev\":0[fmt:UYVY8_2X8/%ux%u]'",
-           media.c_str(), width, height);
+  snprintf(line, sizeof line, "media-ctl -d %s --set-v4l2 '\"rkisp-isp-subdev\":0[fmt:UYVY8_2X8/%ux%u]'", media.c_str(),
+           width, height);
   runLogged(line);
   snprintf(line, sizeof line, "media-ctl -d %s --set-v4l2 '\"rkisp-isp-subdev\":0[crop:(0,0)/%ux%u]'", media.c_str(),
            width, height);
@@ -111,8 +109,7 @@ bool sameFormat(const _Zarkeno_Video_Format_Enum& a, const _Zarkeno_Video_Format
 
 // One attempt to start the object on the record; false when it failed or was
 // not tried.
-bool startCapture(Supervisor& s, _InputVideoDevStruct* dev, const _Zarkeno_Video_Dev_Msg& record,
-                  uint32_t failures) {
+bool startCapture(Supervisor& s, _InputVideoDevStruct* dev, const _Zarkeno_Video_Dev_Msg& record, uint32_t failures) {
   if (s.programme && failures == kBridgeResetFailures) {
     runLogged("echo 1 > " + shellPath(kBridgeReset));
     systick_delayMs(kBridgeResetPauseMs);

@@ -35,9 +35,9 @@ constexpr int kJpegQuality = 50;
 
 enum Ring { kWhole, kPreset, kProgramme, kThumb0, kRingCount = kThumb0 + kThumbnails };
 constexpr int kRingSlots = 5;  // at most four pictures wait
-constexpr uint32_t kRingSlotBytes[kRingCount] = {
-    kWholeW * kWholeH * 3,  kWindowW * kWindowH * 3, kWindowW * kWindowH * 3, kThumbW * kThumbH * 3,
-    kThumbW * kThumbH * 3, kThumbW * kThumbH * 3,   kThumbW * kThumbH * 3,   kThumbW * kThumbH * 3};
+constexpr uint32_t kRingSlotBytes[kRingCount] = {kWholeW * kWholeH * 3, kWindowW* kWindowH * 3, kWindowW* kWindowH * 3,
+                                                 kThumbW* kThumbH * 3,  kThumbW* kThumbH * 3,   kThumbW* kThumbH * 3,
+                                                 kThumbW* kThumbH * 3,  kThumbW* kThumbH * 3};
 
 // Each ring's slots hold exactly its picture size. The storage is allocated
 // by the first init and kept for the life of the process.
@@ -76,7 +76,8 @@ void fillSlots(_video_buf_fifo_v3* ring, void* user) {
 
 void initRings() {
   for (int i = 0; i < kRingCount; ++i) {
-    if (!g_ring_storage[i]) g_ring_storage[i] = static_cast<unsigned char*>(malloc(size_t(kRingSlots) * kRingSlotBytes[i]));
+    if (!g_ring_storage[i])
+      g_ring_storage[i] = static_cast<unsigned char*>(malloc(size_t(kRingSlots) * kRingSlotBytes[i]));
     video_buf_fifo_v3_init(&g_rings[i], kRingSlots, &i, fillSlots);
   }
 }
@@ -129,8 +130,8 @@ bool wholeJpeg(const std::string& path) {
   if (fd < 0) return false;
   struct stat st {};
   uint8_t tail[2] = {0, 0};
-  const bool ok = fstat(fd, &st) == 0 && st.st_size > 4 && pread(fd, tail, 2, st.st_size - 2) == 2 &&
-                  tail[0] == 0xFF && tail[1] == 0xD9;
+  const bool ok = fstat(fd, &st) == 0 && st.st_size > 4 && pread(fd, tail, 2, st.st_size - 2) == 2 && tail[0] == 0xFF &&
+                  tail[1] == 0xD9;
   close(fd);
   return ok;
 }
@@ -173,8 +174,7 @@ void cutWindow(const uint8_t* rgb, int x, int y, int cw, int ch, uint8_t* crop, 
 void splitWindows(uint8_t* nv12, int fw, int fh) {
   if (!g_buf.split_rgb) return;
   uint8_t* frame = atSize(nv12, fw, fh, kSplitW, kSplitH);
-  if (!frame ||
-      rkrga_simple_cvtcolor_image(frame, g_buf.split_rgb, kSplitW, kSplitH, FOURCC_NV12, FOURCC_RGB3) != 1)
+  if (!frame || rkrga_simple_cvtcolor_image(frame, g_buf.split_rgb, kSplitW, kSplitH, FOURCC_NV12, FOURCC_RGB3) != 1)
     return;
   cutWindow(g_buf.split_rgb, 0, 0, kWindowCropW, kWindowCropH, g_buf.window_crop[0], g_buf.window[0], kWindowW,
             kWindowH, &g_rings[kPreset]);
@@ -188,11 +188,10 @@ void splitWindows(uint8_t* nv12, int fw, int fh) {
 void wholeMultiview(uint8_t* nv12, int fw, int fh) {
   if (!g_buf.whole_rgb) return;
   uint8_t* frame = atSize(nv12, fw, fh, kWholeW, kWholeH);
-  if (!frame ||
-      rkrga_simple_cvtcolor_image(frame, g_buf.whole_rgb, kWholeW, kWholeH, FOURCC_NV12, FOURCC_RGB3) != 1)
+  if (!frame || rkrga_simple_cvtcolor_image(frame, g_buf.whole_rgb, kWholeW, kWholeH, FOURCC_NV12, FOURCC_RGB3) != 1)
     return;
   video_buf_fifo_v3_push(&g_rings[kWhole], g_buf.whole_rgb, kWholeW * kWholeH * 3, kWholeW, kWholeH, FOURCC_RGB3,
-                      false);
+                         false);
 }
 
 _video_buf_fifo_v3* thumbRing(int channel) {
@@ -240,7 +239,9 @@ void multiview_buffers_init(void) {
   g_snapshot_count = 0;
 }
 
-void multiview_buffers_uninit(void) { eachBuffer([](uint8_t** p, size_t) { release(p); }); }
+void multiview_buffers_uninit(void) {
+  eachBuffer([](uint8_t** p, size_t) { release(p); });
+}
 
 int kovavesk_dvp_video_init(void) {
   multiview_buffers_init();
@@ -316,11 +317,11 @@ int kovavesk_pop_buf_from_fifo_pgm_image_to_qt_start(char** data, int* width, in
 void kovavesk_pop_buf_from_fifo_pgm_image_to_qt_end(void) { popEnd(&g_rings[kProgramme]); }
 
 int kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(int channel, char* buffer, int* width, int* height,
-                                                            int* fourcc) {
+                                                           int* fourcc) {
   return popCopy(thumbRing(channel), buffer, width, height, fourcc);
 }
 int kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt_start(int channel, char** data, int* width, int* height,
-                                                                  int* fourcc) {
+                                                                 int* fourcc) {
   return popStart(thumbRing(channel), data, width, height, fourcc);
 }
 void kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt_end(int channel) { popEnd(thumbRing(channel)); }

@@ -48,9 +48,9 @@ int kovavesk_pop_buf_from_fifo_pgm_image_to_qt(char* buffer, int* width, int* he
 int kovavesk_pop_buf_from_fifo_pgm_image_to_qt_start(char** data, int* width, int* height, int* fourcc);
 void kovavesk_pop_buf_from_fifo_pgm_image_to_qt_end(void);
 int kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(int channel, char* buffer, int* width, int* height,
-                                                            int* fourcc);
+                                                           int* fourcc);
 int kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt_start(int channel, char** data, int* width, int* height,
-                                                                  int* fourcc);
+                                                                 int* fourcc);
 void kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt_end(int channel);
 
 // The first half of the module init, alone: working buffers (each only if

@@ -45,8 +45,8 @@ void HdmiFrames::addInput(Picture* p, std::vector<PaintRect>* rects, int input, 
   p->labels.push_back(Label{x + margin, y + h - margin - kGlyphHeight * scale, scale, "", true});
 }
 
-void HdmiFrames::addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state,
-                                bool programme, int x, int y, int w, int h) const {
+void HdmiFrames::addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state, bool programme,
+                                int x, int y, int w, int h) const {
   rects->push_back(PaintRect{x, y, w, h, kBlack});
   if (!state) return;
   const int ow = state->output_width > 0 ? state->output_width : (kind_ == Programme ? w : 1920);
@@ -67,14 +67,14 @@ void HdmiFrames::addComposition(Picture* p, std::vector<PaintRect>* rects, const
 }
 
 std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t height,
-                                                        const FpgaVideoState* state) const {
+                                                       const FpgaVideoState* state) const {
   auto p = std::make_shared<Picture>();
   std::vector<PaintRect> rects;
   const int w = int(width), h = int(height);
   if (kind_ == Programme) {
     addComposition(p.get(), &rects, state, true, 0, 0, w, h);
   } else {
-    auto area = [&](const int (&r)[4], int* x, int* y, int* aw, int* ah) {
+    auto area = [&](const int(&r)[4], int* x, int* y, int* aw, int* ah) {
       *x = r[0] * w / kRefWidth;
       *y = r[1] * h / kRefHeight;
       *aw = (r[0] + r[2]) * w / kRefWidth - *x;

@@ -44,8 +44,8 @@ class HdmiFrames : public SimFrameSource {
   // Picture for a size and state, rebuilt only when either changes.
   std::shared_ptr<const Picture> pictureFor(uint32_t width, uint32_t height);
   std::shared_ptr<Picture> build(uint32_t width, uint32_t height, const FpgaVideoState* state) const;
-  void addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state, bool programme,
-                      int x, int y, int w, int h) const;
+  void addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state, bool programme, int x,
+                      int y, int w, int h) const;
   void addInput(Picture* p, std::vector<PaintRect>* rects, int input, int x, int y, int w, int h) const;
 
   Kind kind_;

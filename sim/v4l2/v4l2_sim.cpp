@@ -636,7 +636,8 @@ void V4l2Sim::produce(std::shared_ptr<Handle> hp) {
       if (!h.streaming) break;
       if (!h.node->paced) continue;
     } else {
-      h.wake.wait(lock, [&] { return !h.streaming || h.node->paced || (!h.queued.empty() && !h.node->faults.no_frames); });
+      h.wake.wait(lock,
+                  [&] { return !h.streaming || h.node->paced || (!h.queued.empty() && !h.node->faults.no_frames); });
       if (!h.streaming) break;
       if (h.node->paced) {
         next = clock::now();

@@ -48,8 +48,8 @@ struct SimNodeSpec {
   std::string node;  // device path, e.g. "/dev/video0"; found also under the device root
   std::string driver = "kv_sim";
   std::string card = "simulated capture";
-  bool single_plane = true;   // offers V4L2_CAP_VIDEO_CAPTURE
-  bool multi_plane = false;   // offers V4L2_CAP_VIDEO_CAPTURE_MPLANE
+  bool single_plane = true;  // offers V4L2_CAP_VIDEO_CAPTURE
+  bool multi_plane = false;  // offers V4L2_CAP_VIDEO_CAPTURE_MPLANE
   std::vector<SimFormat> formats;
   std::shared_ptr<SimFrameSource> source;  // null: frames come from feed()
 };
@@ -69,7 +69,7 @@ struct SimFaults {
 struct SimEvent {
   enum Kind { Stat, Open, Close, SetFormat, SetRate, StreamOn, StreamOff, Map, Unmap };
   Kind kind;
-  uint32_t tick;  // systick milliseconds
+  uint32_t tick;                                         // systick milliseconds
   uint32_t type = 0, fourcc = 0, width = 0, height = 0;  // SetFormat: as answered
   v4l2_fract interval{0, 0};                             // SetRate: as requested
 };

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/tests/stepped_clock.h"
 #include "device_root.h"
 #include "fourcc.h"
-#include "systick.h"
 #include "hdmi_frames.h"
-#include "core/tests/stepped_clock.h"
+#include "systick.h"
 #include "v4l2_port.h"
 #include "v4l2_sim.h"
 
@@ -127,16 +127,35 @@ TEST(ProgrammeRecord, FollowsTheOutputFormatTable) {
     uint32_t width, height;
     float fps;
   };
-  const Case cases[] = {{2, 1280, 720, 60},      {3, 1280, 720, 59.94f},   {4, 1280, 720, 50},
-                        {5, 1280, 720, 30},      {6, 1280, 720, 29.97f},   {7, 1280, 720, 25},
-                        {8, 1280, 720, 24},      {9, 1280, 720, 23.98f},   {10, 1920, 1080, 60},
-                        {11, 1920, 1080, 59.94f}, {12, 1920, 1080, 50},    {13, 1920, 1080, 30},
-                        {14, 1920, 1080, 30},    {15, 1920, 1080, 29.97f}, {16, 1920, 1080, 29.97f},
-                        {17, 1920, 1080, 25},    {18, 1920, 1080, 25},     {19, 1920, 1080, 24},
-                        {20, 1920, 1080, 24},    {21, 1920, 1080, 23.98f}, {22, 1920, 1080, 23.98f},
-                        {70, 1080, 1920, 60},    {0, 0, 0, 0},             {1, 0, 0, 0},
-                        {23, 0, 0, 0},           {69, 0, 0, 0},            {71, 0, 0, 0},
-                        {124, 0, 0, 0},          {127, 0, 0, 0}};
+  const Case cases[] = {{2, 1280, 720, 60},
+                        {3, 1280, 720, 59.94f},
+                        {4, 1280, 720, 50},
+                        {5, 1280, 720, 30},
+                        {6, 1280, 720, 29.97f},
+                        {7, 1280, 720, 25},
+                        {8, 1280, 720, 24},
+                        {9, 1280, 720, 23.98f},
+                        {10, 1920, 1080, 60},
+                        {11, 1920, 1080, 59.94f},
+                        {12, 1920, 1080, 50},
+                        {13, 1920, 1080, 30},
+                        {14, 1920, 1080, 30},
+                        {15, 1920, 1080, 29.97f},
+                        {16, 1920, 1080, 29.97f},
+                        {17, 1920, 1080, 25},
+                        {18, 1920, 1080, 25},
+                        {19, 1920, 1080, 24},
+                        {20, 1920, 1080, 24},
+                        {21, 1920, 1080, 23.98f},
+                        {22, 1920, 1080, 23.98f},
+                        {70, 1080, 1920, 60},
+                        {0, 0, 0, 0},
+                        {1, 0, 0, 0},
+                        {23, 0, 0, 0},
+                        {69, 0, 0, 0},
+                        {71, 0, 0, 0},
+                        {124, 0, 0, 0},
+                        {127, 0, 0, 0}};
   for (const Case& c : cases) {
     _Zarkeno_Video_Dev_Msg r{};
     r.kind = 7;  // kept: the format thread writes only the format part
@@ -161,7 +180,8 @@ class Supervisors : public ::testing::Test {
     tool_log = root.root() + "/tools.log";
     for (const char* tool : {"media-ctl", "v4l2-ctl"}) {
       const std::string path = bin + "/" + tool;
-      std::ofstream(path) << "#!/bin/sh\n{ printf '%s' \"${0##*/}\"; printf ' [%s]' \"$@\"; echo; } >> \"$KV_TOOL_LOG\"\n";
+      std::ofstream(path)
+          << "#!/bin/sh\n{ printf '%s' \"${0##*/}\"; printf ' [%s]' \"$@\"; echo; } >> \"$KV_TOOL_LOG\"\n";
       chmod(path.c_str(), 0755);
     }
     old_path = getenv("PATH") ? getenv("PATH") : "";
@@ -408,7 +428,8 @@ TEST_F(Supervisors, ProgrammePulsesTheBridgeResetOnceAfterItsHundredthFailure) {
   for (size_t k = 1; k < 100; ++k) EXPECT_EQ(attempts[k] - attempts[k - 1], 30u) << k;
   EXPECT_EQ(attempts[100] - attempts[99], 30u + 2000) << "the reset and its 2 s before the 101st";
   EXPECT_EQ(attempts[101] - attempts[100], 3u);
-  const std::string reset = "==wyl sys exec : echo 1 > " + root.root() + "/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d/reset\n";
+  const std::string reset =
+      "==wyl sys exec : echo 1 > " + root.root() + "/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d/reset\n";
   const size_t first = out.find(reset);
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(out.find(reset, first + 1), std::string::npos) << "once";

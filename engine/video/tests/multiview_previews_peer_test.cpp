@@ -45,9 +45,8 @@ std::vector<uint8_t> testFrame(int w, int h) {
   const auto sy80 = table(h, s, 80, sn), cy80 = table(h, s, 80, cs);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      f[size_t(y) * w + x] =
-          uint8_t(126 + 50 * sx23[size_t(x)] * cy17[size_t(y)] +
-                  40 * (sx160[size_t(x)] * cy80[size_t(y)] + cx160[size_t(x)] * sy80[size_t(y)]));
+      f[size_t(y) * w + x] = uint8_t(126 + 50 * sx23[size_t(x)] * cy17[size_t(y)] +
+                                     40 * (sx160[size_t(x)] * cy80[size_t(y)] + cx160[size_t(x)] * sy80[size_t(y)]));
   const int cw = w / 2, ch = h / 2;
   const auto sx90 = table(cw, 2 * s, 90, sn), cx90 = table(cw, 2 * s, 90, cs);
   const auto sy130 = table(ch, 2 * s, 130, sn), cy130 = table(ch, 2 * s, 130, cs);
@@ -102,9 +101,9 @@ class MultiviewPeer : public ::testing::Test {
       outputs += " -map '[out" + std::to_string(i) + "]' -f rawvideo -pix_fmt rgb24 " + dir + "/ref" +
                  std::to_string(i) + ".rgb";
     }
-    const CommandResult r = run_command("ffmpeg -v error -y -f rawvideo -pix_fmt nv12 -s " + std::to_string(w) + "x" +
-                                        std::to_string(h) + " -i " + nv12_file + " -filter_complex '" + graph + "'" +
-                                        outputs + " 2>&1");
+    const CommandResult r =
+        run_command("ffmpeg -v error -y -f rawvideo -pix_fmt nv12 -s " + std::to_string(w) + "x" + std::to_string(h) +
+                    " -i " + nv12_file + " -filter_complex '" + graph + "'" + outputs + " 2>&1");
     EXPECT_EQ(r.status, 0) << r.output;
     std::vector<std::vector<uint8_t>> out;
     for (size_t i = 0; i < chains.size(); ++i) out.push_back(readAll(dir + "/ref" + std::to_string(i) + ".rgb"));
@@ -127,7 +126,8 @@ TEST_F(MultiviewPeer, EveryRingPictureMatchesFfmpegOfTheSameFrame) {
     const int h = w * 9 / 16;
     const std::vector<uint8_t> frame = testFrame(w, h);
     const std::string file = dir + "/frame.nv12";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
     const std::string to720 = w == 1280 ? "" : "scale=1280:720:flags=bilinear,";
     auto cut = [&](int x, int y, int cw, int ch, int ow, int oh) {
       return to720 + "format=rgb24,crop=" + std::to_string(cw) + ":" + std::to_string(ch) + ":" + std::to_string(x) +
@@ -173,8 +173,10 @@ TEST_F(MultiviewPeer, FfprobeReadsThePreviewJpegAtTheCaptureSize) {
     const std::string jpeg = dir + kPreviewJpegFile;
     for (int i = 0; i < 3 && access(jpeg.c_str(), F_OK) != 0; ++i) send(frame, w, h);
     ASSERT_EQ(access(jpeg.c_str(), F_OK), 0) << w;
-    const CommandResult r = run_command("ffprobe -v error -select_streams v:0 -show_entries "
-                                        "stream=codec_name,width,height -of csv=p=0 " + jpeg);
+    const CommandResult r = run_command(
+        "ffprobe -v error -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height -of csv=p=0 " +
+        jpeg);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "mjpeg," + std::to_string(w) + "," + std::to_string(h) + "\n");
     unlink(jpeg.c_str());
@@ -229,9 +231,8 @@ TEST(MultiviewOnTheBoard, RunsThroughTheVideoStartUp) {
   ASSERT_TRUE(waitFor([&] { return kovavesk_pop_buf_from_fifo_pst_image_to_qt(out.data(), &w, &h, &fourcc); }));
   expectColour(744, 372, 210, 2, "preset window");
   for (int i = 0; i < kThumbnails; ++i) {
-    ASSERT_TRUE(waitFor([&] {
-      return kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(i, out.data(), &w, &h, &fourcc);
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(i, out.data(), &w, &h, &fourcc); }));
     expectColour(364, 182, 102, i, "thumbnail");
   }
   for (int i = 0; i < 300 && !root.exists(kPreviewJpegFile); ++i)

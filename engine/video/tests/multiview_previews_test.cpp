@@ -117,13 +117,12 @@ TEST_F(Multiview, RateGateTakesOneFrameIn80Milliseconds) {
     int64_t move_ms;  // wall clock change before the frame
     bool taken;
   };
-  const Step steps[] = {
-      {10, false}, {69, false},  // 79 ms after the last taken one
-      {1, true},                 // 80
-      {40, false}, {40, true},   // 80 again, over two frames
-      {900, true}, {79, false}, {1, true},
-      {-2000, false},  // the clock set back: dropped, and the gate starts again from here
-      {79, false}, {1, true}};
+  const Step steps[] = {{10, false},    {69, false},  // 79 ms after the last taken one
+                        {1, true},                    // 80
+                        {40, false},    {40, true},   // 80 again, over two frames
+                        {900, true},    {79, false}, {1, true},
+                        {-2000, false},  // the clock set back: dropped, and the gate starts again from here
+                        {79, false},    {1, true}};
   for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
     if (steps[i].move_ms >= 0)
       clock.advanceMs(uint64_t(steps[i].move_ms));
@@ -152,15 +151,15 @@ TEST_F(Multiview, RateGateCountsAcrossASecondBoundary) {
 // The windows and thumbnails are cut where the multiview layout puts them.
 TEST_F(Multiview, SplitModeCutsEachWindowFromItsPlace) {
   kovavesk_qt_display_set_mode_crop_pvw_image(1);
-  const std::vector<Region> regions = {
-      {0, 0, 640, 360, {200, 30, 30}},    {640, 0, 640, 360, {30, 200, 30}},  {0, 360, 320, 180, {30, 30, 200}},
-      {320, 360, 320, 180, {200, 200, 30}}, {640, 360, 320, 180, {200, 30, 200}}, {960, 360, 320, 180, {30, 200, 200}},
-      {0, 540, 320, 180, {220, 120, 60}}};
+  const std::vector<Region> regions = {{0, 0, 640, 360, {200, 30, 30}},      {640, 0, 640, 360, {30, 200, 30}},
+                                       {0, 360, 320, 180, {30, 30, 200}},    {320, 360, 320, 180, {200, 200, 30}},
+                                       {640, 360, 320, 180, {200, 30, 200}}, {960, 360, 320, 180, {30, 200, 200}},
+                                       {0, 540, 320, 180, {220, 120, 60}}};
   for (const int w : {1280, 1920}) {
     const int h = w * 9 / 16;
     next(picture(w, h, {0, 0, 0}, regions), w, h);
-    auto centre = [&](int bytes_expected, int ww, int wh, int read_bytes, int got_w, int got_h, int fourcc,
-                      Rgb8 want, const char* what) {
+    auto centre = [&](int bytes_expected, int ww, int wh, int read_bytes, int got_w, int got_h, int fourcc, Rgb8 want,
+                      const char* what) {
       EXPECT_EQ(read_bytes, bytes_expected) << what << " at " << w;
       EXPECT_EQ(got_w, ww) << what;
       EXPECT_EQ(got_h, wh) << what;

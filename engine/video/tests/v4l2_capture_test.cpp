@@ -302,13 +302,13 @@ TEST_P(KeyFrameGate, DropsUntilAKeyFrameBegins) {
   EXPECT_EQ(dev.wait_key_frame, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KeyFrameGate,
-    testing::Values(GateCase{"Sps", {kP, kSps}, {0x67}}, GateCase{"Pps", {kP, kPps, kP}, {0x68, 0x41}},
-                    GateCase{"Idr", {kIdr}, {0x65}}, GateCase{"SeiFirst", {kSei, kP, kSps}, {0x67}},
-                    GateCase{"ThreeByteStartCode", {kShortStart, kIdr}, {0x65}},
-                    GateCase{"FourByteBuffer", {kStartCodeOnly, kP, kPps}, {0x68}}),
-    [](const testing::TestParamInfo<GateCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, KeyFrameGate,
+                         testing::Values(GateCase{"Sps", {kP, kSps}, {0x67}},
+                                         GateCase{"Pps", {kP, kPps, kP}, {0x68, 0x41}}, GateCase{"Idr", {kIdr}, {0x65}},
+                                         GateCase{"SeiFirst", {kSei, kP, kSps}, {0x67}},
+                                         GateCase{"ThreeByteStartCode", {kShortStart, kIdr}, {0x65}},
+                                         GateCase{"FourByteBuffer", {kStartCodeOnly, kP, kPps}, {0x68}}),
+                         [](const testing::TestParamInfo<GateCase>& i) { return std::string(i.param.name); });
 
 TEST_F(CaptureTest, WithoutAStopEveryBufferIsDeliveredAsItIs) {
   fill("/dev/video9", FOURCC_H264, 1920, 1080, 30);

@@ -286,7 +286,7 @@ TEST_F(FpgaSimTest, PublishesTheVideoStateUnderTheDeviceRoot) {
   const std::string host = root.root() + kFpgaStateFile;
   struct stat before {};
   ASSERT_EQ(stat(host.c_str(), &before), 0);
-  writeReg(0x0012, 5);     // effect
+  writeReg(0x0012, 5);                                  // effect
   writeReg(0x0804, uint32_t(uint16_t(-8)) << 16 | 20);  // same window
   struct stat after {};
   ASSERT_EQ(stat(host.c_str(), &after), 0);

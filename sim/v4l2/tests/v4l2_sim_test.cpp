@@ -379,19 +379,19 @@ SimFaults with(void (*set)(SimFaults&)) {
   return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, V4l2SimFaults,
-    testing::Values(FaultCase{"none", SimFaults{}}, FaultCase{"missing", with([](SimFaults& f) { f.missing = true; })},
-                    FaultCase{"regular", with([](SimFaults& f) { f.regular_file = true; })},
-                    FaultCase{"nostreaming", with([](SimFaults& f) { f.no_streaming = true; })},
-                    FaultCase{"reqbufs", with([](SimFaults& f) { f.reqbufs_errno = ENOMEM; })},
-                    FaultCase{"twobuffers", with([](SimFaults& f) { f.grant_buffers = 2; })},
-                    FaultCase{"mmap", with([](SimFaults& f) { f.mmap_fails = true; })},
-                    FaultCase{"eagain", with([](SimFaults& f) { f.dqbuf_errno = EAGAIN; })},
-                    FaultCase{"eio", with([](SimFaults& f) { f.dqbuf_errno = EIO; })},
-                    FaultCase{"badindex", with([](SimFaults& f) { f.bad_index = true; })},
-                    FaultCase{"noframes", with([](SimFaults& f) { f.no_frames = true; })}),
-    [](const testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, V4l2SimFaults,
+                         testing::Values(FaultCase{"none", SimFaults{}},
+                                         FaultCase{"missing", with([](SimFaults& f) { f.missing = true; })},
+                                         FaultCase{"regular", with([](SimFaults& f) { f.regular_file = true; })},
+                                         FaultCase{"nostreaming", with([](SimFaults& f) { f.no_streaming = true; })},
+                                         FaultCase{"reqbufs", with([](SimFaults& f) { f.reqbufs_errno = ENOMEM; })},
+                                         FaultCase{"twobuffers", with([](SimFaults& f) { f.grant_buffers = 2; })},
+                                         FaultCase{"mmap", with([](SimFaults& f) { f.mmap_fails = true; })},
+                                         FaultCase{"eagain", with([](SimFaults& f) { f.dqbuf_errno = EAGAIN; })},
+                                         FaultCase{"eio", with([](SimFaults& f) { f.dqbuf_errno = EIO; })},
+                                         FaultCase{"badindex", with([](SimFaults& f) { f.bad_index = true; })},
+                                         FaultCase{"noframes", with([](SimFaults& f) { f.no_frames = true; })}),
+                         [](const testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 TEST_F(V4l2SimTest, NodesAnswerUnderTheDeviceRoot) {
   TempDeviceRoot root;
@@ -464,7 +464,9 @@ TEST_F(HdmiFramesTest, MultiviewPutsEachPictureWhereThePreviewWindowsCut) {
   for (const int scale2 : {2, 3}) {  // 1280x720 and 1920x1080
     const int w = 640 * scale2, h = 360 * scale2;
     const auto f = paint(multiview, w, h);
-    auto centre = [&](int x, int y, int cw, int ch) { return at(f, w, h, (x + cw / 2) * w / 1280, (y + ch / 2) * h / 720); };
+    auto centre = [&](int x, int y, int cw, int ch) {
+      return at(f, w, h, (x + cw / 2) * w / 1280, (y + ch / 2) * h / 720);
+    };
     EXPECT_TRUE(same(centre(0, 0, 640, 360), yuv_of(sim_input_colour(2)))) << "preset pane, " << w;
     EXPECT_TRUE(same(centre(640, 180, 320, 180), yuv_of(sim_input_colour(1)))) << "programme pane lower half";
     EXPECT_TRUE(same(centre(960, 0, 320, 180), yuv_of(sim_input_colour(3)))) << "programme pane upper right";
