@@ -555,6 +555,7 @@ int V4l2Sim::dequeueBuffer(Handle& h, v4l2_buffer* b) {
   if (::read(h.fd, &one, sizeof one) != sizeof one) return fail(EIO);
   h.queued_flag[size_t(index)] = false;
   const Handle::Filled& f = h.info[size_t(index)];
+  const uint32_t used = h.node->faults.overlong ? uint32_t(h.stride) + 4096 : f.bytesused;
   b->index = h.node->faults.bad_index ? h.count + 1 : uint32_t(index);
   b->flags = V4L2_BUF_FLAG_DONE | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
   b->field = V4L2_FIELD_NONE;
@@ -562,11 +563,11 @@ int V4l2Sim::dequeueBuffer(Handle& h, v4l2_buffer* b) {
   b->timestamp = f.stamp;
   if (multiplanar(b->type)) {
     b->length = 1;
-    b->m.planes[0].bytesused = f.bytesused;
+    b->m.planes[0].bytesused = used;
     b->m.planes[0].length = h.sizeimage;
     b->m.planes[0].m.mem_offset = uint32_t(size_t(index) * h.stride);
   } else {
-    b->bytesused = f.bytesused;
+    b->bytesused = used;
     b->length = h.sizeimage;
     b->m.offset = uint32_t(size_t(index) * h.stride);
   }

@@ -64,6 +64,7 @@ struct SimFaults {
   int dqbuf_errno = 0;         // VIDIOC_DQBUF fails with it while a filled buffer waits
   bool bad_index = false;      // VIDIOC_DQBUF answers an index past the granted buffers
   bool no_frames = false;      // streams, but never fills a buffer
+  bool overlong = false;       // VIDIOC_DQBUF reports more bytes used than the buffer holds
 };
 
 struct SimEvent {

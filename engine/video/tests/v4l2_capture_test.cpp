@@ -252,6 +252,16 @@ TEST_F(CaptureTest, DequeueThatFailsAfterTheNodeWasReadableEndsTheThread) {
   }
 }
 
+TEST_F(CaptureTest, ABufferNeverReachesTheCallbackLongerThanItsMapping) {
+  SimFaults f;
+  f.overlong = true;  // the driver claims more bytes than the buffer has
+  sim.setFaults("/dev/video0", f);
+  fill("/dev/video0", FOURCC_NV12, 1280, 720, 60);
+  ASSERT_EQ(uvc_video_init(&dev), 1);
+  ASSERT_TRUE(Collector::get().waitFor(2));
+  for (const Delivered& d : Collector::get().frames()) EXPECT_LE(uint32_t(d.length), dev.v4lBuf[0].length);
+}
+
 TEST_F(CaptureTest, ObjectlessCallsAreRefused) {
   EXPECT_EQ(uvc_video_init(nullptr), -1);
   EXPECT_EQ(uvc_video_is_running(nullptr), 0);
