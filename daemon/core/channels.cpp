@@ -159,6 +159,26 @@ int Channel_ReadByte(uint8_t* byte) {
   return pipe_read(&ch.ring, byte);
 }
 
+int Channel_Read(uint8_t* bytes, int max) {
+  CmdChannel& ch = g_channels[g_current];
+  const long size = long(ch.ring.end - ch.ring.start);
+  int taken = 0;
+  while (taken < max) {
+    uint8_t* r = ch.ring.read.load(std::memory_order_relaxed);
+    if (r == ch.visitLimit) {
+      std::lock_guard<std::mutex> lock(g_bindingLock);
+      if (ch.generation != ch.seenGeneration) return taken;
+      ch.visitLimit = ch.ring.write.load(std::memory_order_acquire);
+      if (r == ch.visitLimit) return taken;
+    }
+    const int allowed = int((ch.visitLimit - r + size) % size);
+    const int n = pipe_readMany(&ch.ring, bytes + taken, allowed < max - taken ? allowed : max - taken);
+    if (n == 0) return taken;
+    taken += n;
+  }
+  return taken;
+}
+
 CmdFrameParser* Channel_Parser(void) { return &g_channels[g_current].parser; }
 int Channel_Current(void) { return g_current; }
 CmdSource Channel_CurrentSource(void) { return g_channels[g_current].visitSource; }

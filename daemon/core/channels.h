@@ -38,6 +38,7 @@ uint8_t getFreeChannel(int32_t type, uint64_t address);  // binds and returns th
 // so every frame is answered to the source that sent it.
 void Channel_BeginVisit(int index);
 int Channel_ReadByte(uint8_t* byte);  // from the visited channel; 1 or 0 (nothing more)
+int Channel_Read(uint8_t* bytes, int max);  // the same for up to max bytes at once; the count
 CmdFrameParser* Channel_Parser(void);
 int Channel_Current(void);             // index of the visited channel
 CmdSource Channel_CurrentSource(void);  // the source its frames came from

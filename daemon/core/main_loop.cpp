@@ -21,6 +21,7 @@
 #include "timer.h"
 #include "uart.h"
 #include "udp.h"
+#include "update.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Entry points of modules that the daemon's core calls and that are built
-// elsewhere (power, services, firmware update, text windows, the command groups and the
-// HDMI chip driver). Until a module lands, a weak stand-in in core.cpp does
-// nothing (a command group answers negatively); the real definition wins at
-// link time.
+// elsewhere (power, services, the audio effect board, text windows, the
+// command groups; gsv.h, included here, declares the HDMI chip driver). Until
+// a module lands, a weak stand-in in core.cpp does nothing (a command group
+// answers negatively); the real definition wins at link time.
 #pragma once
 #include <cstdint>
 
@@ -16,9 +16,8 @@ void Power_On(void);
 // Main-loop tasks.
 void Service_Task(void);
 
-// Firmware update.
-bool Update_IsActive(void);
-void Update_Command(void);
+// Audio effect board: the version it reported (0 until it did).
+uint8_t AudioEffect_GetBoardVersion(void);
 
 // Text windows (command 0xA0).
 void OSD_SetScroll(uint8_t window, uint8_t mode, uint8_t speed);

@@ -18,4 +18,3 @@ KV_PENDING void Audio_ReapplyLayerBuses(void) {}
 KV_PENDING void Audio_SetChannelsFlag(int) {}
 
 KV_PENDING void RecallViewAndTake(int) {}
-

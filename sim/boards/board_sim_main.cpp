@@ -11,6 +11,10 @@
 //   panel|audio answer CMD SUB RSUB D0 D1 D2
 //   panel|audio seq N|last           panel|audio silent 0|1
 //   panel|audio delay MS             panel|audio badsum 0|1
+//   panel|audio devtype TYPE         panel|audio clearlog
+//   panel|audio blockfault K silent|other once|always
+//   panel|audio clearfaults
+//   panel|audio image SUB DEVICE PATH   (the firmware blocks received, rebuilt into PATH)
 // Numbers are decimal or 0x hex.
 #include <signal.h>
 #include <sys/stat.h>
@@ -54,6 +58,21 @@ bool run(SimBoard& b, std::vector<std::string> w) {
     if (w.size() > 2 && w[2] == "last") b.setUnsolicitedSequence(std::nullopt);
     else b.setUnsolicitedSequence(uint8_t(n(2)));
   } else if (op == "silent") b.setSilent(n(2) != 0);
+  else if (op == "devtype") b.setDeviceType(uint16_t(n(2)));
+  else if (op == "clearlog") b.clearLog();
+  else if (op == "clearfaults") b.clearBlockFaults();
+  else if (op == "blockfault") {
+    if (w.size() < 5) return false;
+    const auto fault = w[3] == "silent" ? SimBoard::BlockFault::Silent : SimBoard::BlockFault::OtherNumber;
+    b.setBlockFault(uint16_t(n(2)), fault, w[4] == "always");
+  } else if (op == "image") {
+    if (w.size() < 5) return false;
+    bool intact = false;
+    const std::vector<uint8_t> image = b.firmwareImage(uint8_t(n(2)), uint8_t(n(3)), &intact);
+    std::ofstream out(w[4], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    printf("board_sim: %s image %zu bytes, %s\n", b.name().c_str(), image.size(), intact ? "intact" : "damaged");
+  }
   else if (op == "delay") b.setAnswerDelayMs(int(n(2)));
   else if (op == "badsum") b.setBadChecksum(n(2) != 0);
   else if (op == "block") {

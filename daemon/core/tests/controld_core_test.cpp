@@ -181,6 +181,21 @@ TEST(Channels, ARingOverflowIsReportedOnceWithTheCountOfLostBytes) {
             "IsrReceiveBuffer error: type=0x2, port=0x0, 905 bytes dropped\n");
 }
 
+TEST(Channels, BulkReadsTakeWhatArrivesDuringTheVisit) {
+  InitRs232CommandVariable();
+  const std::vector<uint8_t> first(3000, 'a'), second(900, 'b');
+  IsrReceiveBuffer(kSourceFifo, 77, first.data(), int(first.size()));
+  const int index = getUsedChannel(kSourceFifo, 77);
+  ASSERT_NE(index, kNoChannel);
+  Channel_BeginVisit(index);
+  std::vector<uint8_t> got(4000);
+  EXPECT_EQ(Channel_Read(got.data(), 1000), 1000);
+  IsrReceiveBuffer(kSourceFifo, 77, second.data(), int(second.size()));  // wraps the 4096-byte ring
+  EXPECT_EQ(Channel_Read(got.data() + 1000, 4000), 2900);
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 3900), std::string(3000, 'a') + std::string(900, 'b'));
+  EXPECT_EQ(Channel_Read(got.data(), 10), 0);
+}
+
 TEST(Dispatcher, ForwardedRequestThatNoBoardAnswersIsRefused) {
   runIsolated([] {
     startServer();

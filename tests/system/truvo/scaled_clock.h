@@ -1,0 +1,20 @@
+// The queue workers' sleeps on the real clock, four times shorter, so that a
+// 3000 ms reply time-out lasts 750 ms of a test.
+#pragma once
+#include <chrono>
+#include <thread>
+
+#include "worker_clock.h"
+
+class ScaledClock : public WorkerClock {
+ public:
+  ScaledClock() { install(this); }
+  ~ScaledClock() override { install(nullptr); }
+  bool sleepMs(int ms, StopFlag* stop) override {
+    if (ms <= 0) return !(stop && stop->raised());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(ms * 250);
+    if (stop) return !stop->waitUntil(deadline);
+    std::this_thread::sleep_until(deadline);
+    return true;
+  }
+};

@@ -1,0 +1,326 @@
+#include "test_owner.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "dal_zorv.h"
+
+namespace {
+
+const QString kDefaultIp = QStringLiteral("100.100.100.100");
+
+int udpSocket() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+  return fd;
+}
+
+sockaddr_in address(const std::string& host, int port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(uint16_t(port));
+  inet_pton(AF_INET, host.c_str(), &to.sin_addr);
+  return to;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isCameraPacket(const model_Protocoldata& r) {
+  return (r.command == 0xC7 || r.command == 0xC8) && r.ip != kDefaultIp;
+}
+
+}  // namespace
+
+QByteArray requestFrame(const model_Protocoldata& r) {
+  const uint8_t b[7] = {0, r.seq, r.command, r.subCommand, r.param1, r.param2, r.param3};
+  uint8_t sum = 0;
+  char text[20] = "<T";
+  for (int i = 0; i < 7; ++i) {
+    sum = uint8_t(sum + b[i]);
+    snprintf(text + 2 + 2 * i, 3, "%02X", b[i]);
+  }
+  snprintf(text + 16, 4, "%02X>", sum);
+  return QByteArray(text, 19);
+}
+
+TestOwner::TestOwner(OwnerRoutes routes) : routes_(std::move(routes)) {}
+
+TestOwner::~TestOwner() { stop(); }
+
+void TestOwner::start(biz_CMDSWork& device, biz_CMDWork_web& web) {
+  device_ = &device;
+  web_ = &web;
+  deviceFd_ = udpSocket();
+  webFd_ = udpSocket();
+  QObject::connect(
+      &device, &biz_CMDSWork::signalSendMessage, &device, [this](model_Protocoldata r) { carry(r, false); },
+      Qt::DirectConnection);
+  QObject::connect(
+      &web, &biz_CMDWork_web::signalSendMessage, &web, [this](model_Protocoldata r) { carry(r, true); },
+      Qt::DirectConnection);
+  auto passOn = [this](model_Protocoldata r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    passedOn_.push_back(r);
+  };
+  QObject::connect(&device, &biz_CMDSWork::signalSendReceiveMessage, &device, passOn, Qt::DirectConnection);
+  QObject::connect(&web, &biz_CMDWork_web::signalSendReceiveMessageWeb, &web, passOn, Qt::DirectConnection);
+
+  running_ = true;
+  threads_.emplace_back([this] { receiveLoop(deviceFd_, false); });
+  threads_.emplace_back([this] { receiveLoop(webFd_, true); });
+  if (routes_.ledFd >= 0) threads_.emplace_back([this] { ledLoop(); });
+  device.bRunSend = device.bRunReceive = true;
+  web.bRunSend = web.bRunReceive = true;
+  threads_.emplace_back([&device] { device.qv8_GetQueueWork(); });
+  threads_.emplace_back([&device] { device.qv8_receiveGetQueueWork(); });
+  threads_.emplace_back([&web] { web.qv8_GetQueueWork(); });
+  threads_.emplace_back([&web] { web.qv8_receiveGetQueueWork(); });
+}
+
+void TestOwner::stop() {
+  if (!device_) return;
+  device_->bRunSend = device_->bRunReceive = false;
+  web_->bRunSend = web_->bRunReceive = false;
+  running_ = false;
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  std::vector<std::thread> http;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    http.swap(httpThreads_);
+  }
+  for (auto& t : http) t.join();
+  QObject::disconnect(device_, nullptr, device_, nullptr);
+  QObject::disconnect(web_, nullptr, web_, nullptr);
+  close(deviceFd_);
+  close(webFd_);
+  device_ = nullptr;
+  web_ = nullptr;
+}
+
+void TestOwner::carry(const model_Protocoldata& r, bool webPath) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    carried_.push_back(r);
+    inFlight_[webPath ? 1 : 0] = r;
+  }
+  const QByteArray frame = requestFrame(r);
+  const std::string ip = r.ip.toStdString();
+  if (webPath) {
+    sendDatagram(webFd_, ip, r.port, frame + (r.payload.isEmpty() ? r.text.toUtf8() : r.payload));
+  } else if (r.broadcast) {
+    sendDatagram(deviceFd_, routes_.broadcastHost, r.port, r.payload.isEmpty() ? frame : r.payload);
+  } else if (r.linkType == 1) {
+    const QByteArray bytes = frame + r.payload;
+    if (write(routes_.ledFd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+      fprintf(stderr, "test owner: short write to the LED link\n");
+  } else if (r.linkType == 3) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    httpThreads_.emplace_back([this, r] { httpGet(r); });
+  } else if (isCameraPacket(r)) {
+    sendDatagram(deviceFd_, ip, r.port, r.payload);
+  } else if (r.ip == kDefaultIp) {
+    sendDatagram(deviceFd_, routes_.deviceHost, routes_.devicePort, frame + r.payload);
+  } else {
+    sendDatagram(deviceFd_, ip, r.port, frame + r.payload);
+  }
+}
+
+void TestOwner::sendDatagram(int fd, const std::string& host, int port, const QByteArray& bytes) {
+  const sockaddr_in to = address(host, port);
+  if (sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
+      bytes.size())
+    fprintf(stderr, "test owner: sendto %s:%d: %s\n", host.c_str(), port, strerror(errno));
+}
+
+void TestOwner::httpGet(const model_Protocoldata& record) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in to = address(record.ip.toStdString(), record.port);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return;  // no reply: the channel frees by time-out
+  }
+  const std::string request = "GET " + routes_.httpPath + record.text.toStdString() +
+                              " HTTP/1.0\r\nHost: " + record.ip.toStdString() + "\r\n\r\n";
+  if (write(fd, request.data(), request.size()) != ssize_t(request.size())) {
+    close(fd);
+    return;
+  }
+  QByteArray response;
+  char buffer[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 3000) <= 0) break;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    response.append(buffer, int(n));
+  }
+  close(fd);
+  const int bodyAt = response.indexOf("\r\n\r\n");
+  if (!response.startsWith("HTTP/1.") || bodyAt < 0) return;
+  model_Protocoldata reply = record;
+  reply.payload = response.mid(bodyAt + 4);
+  report(reply, false);
+}
+
+void TestOwner::receiveLoop(int fd, bool webPath) {
+  char buffer[65536];
+  while (running_) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    const ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n <= 0) continue;
+    const QByteArray bytes(buffer, int(n));
+    const std::string key = std::to_string(from.sin_addr.s_addr) + ":" + std::to_string(ntohs(from.sin_port));
+    Source& source = sources_[webPath ? 1 : 0][key];
+    if (!webPath && bytes[0] != '<' && source.blockLeft == 0) {
+      viscaReply(bytes);
+      continue;
+    }
+    feed(source, bytes, webPath);
+  }
+}
+
+void TestOwner::ledLoop() {
+  char buffer[1024];
+  while (running_) {
+    pollfd p{routes_.ledFd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    const ssize_t n = read(routes_.ledFd, buffer, sizeof buffer);
+    if (n > 0) feed(ledSource_, QByteArray(buffer, int(n)), false);
+  }
+}
+
+void TestOwner::feed(Source& source, const QByteArray& bytes, bool webPath) {
+  for (char c : bytes) {
+    if (source.blockLeft > 0) {
+      source.reply.payload.append(c);
+      if (--source.blockLeft == 0) report(source.reply, webPath);
+      continue;
+    }
+    if (c == '<') {
+      source.pending = "<";
+      continue;
+    }
+    if (source.pending.empty()) continue;
+    source.pending += c;
+    if (source.pending.size() < 19) continue;
+    const std::string text = source.pending;
+    source.pending.clear();
+    if (text[1] != 'F' || text[18] != '>') continue;
+    uint8_t b[8];
+    bool digits = true;
+    for (int i = 0; i < 8; ++i) {
+      const int hi = hexValue(text[size_t(2 + 2 * i)]), lo = hexValue(text[size_t(3 + 2 * i)]);
+      digits = digits && hi >= 0 && lo >= 0;
+      b[i] = uint8_t(hi << 4 | lo);
+    }
+    uint8_t sum = 0;
+    for (int i = 0; i < 7; ++i) sum = uint8_t(sum + b[i]);
+    if (!digits || sum != b[7]) continue;
+    model_Protocoldata reply;
+    reply.seq = b[1];
+    reply.command = b[2];
+    reply.subCommand = b[3];
+    reply.param1 = b[4];
+    reply.param2 = b[5];
+    reply.param3 = b[6];
+    const bool negative = b[3] == 0xFF && b[4] == 0xFF && b[5] == 0xFF && b[6] == 0xFF;
+    const int length = b[5] | b[6] << 8;
+    if (reply.command == 0xF1 && !negative && length > 0) {
+      source.reply = reply;
+      source.blockLeft = length;
+      continue;
+    }
+    report(reply, webPath);
+  }
+}
+
+void TestOwner::viscaReply(const QByteArray& bytes) {
+  const QByteArray packet = bytes[0] == 0x01 && bytes.size() > 8 ? bytes.mid(8) : bytes;
+  if (packet.size() < 3) return;
+  const int kind = uint8_t(packet[1]) & 0xF0;
+  if (kind != 0x50 && kind != 0x60) return;  // an ACK: the completion follows
+  model_Protocoldata reply;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply = inFlight_[0];
+  }
+  reply.payload = bytes;
+  report(reply, false);
+}
+
+void TestOwner::report(const model_Protocoldata& reply, bool webPath) {
+  bool answers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_.push_back(reply);
+    const model_Protocoldata& sent = inFlight_[webPath ? 1 : 0];
+    answers = sent.seq == reply.seq && sent.command == reply.command;
+  }
+  if (webPath) {
+    {
+      std::lock_guard<std::mutex> lock(biz_CMDWork_web::receiveHexCmdlock);
+      biz_CMDWork_web::receivequeueHexCmd.enqueue(reply);
+    }
+    if (answers) {
+      std::lock_guard<std::mutex> lock(biz_CMDWork_web::HexCmdlock);
+      biz_CMDWork_web::bRetFlag = true;
+    }
+    return;
+  }
+  dal_zorv::addToReceivedQueue(reply);
+  if (answers) dal_zorv::setRetFlagStatus(true);
+}
+
+std::vector<model_Protocoldata> TestOwner::carried() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return carried_;
+}
+
+std::vector<model_Protocoldata> TestOwner::replies() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return replies_;
+}
+
+std::vector<model_Protocoldata> TestOwner::passedOn() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return passedOn_;
+}
+
+size_t TestOwner::carriedCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return carried_.size();
+}
+
+size_t TestOwner::passedOnCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return passedOn_.size();
+}
+
+bool TestOwner::waitFor(const std::function<bool()>& pred, int ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
