@@ -4,6 +4,7 @@
 // media-ctl and v4l2-ctl on PATH record what the programme path runs.
 #include "hdmi_capture.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -199,7 +200,13 @@ class Supervisors : public ::testing::Test {
     }
   }
   void TearDown() override {
-    // Sleepers are released first; the threads then end on the real clock.
+    // No capture thread may read the clock while it goes away: the reboot
+    // flag makes the supervisors close their captures (within a restart
+    // pause at most) and keeps them closed. Then the sleepers are released
+    // and the threads end on the real clock.
+    root.writeFile("/tmp/will_reboot_flag", "");
+    for (int i = 0; i < 7 && (uvc_video_is_running(&mv) || uvc_video_is_running(&pgm)); ++i) clock->advanceMs(1000);
+    EXPECT_FALSE(uvc_video_is_running(&mv) || uvc_video_is_running(&pgm));
     clock.reset();
     rk3568_csi_dev_detect_uninit();
     csi_dev_ctrl_uninit(&pgm);
@@ -214,11 +221,25 @@ class Supervisors : public ::testing::Test {
     rk3568_csi_dev_detect_init();
     ASSERT_EQ(csi_dev_ctrl_init(&pgm), 0);
     ASSERT_TRUE(clock->waitForSleepers(sleepers));
+    letThreadsRunAnywhere();
   }
   void startMultiview(int sleepers = 1) {
     rk3568_dvp_dev_detect_init();
     ASSERT_EQ(dvp_dev_ctrl_init(&mv), 0);
     ASSERT_TRUE(clock->waitForSleepers(sleepers));
+    letThreadsRunAnywhere();
+  }
+  // The supervisors pin themselves to core 3, as on the device. Test
+  // processes running side by side must not all queue on that one core.
+  static void letThreadsRunAnywhere() {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &all);
+    if (DIR* d = opendir("/proc/self/task")) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') sched_setaffinity(pid_t(atoi(e->d_name)), sizeof all, &all);
+      closedir(d);
+    }
   }
   // Ticks at which events of a kind happened on a node.
   std::vector<uint32_t> ticks(const char* node, SimEvent::Kind kind) {
@@ -352,7 +373,7 @@ TEST_F(Supervisors, RebootFlagKeepsBothDevicesClosed) {
   EXPECT_EQ(uvc_video_is_running(&mv), 0);
   EXPECT_EQ(uvc_video_is_running(&pgm), 0);
   const uint64_t sleeps = clock->sleeps();
-  advance(10000, 100);
+  advance(10000, 1000);
   EXPECT_EQ(sim.openDescriptors(kMultiview), 0);
   EXPECT_EQ(sim.openDescriptors(kProgramme), 0);
   // Two supervisors at one pass a second and the format thread at two.
