@@ -167,6 +167,27 @@ void drainRings() {
       kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt_end(i);
 }
 
+// Three taken frames, one of them with the JPEG; named and kept out of line
+// so that callgrind can count each side's instructions.
+__attribute__((noinline)) void oursThreeFrames(VirtualClock& clock, uint8_t* nv12, int bytes,
+                                               const _Zarkeno_Video_Format_Enum& format) {
+  for (int k = 0; k < 3; ++k) {
+    clock.advanceMs(100);
+    kovavesk_dvp_video_frame_callback(nv12, bytes, format);
+  }
+}
+
+__attribute__((noinline)) void referenceThreeFrames(Reference& ref, const uint8_t* nv12, int mode,
+                                                    const std::string& jpeg) {
+  for (int k = 0; k < 3; ++k) {
+    if (mode == 2)
+      ref.whole(nv12);
+    else
+      ref.split(nv12);
+    if (k == 1) ref.jpeg(nv12, jpeg);
+  }
+}
+
 void multiviewBench(benchmark::State& state, int mode) {
   const std::string jpeg = deviceRoot() + kPreviewJpegFile;
   const std::string ref_jpeg = deviceRoot() + "/tmp/reference.jpg";
@@ -178,29 +199,13 @@ void multiviewBench(benchmark::State& state, int mode) {
   static Reference ref;
   auto* nv12 = const_cast<uint8_t*>(frame.data());
   const _Zarkeno_Video_Format_Enum format{FOURCC_NV12, W, H, 60};
-  // Three taken frames, one of them with the JPEG.
   compare(
-      state, wallMs,
-      [&] {
-        for (int k = 0; k < 3; ++k) {
-          clock.advanceMs(100);
-          kovavesk_dvp_video_frame_callback(nv12, int(frame.size()), format);
-        }
-      },
+      state, wallMs, [&] { oursThreeFrames(clock, nv12, int(frame.size()), format); },
       [&] {
         if (unlink(jpeg.c_str()) != 0) state.SkipWithError("no preview JPEG made");
         drainRings();
       },
-      [&] {
-        for (int k = 0; k < 3; ++k) {
-          if (mode == 2)
-            ref.whole(nv12);
-          else
-            ref.split(nv12);
-          if (k == 1) ref.jpeg(nv12, ref_jpeg);
-        }
-      },
-      [&] { unlink(ref_jpeg.c_str()); });
+      [&] { referenceThreeFrames(ref, nv12, mode, ref_jpeg); }, [&] { unlink(ref_jpeg.c_str()); });
   kovavesk_qt_display_set_mode_crop_pvw_image(0);
   multiview_buffers_uninit();
 }
@@ -209,6 +214,41 @@ void BM_MultiviewWhole(benchmark::State& state) { multiviewBench(state, 2); }
 void BM_MultiviewSplit(benchmark::State& state) { multiviewBench(state, 1); }
 
 // ---- Simulated capture node per delivered frame ----
+
+// The reader's side of delivered frames: queue every buffer, then select,
+// dequeue and queue again until `frames` have come. Out of line, like the
+// reference, so that callgrind counts each (the painting is counted in the
+// simulator's producer thread).
+__attribute__((noinline)) bool readFrames(V4l2Sim& sim, int fd, uint32_t buffers, int frames,
+                                          const std::function<void(uint32_t)>& queue) {
+  int queued = 0;
+  for (uint32_t i = 0; i < buffers; ++i, ++queued) queue(i);
+  for (int n = 0; n < frames; ++n) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval tv{1, 0};
+    sim.select(fd + 1, &set, nullptr, nullptr, &tv);
+    v4l2_buffer b{};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    if (sim.ioctl(fd, VIDIOC_DQBUF, &b) != 0) return false;
+    if (queued < frames) {
+      queue(b.index);
+      ++queued;
+    }
+  }
+  return true;
+}
+
+__attribute__((noinline)) void copyFrames(std::vector<uint8_t>& copies, const std::vector<uint8_t>& source,
+                                          size_t bytes, int frames, int* slot) {
+  for (int n = 0; n < frames; ++n) {
+    *slot = (*slot + 1) % 3;
+    memcpy(copies.data() + size_t(*slot) * bytes, source.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+}
 
 void BM_SimulatedNodeFrame(benchmark::State& state) {
   deviceRoot();
@@ -266,33 +306,9 @@ void BM_SimulatedNodeFrame(benchmark::State& state) {
   compare(
       state, processCpuMs,
       [&] {
-        int queued = 0;
-        for (uint32_t i = 0; i < req.count; ++i, ++queued) queue(i);
-        for (int n = 0; n < kFrames; ++n) {
-          fd_set set;
-          FD_ZERO(&set);
-          FD_SET(fd, &set);
-          timeval tv{1, 0};
-          sim.select(fd + 1, &set, nullptr, nullptr, &tv);
-          v4l2_buffer b{};
-          b.type = type;
-          b.memory = V4L2_MEMORY_MMAP;
-          if (sim.ioctl(fd, VIDIOC_DQBUF, &b) != 0) state.SkipWithError("no frame");
-          if (queued < kFrames) {
-            queue(b.index);
-            ++queued;
-          }
-        }
+        if (!readFrames(sim, fd, req.count, kFrames, queue)) state.SkipWithError("no frame");
       },
-      [] {},
-      [&] {
-        for (int n = 0; n < kFrames; ++n) {
-          copy_slot = (copy_slot + 1) % 3;
-          memcpy(copies.data() + size_t(copy_slot) * bytes, source.data(), bytes);
-          benchmark::ClobberMemory();
-        }
-      },
-      [] {});
+      [] {}, [&] { copyFrames(copies, source, bytes, kFrames, &copy_slot); }, [] {});
   state.counters["frames"] = double(sim.framesFilled("/dev/video0"));
   for (void* m : maps) munmap(m, bytes);
   sim.close(fd);

@@ -37,12 +37,19 @@ std::vector<v4l2_fract> intervals(std::initializer_list<double> rates) {
 Rgb sim_input_colour(int input) { return input >= 0 && input < kSimInputs ? kInputColours[input] : kUnknownInput; }
 
 void HdmiFrames::addInput(Picture* p, std::vector<PaintRect>* rects, int input, int x, int y, int w, int h) const {
-  rects->push_back(PaintRect{x, y, w, h, yuv_of(sim_input_colour(input))});
+  const Yuv colour = yuv_of(sim_input_colour(input));
+  rects->push_back(PaintRect{x, y, w, h, colour});
   const int scale = std::max(1, h / 90);
   if (h < kGlyphHeight * scale * 2 + 8 * scale) return;  // too small for text
   const int margin = 2 * scale;
-  p->labels.push_back(Label{x + margin, y + margin, scale, "IN" + std::to_string(input + 1), false});
-  p->labels.push_back(Label{x + margin, y + h - margin - kGlyphHeight * scale, scale, "", true});
+  const int left = (x + margin + 1) & ~1, top = (y + margin + 1) & ~1;
+  const int bottom = (y + h - margin - kGlyphHeight * scale - 1) & ~1;
+  Label name{left, top, std::make_shared<TextTile>("IN" + std::to_string(input + 1), scale, colour), {}, rects->size()};
+  Label counter{left, bottom, nullptr, {}, rects->size()};
+  for (char d = '0'; d <= '9'; ++d)
+    counter.digits.push_back(std::make_shared<TextTile>(std::string(1, d), scale, colour));
+  p->labels.push_back(name);
+  p->labels.push_back(counter);
 }
 
 void HdmiFrames::addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state, bool programme,
@@ -91,6 +98,20 @@ std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t 
     }
   }
   p->canvas = std::make_unique<Nv12Canvas>(w, h, kBlack, rects);
+  // A label under a later rectangle (a layer over another) is not drawn:
+  // its tile would cover the upper picture. Counters take up to ten digits.
+  std::vector<Label> shown;
+  for (const Label& l : p->labels) {
+    const TextTile& tile = l.text ? *l.text : *l.digits[0];
+    const int lw = l.text ? tile.width() : tile.width() * 10, lh = tile.height();
+    bool covered = false;
+    for (size_t j = l.covered_by; j < rects.size() && !covered; ++j) {
+      const PaintRect& r = rects[j];
+      covered = l.x < r.x + r.width && r.x < l.x + lw && l.y < r.y + r.height && r.y < l.y + lh;
+    }
+    if (!covered) shown.push_back(l);
+  }
+  p->labels = std::move(shown);
   return p;
 }
 
@@ -128,8 +149,18 @@ size_t HdmiFrames::paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32
   if (capacity < canvas.frameBytes()) return 0;
   canvas.paint(data);
   const std::string counter = std::to_string(sequence);
-  for (const Label& l : p->labels)
-    nv12_draw_text(data, canvas.width(), canvas.height(), l.x, l.y, l.scale, l.counter ? counter : l.text);
+  for (const Label& l : p->labels) {
+    if (l.text) {
+      l.text->stamp(data, canvas.width(), canvas.height(), l.x, l.y);
+      continue;
+    }
+    int x = l.x;
+    for (char c : counter) {
+      const TextTile& digit = *l.digits[size_t(c - '0')];
+      digit.stamp(data, canvas.width(), canvas.height(), x, l.y);
+      x += digit.width();
+    }
+  }
   return canvas.frameBytes();
 }
 

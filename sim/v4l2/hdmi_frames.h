@@ -32,10 +32,12 @@ class HdmiFrames : public SimFrameSource {
                uint64_t sequence) override;
 
  private:
+  // A label or a frame counter at its place, stamped after the flat colours.
   struct Label {
-    int x, y, scale;
-    std::string text;
-    bool counter;  // the frame counter follows the text
+    int x, y;
+    std::shared_ptr<const TextTile> text;                 // a label
+    std::vector<std::shared_ptr<const TextTile>> digits;  // a counter: the tiles of 0-9
+    size_t covered_by;                                    // rectangles from this one on lie above it
   };
   struct Picture {
     std::unique_ptr<Nv12Canvas> canvas;

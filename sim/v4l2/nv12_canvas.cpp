@@ -126,3 +126,28 @@ void nv12_draw_text(uint8_t* frame, int width, int height, int x, int y, int sca
     }
   }
 }
+
+TextTile::TextTile(const std::string& text, int scale, Yuv background)
+    : width_(even(nv12_text_width(text, scale) + scale + 1)), height_(even(kGlyphHeight * scale + 1)) {
+  pixels_.resize(size_t(width_) * height_ * 3 / 2);
+  const size_t luma = size_t(width_) * height_;
+  memset(pixels_.data(), background.y, luma);
+  for (size_t i = luma; i < pixels_.size(); i += 2) {
+    pixels_[i] = background.u;
+    pixels_[i + 1] = background.v;
+  }
+  nv12_draw_text(pixels_.data(), width_, height_, 0, 0, scale, text);
+}
+
+void TextTile::stamp(uint8_t* frame, int frame_width, int frame_height, int x, int y) const {
+  const int x0 = std::max(0, x), x1 = std::min(frame_width, x + width_);
+  if (x1 <= x0 || x0 != x) return;  // partly left of the picture: not drawn
+  const size_t fw = size_t(frame_width), tw = size_t(width_), n = size_t(x1 - x0);
+  const uint8_t* tile_chroma = pixels_.data() + tw * size_t(height_);
+  uint8_t* frame_chroma = frame + fw * size_t(frame_height);
+  for (int r = 0; r < height_ && y + r < frame_height; ++r) {
+    if (y + r < 0) continue;
+    memcpy(frame + size_t(y + r) * fw + size_t(x), pixels_.data() + size_t(r) * tw, n);
+    if (!(r & 1)) memcpy(frame_chroma + size_t((y + r) / 2) * fw + size_t(x), tile_chroma + size_t(r / 2) * tw, n);
+  }
+}

@@ -51,3 +51,19 @@ void nv12_draw_text(uint8_t* frame, int width, int height, int x, int y, int sca
 // Width in pixels of text drawn at a scale.
 int nv12_text_width(const std::string& text, int scale);
 constexpr int kGlyphHeight = 7;
+
+// Text on a flat background, drawn once and then stamped into frames by row
+// copies. Its size is even, with one glyph column of background after the
+// text (so that stamped digits space themselves).
+class TextTile {
+ public:
+  TextTile(const std::string& text, int scale, Yuv background);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Copies the tile with its top-left corner at x, y (even), cut to the frame.
+  void stamp(uint8_t* frame, int frame_width, int frame_height, int x, int y) const;
+
+ private:
+  int width_, height_;
+  std::vector<uint8_t> pixels_;  // NV12
+};
