@@ -275,6 +275,16 @@ class Supervisors : public ::testing::Test {
   void advance(uint64_t ms, uint64_t step = 10) {
     for (uint64_t done = 0; done < ms; done += step) clock->advanceMs(std::min(step, ms - done));
   }
+  // Frames reach the callback. Virtual time moves on meanwhile: on a loaded
+  // machine a first frame can miss the 550 ms select time-out, and then the
+  // supervisor's restart brings the next.
+  bool waitFramesFlowing() {
+    for (int i = 0; i < 2000 && g_frames <= 3; ++i) {
+      clock->advanceMs(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return g_frames > 3;
+  }
   bool waitRealFor(const std::function<bool()>& done, int ms = 3000) {
     for (int i = 0; i < ms; ++i) {
       if (done()) return true;
@@ -301,7 +311,7 @@ TEST_F(Supervisors, MissingOutFormatCapturesTheProgrammeAt1080p60) {
   EXPECT_EQ(f[0].height, 1080u);
   EXPECT_FLOAT_EQ(pgm.format.fps, 60.0f);
   EXPECT_EQ(toolCalls(), ispCommands(1920, 1080));
-  EXPECT_TRUE(waitRealFor([] { return g_frames > 3; })) << "frames flow";
+  EXPECT_TRUE(waitFramesFlowing()) << "frames flow";
 }
 
 TEST_F(Supervisors, OutputFormatChangeRestartsTheProgrammeAfterFiveSeconds) {

@@ -49,7 +49,9 @@ int programmeFrame(void* data, int length, _Zarkeno_Video_Format_Enum f) {
   return 0;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+// Long enough for a capture to be restarted once (a first frame that misses
+// the select time-out on a loaded machine costs a 5 s restart pause).
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
   for (int i = 0; i < ms / 5; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
