@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "drop_report.h"
 #include "systick.h"
 #include "uart.h"
 #include "udp.h"
@@ -72,7 +73,19 @@ uint8_t bindChannel(int32_t type, uint64_t address) {
   return uint8_t(chosen);
 }
 
-void sendNotification(uint64_t port_address) { Udp_SendTo(port_address, reinterpret_cast<const uint8_t*>(g_replyText), kCommandFrameLen); }
+// The source whose bytes were dropped last, named in the drop line.
+std::atomic<int32_t> g_dropType{0};
+std::atomic<uint32_t> g_dropPort{0};
+
+void printChannelDrops(uint32_t count) {
+  printf("IsrReceiveBuffer error: type=0x%x, port=0x%x, %u bytes dropped\n", unsigned(g_dropType.load()),
+         unsigned(g_dropPort.load()), unsigned(count));
+}
+DropReport g_channelDrops{printChannelDrops};
+
+void sendNotification(uint64_t port_address) {
+  Udp_SendTo(port_address, reinterpret_cast<const uint8_t*>(g_replyText), kCommandFrameLen);
+}
 
 }  // namespace
 
@@ -126,10 +139,14 @@ void IsrReceiveBuffer(int32_t type, uint64_t address, const uint8_t* bytes, int 
   _Pipe_t* ring = &g_channels[index].ring;
   int taken = 0;
   while (taken < count && !pipe_isFull(ring)) pipe_write(ring, bytes[taken++]);
-  if (taken < count)
-    printf("IsrReceiveBuffer error: type=0x%x, port=0x%x, %d bytes dropped\n", unsigned(type),
-           unsigned(uint32_t(address)), count - taken);
+  if (taken < count) {
+    g_dropType.store(type, std::memory_order_relaxed);
+    g_dropPort.store(uint32_t(address), std::memory_order_relaxed);
+    DropReport_Add(&g_channelDrops, uint32_t(count - taken));
+  }
 }
+
+void Channels_ReportDrops(void) { DropReport_Flush(&g_channelDrops); }
 
 void Channel_BeginVisit(int index) {
   g_current = index;

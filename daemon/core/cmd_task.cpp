@@ -75,6 +75,7 @@ void TaskCommand(void) {
     Channel_BeginVisit(i);
     serveChannel(i);
   }
+  Channels_ReportDrops();
 }
 
 void SendReplyAndMirror(void) { sendReplyFrame(true); }

@@ -15,6 +15,8 @@
 #include "input_signal.h"
 #include "panel_input.h"
 #include "pending/core.h"
+#include "power.h"
+#include "services.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"

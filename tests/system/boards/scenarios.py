@@ -185,7 +185,9 @@ def serial_shared(args):
         time.sleep(0.02)
     r = s.boards.frames("panel", replies=True)[0]
     check((r[1], r[2], r[3]) == (0x61, 0xA2, 24), "serial reply %r" % (r,))
-    check(s.boards.frames("panel") == [], "a text command is not taken for a board frame")
+    # The panel board also gets what power-on sends it (the key LEDs); the
+    # text command must not be among its frames.
+    check(all(f[2] != 0xA2 for f in s.boards.frames("panel")), "a text command is not taken for a board frame")
     s.boards.do("panel key 5 1 0")
     s.notified(note(0x22, 1, 5, 1, 0))
     time.sleep(0.2)
