@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Video modules, started and stopped in order by the output-format module
-// (the multiview module's pair is in video/multiview.h).
+// (the multiview module's pair is in video/multiview_previews.h).
 int kovavesk_csi_video_init(void);
 void kovavesk_csi_video_uninit(void);
 int kovavesk_hdmitx_display_init(void);

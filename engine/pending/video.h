@@ -5,7 +5,7 @@
 #pragma once
 
 // Programme capture on and off (the multiview's pair and its previews are in
-// video/multiview.h): 1 done, 0 a failed step, -1 no capture object.
+// video/multiview_previews.h): 1 done, 0 a failed step, -1 no capture object.
 int kovavesk_start_csi_capture_vdieo(void);
 int kovavesk_stop_csi_capture_vdieo(void);
 
