@@ -9,29 +9,37 @@ namespace {
 
 QString settingsPath() { return QString::fromStdString(device_path("/usr/sddata/panelcore.ini")); }
 
-QVariant stored(const char* key, const QVariant& fallback) {
+}  // namespace
+
+QVariant stored(const QString& key, const QVariant& fallback) {
   QSettings settings(settingsPath(), QSettings::IniFormat);
   return settings.value(key, fallback);
 }
 
-void store(const char* key, const QVariant& value) {
+void store(const QString& key, const QVariant& value) {
   QSettings settings(settingsPath(), QSettings::IniFormat);
   settings.setValue(key, value);
   settings.sync();
 }
 
-}  // namespace
+QVariant take(const QString& key, const QVariant& fallback) {
+  QSettings settings(settingsPath(), QSettings::IniFormat);
+  const QVariant value = settings.value(key, fallback);
+  settings.remove(key);
+  settings.sync();
+  return value;
+}
 
 int sdkInitTime() {
   bool ok = false;
-  int seconds = stored("sdkInitTime", kDefaultSdkInitTime).toInt(&ok);
+  int seconds = stored(QStringLiteral("sdkInitTime"), kDefaultSdkInitTime).toInt(&ok);
   return ok ? seconds : kDefaultSdkInitTime;
 }
 
-void setSdkInitTime(int seconds) { store("sdkInitTime", seconds); }
+void setSdkInitTime(int seconds) { store(QStringLiteral("sdkInitTime"), seconds); }
 
-QString language() { return stored("language", QStringLiteral("EN")).toString(); }
+QString language() { return stored(QStringLiteral("language"), QStringLiteral("EN")).toString(); }
 
-void setLanguage(const QString& language) { store("language", language); }
+void setLanguage(const QString& language) { store(QStringLiteral("language"), language); }
 
 }  // namespace panelcore
