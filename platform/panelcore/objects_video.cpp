@@ -53,8 +53,8 @@ void CUiSwitchSet_VESK_Desktop::setPIPmodelConfig(int model) {
   store("pipModel", model);
 }
 
-void CUiSwitchSet_VESK_Desktop::setPIPLayer(int layer) {
-  call("setPIPLayer", {layer});
+void CUiSwitchSet_VESK_Desktop::setPIPLayer(int layer, bool send) {
+  call("setPIPLayer", {layer, send});
   vesk().setPIPLayer(model(), layer);
 }
 

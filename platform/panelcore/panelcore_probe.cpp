@@ -1,9 +1,11 @@
 #include "panelcore_probe.h"
 
+#include <QFile>
 #include <QMetaMethod>
 
 #include "biz_cmdswork.h"
 #include "biz_cmdwork_web.h"
+#include "devroot.h"
 
 PanelcoreProbe& PanelcoreProbe::instance() {
   static PanelcoreProbe probe;
@@ -24,8 +26,15 @@ QStringList PanelcoreProbe::calls() const {
 void PanelcoreProbe::clear() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    log_.clear();
     returns_.clear();
+  }
+  clearCalls();
+}
+
+void PanelcoreProbe::clearCalls() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
   }
   {
     std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
@@ -114,3 +123,5 @@ bool PanelcoreProbe::emitOn(QObject* object, const QString& signal, const QVaria
   }
   return false;
 }
+
+void PanelcoreProbe::resetStore() { QFile::remove(QString::fromStdString(device_path("/usr/sddata/panelcore.ini"))); }

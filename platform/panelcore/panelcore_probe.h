@@ -21,6 +21,10 @@ class PanelcoreProbe : public QObject {
   // Empties the log, forgets the set returns and drops the records waiting
   // in the workers' queues.
   Q_INVOKABLE void clear();
+  // Empties the log and the queues, keeping the set returns.
+  Q_INVOKABLE void clearCalls();
+  // Forgets what the device model stored (a fresh device for the next test).
+  Q_INVOKABLE void resetStore();
 
   // The records waiting in the device and web queues, oldest first: one
   // record each {command, subCommand, param1, param2, param3, timeoutMs,

@@ -159,7 +159,7 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setLayerConfig(const QVariant& list);
   Q_INVOKABLE int getPIPmodelConfig();
   Q_INVOKABLE void setPIPmodelConfig(int model);
-  Q_INVOKABLE void setPIPLayer(int layer);
+  Q_INVOKABLE void setPIPLayer(int layer, bool send = true);
   Q_INVOKABLE void getPIPmodel();
   Q_INVOKABLE void setPIPmodel(int model, bool send = true);
   Q_INVOKABLE void getTBarValue();
