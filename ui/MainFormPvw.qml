@@ -23,7 +23,7 @@ FlatBgForm {
         target: CodeImage
         function onCallRefreshAllMainImg() {
             page.pictureCount += 1
-            gIsWaitWebBoot = false
+            mainWindow.gIsWaitWebBoot = false
         }
     }
 }

@@ -250,24 +250,25 @@ FlatBgForm {
             horizontalAlignment: Text.AlignHCenter
             anchors.top: titleBand.bottom
             anchors.bottom: buttons.top
+            anchors.bottomMargin: 0
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.margins: 20
         }
 
-        Row {
+        Item {
             id: buttons
             visible: box.kind !== box.kindAuto
-            anchors.bottom: parent.bottom
-            width: parent.width
+            y: panel.height - height
+            width: panel.width
             height: 100
 
             FlatButton {
                 id: leftButton
                 objectName: "messageLeftButton"
                 visible: box.kind === box.kindQuestion || box.kind === box.kindNext
-                width: visible ? parent.width / 2 : 0
-                height: parent.height
+                width: visible ? buttons.width / 2 : 0
+                height: buttons.height
                 radius: 16
                 backColor: "transparent"
                 butText: box.kind === box.kindNext ? qsTr("Cancel") : qsTr("NO")
@@ -278,8 +279,9 @@ FlatBgForm {
             FlatButton {
                 id: rightButton
                 objectName: "messageRightButton"
-                width: parent.width - leftButton.width
-                height: parent.height
+                x: leftButton.width
+                width: buttons.width - leftButton.width
+                height: buttons.height
                 radius: 16
                 backColor: "transparent"
                 textColor: "#00B578"

@@ -336,7 +336,7 @@ ApplicationWindow {
         id: contentArea
         width: 1920
         height: gIsWaitWebBoot ? mainWindow.height : 1080
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: (mainWindow.width - width) / 2
 
         Image {
             anchors.fill: parent
@@ -529,9 +529,10 @@ ApplicationWindow {
                 visible: lockFlagHint || lockTbarHint
                 Column {
                     anchors.centerIn: parent
+                    width: 940
                     spacing: 40
                     Image {
-                        anchors.horizontalCenter: parent.horizontalCenter
+                        x: (940 - width) / 2
                         source: lockFlagHint ? "qrc:/pic/pic/img_Lock.png" : "qrc:/pic/pic/img_LockTbar.png"
                     }
                     FlatText {

@@ -36,11 +36,9 @@ FlatRectangle {
         id: picture
         visible: button.showModel === 1 || button.showModel === 2
         source: button.imagePath
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.verticalCenter: button.showModel === 2 ? undefined : parent.verticalCenter
-        anchors.top: button.showModel === 2 ? parent.top : undefined
-        anchors.topMargin: 8
-        height: button.showModel === 2 ? parent.height * 0.55 : Math.min(sourceSize.height, parent.height)
+        x: (button.width - width) / 2
+        y: button.showModel === 2 ? 8 : (button.height - height) / 2
+        height: button.showModel === 2 ? button.height * 0.55 : Math.min(sourceSize.height, button.height)
         fillMode: Image.PreserveAspectFit
     }
 
@@ -50,17 +48,17 @@ FlatRectangle {
         color: button.textColor
         font.pixelSize: button.butTextSize
         horizontalAlignment: Text.AlignHCenter
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: button.showModel === 2 ? parent.height * 0.4 : parent.height
+        width: button.width
+        y: button.height - height
+        height: button.showModel === 2 ? button.height * 0.4 : button.height
     }
 
     MouseArea {
         id: touch
-        anchors.centerIn: parent
-        width: parent.width + 22
-        height: parent.height + 40
+        x: -11
+        y: -20
+        width: button.width + 22
+        height: button.height + 40
         enabled: button.enabled
         onPressed: button.press()
         onReleased: button.release()

@@ -87,7 +87,7 @@ FlatBgForm {
         onTriggered: {
             if (dialog.currentValue !== dialog.sentValue) {
                 dialog.sentValue = dialog.currentValue
-                dialog.currentValueChanged(dialog.parentId, dialog.currentValue, true)
+                dialog.curValueChanged(dialog.parentId, dialog.currentValue, true)
             }
         }
     }
@@ -151,7 +151,7 @@ FlatBgForm {
                     return
                 dialog.currentValue = value
                 if (pressed)
-                    dialog.currentValueChanged(dialog.parentId, value, false)
+                    dialog.curValueChanged(dialog.parentId, value, false)
             }
         }
         FlatButton {

@@ -6,7 +6,7 @@ import vesk_desktop 1.0
 // shows it: f_window() makes one with its start-up timer stopped (the tests
 // run the ticks themselves), f_calls() reads the stand-in's call log with the
 // window's object names ("uiprocSwitch.setPIPLayer(0, true)"), f_records()
-// the records waiting in the workers' queues.
+// the records waiting in the workers' queues. The picture feeds are stopped.
 TestCase {
     id: harness
 
@@ -38,6 +38,9 @@ TestCase {
         window = component.createObject(null)
         verify(window !== null, "the window is created")
         window.windowStart.tickTimer.stop()
+        // No pictures: the tests look at calls and state, and drawing the
+        // whole multiview every 80 ms only costs time.
+        window.kvuiproc.uiprocGetImageShareData.stopShareImageData()
         f_clearCalls()
         return window
     }
