@@ -221,6 +221,7 @@ ApplicationWindow {
     property alias testForm: testForm
     property alias txtfKeyBoard: txtfKeyBoard
     property alias kvuiproc: kvuiproc
+    property alias contentArea: contentArea
     // The window's behaviour by concern (their timers' times are properties there).
     property alias windowNav: windowNav
     property alias windowKeys: windowKeys

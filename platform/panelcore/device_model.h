@@ -20,5 +20,7 @@ QVariant stored(const QString& key, const QVariant& fallback);
 void store(const QString& key, const QVariant& value);
 // Reads and removes a stored value (flags that hold for one start).
 QVariant take(const QString& key, const QVariant& fallback);
+// Forgets every stored value.
+void forget();
 
 }  // namespace panelcore

@@ -1,11 +1,10 @@
 #include "panelcore_probe.h"
 
-#include <QFile>
 #include <QMetaMethod>
 
 #include "biz_cmdswork.h"
 #include "biz_cmdwork_web.h"
-#include "devroot.h"
+#include "device_model.h"
 
 PanelcoreProbe& PanelcoreProbe::instance() {
   static PanelcoreProbe probe;
@@ -124,4 +123,4 @@ bool PanelcoreProbe::emitOn(QObject* object, const QString& signal, const QVaria
   return false;
 }
 
-void PanelcoreProbe::resetStore() { QFile::remove(QString::fromStdString(device_path("/usr/sddata/panelcore.ini"))); }
+void PanelcoreProbe::resetStore() { panelcore::forget(); }

@@ -1,7 +1,9 @@
 // Qt Quick Test runner for the pages of the resource tree, with the UI-process
 // stand-in registered, its probe as "panelcoreProbe" and an image-show object
 // as "CodeImage" whose providers each test engine registers, and a device
-// root of its own ("testDeviceRoot").
+// root of its own ("testDeviceRoot"); screensDir is where pictures of the
+// window are saved.
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -25,6 +27,9 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty("panelcoreProbe", &PanelcoreProbe::instance());
     engine->rootContext()->setContextProperty("CodeImage", imageShow_.get());
     engine->rootContext()->setContextProperty("testDeviceRoot", deviceRoot_.path());
+    // Pictures of the window the tests take are kept here for a look.
+    QDir().mkpath(QStringLiteral("screens"));
+    engine->rootContext()->setContextProperty("screensDir", QDir(QStringLiteral("screens")).absolutePath());
     for (int i = 0; i < UiprocImageShow::kProviders; ++i)
       engine->addImageProvider(UiprocImageShow::providerId(i), imageShow_->createProvider(i));
   }
