@@ -107,11 +107,12 @@ def lock_menu_led_and_main_menu(args):
     time.sleep(0.5)
     local.datagrams(0.2)
     screen.touch(960, 540)
+    # The hint shows for 2.4 s; the copies wait in the socket meanwhile.
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 5, 5), (0, 0, 0), 0) and
+                    near(screen.pixel(raw, 1910, 1070), (0, 0, 0), 0), "the T-bar hint over the whole window", 5)
     led = copies(local, 5, 0xF0)
     check(led, "controld's copy of its answer to the LED table reaches port 1002")
     check(led[0].address == 1 and led[0].sequence == 0, "a copy is a notification frame: %r" % led[0])
-    screen.wait_for(lambda raw: near(screen.pixel(raw, 5, 5), (0, 0, 0), 0) and
-                    near(screen.pixel(raw, 1910, 1070), (0, 0, 0), 0), "the T-bar hint over the whole window")
 
     # The T-bar at its end frees the panel; the hint goes after its time.
     boards.do("panel tbar 1 1024")
