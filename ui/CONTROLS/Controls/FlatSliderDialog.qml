@@ -19,6 +19,7 @@ FlatBgForm {
     property real sentValue: 0
     property int sendMs: 200
     property int knobListDelayMs: 50
+    readonly property var slider: sliderLoader.item
 
     signal curValueChanged(var parentId, real value, bool isSendDev)
 
@@ -37,9 +38,9 @@ FlatBgForm {
         percentage = param.percentage === true
         isShowPercent = param.isShowPercent === true
         isShowDecimal = param.isShowDecimal === true
-        slider.value = currentValue
         isKeyItemSlider = false
         f_openDialog()
+        slider.value = currentValue
         sendTimer.start()
         knobList.restart()
     }
@@ -137,21 +138,26 @@ FlatBgForm {
             y: 130
             text: dialog.f_valueText()
         }
-        FlatSlider {
-            id: slider
-            objectName: "dialogSlider"
+        // The slider (Qt Quick Controls 1) is made when the dialog first opens,
+        // so that the window does not load those controls at start-up.
+        Loader {
+            id: sliderLoader
             x: 40
             y: 220
             width: parent.width - 80
-            minimumValue: dialog.minimumValue
-            maximumValue: dialog.maximumValue
-            stepSize: 1
-            onValueChanged: {
-                if (dialog.currentValue === value)
-                    return
-                dialog.currentValue = value
-                if (pressed)
-                    dialog.curValueChanged(dialog.parentId, value, false)
+            active: dialog.isDialogOpen || status === Loader.Ready
+            sourceComponent: FlatSlider {
+                objectName: "dialogSlider"
+                minimumValue: dialog.minimumValue
+                maximumValue: dialog.maximumValue
+                stepSize: 1
+                onValueChanged: {
+                    if (dialog.currentValue === value)
+                        return
+                    dialog.currentValue = value
+                    if (pressed)
+                        dialog.curValueChanged(dialog.parentId, value, false)
+                }
             }
         }
         FlatButton {
