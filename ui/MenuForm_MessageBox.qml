@@ -76,8 +76,9 @@ FlatBgForm {
         text = newText
         outsideCloses = true
         f_openDialog()
-        keyItemArray = kind === kindQuestion || kind === kindNext ? [leftButton, rightButton]
-                                                                 : (kind === kindOk ? [rightButton] : [])
+        var shown = content.item
+        keyItemArray = kind === kindQuestion || kind === kindNext ? [shown.leftButton, shown.rightButton]
+                                                                 : (kind === kindOk ? [shown.rightButton] : [])
         keyItemIndex = keyItemArray.length - 1
         if (gIsTisk)
             f_focusKeyItem()
@@ -183,117 +184,129 @@ FlatBgForm {
         }
     }
 
-    // The cover: a touch outside the box closes it when allowed.
-    Rectangle {
+    // What the box shows is made when it first opens, so that the window
+    // does not build it at start-up.
+    Loader {
+        id: content
         anchors.fill: parent
-        color: "#99000000"
-        MouseArea {
-            anchors.fill: parent
-            onClicked: {
-                if (box.outsideCloses && box.kind !== box.kindAuto) {
-                    box.f_hide()
-                    box.messageNo(-1)
+        active: box.isDialogOpen || status === Loader.Ready
+        sourceComponent: Item {
+            property alias leftButton: leftButton
+            property alias rightButton: rightButton
+
+            // The cover: a touch outside the box closes it when allowed.
+            Rectangle {
+                anchors.fill: parent
+                color: "#99000000"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        if (box.outsideCloses && box.kind !== box.kindAuto) {
+                            box.f_hide()
+                            box.messageNo(-1)
+                        }
+                    }
                 }
             }
-        }
-    }
 
-    Rectangle {
-        id: panel
-        objectName: "messagePanel"
-        width: 900
-        height: 420
-        anchors.centerIn: parent
-        radius: 16
-        color: "#303437"
-
-        MouseArea {
-            anchors.fill: parent
-        }
-
-        Item {
-            id: titleBand
-            width: parent.width
-            height: 110
-            Row {
+            Rectangle {
+                id: panel
+                objectName: "messagePanel"
+                width: 900
+                height: 420
                 anchors.centerIn: parent
-                spacing: 16
-                Image {
-                    visible: box.kind === box.kindNext && box.messageId === box.no_bind_reBind
-                    source: "qrc:/pic/pic/public/icon_rebind.png"
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                FlatText {
-                    id: titleText
-                    objectName: "messageTitle"
-                    text: box.title
-                    font.pixelSize: 40
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                FlatText {
-                    objectName: "messageCountdown"
-                    visible: countdownTimer.running
-                    text: box.countdownLeft + "s"
-                    font.pixelSize: 40
-                    color: "#00B578"
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-        }
-
-        FlatText {
-            objectName: "messageText"
-            text: box.text
-            font.pixelSize: 40
-            wrapMode: Text.WordWrap
-            elide: Text.ElideNone
-            horizontalAlignment: Text.AlignHCenter
-            anchors.top: titleBand.bottom
-            anchors.bottom: buttons.top
-            anchors.bottomMargin: 0
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.margins: 20
-        }
-
-        Item {
-            id: buttons
-            visible: box.kind !== box.kindAuto
-            y: panel.height - height
-            width: panel.width
-            height: 100
-
-            FlatButton {
-                id: leftButton
-                objectName: "messageLeftButton"
-                visible: box.kind === box.kindQuestion || box.kind === box.kindNext
-                width: visible ? buttons.width / 2 : 0
-                height: buttons.height
                 radius: 16
-                backColor: "transparent"
-                butText: box.kind === box.kindNext ? qsTr("Cancel") : qsTr("NO")
-                butTextSize: 36
-                onClick: box.f_answerLeft()
-            }
+                color: "#303437"
 
-            FlatButton {
-                id: rightButton
-                objectName: "messageRightButton"
-                x: leftButton.width
-                width: buttons.width - leftButton.width
-                height: buttons.height
-                radius: 16
-                backColor: "transparent"
-                textColor: "#00B578"
-                butTextSize: 36
-                butText: {
-                    if (box.kind !== box.kindNext)
-                        return qsTr("YES")
-                    if (box.messageId === box.no_bind_reBind)
-                        return qsTr("ReBind")
-                    return qsTr("Done")
+                MouseArea {
+                    anchors.fill: parent
                 }
-                onClick: box.f_answerRight()
+
+                Item {
+                    id: titleBand
+                    width: parent.width
+                    height: 110
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 16
+                        Image {
+                            visible: box.kind === box.kindNext && box.messageId === box.no_bind_reBind
+                            source: "qrc:/pic/pic/public/icon_rebind.png"
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        FlatText {
+                            id: titleText
+                            objectName: "messageTitle"
+                            text: box.title
+                            font.pixelSize: 40
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        FlatText {
+                            objectName: "messageCountdown"
+                            visible: countdownTimer.running
+                            text: box.countdownLeft + "s"
+                            font.pixelSize: 40
+                            color: "#00B578"
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+
+                FlatText {
+                    objectName: "messageText"
+                    text: box.text
+                    font.pixelSize: 40
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideNone
+                    horizontalAlignment: Text.AlignHCenter
+                    anchors.top: titleBand.bottom
+                    anchors.bottom: buttons.top
+                    anchors.bottomMargin: 0
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.margins: 20
+                }
+
+                Item {
+                    id: buttons
+                    visible: box.kind !== box.kindAuto
+                    y: panel.height - height
+                    width: panel.width
+                    height: 100
+
+                    FlatButton {
+                        id: leftButton
+                        objectName: "messageLeftButton"
+                        visible: box.kind === box.kindQuestion || box.kind === box.kindNext
+                        width: visible ? buttons.width / 2 : 0
+                        height: buttons.height
+                        radius: 16
+                        backColor: "transparent"
+                        butText: box.kind === box.kindNext ? qsTr("Cancel") : qsTr("NO")
+                        butTextSize: 36
+                        onClick: box.f_answerLeft()
+                    }
+
+                    FlatButton {
+                        id: rightButton
+                        objectName: "messageRightButton"
+                        x: leftButton.width
+                        width: buttons.width - leftButton.width
+                        height: buttons.height
+                        radius: 16
+                        backColor: "transparent"
+                        textColor: "#00B578"
+                        butTextSize: 36
+                        butText: {
+                            if (box.kind !== box.kindNext)
+                                return qsTr("YES")
+                            if (box.messageId === box.no_bind_reBind)
+                                return qsTr("ReBind")
+                            return qsTr("Done")
+                        }
+                        onClick: box.f_answerRight()
+                    }
+                }
             }
         }
     }

@@ -341,7 +341,10 @@ ApplicationWindow {
 
         Image {
             anchors.fill: parent
-            source: windowNav.homeLike ? "qrc:/pic/pic/backgroundNew2.png" : "qrc:/pic/pic/backgroundNew.png"
+            smooth: false  // a gradient: stretched without filtering, drawn fast
+            // Until the first page is loaded the home page is coming.
+            source: windowNav.homeLike || windowNav.menuSource === "" ? "qrc:/pic/pic/backgroundNew2.png"
+                                                                    : "qrc:/pic/pic/backgroundNew.png"
         }
 
         MainFormLayerBar {

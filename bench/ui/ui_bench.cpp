@@ -84,33 +84,39 @@ double stampOf(const std::string& output, const std::string& text) {
 }
 
 // From just before the application object is made to the first rendered
-// frame, on the offscreen platform; `startLine` is what the program logs just
-// before it makes the application object.
-void firstFrame(benchmark::State& state, const char* program, const char* startLine) {
-  const std::string root = std::filesystem::temp_directory_path() / ("ui_bench." + std::to_string(getpid()));
+// frame, on the offscreen platform, of one program; `startLine` is what it
+// logs just before it makes the application object. False when it did not
+// render.
+bool firstFrameOnce(const std::string& root, const char* program, const char* startLine, double* seconds) {
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
                                         "QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true",
                                         "QT_MESSAGE_PATTERN=%{time process} %{message}"};
-  auto once = [&](double* seconds) {
-    PanelUiProcess ui(program, root, env);
-    if (!ui.waitFor("Frame rendered", std::chrono::seconds(60))) return false;
-    const double start = stampOf(ui.output(), startLine), frame = stampOf(ui.output(), "Frame rendered");
-    *seconds = frame - start;
-    return start >= 0 && frame > start;
-  };
-  double seconds = 0;
-  once(&seconds);  // warm the disk caches
+  PanelUiProcess ui(program, root, env);
+  if (!ui.waitFor("Frame rendered", std::chrono::seconds(60))) return false;
+  const double start = stampOf(ui.output(), startLine), frame = stampOf(ui.output(), "Frame rendered");
+  *seconds = frame - start;
+  return start >= 0 && frame > start;
+}
+
+// Each iteration starts both programs, one after the other, so that a change
+// of the machine's load meets both alike; the benchmark reports its side.
+void firstFrame(benchmark::State& state, bool panelSide) {
+  const std::string root = std::filesystem::temp_directory_path() / ("ui_bench." + std::to_string(getpid()));
+  double panel = 0, reference = 0;
+  firstFrameOnce(root, PANELUI, "sdk_init_finish", &panel);  // warm the disk caches
+  firstFrameOnce(root, ONE_WINDOW, "app_start", &reference);
   for (auto _ : state) {
-    if (!once(&seconds)) {
+    if (!firstFrameOnce(root, ONE_WINDOW, "app_start", &reference) ||
+        !firstFrameOnce(root, PANELUI, "sdk_init_finish", &panel)) {
       state.SkipWithError("no first frame");
       break;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(panelSide ? panel : reference);
   }
   std::filesystem::remove_all(root);
 }
-void BM_PanelUiFirstFrame(benchmark::State& state) { firstFrame(state, PANELUI, "sdk_init_finish"); }
-void BM_OneWindowFirstFrame(benchmark::State& state) { firstFrame(state, ONE_WINDOW, "app_start"); }
+void BM_PanelUiFirstFrame(benchmark::State& state) { firstFrame(state, true); }
+void BM_OneWindowFirstFrame(benchmark::State& state) { firstFrame(state, false); }
 BENCHMARK(BM_OneWindowFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelUiFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 

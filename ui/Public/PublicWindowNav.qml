@@ -52,8 +52,8 @@ Item {
         if (redirecting)
             return
         var url = f_url(loaderMenu.source)
-        menuSource = url
         publicForm.f_initForm(url)
+        menuSource = url
         if (gIsTisk) {
             currentBgForm = null
             f_loadBackground("")

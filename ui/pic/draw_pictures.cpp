@@ -25,16 +25,19 @@ struct Picture {
 
 QPen pen(const QColor& c, double width) { return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
+// The backgrounds are smooth gradients, drawn small: the window stretches
+// them over the screen, and a small picture decodes in a fraction of the time.
 void background(QPainter& p, const QRectF& r, bool home) {
   QLinearGradient g(r.topLeft(), r.bottomLeft());
   g.setColorAt(0, QColor(0x1A, 0x1C, 0x1E));
   g.setColorAt(1, QColor(0x0F, 0x0F, 0x0F));
   p.fillRect(r, g);
   if (!home) return;
-  // The frames of the preset and programme views.
-  p.setPen(pen(QColor(0x30, 0x34, 0x37), 2));
-  p.drawRoundedRect(QRectF(318, 18, 748, 424), 6, 6);
-  p.drawRoundedRect(QRectF(318, 478, 748, 424), 6, 6);
+  // A lighter band behind the menu and the navigation buttons.
+  QLinearGradient band(r.topLeft(), r.topRight());
+  band.setColorAt(0, QColor(255, 255, 255, 0));
+  band.setColorAt(1, QColor(255, 255, 255, 8));
+  p.fillRect(r, band);
 }
 
 void house(QPainter& p, const QRectF& r) {
@@ -216,8 +219,8 @@ void rebind(QPainter& p, const QRectF& r) {
 }
 
 const std::vector<Picture> kPictures = {
-    {"backgroundNew.png", 1920, 1080, [](QPainter& p, const QRectF& r) { background(p, r, false); }},
-    {"backgroundNew2.png", 1920, 1080, [](QPainter& p, const QRectF& r) { background(p, r, true); }},
+    {"backgroundNew.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, false); }},
+    {"backgroundNew2.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, true); }},
     {"img_MenuBtn.png", 80, 80, house},
     {"img_EditBtn.png", 80, 80, tiles},
     {"img_MenuBtnSet.png", 80, 80, [](QPainter& p, const QRectF& r) { gear(p, r); }},
@@ -225,10 +228,11 @@ const std::vector<Picture> kPictures = {
     {"imgNext_big.png", 96, 96, [](QPainter& p, const QRectF& r) { chevron(p, r, false); }},
     {"img_Lock.png", 200, 200, padlock},
     {"img_LockTbar.png", 200, 200, tbar},
-    {"mainform/main_pst_default.png", 744, 420,
+    // Shown stretched over the 744x420 views.
+    {"mainform/main_pst_default.png", 372, 210,
      [](QPainter& p, const QRectF& r) {
        p.fillRect(r, QColor(0x1A, 0x1C, 0x1E));
-       camera(p, QRectF(r.center().x() - 60, r.center().y() - 60, 120, 120), QColor(0x44, 0x48, 0x4C));
+       camera(p, QRectF(r.center().x() - 30, r.center().y() - 30, 60, 60), QColor(0x44, 0x48, 0x4C));
      }},
     {"mainform/menu_effect.png", 100, 100, [](QPainter& p, const QRectF& r) { menuIcon(p, r, 0); }},
     {"mainform/menu_pip.png", 100, 100, [](QPainter& p, const QRectF& r) { menuIcon(p, r, 1); }},

@@ -100,8 +100,8 @@ TEST_P(Pictures, ArePngsOfTheirSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawn, Pictures,
-                         ::testing::Values(PictureSize{":/pic/pic/backgroundNew.png", 1920, 1080},
-                                           PictureSize{":/pic/pic/mainform/main_pst_default.png", 744, 420},
+                         ::testing::Values(PictureSize{":/pic/pic/backgroundNew.png", 192, 108},
+                                           PictureSize{":/pic/pic/mainform/main_pst_default.png", 372, 210},
                                            PictureSize{":/pic/pic/img_Lock.png", 200, 200},
                                            PictureSize{":/pic/pic/control/wait_1.png", 120, 120}));
 

@@ -138,26 +138,32 @@ FlatBgForm {
             y: 130
             text: dialog.f_valueText()
         }
-        // The slider (Qt Quick Controls 1) is made when the dialog first opens,
-        // so that the window does not load those controls at start-up.
+        // The slider (Qt Quick Controls 1) is made, by its address, when the
+        // dialog first opens, so that the window does not load those controls
+        // at start-up.
         Loader {
             id: sliderLoader
             x: 40
             y: 220
             width: parent.width - 80
             active: dialog.isDialogOpen || status === Loader.Ready
-            sourceComponent: FlatSlider {
-                objectName: "dialogSlider"
-                minimumValue: dialog.minimumValue
-                maximumValue: dialog.maximumValue
-                stepSize: 1
-                onValueChanged: {
-                    if (dialog.currentValue === value)
-                        return
-                    dialog.currentValue = value
-                    if (pressed)
-                        dialog.curValueChanged(dialog.parentId, value, false)
-                }
+            source: "qrc:/CONTROLS/Controls/FlatSlider.qml"
+            onLoaded: {
+                item.objectName = "dialogSlider"
+                item.stepSize = 1
+                item.minimumValue = Qt.binding(function () { return dialog.minimumValue })
+                item.maximumValue = Qt.binding(function () { return dialog.maximumValue })
+            }
+        }
+        Connections {
+            target: sliderLoader.item
+            function onValueChanged() {
+                var value = sliderLoader.item.value
+                if (dialog.currentValue === value)
+                    return
+                dialog.currentValue = value
+                if (sliderLoader.item.pressed)
+                    dialog.curValueChanged(dialog.parentId, value, false)
             }
         }
         FlatButton {
