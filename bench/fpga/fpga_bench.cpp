@@ -17,8 +17,8 @@
 
 #include "fpga_link.h"
 #include "fpga_sim.h"
+#include "services.h"
 #include "settings.h"
-#include "pending/fpga.h"
 #include "take.h"
 
 namespace {

@@ -37,6 +37,7 @@
 #include "settings.h"
 #include "take.h"
 #include "timer.h"
+#include "update.h"
 
 namespace {
 

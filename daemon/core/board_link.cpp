@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drop_report.h"
 #include "panel_input.h"
 #include "systick.h"
 #include "uart.h"
@@ -17,6 +18,10 @@ struct BoardPort {
 BoardPort g_ports[2];
 
 uint8_t g_block[kBoardBlockMax + 1];  // one firmware block and its sum
+
+void printPort0Drops(uint32_t count) { printf("pipe_write error: board port 0, %u bytes dropped\n", unsigned(count)); }
+void printPort1Drops(uint32_t count) { printf("pipe_write error: board port 1, %u bytes dropped\n", unsigned(count)); }
+DropReport g_drops[2] = {DropReport{printPort0Drops}, DropReport{printPort1Drops}};
 
 void sendPort0(const uint8_t* bytes, int length) { UARTSendBuffer(0, bytes, length); }
 void sendPort1(const uint8_t* bytes, int length) { UARTSendBuffer(1, bytes, length); }
@@ -48,11 +53,16 @@ void BoardLink_Init(void) {
 void BoardLink_Task(void) {
   Task_ZarkenoProtocol(&g_ports[0].link);
   Task_ZarkenoProtocol(&g_ports[1].link);
+  DropReport_Flush(&g_drops[0]);
+  DropReport_Flush(&g_drops[1]);
 }
 
 void Board_PushBytes(uint8_t port, const uint8_t* bytes, int count) {
-  _Pipe_t* ring = &g_ports[Board_PortIndex(port)].ring;
-  for (int i = 0; i < count; ++i) pipe_write(ring, bytes[i]);
+  const uint8_t p = Board_PortIndex(port);
+  _Pipe_t* ring = &g_ports[p].ring;
+  int taken = 0;
+  while (taken < count && !pipe_isFull(ring)) pipe_write(ring, bytes[taken++]);
+  if (taken < count) DropReport_Add(&g_drops[p], uint32_t(count - taken));
 }
 
 int Board_SendCmd(uint8_t port, uint8_t command, uint8_t sub, uint8_t d0, uint8_t d1, uint8_t d2) {
@@ -71,9 +81,7 @@ uint32_t Board_SendCmdAndWait(uint8_t port, uint8_t command, uint8_t sub, uint8_
   return SendCmdAndWait_ZarkenoProtocol(link(p), p, command, sub, d0, d1, d2);
 }
 
-int Board_WaitAck(uint8_t port, uint32_t timeout_ms) {
-  return WaitAck_ZarkenoProtocol(link(port), 0, timeout_ms);
-}
+int Board_WaitAck(uint8_t port, uint32_t timeout_ms) { return WaitAck_ZarkenoProtocol(link(port), 0, timeout_ms); }
 
 int Board_WaitAckAndCheck(uint8_t port, uint16_t expected, uint32_t timeout_ms) {
   ZarkenoProtocol* l = link(port);

@@ -19,8 +19,8 @@ void BoardLink_Init(void);
 // One main-loop pass: at most one frame of port 0, then of port 1.
 void BoardLink_Task(void);
 
-// Serial receive threads: received bytes into the port's ring (a full ring
-// drops them).
+// Serial receive threads: received bytes into the port's ring. A full ring
+// drops them; the drops are counted and reported at most once a second.
 void Board_PushBytes(uint8_t port, const uint8_t* bytes, int count);
 
 int Board_SendCmd(uint8_t port, uint8_t command, uint8_t sub, uint8_t d0, uint8_t d1, uint8_t d2);

@@ -1,6 +1,7 @@
 # Board links to the front-panel and audio boards, front-panel input and the
 # panel's command groups.
 set(kv_boards_sources
+  ${CMAKE_CURRENT_LIST_DIR}/drop_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zarkeno_protocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/board_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panel_input.cpp)
@@ -34,3 +35,7 @@ kv_add_fuzz(NAME board_frames_fuzz
 kv_add_test(NAME boards_stress_tests TSAN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/boards_stress_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/board_neighbours.cpp
   LIBS kv_boards kv_board_sim)
+
+kv_add_test(NAME drop_report_stress_tests TSAN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/drop_report_stress_test.cpp
+  LIBS kv_boards)

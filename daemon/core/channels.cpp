@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "drop_report.h"
 #include "systick.h"
 #include "uart.h"
 #include "udp.h"
@@ -72,7 +73,19 @@ uint8_t bindChannel(int32_t type, uint64_t address) {
   return uint8_t(chosen);
 }
 
-void sendNotification(uint64_t port_address) { Udp_SendTo(port_address, reinterpret_cast<const uint8_t*>(g_replyText), kCommandFrameLen); }
+// The source whose bytes were dropped last, named in the drop line.
+std::atomic<int32_t> g_dropType{0};
+std::atomic<uint32_t> g_dropPort{0};
+
+void printChannelDrops(uint32_t count) {
+  printf("IsrReceiveBuffer error: type=0x%x, port=0x%x, %u bytes dropped\n", unsigned(g_dropType.load()),
+         unsigned(g_dropPort.load()), unsigned(count));
+}
+DropReport g_channelDrops{printChannelDrops};
+
+void sendNotification(uint64_t port_address) {
+  Udp_SendTo(port_address, reinterpret_cast<const uint8_t*>(g_replyText), kCommandFrameLen);
+}
 
 }  // namespace
 
@@ -126,10 +139,14 @@ void IsrReceiveBuffer(int32_t type, uint64_t address, const uint8_t* bytes, int 
   _Pipe_t* ring = &g_channels[index].ring;
   int taken = 0;
   while (taken < count && !pipe_isFull(ring)) pipe_write(ring, bytes[taken++]);
-  if (taken < count)
-    printf("IsrReceiveBuffer error: type=0x%x, port=0x%x, %d bytes dropped\n", unsigned(type),
-           unsigned(uint32_t(address)), count - taken);
+  if (taken < count) {
+    g_dropType.store(type, std::memory_order_relaxed);
+    g_dropPort.store(uint32_t(address), std::memory_order_relaxed);
+    DropReport_Add(&g_channelDrops, uint32_t(count - taken));
+  }
 }
+
+void Channels_ReportDrops(void) { DropReport_Flush(&g_channelDrops); }
 
 void Channel_BeginVisit(int index) {
   g_current = index;
@@ -157,6 +174,26 @@ int Channel_ReadByte(uint8_t* byte) {
     if (ch.ring.read.load(std::memory_order_relaxed) == ch.visitLimit) return 0;
   }
   return pipe_read(&ch.ring, byte);
+}
+
+int Channel_Read(uint8_t* bytes, int max) {
+  CmdChannel& ch = g_channels[g_current];
+  const long size = long(ch.ring.end - ch.ring.start);
+  int taken = 0;
+  while (taken < max) {
+    uint8_t* r = ch.ring.read.load(std::memory_order_relaxed);
+    if (r == ch.visitLimit) {
+      std::lock_guard<std::mutex> lock(g_bindingLock);
+      if (ch.generation != ch.seenGeneration) return taken;
+      ch.visitLimit = ch.ring.write.load(std::memory_order_acquire);
+      if (r == ch.visitLimit) return taken;
+    }
+    const int allowed = int((ch.visitLimit - r + size) % size);
+    const int n = pipe_readMany(&ch.ring, bytes + taken, allowed < max - taken ? allowed : max - taken);
+    if (n == 0) return taken;
+    taken += n;
+  }
+  return taken;
 }
 
 CmdFrameParser* Channel_Parser(void) { return &g_channels[g_current].parser; }

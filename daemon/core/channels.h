@@ -27,8 +27,10 @@ void InitRs232CommandVariable(void);
 
 // Receive threads: the channel bound to (type, address), binding one when
 // there is none, then the bytes into its ring. Bytes that do not fit are
-// dropped with one line per call.
+// dropped and counted: one line with the count at most once a second.
 void IsrReceiveBuffer(int32_t type, uint64_t address, const uint8_t* bytes, int count);
+// Main loop: the line for drops still counted, once its second is over.
+void Channels_ReportDrops(void);
 uint8_t getUsedChannel(int32_t type, uint64_t address);  // index or 255
 uint8_t getFreeChannel(int32_t type, uint64_t address);  // binds and returns the index
 
@@ -38,10 +40,11 @@ uint8_t getFreeChannel(int32_t type, uint64_t address);  // binds and returns th
 // so every frame is answered to the source that sent it.
 void Channel_BeginVisit(int index);
 int Channel_ReadByte(uint8_t* byte);  // from the visited channel; 1 or 0 (nothing more)
+int Channel_Read(uint8_t* bytes, int max);  // the same for up to max bytes at once; the count
 CmdFrameParser* Channel_Parser(void);
-int Channel_Current(void);             // index of the visited channel
+int Channel_Current(void);              // index of the visited channel
 CmdSource Channel_CurrentSource(void);  // the source its frames came from
-void Channel_MarkActive(void);         // a valid frame: last activity := now
+void Channel_MarkActive(void);          // a valid frame: last activity := now
 CmdSource Channel_Binding(int index);
 uint32_t Channel_LastActivity(int index);
 

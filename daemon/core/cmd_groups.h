@@ -28,7 +28,7 @@ void CmdGroup_AutoSwitch(void);     // 0x8B automatic view switching
 void CmdGroup_Pictures(void);       // 0x92 logo, still, background, text pictures
 void CmdGroup_DataIn(void);         // 0xF0 data blocks to the device
 void CmdGroup_DataOut(void);        // 0xF1 data blocks from the device
-// 0x9A is Update_Command (pending/core.h); 0x77, 0xA0 and 0xA2 the dispatcher's own.
+// 0x9A is Update_Command (update.h); 0x77, 0xA0 and 0xA2 the dispatcher's own.
 
 // The handler of a command byte; nullptr for an unlisted command.
 CommandGroupHandler Dispatcher_Group(uint8_t command);

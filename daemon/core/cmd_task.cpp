@@ -3,7 +3,7 @@
 #include "channels.h"
 #include "cmd_reply.h"
 #include "dispatcher.h"
-#include "pending/core.h"
+#include "update.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void sendReplyFrame(bool mirror) {
   if (mirror) MirrorToLocal(&g_reply);
 }
 
-int readChannelByte(void*, uint8_t* byte) { return Channel_ReadByte(byte); }
+int readChannel(void*, uint8_t* bytes, int max) { return Channel_Read(bytes, max); }
 
 // Serves complete frames of the visited channel until its bytes run out or a
 // frame fails its checksum.
@@ -75,6 +75,7 @@ void TaskCommand(void) {
     Channel_BeginVisit(i);
     serveChannel(i);
   }
+  Channels_ReportDrops();
 }
 
 void SendReplyAndMirror(void) { sendReplyFrame(true); }
@@ -104,5 +105,5 @@ void SendAckOrNack(uint8_t code) {
 }
 
 int receiveBufferFromPC(uint8_t* buffer, size_t capacity, int n, int budget) {
-  return CmdFrame_ReadBlock(readChannelByte, nullptr, buffer, capacity, n, budget);
+  return CmdFrame_ReadBlock(readChannel, nullptr, buffer, capacity, n, budget);
 }

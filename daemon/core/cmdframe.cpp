@@ -100,8 +100,9 @@ int CmdFrame_ReadBlock(CmdByteSource source, void* context, uint8_t* buffer, siz
   int got = 0;
   int empty_polls = 0;
   while (got < want) {
-    if (source(context, &buffer[got])) {
-      ++got;
+    const int taken = source(context, &buffer[got], want - got);
+    if (taken > 0) {
+      got += taken;
       continue;
     }
     systick_delayMs(2);
@@ -116,6 +117,8 @@ int CmdFrame_ReadBlock(CmdByteSource source, void* context, uint8_t* buffer, siz
 }
 
 int CmdFrame_ReadBlock(_Pipe_t* ring, uint8_t* buffer, size_t capacity, int n, int budget) {
-  auto fromRing = [](void* context, uint8_t* byte) { return pipe_read(static_cast<_Pipe_t*>(context), byte); };
+  auto fromRing = [](void* context, uint8_t* bytes, int max) {
+    return pipe_readMany(static_cast<_Pipe_t*>(context), bytes, max);
+  };
   return CmdFrame_ReadBlock(fromRing, ring, buffer, capacity, n, budget);
 }

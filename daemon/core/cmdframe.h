@@ -46,12 +46,14 @@ void CmdFrame_ResetParser(CmdFrameParser* parser);
 int CmdFrame_Receive(CmdFrameParser* parser, char c);
 
 // Reads a data block of n bytes and its sum byte from a ring into buffer,
-// which holds capacity bytes (n + 1 must fit). When the ring is empty it
-// sleeps 2 ms and counts an empty poll, giving up after budget + 1 of them
-// (counted over the whole block). Returns n for a complete block with a good
+// which holds capacity bytes (n + 1 must fit); nothing after the block is
+// taken. When the ring is empty it sleeps 2 ms and counts an empty poll,
+// giving up after budget + 1 of them (counted over the whole block).
+// Returns n for a complete block with a good
 // sum; 0 for a bad sum ("re checksum error"), for a block missing only its
 // sum byte and for a length that is 0 or does not fit the buffer (nothing is
 // read then); otherwise the number of bytes that arrived.
-typedef int (*CmdByteSource)(void* context, uint8_t* byte);  // 1 and a byte, or 0
+// A source gives up to max bytes at once: the count, 0 when none are there.
+typedef int (*CmdByteSource)(void* context, uint8_t* bytes, int max);
 int CmdFrame_ReadBlock(CmdByteSource source, void* context, uint8_t* buffer, size_t capacity, int n, int budget);
 int CmdFrame_ReadBlock(_Pipe_t* ring, uint8_t* buffer, size_t capacity, int n, int budget);

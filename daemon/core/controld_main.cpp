@@ -4,7 +4,7 @@
 
 #include "crash_handler.h"
 #include "main_loop.h"
-#include "pending/core.h"
+#include "power.h"
 
 int main() {
   setvbuf(stdout, nullptr, _IOLBF, 0);

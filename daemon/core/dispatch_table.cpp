@@ -7,6 +7,8 @@
 #include "cmd_reply.h"
 #include "panel_input.h"
 #include "pending/core.h"
+#include "text_windows.h"
+#include "update.h"
 
 namespace {
 

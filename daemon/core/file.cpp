@@ -1,6 +1,7 @@
 #include "file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 FileHandle g_wholeFile = nullptr;  // shared by the whole-file operations
 FileHandle g_writeAtFile = nullptr;
+bool g_durable = true;
 
 // "/usr/sddata/" + name into out; false when the device path would not fit.
 bool composePath(const char* name, char* out) {
@@ -47,29 +49,46 @@ int deleteTreeHost(const std::string& host) {
   return 0;
 }
 
-}  // namespace
-
-int f_open_abs(FileHandle& fp, const char* path, int mode) {
+// f_open_abs and f_open, with the failure line printed only when report is set.
+int openAbsolute(FileHandle& fp, const char* path, int mode, bool report) {
   const char* how;
-  if (mode & (FA_CREATE_ALWAYS | FA_CREATE_NEW))
+  int flags;
+  if (mode & (FA_CREATE_ALWAYS | FA_CREATE_NEW)) {
     how = "wb";
-  else if (mode & FA_READ)
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+  } else if (mode & FA_READ) {
     how = "rb";
-  else if (mode & FA_OPEN_EXISTING_RW)
+    flags = O_RDONLY;
+  } else if (mode & FA_OPEN_EXISTING_RW) {
     how = "r+b";
-  else if (mode & FA_WRITE)
+    flags = O_RDWR;
+  } else if (mode & FA_WRITE) {
     how = "wb";
-  else
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+  } else {
     return FR_INVALID_PARAMETER;
-  fp = std::fopen(device_path(path).c_str(), how);
+  }
+  fp = nullptr;
+  // Opened without blocking and kept only when it is a regular file: a FIFO
+  // or a device at a settings path would otherwise hold the caller in open()
+  // or feed it endless bytes.
+  int fd = ::open(device_path(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    if (report) std::printf("open file %s error: not a regular file\n", path);
+    return FR_NO_FILE;
+  }
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd >= 0 && !(fp = ::fdopen(fd, how))) ::close(fd);
   if (!fp) {
-    std::printf("open file %s error\n", path);
+    if (report) std::printf("open file %s error\n", path);
     return FR_NO_FILE;
   }
   return FR_OK;
 }
 
-int f_open(FileHandle& fp, const char* name, int mode) {
+int openRelative(FileHandle& fp, const char* name, int mode, bool report) {
   char path[kMaxPath];
   if (!composePath(name, path)) {
     fp = nullptr;
@@ -82,11 +101,16 @@ int f_open(FileHandle& fp, const char* name, int mode) {
     }
   }
   if (mode & FA_CREATE_ALWAYS) {
-    if (f_open_abs(fp, path, FA_CREATE_NEW | FA_WRITE) == FR_OK) return FR_OK;
-    return f_open_abs(fp, path, FA_WRITE);
+    if (openAbsolute(fp, path, FA_CREATE_NEW | FA_WRITE, report) == FR_OK) return FR_OK;
+    return openAbsolute(fp, path, FA_WRITE, report);
   }
-  return f_open_abs(fp, path, mode);
+  return openAbsolute(fp, path, mode, report);
 }
+
+}  // namespace
+
+int f_open_abs(FileHandle& fp, const char* path, int mode) { return openAbsolute(fp, path, mode, true); }
+int f_open(FileHandle& fp, const char* name, int mode) { return openRelative(fp, name, mode, true); }
 
 int f_close(FileHandle& fp) {
   if (!fp) return FR_NO_FILE;
@@ -146,32 +170,37 @@ int File_Load(const char* name, void* buffer, uint32_t maximum) {
   return static_cast<int>(got);
 }
 
-int File_Save(const char* name, const void* buffer, uint32_t count) {
+int File_Save(const char* name, const void* buffer, uint32_t count, bool report) {
   char path[kMaxPath];
   std::string tmpName = std::string(name ? name : "") + ".tmp";
   if (!composePath(name, path) || tmpName.size() + std::strlen(kSdDataDir) >= kMaxPath) {
-    std::printf("open file %s fail\r\n", name);
+    if (report) std::printf("open file %s fail\r\n", name);
     return 0;
   }
-  if (f_open(g_wholeFile, tmpName.c_str(), FA_CREATE_ALWAYS | FA_WRITE) != FR_OK) {
-    std::printf("open file %s fail\r\n", name);
+  std::string tmpHost = device_path(std::string(kSdDataDir) + tmpName);
+  // The temporary name is ours alone: whatever an earlier run left there
+  // (a cut-off file, something that is no regular file) goes first.
+  ::unlink(tmpHost.c_str());
+  if (openRelative(g_wholeFile, tmpName.c_str(), FA_CREATE_ALWAYS | FA_WRITE, report) != FR_OK) {
+    if (report) std::printf("open file %s fail\r\n", name);
     return 0;
   }
   uint32_t written = 0;
   bool ok = f_write(g_wholeFile, buffer, count, &written) == FR_OK && written == count;
   // The bytes must be on the storage device before the rename makes them the file.
-  ok = ok && std::fflush(g_wholeFile) == 0 && ::fsync(::fileno(g_wholeFile)) == 0;
+  ok = ok && std::fflush(g_wholeFile) == 0 && (!g_durable || ::fsync(::fileno(g_wholeFile)) == 0);
   ok = f_close(g_wholeFile) == FR_OK && ok;
-  std::string tmpHost = device_path(std::string(kSdDataDir) + tmpName);
   std::string host = device_path(path);
   if (ok && ::rename(tmpHost.c_str(), host.c_str()) != 0) ok = false;
   if (!ok) {
     ::unlink(tmpHost.c_str());
-    std::printf("wirte file %s fail\r\n", name);
+    if (report) std::printf("wirte file %s fail\r\n", name);
     return 0;
   }
   return 1;
 }
+
+void File_SetDurable(bool on) { g_durable = on; }
 
 int File_WriteAt(const char* name, const void* buffer, uint32_t offset, uint32_t count) {
   if (f_open(g_writeAtFile, name, FA_OPEN_EXISTING_RW) != FR_OK) {

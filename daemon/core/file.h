@@ -47,8 +47,11 @@ int File_Load(const char* name, void* buffer, uint32_t maximum);
 // synced and renamed over the old one, so a power cut leaves the old or the new
 // file whole (the folder is not synced: the rename itself is atomic, and a cut
 // right after it may bring back the old file). 1 when every byte reached the
-// file, else 0 (the old file stays).
-int File_Save(const char* name, const void* buffer, uint32_t count);
+// file, else 0 (the old file stays); the failure is printed when report is set.
+int File_Save(const char* name, const void* buffer, uint32_t count, bool report = true);
+// Whether saves wait for the storage device (on by default). Only tests and
+// the fuzz target, whose files are thrown away, turn it off.
+void File_SetDurable(bool on);
 // Writes count bytes at offset into an existing file, flushed and synced. 1 or 0.
 int File_WriteAt(const char* name, const void* buffer, uint32_t offset, uint32_t count);
 uint32_t File_GetSize(const char* name);  // 0 when it cannot be opened

@@ -15,12 +15,15 @@
 #include "input_signal.h"
 #include "panel_input.h"
 #include "pending/core.h"
+#include "power.h"
+#include "services.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"
 #include "timer.h"
 #include "uart.h"
 #include "udp.h"
+#include "update.h"
 
 namespace {
 

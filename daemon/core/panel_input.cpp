@@ -6,6 +6,7 @@
 #include "board_link.h"
 #include "channels.h"
 #include "pending/boards.h"
+#include "power.h"
 #include "take.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "pipe.h"
 
 #include <cstdio>
+#include <cstring>
 
 // The producer stores the byte before publishing the advanced write position
 // (release); the consumer reads a byte only after it has seen that position
@@ -46,6 +47,22 @@ int pipe_read(_Pipe_t* ring, uint8_t* byte) {
   *byte = *r;
   ring->read.store(advance(ring, r), std::memory_order_release);
   return 1;
+}
+
+int pipe_readMany(_Pipe_t* ring, uint8_t* bytes, int max) {
+  uint8_t* r = ring->read.load(std::memory_order_relaxed);
+  uint8_t* const w = ring->write.load(std::memory_order_acquire);
+  int taken = 0;
+  while (taken < max && r != w) {
+    const uint8_t* stop = w > r ? w : ring->end;  // the bytes that lie in one piece
+    const int n = int(stop - r) < max - taken ? int(stop - r) : max - taken;
+    std::memcpy(bytes + taken, r, size_t(n));
+    taken += n;
+    r += n;
+    if (r >= ring->end) r = ring->start;
+  }
+  ring->read.store(r, std::memory_order_release);
+  return taken;
 }
 
 bool pipe_isEmpty(const _Pipe_t* ring) {

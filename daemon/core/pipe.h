@@ -16,5 +16,7 @@ struct _Pipe_t {
 void pipe_init(_Pipe_t* ring, uint8_t* buffer, uint16_t size);
 int pipe_write(_Pipe_t* ring, uint8_t byte);
 int pipe_read(_Pipe_t* ring, uint8_t* byte);
+// Takes up to max bytes at once (at most two copies); the count taken.
+int pipe_readMany(_Pipe_t* ring, uint8_t* bytes, int max);
 bool pipe_isEmpty(const _Pipe_t* ring);
 bool pipe_isFull(const _Pipe_t* ring);

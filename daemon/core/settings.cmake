@@ -1,6 +1,7 @@
 # Settings records, their files and the file layer under "/usr/sddata/".
 set(kv_settings_sources
   ${CMAKE_CURRENT_LIST_DIR}/file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_led_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_defaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_views.cpp)
@@ -26,8 +27,8 @@ kv_add_test(NAME settings_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/settings_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/settings_views_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/settings_neighbours.cpp
-  LIBS kv_settings)
+  LIBS kv_settings kv_virtual_clock)
 
 kv_add_fuzz(NAME settings_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/settings_fuzz.cpp
-  LIBS kv_settings kv_settings_pending)
+  LIBS kv_settings kv_settings_pending kv_virtual_clock)

@@ -19,6 +19,23 @@ AudioBoardSetting* g_audioBoard = nullptr;
 UserPref g_pref;
 DevInfo g_devInfo;
 
+// A record whose last write failed: the failure is printed once, and the
+// periodic retry writes it again until it reaches the disk.
+struct SaveState {
+  bool failing = false;
+};
+SaveState g_prefSave, g_userSave, g_boardSave;
+uint32_t g_lastRetry = 0;
+constexpr uint32_t kRetryMs = 2000;
+
+int saveTracked(SaveState& state, const char* name, const void* data, uint32_t size) {
+  const int ok = File_Save(name, data, size, !state.failing);
+  if (ok && state.failing) std::printf("write file %s ok again\r\n", name);
+  state.failing = !ok;
+  if (!ok) g_lastRetry = GetSysTick();
+  return ok;
+}
+
 template <typename T>
 void allocZeroed(T*& record) {
   if (!record) record = static_cast<T*>(std::calloc(1, sizeof(T)));
@@ -61,6 +78,8 @@ void Settings_ResetForTests() {
   std::memset(g_audioBoard, 0, sizeof *g_audioBoard);
   std::memset(&g_pref, 0, sizeof g_pref);
   std::memset(&g_devInfo, 0, sizeof g_devInfo);
+  g_prefSave = g_userSave = g_boardSave = SaveState{};
+  g_lastRetry = 0;
 }
 
 void Settings_Init() {
@@ -74,7 +93,7 @@ void Settings_Init() {
 // --- UserPref ---------------------------------------------------------------
 
 int UserPref_Load() { return File_Load("UserPref.sav", &g_pref, sizeof g_pref); }
-int UserPref_Save() { return File_Save("UserPref.sav", &g_pref, sizeof g_pref); }
+int UserPref_Save() { return saveTracked(g_prefSave, "UserPref.sav", &g_pref, sizeof g_pref); }
 
 void UserPref_Init() {
   // Only the id guards this record: a cut-off file with a good id would leave
@@ -120,7 +139,7 @@ void DevInfo_Init() {
 int AudioBoardSetting_Load() { return File_Load("AudioBoardSetting.sav", g_audioBoard, sizeof *g_audioBoard); }
 
 int AudioBoardSetting_Save() {
-  int ok = File_Save("AudioBoardSetting.sav", g_audioBoard, sizeof *g_audioBoard);
+  int ok = saveTracked(g_boardSave, "AudioBoardSetting.sav", g_audioBoard, sizeof *g_audioBoard);
   // The autosave cleared the changed mark before calling; a failed write must
   // leave it set so that the next pass tries again.
   if (!ok) AudioBoard_SetChanged(1);
@@ -156,7 +175,8 @@ int UserSetting_LoadSlot(int n) {
 int UserSetting_SaveSlot(int n) {
   char name[32];
   slotName(n, name, sizeof name);
-  return File_Save(name, g_user, sizeof *g_user);
+  if (n != 0) return File_Save(name, g_user, sizeof *g_user);
+  return saveTracked(g_userSave, name, g_user, sizeof *g_user);
 }
 
 int UserSetting_Save(int n) {
@@ -182,6 +202,16 @@ void UserSetting_Init(int n) {
     }
   }
   std::memcpy(g_userCopy, g_user, sizeof *g_user);
+}
+
+bool Settings_HasFailedSave() { return g_prefSave.failing || g_userSave.failing || g_boardSave.failing; }
+
+void Settings_RetryFailedSaves() {
+  if (!Settings_HasFailedSave() || !isSysTickTimeout(g_lastRetry, kRetryMs)) return;
+  g_lastRetry = GetSysTick();
+  if (g_prefSave.failing) UserPref_Save();
+  if (g_userSave.failing) UserSetting_Save(0);
+  if (g_boardSave.failing) AudioBoardSetting_Save();
 }
 
 UserSetting* UserSetting_GetCopy() {

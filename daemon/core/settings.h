@@ -48,6 +48,13 @@ int UserSetting_Save(int n);  // saves, then refreshes the autosave copy
 void UserSetting_SetDefaults();
 UserSetting* UserSetting_GetCopy();  // the autosave comparison copy
 
+// Saves of UserPref, slot 0 and the audio-board setting that failed (disk
+// full, read-only folder) stay pending: the periodic service calls the retry,
+// which writes each such record again at most every 2000 ms until it succeeds.
+// The failure is printed once per episode, the recovery once.
+bool Settings_HasFailedSave();
+void Settings_RetryFailedSaves();
+
 // Default fillers; each refuses an index outside its range.
 void UserSetting_SetInputTiming(int i, uint8_t format);   // i 0..15
 void UserSetting_SetOutputTiming(int i, uint8_t format);  // i 0..4

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "key_leds.h"
 #include "pending/settings.h"
 #include "settings.h"
 #include "video_format.h"

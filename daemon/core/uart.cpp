@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "board_link.h"
 #include "channels.h"
 #include "devroot.h"
-#include "board_link.h"
-#include "pending/boards.h"
+#include "power.h"
 
 namespace {
 

@@ -5,6 +5,12 @@
 // index and answer 0 for one out of range (never reading past a port table);
 // Gsv_Init opens the bridge nodes once for the process (a later power cycle
 // re-runs the board start on the open nodes).
+//
+// Accessors and requests may be called from any thread without the device
+// mutex: the accessors read what the last poll of that input published, and
+// a request is posted and taken at the port's next poll. While the driver is
+// not running (before Gsv_Init, or after it failed) the accessors answer 0
+// (Gsv_GetRxFormatCode 127) and requests are ignored.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -22,6 +28,24 @@ uint16_t Gsv_GetRxFrameRate(uint8_t chip);
 uint8_t Gsv_GetRxY1Y0(uint8_t chip);
 uint8_t Gsv_GetRxFormatCode(uint8_t chip);
 void Gsv_RequestRxHpdToggle(uint8_t port);
+
+// Further operations of the driver that the daemon does not call.
+struct AvAudioInfo;
+uint16_t Gsv_GetRxHsync(uint8_t chip);
+uint16_t Gsv_GetRxVsync(uint8_t chip);
+uint8_t Gsv_GetRxHPolarity(uint8_t chip);
+uint8_t Gsv_GetRxVPolarity(uint8_t chip);
+uint16_t Gsv_GetRxTmdsClock(uint8_t chip);
+uint8_t Gsv_GetRxInterlace(uint8_t chip);
+uint32_t Gsv_GetRxAudioRate(uint8_t chip);
+int Gsv_GetRxAudioInfo(uint8_t chip, AvAudioInfo* out);  // 0, or -1 (nothing copied)
+// 1 reset the receiver port, 2 regenerate its EDID, 3 pull hot-plug low.
+void Gsv_RxPortAction(uint8_t chip, uint8_t action);
+// Monitor thread (device mutex held) only: they touch the model or the bus.
+int Gsv_RouteInput(uint8_t chip);
+int Gsv_WriteReg(uint32_t address, uint8_t reg, uint8_t value);  // 0 or -1
+uint8_t Gsv_ReadReg(uint32_t address, uint8_t reg);              // 0 when the read failed
+void Gsv_CompareAudio(const AvAudioInfo* rx, AvAudioInfo* tx);
 
 // The monitor thread reaches the driver through this table so that tests can
 // put a double in its place; by default it calls Gsv_Init and Gsv_PollStep.

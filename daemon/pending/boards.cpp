@@ -2,20 +2,9 @@
 // definitions replace them at link time.
 #include "pending/boards.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "core/channels.h"
-
-namespace {
-std::atomic<uint8_t> g_panelInputBlocked{0};
-}
-
-// The block is one byte shared with the receive thread; the stand-in keeps it
-// so that the serial path honours it before the power module lands.
-KV_PENDING void SetPanelInputBlocked(uint8_t flag) { g_panelInputBlocked.store(flag, std::memory_order_relaxed); }
-KV_PENDING uint8_t GetPanelInputBlocked(void) { return g_panelInputBlocked.load(std::memory_order_relaxed); }
-KV_PENDING void PanelKey_MarkTime(void) {}
 
 KV_PENDING void Audio_SetKnob(uint8_t, uint16_t) {}
 KV_PENDING void Audio_ToggleMixBit(uint8_t, uint8_t) {}

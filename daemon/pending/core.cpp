@@ -3,41 +3,23 @@
 
 #include "core/cmd_groups.h"
 #include "core/cmd_reply.h"
+#include "core/settings.h"
 
-KV_PENDING void checkBoardVersion(void) {}
-KV_PENDING void checkAudioBoardVersion(void) {}
-KV_PENDING void Power_On(void) {}
+KV_PENDING uint8_t AudioEffect_GetBoardVersion(void) { return 0; }
 
+KV_PENDING void Audio_PowerOnSetup(void) {}
+KV_PENDING void Audio_PollTask(void) {}
+// The getters answer from the live view's audio block, as the mixer does, so
+// that the key LEDs follow what a command wrote there.
+KV_PENDING uint8_t Audio_GetBusHdmi(uint8_t bus) { return bus < 3 ? GetViewSetting()->audio.outByte[bus] : 0; }
+KV_PENDING uint8_t Audio_GetOn(uint8_t channel) {
+  const AudioBlock& audio = GetViewSetting()->audio;
+  if (channel < 9) return audio.channel[channel].on;
+  return channel < 12 ? audio.output[channel - 9].on : 0;
+}
 
-KV_PENDING void Service_Task(void) {}
-
-KV_PENDING bool Update_IsActive(void) { return false; }
-KV_PENDING void Update_Command(void) { SendErrorReply(); }
-
-KV_PENDING void OSD_SetScroll(uint8_t, uint8_t, uint8_t) {}
-KV_PENDING void OSD_GetScroll(uint8_t, uint8_t* mode, uint8_t* speed) { *mode = *speed = 0; }
-KV_PENDING int OSD_SaveWindow(uint8_t) { return 0; }
-KV_PENDING void OSD_LoadWindow(uint8_t) {}
-KV_PENDING void OSD_DeleteSavedWindows(uint8_t) {}
-KV_PENDING void OSD_SelectSlot(uint8_t) {}
-KV_PENDING int OSD_SetEnable(uint8_t, uint8_t) { return 0; }
-KV_PENDING uint8_t OSD_IsEnabled(uint8_t) { return 0; }
-KV_PENDING void OSD_ResetAllWindows(void) {}
-
-// HDMI chip driver: no chips, nothing measured.
-KV_PENDING int Gsv_Init(void) { return 0; }
-KV_PENDING void Gsv_PollStep(void) {}
-KV_PENDING void Gsv_RestartRxPort(uint8_t) {}
-KV_PENDING void Gsv_RestartTxLink(uint8_t) {}
-KV_PENDING uint16_t Gsv_GetRxHtotal(uint8_t) { return 0; }
-KV_PENDING uint16_t Gsv_GetRxVtotal(uint8_t) { return 0; }
-KV_PENDING uint16_t Gsv_GetRxHactive(uint8_t) { return 0; }
-KV_PENDING uint16_t Gsv_GetRxVactive(uint8_t) { return 0; }
-KV_PENDING uint8_t Gsv_GetRxSyncPolarity(uint8_t) { return 0; }
-KV_PENDING uint16_t Gsv_GetRxFrameRate(uint8_t) { return 0; }
-KV_PENDING uint8_t Gsv_GetRxY1Y0(uint8_t) { return 0; }
-KV_PENDING uint8_t Gsv_GetRxFormatCode(uint8_t) { return 127; }
-KV_PENDING void Gsv_RequestRxHpdToggle(uint8_t) {}
+KV_PENDING void Vfa_Task(void) {}
+KV_PENDING void Vfa_SetCurrentView(int) {}
 
 // Command groups not built yet: the request is refused.
 KV_PENDING void CmdGroup_KeyLedSet(void) { SendErrorReply(); }

@@ -4,6 +4,11 @@
 
 KV_PENDING void Bt_FactoryReset() {}
 KV_PENDING void ResetAudioBoardSetting() {}
-KV_PENDING void AudioBoard_SetChanged(int) {}
-KV_PENDING void KeyLeds_SetDefaults() {}
+// The mark is kept, so that the autosave writes the record the settings code
+// marked after a failed store.
+namespace {
+int g_audioBoardChanged = 0;
+}
+KV_PENDING void AudioBoard_SetChanged(int flag) { g_audioBoardChanged = flag; }
+KV_PENDING int AudioBoard_IsChanged(void) { return g_audioBoardChanged; }
 KV_PENDING uint8_t GetWindowInputFormat(int) { return 127; }

@@ -11,7 +11,6 @@ void Bt_FactoryReset();
 void ResetAudioBoardSetting();
 // Audio effect board: the record's changed mark that the autosave acts on.
 void AudioBoard_SetChanged(int flag);
-// Key LEDs: the default table into UserSetting.keyLeds and the working copy.
-void KeyLeds_SetDefaults();
+int AudioBoard_IsChanged(void);
 // Input signal state: the format index of the port carrying input n.
 uint8_t GetWindowInputFormat(int n);

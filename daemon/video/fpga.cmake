@@ -3,8 +3,7 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/spi_port_linux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fpga_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fpga_flash.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fpga_regs.cpp
-  ${CMAKE_SOURCE_DIR}/daemon/pending/fpga.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/fpga_regs.cpp)
 target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The simulated FPGA is opened when DEVICE_SIM is set.
 target_link_libraries(controld_lib PUBLIC kv_fpga_sim)

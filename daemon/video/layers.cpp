@@ -10,6 +10,7 @@
 #include "multiview.h"
 #include "pending/settings.h"
 #include "pending/video.h"
+#include "picture_layers.h"
 #include "pip_keys.h"
 #include "settings.h"
 #include "systick.h"

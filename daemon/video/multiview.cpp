@@ -7,6 +7,7 @@
 #include "fpga_link.h"
 #include "fpga_regs.h"
 #include "layers.h"
+#include "mv_labels.h"
 #include "out_format.h"
 #include "outputs.h"
 #include "pending/settings.h"

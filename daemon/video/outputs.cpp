@@ -8,6 +8,7 @@
 #include "multiview.h"
 #include "out_format.h"
 #include "pending/video.h"
+#include "picture_layers.h"
 #include "pip_keys.h"
 #include "settings.h"
 #include "systick.h"

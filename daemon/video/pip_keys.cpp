@@ -7,6 +7,7 @@
 #include "layers.h"
 #include "multiview.h"
 #include "pending/video.h"
+#include "picture_layers.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"

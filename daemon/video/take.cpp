@@ -11,6 +11,7 @@
 #include "layers.h"
 #include "multiview.h"
 #include "pending/video.h"
+#include "picture_layers.h"
 #include "pip_keys.h"
 #include "settings.h"
 #include "systick.h"

@@ -64,4 +64,6 @@ void SysDelay1ms(uint32_t ms) { activeClock().sleep_us(uint64_t(ms) * 1000u); }
 
 void systick_delayMs(uint32_t ms) { SysDelay1ms(ms); }
 
+void systick_delayUs(uint32_t us) { activeClock().sleep_us(us); }
+
 int64_t system_time_millis(void) { return activeClock().monotonic_ns() / 1000000; }

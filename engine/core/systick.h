@@ -11,6 +11,7 @@ bool isSysTickTimeout(uint32_t start, uint32_t timeout_ms);
 bool systick_isTimetout(uint32_t start, uint32_t timeout_ms);
 void SysDelay1ms(uint32_t ms);
 void systick_delayMs(uint32_t ms);
+void systick_delayUs(uint32_t us);  // short pauses on a bus, through the same time seam
 int64_t system_time_millis(void);
 
 // The time seam. Production reads gettimeofday, CLOCK_MONOTONIC and sleeps for

@@ -11,7 +11,13 @@ if [ ! -e "$DEVICE_ROOT/dev/ttyS8" ]; then
   for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "$DEVICE_ROOT/dev/ttyS8" ] && break; sleep 0.1; done
   serial0_side="$DEVICE_ROOT/dev/panel0"
 fi
-"$bin/daemon/core/controld" >"$controld_log" 2>&1 &
+# A firmware update hands the FPGA's flash to the processor with insmod and
+# two GPIO lines; on the simulated board a stand-in insmod records the request
+# and the flash is the file $DEVICE_ROOT/dev/mtd0.
+mkdir -p "$DEVICE_ROOT/sim-bin" "$DEVICE_ROOT"/sys/class/gpio/gpio{106,154}
+printf '#!/bin/sh\nprintf "insmod %%s\\n" "$*" >> "$DEVICE_ROOT/insmod.log"\n' >"$DEVICE_ROOT/sim-bin/insmod"
+chmod +x "$DEVICE_ROOT/sim-bin/insmod"
+PATH="$DEVICE_ROOT/sim-bin:$PATH" "$bin/daemon/core/controld" >"$controld_log" 2>&1 &
 cat <<EOT
 controld: pid $!, log $controld_log
 controld: text command frames to UDP port 1000 (127.0.0.1:1000), for example
@@ -19,4 +25,5 @@ controld: text command frames to UDP port 1000 (127.0.0.1:1000), for example
   or: cd $root/tests/system/controld && python3 -c 'from kova_peer import *; print(Peer().ask(request(0, 1, 0xA2, 24)))'
 controld: notifications and reply copies go to 127.0.0.1:1001 and 127.0.0.1:1002
 controld: serial port 0, front-panel side: $serial0_side
+controld: FPGA configuration flash (simulated): $DEVICE_ROOT/dev/mtd0, made by the first FPGA update
 EOT

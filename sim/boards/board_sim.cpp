@@ -64,6 +64,16 @@ SimBoard::SimBoard(std::string name, std::string link_path) : name_(std::move(na
   reader_ = std::thread([this] { readLoop(); });
 }
 
+SimBoard::SimBoard(std::string name, Sink sink) : name_(std::move(name)), sink_(std::move(sink)) {}
+
+void SimBoard::feed(const uint8_t* bytes, size_t length) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    raw_.append(reinterpret_cast<const char*>(bytes), length);
+  }
+  for (size_t i = 0; i < length; ++i) onByte(bytes[i]);
+}
+
 SimBoard::~SimBoard() {
   stop_ = true;
   if (reader_.joinable()) reader_.join();
@@ -109,6 +119,10 @@ void SimBoard::write(const std::string& bytes) {
   if (echo_) {
     printf("%s > %s\n", name_.c_str(), bytes.size() <= 32 ? bytes.c_str() : "(frame and block)");
     fflush(stdout);
+  }
+  if (sink_) {
+    sink_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return;
   }
   size_t done = 0;
   while (done < bytes.size()) {
@@ -227,6 +241,33 @@ void SimBoard::onFrame(bool request, const uint8_t* bytes) {
   if (!silent_) answer(f);
 }
 
+void SimBoard::setBlockFault(uint16_t block, BlockFault fault, bool always) {
+  std::lock_guard<std::mutex> g(lock_);
+  blockFaults_[block] = Fault{fault, always};
+}
+
+void SimBoard::clearBlockFaults() {
+  std::lock_guard<std::mutex> g(lock_);
+  blockFaults_.clear();
+}
+
+// A firmware block with a fault set: false when it goes unanswered, else the
+// answer carries another block number.
+bool SimBoard::blockFault(const SimFrame& request, uint8_t* answer) {
+  if (request.command() != 0x9A || (request.sub() != 0xA0 && request.sub() != 0xA2)) return true;
+  const uint16_t block = uint16_t(request.bytes[5] | request.bytes[6] << 8);
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = blockFaults_.find(block);
+  if (it == blockFaults_.end()) return true;
+  const BlockFault fault = it->second.fault;
+  if (!it->second.always) blockFaults_.erase(it);
+  if (fault == BlockFault::Silent) return false;
+  const uint16_t other = uint16_t(block + 1);
+  answer[5] = uint8_t(other);
+  answer[6] = uint8_t(other >> 8);
+  return true;
+}
+
 void SimBoard::answer(const SimFrame& request) {
   if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
   uint8_t bytes[8];
@@ -236,7 +277,25 @@ void SimBoard::answer(const SimFrame& request) {
     auto it = answers_.find(uint16_t(request.command() << 8 | request.sub()));
     if (it != answers_.end()) std::memcpy(bytes + 3, it->second.data(), 4);
   }
+  if (!blockFault(request, bytes)) return;
   write(frameText('F', bytes));
+}
+
+std::vector<uint8_t> SimBoard::firmwareImage(uint8_t sub, uint8_t device, bool* intact) const {
+  std::map<uint16_t, const SimFrame*> blocks;  // the last copy of each
+  std::lock_guard<std::mutex> g(lock_);
+  for (const SimFrame& f : received_)
+    if (f.command() == 0x9A && f.sub() == sub && f.bytes[4] == device && f.block.size() == kFirmwareBlock)
+      blocks[uint16_t(f.bytes[5] | f.bytes[6] << 8)] = &f;
+  std::vector<uint8_t> image;
+  bool whole = true;
+  uint16_t expected = 0;
+  for (const auto& [number, f] : blocks) {
+    if (number != expected++ || sum(f->block.data(), kFirmwareBlock - 1) != f->block.back()) whole = false;
+    image.insert(image.end(), f->block.begin(), f->block.end() - 1);
+  }
+  if (intact) *intact = whole;
+  return image;
 }
 
 std::vector<SimFrame> SimBoard::received() const {

@@ -6,10 +6,21 @@
 // its own (keys, knobs, T-bar, takes, the microphone switch, 0xF1 blocks)
 // with a settable sequence byte. On serial port 0 it also sees the daemon's
 // replies to text commands ("<F" frames), which it logs apart.
+//
+// It also plays the boards' loader for firmware updates: its device type
+// (0x68 sub 1), the loader entry (0x9A sub 0x20) and each firmware block
+// (0x9A sub 0xA0 or 0xA2, block number in bytes 5-6) acknowledged by echo,
+// or for a chosen block silence or another block number, once or always. The
+// blocks are kept so that a test can rebuild the image the board received.
+//
+// In-process form: without a pseudo-terminal the board takes bytes from
+// feed() on the caller's thread and hands its answers to a sink at once, so a
+// test on a virtual clock sees the answer as soon as its request went out.
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,7 +29,7 @@
 #include <vector>
 
 struct SimFrame {
-  uint8_t bytes[8];  // address, sequence, command, sub-command, d0-d2, checksum
+  uint8_t bytes[8];            // address, sequence, command, sub-command, d0-d2, checksum
   std::vector<uint8_t> block;  // the data block that followed, if any
   uint8_t command() const { return bytes[2]; }
   uint8_t sub() const { return bytes[3]; }
@@ -30,10 +41,15 @@ class SimBoard {
   // name: for the log ("panel", "audio"); link_path: host path where the
   // terminal side appears (e.g. $DEVICE_ROOT/dev/ttyS3).
   SimBoard(std::string name, std::string link_path);
+  // In-process: what the board sends goes to sink.
+  using Sink = std::function<void(const uint8_t* bytes, size_t length)>;
+  SimBoard(std::string name, Sink sink);
   ~SimBoard();
   SimBoard(const SimBoard&) = delete;
   SimBoard& operator=(const SimBoard&) = delete;
-  bool ok() const { return master_ >= 0; }
+  bool ok() const { return sink_ || master_ >= 0; }
+  // In-process: bytes from the daemon's side of the line.
+  void feed(const uint8_t* bytes, size_t length);
   const std::string& name() const { return name_; }
 
   // Script.
@@ -47,6 +63,18 @@ class SimBoard {
   // Sequence byte of unsolicited frames; unset: the last sequence received.
   void setUnsolicitedSequence(std::optional<uint8_t> seq);
   void setBadChecksum(bool bad) { badChecksum_ = bad; }  // own frames and answers
+
+  // Loader. Device type: the answer to 0x68 sub 1 (data 0 the high byte).
+  void setDeviceType(uint16_t type) { setAnswer(0x68, 1, 1, uint8_t(type >> 8), uint8_t(type), 0); }
+  enum class BlockFault { Silent, OtherNumber };
+  // Firmware block `block` is not answered, or answered with another block
+  // number; once (the next time it arrives) or every time.
+  void setBlockFault(uint16_t block, BlockFault fault, bool always);
+  void clearBlockFaults();
+  // The data of the firmware blocks received with sub-command sub and device
+  // byte device, in block order, the last copy of each; intact when every
+  // block from 0 up arrived with a good sum.
+  std::vector<uint8_t> firmwareImage(uint8_t sub, uint8_t device, bool* intact = nullptr) const;
 
   // Frames of its own.
   void sendFrame(uint8_t command, uint8_t sub, uint8_t d0, uint8_t d1, uint8_t d2);
@@ -87,8 +115,11 @@ class SimBoard {
   std::string frameText(char kind, uint8_t* bytes) const;
   uint8_t ownSequence() const;
 
+  bool blockFault(const SimFrame& request, uint8_t* answer);
+
   std::string name_;
   std::string link_;
+  Sink sink_;
   int master_ = -1;
   int slave_ = -1;  // kept open so that the master never reads a hang-up
   std::thread reader_;
@@ -103,6 +134,11 @@ class SimBoard {
   mutable std::condition_variable changed_;
   std::mutex writeLock_;
   std::map<uint16_t, std::vector<uint8_t>> answers_;
+  struct Fault {
+    BlockFault fault;
+    bool always;
+  };
+  std::map<uint16_t, Fault> blockFaults_;
   std::optional<uint8_t> unsolicitedSeq_;
   uint8_t lastSeq_ = 0;
   std::vector<SimFrame> received_;

@@ -11,6 +11,10 @@
 //   panel|audio answer CMD SUB RSUB D0 D1 D2
 //   panel|audio seq N|last           panel|audio silent 0|1
 //   panel|audio delay MS             panel|audio badsum 0|1
+//   panel|audio devtype TYPE         panel|audio clearlog
+//   panel|audio blockfault K silent|other once|always
+//   panel|audio clearfaults
+//   panel|audio image SUB DEVICE PATH   (the firmware blocks received, rebuilt into PATH)
 // Numbers are decimal or 0x hex.
 #include <signal.h>
 #include <sys/stat.h>
@@ -54,6 +58,21 @@ bool run(SimBoard& b, std::vector<std::string> w) {
     if (w.size() > 2 && w[2] == "last") b.setUnsolicitedSequence(std::nullopt);
     else b.setUnsolicitedSequence(uint8_t(n(2)));
   } else if (op == "silent") b.setSilent(n(2) != 0);
+  else if (op == "devtype") b.setDeviceType(uint16_t(n(2)));
+  else if (op == "clearlog") b.clearLog();
+  else if (op == "clearfaults") b.clearBlockFaults();
+  else if (op == "blockfault") {
+    if (w.size() < 5) return false;
+    const auto fault = w[3] == "silent" ? SimBoard::BlockFault::Silent : SimBoard::BlockFault::OtherNumber;
+    b.setBlockFault(uint16_t(n(2)), fault, w[4] == "always");
+  } else if (op == "image") {
+    if (w.size() < 5) return false;
+    bool intact = false;
+    const std::vector<uint8_t> image = b.firmwareImage(uint8_t(n(2)), uint8_t(n(3)), &intact);
+    std::ofstream out(w[4], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    printf("board_sim: %s image %zu bytes, %s\n", b.name().c_str(), image.size(), intact ? "intact" : "damaged");
+  }
   else if (op == "delay") b.setAnswerDelayMs(int(n(2)));
   else if (op == "badsum") b.setBadChecksum(n(2) != 0);
   else if (op == "block") {
@@ -97,18 +116,21 @@ int main(int argc, char** argv) {
   printf("board_sim: panel on %s/dev/ttyS8, audio on %s/dev/ttyS3, commands to %s\n", root.c_str(), root.c_str(),
          control.c_str());
   fflush(stdout);
-  for (;;) {
-    std::ifstream in(control);  // blocks until a writer opens it
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      std::vector<std::string> w;
-      for (std::string s; words >> s;) w.push_back(s);
-      if (w.empty()) continue;
-      SimBoard* b = w[0] == "panel" ? &panel : w[0] == "audio" ? &audio : nullptr;
-      if (!b || w.size() < 2 || !run(*b, w)) printf("board_sim: unknown command: %s\n", line.c_str());
-      else printf("board_sim: %s\n", line.c_str());
-      fflush(stdout);
-    }
+  // Opened for reading and writing, the FIFO always has a writer: it never
+  // reads as ended, so a command written just as the writer before closed is
+  // not lost between two opens.
+  std::fstream in(control, std::ios::in | std::ios::out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (w.empty()) continue;
+    SimBoard* b = w[0] == "panel" ? &panel : w[0] == "audio" ? &audio : nullptr;
+    if (!b || w.size() < 2 || !run(*b, w)) printf("board_sim: unknown command: %s\n", line.c_str());
+    else printf("board_sim: %s\n", line.c_str());
+    fflush(stdout);
   }
+  perror("board_sim: reading the command FIFO");
+  return 1;
 }

@@ -19,6 +19,10 @@ constexpr int kRegsPerPage = 256, kPages = 128;
 constexpr int kVersion = 1, kCapture = 15, kTakeCtrl = 16, kTakeStatus = 17, kEffect = 18, kWipeStepH = 19,
               kWipeStepV = 20, kMixStep = 21, kTBarMix = 22, kTBarWipeH = 26, kTBarWipeV = 27, kWipeW = 30, kWipeH = 31;
 constexpr int kPageStatus = 15, kPageAudioLevel = 40, kPageSdiStatus = 80;
+// Label windows 0-10 on pages 0-10, registers 32-35; 11-20 on pages 1-10,
+// registers 48-51: control (bit 1 load), data, position, size.
+constexpr int kLabelCtrl = 32, kLabelData = 33, kLabelPos = 34, kLabelSize = 35, kLabelHigh = 16;
+constexpr uint32_t kLabelLoad = 1u << 1;
 constexpr uint32_t kDone = 1u << 0, kBankA = 1u << 1, kTBarAtStart = 1u << 2, kTBarAtEnd = 1u << 3;
 constexpr uint32_t kGo = 1u << 0, kManual = 3u << 1;
 constexpr uint32_t kCaptureBit = 1u << 16;
@@ -44,6 +48,21 @@ void wipeShape(uint32_t effect, uint32_t* w, uint32_t* h) {
     const uint32_t r = uint32_t(std::sqrt(double(*w / 2) * (*w / 2) + double(*h / 2) * (*h / 2)));
     *w = *h = r;
   }
+}
+
+// Which label window a register of the label block belongs to, and its
+// register relative to the block; -1 outside.
+int labelWindow(uint16_t address, int* reg) {
+  const int p = page(address), r = regOf(address);
+  if (p <= 10 && r >= kLabelCtrl && r <= kLabelSize) {
+    *reg = r;
+    return p;
+  }
+  if (p >= 1 && p <= 10 && r >= kLabelCtrl + kLabelHigh && r <= kLabelSize + kLabelHigh) {
+    *reg = r - kLabelHigh;
+    return p + 10;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -189,6 +208,7 @@ void FpgaSim::writeRegister(uint16_t address, uint32_t value) {
   if (readOnly(address)) return;
   if (page(address) != 0 && regOf(address) == kPageStatus) value = (value & ~1u) | (old & 1u);
   r = value;
+  labelWrite(address, old, value);
   if (page(address) != 0) return;
   uint32_t& status = regs_[kTakeStatus];
   switch (regOf(address)) {
@@ -213,6 +233,20 @@ void FpgaSim::writeRegister(uint16_t address, uint32_t value) {
     default:
       break;
   }
+}
+
+void FpgaSim::labelWrite(uint16_t address, uint32_t old, uint32_t value) {
+  int reg = 0;
+  const int w = labelWindow(address, &reg);
+  if (w < 0) return;
+  if (reg == kLabelCtrl && (value & kLabelLoad) && !(old & kLabelLoad)) labels_[size_t(w)].clear();
+  if (reg != kLabelData) return;
+  const uint16_t ctrl = uint16_t(address - kLabelData + kLabelCtrl);
+  if (!(regs_[ctrl] & kLabelLoad)) {
+    ++label_stray_;
+    return;
+  }
+  for (int b = 0; b < 4; ++b) labels_[size_t(w)].push_back(uint8_t(value >> (8 * b)));
 }
 
 // The T-bar drives the transition while G_TAKE_CTRL is in manual mix or
@@ -304,6 +338,26 @@ size_t FpgaSim::memLines(int bank, int mem_id) {
 void FpgaSim::clearMemory() {
   std::lock_guard<std::mutex> lock(mu_);
   memory_.clear();
+}
+
+FpgaSim::LabelImage FpgaSim::labelImage(int window) {
+  std::lock_guard<std::mutex> lock(mu_);
+  LabelImage image;
+  if (window < 0 || window > 20) return image;
+  const int p = window <= 10 ? window : window - 10, shift = window <= 10 ? 0 : kLabelHigh;
+  const uint32_t pos = regs_[size_t(p * kRegsPerPage + kLabelPos + shift)];
+  const uint32_t size = regs_[size_t(p * kRegsPerPage + kLabelSize + shift)];
+  image.x = int(pos >> 16);
+  image.y = int(pos & 0xFFFF);
+  image.width = int(size >> 16);
+  image.height = int(size & 0xFFFF);
+  image.bytes = labels_[size_t(window)];
+  return image;
+}
+
+size_t FpgaSim::labelStrayWords() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return label_stray_;
 }
 
 std::vector<SimTransfer> FpgaSim::log() {

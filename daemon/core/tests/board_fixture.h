@@ -13,6 +13,7 @@
 #include "board_sim.h"
 #include "channels.h"
 #include "pending/boards.h"
+#include "power.h"
 
 SimBoard& PanelBoard();
 SimBoard& AudioBoard();

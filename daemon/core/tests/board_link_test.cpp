@@ -273,6 +273,37 @@ TEST_F(BoardLink, PanelInputBlockDropsSerialPort0ForBothReaders) {
   EXPECT_EQ(c, '<');
 }
 
+// Counts the lines that begin with prefix in captured output and adds up the
+// number that follows it in each.
+struct DropLines {
+  int lines = 0;
+  long bytes = 0;
+};
+DropLines dropLines(const std::string& out, const std::string& prefix) {
+  DropLines d;
+  for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+    ++d.lines;
+    d.bytes += std::stol(out.substr(at + prefix.size()));
+  }
+  return d;
+}
+
+TEST_F(BoardLink, AFloodIntoAFullRingIsReportedByCountNotByteByByte) {
+  testing::internal::CaptureStdout();
+  AudioBoard().sendRaw(std::string(20000, 'z'));  // no frame start: the link would take nothing anyway
+  for (int i = 0; i < 200 && !pipe_isFull(Board_Link(1)->source); ++i) usleep(10000);
+  usleep(300000);   // the pseudo-terminal hands over the rest, which is dropped
+  usleep(1100000);  // the rest of the burst is printed once its second is over
+  BoardLink_Task();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("pipe_write error 1"), std::string::npos);
+  EXPECT_EQ(out.find("pipe_write error 2"), std::string::npos);
+  const DropLines d = dropLines(out, "pipe_write error: board port 1, ");
+  EXPECT_EQ(d.bytes, 20000 - (kBoardRingSize - 1)) << out.substr(0, 500);
+  EXPECT_GE(d.lines, 1);
+  EXPECT_LE(d.lines, 3);
+}
+
 struct BlockCase {
   int length;
   bool sent;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "pending/boards.h"
+#include "power.h"
 #include "take.h"
 
 namespace {

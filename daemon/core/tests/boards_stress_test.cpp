@@ -15,6 +15,7 @@
 #include "device_root.h"
 #include "panel_input.h"
 #include "pending/boards.h"
+#include "power.h"
 #include "uart.h"
 
 namespace {

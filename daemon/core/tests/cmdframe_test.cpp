@@ -163,10 +163,10 @@ TEST_F(DataBlock, EmptyPollsAreCountedOverTheWholeBlock) {
     int polls = 0;
     int sent = 0;
   } trickle;
-  auto source = [](void* context, uint8_t* byte) {
+  auto source = [](void* context, uint8_t* bytes, int) {
     Trickle* t = static_cast<Trickle*>(context);
     if (++t->polls % 3 != 0) return 0;
-    *byte = 1;
+    bytes[0] = 1;
     ++t->sent;
     return 1;
   };

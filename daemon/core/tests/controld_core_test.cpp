@@ -181,6 +181,55 @@ TEST(Channels, ARingOverflowIsReportedOnceWithTheCountOfLostBytes) {
             "IsrReceiveBuffer error: type=0x2, port=0x0, 905 bytes dropped\n");
 }
 
+TEST(Channels, BulkReadsTakeWhatArrivesDuringTheVisit) {
+  InitRs232CommandVariable();
+  const std::vector<uint8_t> first(3000, 'a'), second(900, 'b');
+  IsrReceiveBuffer(kSourceFifo, 77, first.data(), int(first.size()));
+  const int index = getUsedChannel(kSourceFifo, 77);
+  ASSERT_NE(index, kNoChannel);
+  Channel_BeginVisit(index);
+  std::vector<uint8_t> got(4000);
+  EXPECT_EQ(Channel_Read(got.data(), 1000), 1000);
+  IsrReceiveBuffer(kSourceFifo, 77, second.data(), int(second.size()));  // wraps the 4096-byte ring
+  EXPECT_EQ(Channel_Read(got.data() + 1000, 4000), 2900);
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 3900), std::string(3000, 'a') + std::string(900, 'b'));
+  EXPECT_EQ(Channel_Read(got.data(), 10), 0);
+}
+
+// A sender that keeps a ring full (210,000 datagrams once gave 14.7 MB of
+// log): one line a second with the count, and the tail of the burst is
+// printed by the main loop once its second is over.
+TEST(Channels, AFloodIntoAFullRingPrintsAtMostOneLineASecond) {
+  VirtualClock clock;
+  InitRs232CommandVariable();
+  const std::vector<uint8_t> fill(kCmdChannelRingSize, 'x');
+  testing::internal::CaptureStdout();
+  IsrReceiveBuffer(kSourceSerial, 0, fill.data(), int(fill.size()));  // full from here on
+  clock.advanceMs(1500);
+  testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  const std::vector<uint8_t> datagram(70, 'y');
+  for (int i = 0; i < 2000; ++i) {  // 2.5 s of datagrams
+    IsrReceiveBuffer(kSourceSerial, 0, datagram.data(), int(datagram.size()));
+    clock.advanceMs(1);
+    if (i % 4 == 0) clock.advanceMs(1);
+  }
+  TaskCommand();  // within the second of the last line: nothing yet
+  clock.advanceMs(1000);
+  TaskCommand();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string prefix = "IsrReceiveBuffer error: type=0x2, port=0x0, ";
+  int lines = 0;
+  long bytes = 0;
+  for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+    ++lines;
+    bytes += std::stol(out.substr(at + prefix.size()));
+  }
+  EXPECT_EQ(bytes, 2000 * 70) << out;
+  EXPECT_GE(lines, 3) << out;
+  EXPECT_LE(lines, 4) << out;
+}
+
 TEST(Dispatcher, ForwardedRequestThatNoBoardAnswersIsRefused) {
   runIsolated([] {
     startServer();

@@ -37,3 +37,34 @@ TEST(PipeStress, HundredMillionBytesArriveInOrder) {
   EXPECT_EQ(mismatches, 0u);
   EXPECT_TRUE(pipe_isEmpty(&ring));
 }
+
+// The same with bulk reads of varying size on the consumer's side.
+TEST(PipeStress, BulkReadsTakeEveryByteInOrder) {
+  constexpr uint64_t kBytes = 2000000;
+  static uint8_t buffer[4096];
+  _Pipe_t ring;
+  pipe_init(&ring, buffer, sizeof buffer);
+
+  std::thread producer([&] {
+    for (uint64_t i = 0; i < kBytes;) {
+      if (pipe_isFull(&ring)) {
+        std::this_thread::yield();
+        continue;
+      }
+      ASSERT_EQ(pipe_write(&ring, uint8_t((i * 2654435761u) >> 13)), 1);
+      ++i;
+    }
+  });
+  uint64_t received = 0, mismatches = 0;
+  uint8_t bytes[1500];
+  int max = 1;
+  while (received < kBytes) {
+    max = max % 1499 + 1;  // 1 to 1499 bytes a read
+    const int n = pipe_readMany(&ring, bytes, max);
+    for (int k = 0; k < n; ++k, ++received)
+      if (bytes[k] != uint8_t((received * 2654435761u) >> 13)) ++mismatches;
+  }
+  producer.join();
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_TRUE(pipe_isEmpty(&ring));
+}

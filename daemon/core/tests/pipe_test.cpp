@@ -2,6 +2,8 @@
 
 #include "pipe.h"
 
+#include <vector>
+
 TEST(Pipe, HoldsOneLessThanItsBufferAndRefusesTheRest) {
   static uint8_t buffer[4096];
   _Pipe_t ring;
@@ -48,4 +50,24 @@ TEST(Pipe, KeepsOrderAcrossManyWraps) {
     while (pipe_read(&ring, &byte)) ASSERT_EQ(byte, next_out++);
   }
   EXPECT_EQ(next_in, next_out);
+}
+
+// Bulk reads: the bytes in order across the buffer's end, never more than
+// asked or than are there.
+TEST(Pipe, ReadManyTakesWrappedBytesInOrder) {
+  uint8_t buffer[8];
+  _Pipe_t ring;
+  pipe_init(&ring, buffer, sizeof buffer);
+  uint8_t out[8] = {};
+  for (int i = 0; i < 6; ++i) pipe_write(&ring, uint8_t(i));
+  EXPECT_EQ(pipe_readMany(&ring, out, 4), 4);
+  for (int i = 6; i < 11; ++i) pipe_write(&ring, uint8_t(i));  // wraps: 4, 5 at the end, 6-10 from the start
+  EXPECT_EQ(pipe_readMany(&ring, out, 8), 7);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 7), (std::vector<uint8_t>{4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(pipe_readMany(&ring, out, 8), 0);
+  EXPECT_TRUE(pipe_isEmpty(&ring));
+  pipe_write(&ring, 11);
+  EXPECT_EQ(pipe_readMany(&ring, out, 0), 0);
+  EXPECT_EQ(pipe_readMany(&ring, out, 1), 1);
+  EXPECT_EQ(out[0], 11);
 }

@@ -1,5 +1,7 @@
 // Settings files of any content: the start-up load and the view loads must
 // never read or write outside their records.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "file.h"
 #include "settings.h"
+#include "systick_clock.h"
 
 namespace {
 
@@ -23,12 +26,17 @@ void put(const char* name, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/kv-settings-fuzz-XXXXXX";
-  g_dir = mkdtemp(pattern);
+  // On tmpfs when there is one: the target is all file work.
+  std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/kv-settings-fuzz-XXXXXX";
+  g_dir = mkdtemp(pattern.data());
   std::atexit([] { std::filesystem::remove_all(g_dir); });
   setenv("DEVICE_ROOT", g_dir.c_str(), 1);
   std::freopen("/dev/null", "w", stdout);
   SdData_MakeDir();
+  // The start-up's waits pass in virtual time, and the throw-away files need
+  // not reach the disk: thousands of inputs a second instead of a dozen.
+  static VirtualClock clock;
+  File_SetDurable(false);
   return 0;
 }
 

@@ -40,9 +40,4 @@ void AudioBoard_SetChanged(int flag) {
   if (flag) ++neighbours().changedMarks;
 }
 
-void KeyLeds_SetDefaults() {
-  ++neighbours().keyLedDefaults;
-  GetUserSetting()->keyLeds.brightness = 100;
-}
-
 uint8_t GetWindowInputFormat(int) { return neighbours().inputFormat; }

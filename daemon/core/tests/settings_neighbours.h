@@ -1,6 +1,6 @@
 // Scripted neighbours of the settings code in its tests: the Bluetooth
-// module's factory reset, the audio board's defaults and changed mark, the key
-// LED defaults and the input format.
+// module's factory reset, the audio board's defaults and changed mark and the
+// input format.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +11,6 @@ struct Neighbours {
   int btResets = 0;
   int boardResets = 0;
   int changedMarks = 0;
-  int keyLedDefaults = 0;
   uint8_t inputFormat = 127;
 };
 

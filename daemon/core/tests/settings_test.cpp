@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "settings_fixture.h"
+#include "systick_clock.h"
 #include "video_format.h"
 
 namespace {
@@ -37,7 +38,18 @@ TEST_F(SettingsTest, ColdStartWritesUserPrefUserSettingAndAudioBoardOnly) {
   EXPECT_EQ(GetAudioBoardSetting()->tailMagic, kTailMagic);
   EXPECT_EQ(neighbours().boardResets, 1);
   EXPECT_EQ(neighbours().btResets, 1);
-  EXPECT_EQ(neighbours().keyLedDefaults, 1);
+  const KeyLedTable& leds = GetUserSetting()->keyLeds;
+  EXPECT_EQ(leds.brightness, 100);
+  for (int key = 0; key < 37; ++key) EXPECT_EQ(leds.state[key], 1) << key;
+  struct Colour {
+    int key, red, green, blue;
+  };
+  for (const Colour c : {Colour{0, 255, 255, 255}, Colour{32, 255, 255, 255}, Colour{33, 255, 0, 255},
+                         Colour{34, 0, 255, 0}, Colour{35, 0, 0, 255}, Colour{36, 255, 255, 0}}) {
+    EXPECT_EQ(leds.red[c.key], c.red) << c.key;
+    EXPECT_EQ(leds.green[c.key], c.green) << c.key;
+    EXPECT_EQ(leds.blue[c.key], c.blue) << c.key;
+  }
 
   testing::internal::CaptureStdout();
   for (int n = 0; n < kViewCount; ++n) EXPECT_EQ(ViewSetting_IsEmpty(n), 1) << n;
@@ -392,6 +404,77 @@ TEST_F(SettingsTest, FailedSaveKeepsTheFileAndIsRetried) {
   EXPECT_TRUE(SameBytes(bytesOf(*UserSetting_GetCopy()), bytesOf(*GetUserSetting())));
   EXPECT_TRUE(SameBytes(root.readFile(sd("save0.sav")), bytesOf(*GetUserSetting())));
 }
+
+// An explicit save that fails after its command was acknowledged stays
+// pending: the periodic retry writes it once the folder takes it again, and the
+// failure is printed once, not at every attempt.
+TEST_F(SettingsTest, FailedPrefSaveIsRetriedUntilItSucceedsAndPrintedOnce) {
+  VirtualClock clock;
+  init();
+  fs::remove(root.root() + "/usr/sddata/UserPref.sav");
+  fs::create_directories(root.root() + "/usr/sddata/UserPref.sav/blocker");  // the rename cannot replace it
+  testing::internal::CaptureStdout();
+  UserPref_SetPrefByte4(7);
+  EXPECT_TRUE(Settings_HasFailedSave());
+  for (int i = 0; i < 2000; ++i) {  // 10 s of passes
+    Settings_RetryFailedSaves();
+    clock.advanceMs(5);
+  }
+  fs::remove_all(root.root() + "/usr/sddata/UserPref.sav");
+  for (int i = 0; i < 400 && Settings_HasFailedSave(); ++i) {
+    Settings_RetryFailedSaves();
+    clock.advanceMs(5);
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(Settings_HasFailedSave());
+  EXPECT_EQ(root.readFile(sd("UserPref.sav"))[offsetof(UserPref, prefByte4)], 7);
+  EXPECT_EQ(out, "wirte file UserPref.sav fail\r\nwrite file UserPref.sav ok again\r\n");
+}
+
+// A FIFO at a settings path once held the start-up in open() for ever. It is
+// refused like a damaged record; a child process with an alarm shows a hang.
+struct NotRegularCase {
+  const char* file;
+  const char* reset;  // the line printed on reset
+};
+void PrintTo(const NotRegularCase& c, std::ostream* os) { *os << c.file; }
+
+class NotRegularFile : public SettingsTest, public ::testing::WithParamInterface<NotRegularCase> {};
+
+TEST_P(NotRegularFile, CountsAsDamagedWithoutBlocking) {
+  const NotRegularCase& c = GetParam();
+  const std::string host = root.root() + "/usr/sddata/" + c.file;
+  ASSERT_EQ(mkfifo(host.c_str(), 0644), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(10);
+    const std::string out = init();
+    const bool reset = out.find(c.reset) != std::string::npos;
+    const bool viewEmpty = ViewSetting_IsEmpty(0) == 1;
+    _exit(reset && viewEmpty && GetUserSetting()->headMagic == kHeadMagic && GetDevInfo()->id == kDevInfoId ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "start-up blocked on " << c.file;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::is_regular_file(root.root() + "/usr/sddata/save0.sav"));  // the defaults were written back
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NotRegularFile,
+                         ::testing::Values(NotRegularCase{"save0.sav", "reset user save"},
+                                           NotRegularCase{"UserPref.sav", "reset userPref"},
+                                           NotRegularCase{"AudioBoardSetting.sav", "reset audio board setting save"},
+                                           NotRegularCase{"DevInfo.sav", "reset Device info"},
+                                           NotRegularCase{"view0.sav", "reset user save"},
+                                           NotRegularCase{"save0.sav.tmp", "reset user save"}),
+                         [](const ::testing::TestParamInfo<NotRegularCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name)
+                             if (ch == '.') ch = '_';
+                           return name;
+                         });
 
 TEST_F(SettingsTest, FailedAudioBoardStoreMarksTheRecordAgain) {
   init();

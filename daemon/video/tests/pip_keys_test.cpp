@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/power.h"
 #include "fpga_regs.h"
 #include "layers.h"
-#include "pending/boards.h"
 #include "video_fixture.h"
 
 namespace {

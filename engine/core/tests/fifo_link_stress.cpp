@@ -57,7 +57,13 @@ TEST(FifoLinkStress, ConcurrentSendersAreEachAnsweredOnce) {
     while (serving) TaskCommand();
   });
 
-  // Until both ends have opened, a send returns -1 and is retried.
+  // A reply sent before the server's write side has opened is lost (as on
+  // the device): start sending only once it is open. Until the client's
+  // write side opens too, a send returns -1 and is retried.
+  const auto opened_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (zark_fifo_server_send(nullptr, 0) < 0 && std::chrono::steady_clock::now() < opened_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(zark_fifo_server_send(nullptr, 0), 0) << "the server never opened its write side";
   std::vector<std::thread> senders;
   for (int s = 0; s < kSenders; ++s) {
     senders.emplace_back([s] {

@@ -52,6 +52,15 @@ TEST(Ticks, VirtualClockAdvancesOnSleepAndCrossesTheWrap) {
   EXPECT_TRUE(isSysTickTimeout(start, 9));
 }
 
+TEST(Ticks, MicrosecondPausesGoThroughTheClockSeam) {
+  VirtualClock clock(1000);
+  const uint64_t before = systick_getTick_us();
+  systick_delayUs(50);
+  systick_delayUs(100);
+  EXPECT_EQ(clock.sleptUs(), 150u);
+  EXPECT_EQ(systick_getTick_us() - before, 150u);
+}
+
 TEST(Ticks, SettingTheWallClockBackLeavesMonotonicAlone) {
   VirtualClock clock(100000);
   const int64_t mono = system_time_millis();

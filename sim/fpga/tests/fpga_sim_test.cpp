@@ -242,3 +242,41 @@ TEST_F(FpgaSimTest, TransferDelayRunsOnTheSystemClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Label window 12: page 2, registers 48-51. Words count only while the load
+// bit is set; setting it again starts a new bitmap.
+TEST_F(FpgaSimTest, ReassemblesLabelWindowsFromTheirDataWords) {
+  const uint16_t ctrl = 0x0230, data = 0x0231, pos = 0x0232, size = 0x0233;
+  writeReg(pos, 100u << 16 | 200);
+  writeReg(size, 40u << 16 | 2);
+  writeReg(data, 0xDEADBEEF);  // before any load: stray
+  writeReg(ctrl, 0x8001 | 2);
+  writeReg(data, 0x04030201);
+  writeReg(data, 0x08070605);
+  writeReg(ctrl, 0x8001);
+  writeReg(data, 0xCAFEF00D);  // after the load: stray
+  FpgaSim::LabelImage im = sim.labelImage(12);
+  EXPECT_EQ(im.x, 100);
+  EXPECT_EQ(im.y, 200);
+  EXPECT_EQ(im.width, 40);
+  EXPECT_EQ(im.stride(), 8);
+  EXPECT_EQ(im.bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(im.pixel(0, 0)) << "bit 0 of the first byte is the leftmost pixel";
+  EXPECT_FALSE(im.pixel(1, 0));
+  EXPECT_TRUE(im.pixel(9, 0));
+  EXPECT_EQ(sim.labelStrayWords(), 2u);
+  EXPECT_TRUE(sim.labelImage(2).bytes.empty()) << "window 2 shares the page, not the registers";
+
+  writeReg(ctrl, 0x8001 | 2);
+  writeReg(data, 0x11);
+  EXPECT_EQ(sim.labelImage(12).bytes, (std::vector<uint8_t>{0x11, 0, 0, 0}));
+
+  // Window 6: page 6, registers 32-35.
+  writeReg(0x0620, 2);
+  writeReg(0x0621, 0xFF);
+  EXPECT_EQ(sim.labelImage(6).bytes.size(), 4u);
+}
+
+}  // namespace

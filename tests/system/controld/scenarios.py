@@ -123,13 +123,17 @@ def serial(args):
         check(word in words, "stty shows %r: %s" % (word, stty))
     fd = args.pty_fd
     os.write(fd, request(0, 0x61, 0xA2, 24))
-    deadline, got = time.monotonic() + 2, b""
-    while len(got) < 19 and time.monotonic() < deadline:
+    # The port also carries the front-panel board link (the key LEDs that
+    # power-on sends): the reply is the frame with the request's sequence.
+    deadline, got, reply = time.monotonic() + 2, b"", None
+    while reply is None and time.monotonic() < deadline:
         try:
-            got += os.read(fd, 64)
+            got += os.read(fd, 256)
         except BlockingIOError:
             time.sleep(0.01)
-    f = Frame(got)
+        reply = re.search(rb"<F0061[0-9a-fA-F]{12}>", got)
+    check(reply is not None, "no serial reply in %r" % got)
+    f = Frame(reply.group(0))
     check((f.sequence, f.command, f.sub) == (0x61, 0xA2, 24), "serial reply %r" % got)
     check(l1.datagrams(0.1) == [] and l2.datagrams(0.1) == [], "no copies of a serial reply")
 

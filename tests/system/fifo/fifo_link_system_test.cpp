@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,14 @@ class FifoServer : public testing::Test {
   }
   void SetUp() override { rtmp_pusher_all_url_config_change("rtmp://old/1", nullptr, nullptr, nullptr); }
 
+  // The peer opens both FIFOs; a reply sent before the server's write side
+  // has opened is lost, so each case waits for it (seconds on a loaded machine).
+  static void openPeer(FifoPeer& peer) {
+    ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
+    for (int i = 0; i < 150 && zark_fifo_server_send(nullptr, 0) < 0; ++i) std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_GE(zark_fifo_server_send(nullptr, 0), 0) << "the server never opened its write side";
+  }
+
   static std::vector<std::string> slots() {
     std::vector<std::string> s;
     for (int i = 0; i < 4; ++i) s.push_back(rtmp_pusher_url_slot(i));
@@ -81,7 +90,7 @@ TEST_F(FifoServer, AloneItCreatesItsFifoAndSendsNothing) {
 
 TEST_F(FifoServer, AClientThatLeavesIsServedAgainWhenItReturns) {
   FifoPeer peer;
-  ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
+  openPeer(peer);
   ASSERT_EQ(peer.ask("setting af rtmp://a/1"), "sent");
   EXPECT_EQ(peer.ask("read 3000"), "reply 00 21 f0 af 00 0b 00");
   EXPECT_EQ(peer.ask("leave"), "left");
@@ -119,7 +128,7 @@ TEST_F(FifoServer, StreamUrlBlocksSetThePushersSlots) {
       {"short block", "setting af rtmp://a/1 short=3", "reply 00 21 f0 ff ff ff ff", untouched},
   };
   FifoPeer peer;
-  ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
+  openPeer(peer);
   for (const UrlBlock& c : cases) {
     rtmp_pusher_all_url_config_change("rtmp://old/1", nullptr, nullptr, nullptr);
     ASSERT_EQ(peer.ask(c.command), "sent") << c.name;
@@ -144,10 +153,10 @@ TEST_F(FifoServer, OtherSettingsAndCommandsGetTheirAnswersOrNone) {
       {"wrong checksum", "request 00 07 f0 af 00 05 00 sum=+1", "reply 00 07 f0 ff ff ff ff"},
   };
   FifoPeer peer;
-  ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
+  openPeer(peer);
   for (const Case& c : cases) {
     ASSERT_EQ(peer.ask(c.command), "sent") << c.name;
-    EXPECT_EQ(peer.ask("read 500"), c.reply) << c.name;
+    EXPECT_EQ(peer.ask(strcmp(c.reply, "none") ? "read 5000" : "read 500"), c.reply) << c.name;
     EXPECT_EQ(peer.ask("read 100"), "none") << c.name;
   }
   EXPECT_EQ(slots()[0], "rtmp://old/1");
@@ -155,17 +164,17 @@ TEST_F(FifoServer, OtherSettingsAndCommandsGetTheirAnswersOrNone) {
 
 TEST_F(FifoServer, AFrameWithABadEndMarkIsAnsweredOnceAndNotRun) {
   FifoPeer peer;
-  ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
+  openPeer(peer);
   // A complete 0xF0 request but for its end mark, with its block behind it.
   ASSERT_EQ(peer.ask("request 00 2a f0 af 00 05 00 end=)"), "sent");
-  EXPECT_EQ(peer.ask("read 1000"), "reply 00 2a f0 ff ff ff ff") << "its own address, sequence and command";
+  EXPECT_EQ(peer.ask("read 5000"), "reply 00 2a f0 ff ff ff ff") << "its own address, sequence and command";
   EXPECT_EQ(peer.ask("read 300"), "none");
   EXPECT_EQ(slots()[0], "rtmp://old/1") << "the setting was not run";
 }
 
 TEST_F(FifoServer, BlockLengthsOutsideTheBufferAreRefusedWithoutReadingAByte) {
   FifoPeer peer;
-  ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
+  openPeer(peer);
   struct Length {
     int value;
     const char* field;  // d1 d2: low byte first
@@ -173,7 +182,7 @@ TEST_F(FifoServer, BlockLengthsOutsideTheBufferAreRefusedWithoutReadingAByte) {
   for (const Length& l : lengths) {
     // The request promises a block that the server must not wait for.
     ASSERT_EQ(peer.ask(std::string("request 00 30 f0 af 00 ") + l.field), "sent");
-    EXPECT_EQ(peer.ask("read 1000"), "reply 00 30 f0 ff ff ff ff") << "length " << l.value;
+    EXPECT_EQ(peer.ask("read 5000"), "reply 00 30 f0 ff ff ff ff") << "length " << l.value;
     // What follows is read as frames again: the next setting is served.
     const std::string url = "rtmp://next/" + std::to_string(l.value);
     ASSERT_EQ(peer.ask("setting af " + url), "sent");
@@ -184,11 +193,7 @@ TEST_F(FifoServer, BlockLengthsOutsideTheBufferAreRefusedWithoutReadingAByte) {
 
 TEST_F(FifoServer, StatusMessagesCarryTheStreamMaskAndTheRecordingFlag) {
   FifoPeer peer;
-  ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
-  // The server's write side opens once a reader is there.
-  // A loaded machine can take seconds to get there.
-  for (int i = 0; i < 150 && zark_fifo_server_send(nullptr, 0) < 0; ++i) std::this_thread::sleep_for(milliseconds(100));
-  ASSERT_GE(zark_fifo_server_send(nullptr, 0), 0) << "the server never opened its write side";
+  openPeer(peer);
   struct Case {
     int mask;
     bool recording;
@@ -203,9 +208,9 @@ TEST_F(FifoServer, StatusMessagesCarryTheStreamMaskAndTheRecordingFlag) {
     g_rtmp_mask = c.mask;
     g_recording = c.recording;
     EXPECT_EQ(rfifo_msg_ack_stream_status(), 3);
-    EXPECT_EQ(peer.ask("read 1000"), c.stream);
+    EXPECT_EQ(peer.ask("read 5000"), c.stream);
     EXPECT_EQ(rfifo_msg_ack_record_status(), 3);
-    EXPECT_EQ(peer.ask("read 1000"), c.record);
+    EXPECT_EQ(peer.ask("read 5000"), c.record);
   }
 }
 

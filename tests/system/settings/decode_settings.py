@@ -26,11 +26,16 @@ VIEW = 980                      # embedded view, same layout as a view file
 PGM_OVERLAY, OVERLAY_SIZE = 1720, 82
 AUDIO, AUDIO_SIZE = 1840, 456
 BT_NAME = 2297
+KEY_LEDS, KEY_COUNT = 2359, 37  # brightness, then state, red, green, blue, 37 bytes each
 MV_LABEL, MV_LABEL_SIZE = 2510, 22
 VFA_TIME, VFA_INPUT = 2960, 2976
 
 # Offsets inside a view record
-V_PST_LAYER, V_PST_OVERLAY, V_AUDIO, V_VALIDITY = 16, 136, 280, 736
+V_PST_LAYER, V_PST_OVERLAY, V_CROPS, V_AUDIO, V_VALIDITY = 16, 136, 218, 280, 736
+
+# Colour of each front-panel key after a reset: white, but key 33 magenta,
+# 34 green, 35 blue and 36 yellow.
+KEY_COLOURS = [(255, 255, 255)] * 33 + [(255, 0, 255), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
 
 
 def u8(b, o):
@@ -69,6 +74,15 @@ def layer(b, o):
         "on": u8(b, o + 20), "byte22": u8(b, o + 22),
         "bytes23": tuple(b[o + 23:o + 28]),
     }
+
+
+def key_led(u, key):
+    """(state, red, green, blue) of one key in the key LED table."""
+    return tuple(u8(u, KEY_LEDS + 1 + KEY_COUNT * part + key) for part in range(4))
+
+
+def quad(b, o):
+    return ".".join(str(x) for x in b[o:o + 4])
 
 
 def audio_channel(b, o):
@@ -186,6 +200,8 @@ def check_cold_start(folder):
     c.eq("output layers", tuple(u[2341:2344]), (1, 0, 1))
     c.eq("view frame, byte 2357, retake", tuple(u[2356:2359]), (1, 1, 1))
     c.eq("fan mode, level", tuple(u[2508:2510]), (0, 40))
+    c.eq("key LED brightness", u8(u, KEY_LEDS), 100)
+    c.eq("key LEDs", [key_led(u, k) for k in range(KEY_COUNT)], [(1,) + KEY_COLOURS[k] for k in range(KEY_COUNT)])
 
     labels = [text(u, MV_LABEL + MV_LABEL_SIZE * i + 2, 20) for i in range(20)]
     c.eq("labels", labels, [f"HDMI {i}" for i in range(5)] + ["PREVIEW", "PROGRAM"] + ["N/A"] * 13)
@@ -223,6 +239,23 @@ def get_fields(folder, names):
             out[name] = text(u, MV_LABEL + MV_LABEL_SIZE * int(arg) + 2, 20)
         elif kind == "btname":
             out[name] = text(u, BT_NAME, 32)
+        elif kind == "keyled":
+            state, red, green, blue = key_led(u, int(arg))
+            out[name] = "%d %d,%d,%d" % (state, red, green, blue)
+        elif kind == "brightness":
+            out[name] = str(u8(u, KEY_LEDS))
+        elif kind == "afterreset":
+            out[name] = str(u8(u, 952))
+        elif kind == "fan":
+            out[name] = "%d %d" % (u8(u, 2508), u8(u, 2509))
+        elif kind == "net":
+            p = open(os.path.join(folder, "UserPref.sav"), "rb").read()
+            out[name] = "dhcp=%d ip=%s gw=%s mask=%s dns=%s" % (u8(p, 9), quad(p, 10), quad(p, 14), quad(p, 18),
+                                                                 quad(p, 22))
+        elif kind == "viewcrop":
+            view, index = (int(x) for x in arg.split(","))
+            vb = open(os.path.join(folder, f"view{view}.sav"), "rb").read()
+            out[name] = "%d,%d,%d,%d %dx%d" % struct.unpack_from("<6H", vb, V_CROPS + 12 * index)
         elif kind == "views":
             out[name] = " ".join(str(n) for n in range(36) if view_valid(folder, n))
         elif kind == "viewlayer":

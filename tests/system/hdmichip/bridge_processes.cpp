@@ -1,0 +1,121 @@
+#include "bridge_processes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool waitForFile(const std::string& path, int timeout_ms) {
+  for (int t = 0; t < timeout_ms; t += 10) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return access(path.c_str(), F_OK) == 0;
+}
+
+// "name": {... "node": n ...} from the peer's JSON (one level deep).
+int jsonCount(const std::string& json, const std::string& group, const std::string& node) {
+  const std::regex re("\"" + group + "\": \\{[^}]*\"" + node + "\": ([0-9]+)");
+  std::smatch m;
+  return std::regex_search(json, m, re) ? std::stoi(m[1]) : -1;
+}
+
+}  // namespace
+
+Process::~Process() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Process::start(const std::vector<std::string>& argv, const std::string& log) {
+  log_ = log;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  fflush(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid_ > 0;
+}
+
+int Process::stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  for (int t = 0; t < 5000; t += 10) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return 128 + SIGKILL;
+}
+
+std::string Process::output() const { return readFile(log_); }
+
+bool Process::waitFor(const std::string& text, int timeout_ms) const {
+  for (int t = 0; t < timeout_ms; t += 10) {
+    if (output().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return output().find(text) != std::string::npos;
+}
+
+bool PeerSummary::hasNoViolations() const { return json.find("\"violations\": []") != std::string::npos; }
+int PeerSummary::accepted(const std::string& node) const { return jsonCount(json, "accepted", node); }
+int PeerSummary::requests(const std::string& node) const { return jsonCount(json, "requests", node); }
+
+bool StartPeer(Process& peer, const std::string& root) {
+  return peer.start({"python3", PEER_PATH, "--root", root, "--regs", root + "/bridge.regs", "--summary",
+                     root + "/bridge.json"},
+                    root + "/bridge.log") &&
+         peer.waitFor("bridge_peer: serving", 10000);
+}
+
+PeerSummary StopPeer(Process& peer, const std::string& root) {
+  PeerSummary s;
+  s.read = peer.stop() == 0 && waitForFile(root + "/bridge.json", 1000);
+  s.json = readFile(root + "/bridge.json");
+  return s;
+}
+
+bool StartSim(Process& sim, const std::string& root) {
+  return sim.start({HDMICHIP_SIM_PATH, root}, root + "/hdmichip_sim.log") && sim.waitFor("serving", 10000) &&
+         waitForFile(root + "/dev/hdmichip.ctl", 1000);
+}
+
+std::string SimQuery(const std::string& root, const std::string& verb) {
+  const std::string file = root + "/sim." + verb;
+  unlink(file.c_str());
+  {
+    std::ofstream ctl(root + "/dev/hdmichip.ctl");
+    ctl << verb << " " << file << "\n";
+  }
+  waitForFile(file, 3000);
+  return readFile(file);
+}

@@ -1,0 +1,110 @@
+// Starts the simulated boards (board_sim) and controld under DEVICE_SIM in a
+// fresh device root and its own network namespace, with a fake insmod on
+// PATH, and runs one scenario of the Python sender, which speaks UDP to
+// controld, scripts the boards through their control FIFO and compares what
+// landed in the flash and on the boards with cmp.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device_root.h"
+#include "lzmat_encoder.h"
+#include "netns.h"
+
+namespace {
+
+pid_t start(const char* path, const std::string& arg, const std::string& log) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (arg.empty())
+      execl(path, path, static_cast<char*>(nullptr));
+    else
+      execl(path, path, arg.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// An FPGA configuration of the kind a compressed image carries: stretches
+// that repeat, stretches that do not, and a 1024-byte piece stored as it is.
+void writeCompressedImage(const TempDeviceRoot& root) {
+  std::vector<uint8_t> data;
+  uint32_t x = 12345;
+  auto noise = [&](size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      x = x * 1103515245 + 12345;
+      data.push_back(uint8_t(x >> 16));
+    }
+  };
+  noise(1024);
+  for (int i = 0; i < 6000; ++i) data.push_back(uint8_t((i % 37) * 3 + i / 1500));
+  noise(1500);
+  for (int i = 0; i < 2000; ++i) data.push_back(0xFF);
+  const std::vector<uint8_t> records = LzmatEncodeRecords(data.data(), data.size());
+  writeFile(root.root() + "/lzmat-data.bin", data);
+  writeFile(root.root() + "/lzmat-records.bin", records);
+}
+
+void runScenario(const std::string& name) {
+  TempDeviceRoot root;
+  const std::string insmod = root.prepare("/fake-bin/insmod");
+  std::ofstream(insmod) << "#!/bin/sh\nprintf 'insmod %s\\n' \"$*\" >> \"$DEVICE_ROOT/insmod.log\"\n";
+  chmod(insmod.c_str(), 0755);
+  root.prepare("/sys/class/gpio/gpio106/value");
+  root.prepare("/sys/class/gpio/gpio154/value");
+  writeCompressedImage(root);
+  int status = run_in_private_netns([&] {
+    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
+    const std::string control = root.root() + "/dev/boards.ctl";
+    pid_t sim = start(BOARD_SIM_PATH, root.root(), simLog);
+    for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
+    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << readFile(simLog);
+    setenv("DEVICE_SIM", "1", 1);
+    setenv("PATH", (root.root() + "/fake-bin:" + getenv("PATH")).c_str(), 1);
+    pid_t controld = start(CONTROLD_PATH, "", log);
+    std::ostringstream cmd;
+    cmd << "cd " << PEER_DIR << " && python3 update_scenarios.py " << name << " --root " << root.root() << " --log "
+        << log << " --sim-log " << simLog << " --control " << control;
+    const int rc = WEXITSTATUS(system(cmd.str().c_str()));
+    stop(controld);
+    stop(sim);
+    EXPECT_EQ(rc, 0) << "controld:\n" << readFile(log) << "\nboards:\n" << readFile(simLog);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(UpdateSystem, AStreamLandsByteForByteInTheFlashAndOnTheBoards) { runScenario("stream"); }
+TEST(UpdateSystem, CompressedFpgaImageDecodesIntoTheFlash) { runScenario("compressed"); }
+TEST(UpdateSystem, DamagedAndMisnumberedBlocksAreSentAgain) { runScenario("resend"); }
+TEST(UpdateSystem, ABoardBlockThatNeverSucceedsFailsTheUpdate) { runScenario("refused"); }
+TEST(UpdateSystem, VersionAndControlQueries) { runScenario("queries"); }
+
+}  // namespace
