@@ -68,12 +68,14 @@ pid_t startXvfb(const std::string& log, std::string* display) {
     _exit(127);
   }
   close(fds[1]);
-  char number[16] = {};
-  ssize_t n = read(fds[0], number, sizeof number - 1);
+  // Xvfb writes the number and its newline apart, and dies when the newline
+  // finds the pipe closed: read up to the newline.
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (n <= 0) return pid;
-  *display = ":" + std::string(number, size_t(n));
-  while (!display->empty() && (display->back() == '\n')) display->pop_back();
+  if (number.empty()) return pid;
+  *display = ":" + number;
   return pid;
 }
 
@@ -93,7 +95,7 @@ TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
                      {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
-        << readFile(uiLog);
+        << readFile(uiLog) << "\nXvfb on " << display << ":\n" << readFile(dir + "/xvfb.log");
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && python3 ui_scenarios.py lock_menu_led_and_main_menu --display " << display
         << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog;

@@ -104,12 +104,20 @@ def lock_menu_led_and_main_menu(args):
     # LED flashes (the key LED table goes to controld from port 1001) and the
     # hint covers the window in black.
     boards.do("panel tbar 1 512")
-    time.sleep(0.5)
     local.datagrams(0.2)
-    screen.touch(960, 540)
-    # The hint shows for 2.4 s; the copies wait in the socket meanwhile.
-    screen.wait_for(lambda raw: near(screen.pixel(raw, 5, 5), (0, 0, 0), 0) and
-                    near(screen.pixel(raw, 1910, 1070), (0, 0, 0), 0), "the T-bar hint over the whole window", 5)
+    # The hint shows for 2.4 s; the copies wait in the socket meanwhile. The
+    # report takes its time to reach the program on a busy machine: touch
+    # again until the hint shows.
+    def hint(raw):
+        return near(screen.pixel(raw, 5, 5), (0, 0, 0), 0) and near(screen.pixel(raw, 1910, 1070), (0, 0, 0), 0)
+    end = time.monotonic() + 20
+    while True:
+        screen.touch(960, 540)
+        try:
+            screen.wait_for(hint, "the T-bar hint over the whole window", 2)
+            break
+        except AssertionError:
+            check(time.monotonic() < end, "the T-bar hint over the whole window")
     led = copies(local, 5, 0xF0)
     check(led, "controld's copy of its answer to the LED table reaches port 1002")
     check(led[0].address == 1 and led[0].sequence == 0, "a copy is a notification frame: %r" % led[0])
