@@ -42,6 +42,9 @@ void Receiver::closeSocket() {
 }
 
 void Receiver::connect(const NDIlib_source_t* source) {
+  const std::string url = source && source->url_address ? source->url_address : "";
+  if (!url.empty() && url == url_ && io_.joinable()) return;  // already on it
+  url_ = url;
   const int generation = ++generation_;
   closeSocket();
   cv_.notify_all();
@@ -56,8 +59,7 @@ void Receiver::connect(const NDIlib_source_t* source) {
     skip_to_key_ = false;
   }
   audio_.reset();
-  if (source && source->url_address && *source->url_address)
-    io_ = std::thread([this, url = std::string(source->url_address), generation] { ioLoop(url, generation); });
+  if (!url.empty()) io_ = std::thread([this, url, generation] { ioLoop(url, generation); });
 }
 
 void Receiver::ioLoop(std::string url, int generation) {

@@ -63,6 +63,7 @@ class Sender {
   void peerWriter(const std::shared_ptr<Peer>& peer);
   void peerReader(const std::shared_ptr<Peer>& peer);
   void reapClosedPeers();
+  void wake();
 
   SenderOptions options_;
   uint64_t id_ = 0;
@@ -108,6 +109,7 @@ class Receiver {
   NDIlib_recv_create_v3_t settings_{};
   std::string recv_name_;
   std::string config_;
+  std::string url_;  // of the source connected to (connect's caller thread only)
   std::thread io_;
   std::atomic<int> generation_{0};
   std::mutex mutex_;  // everything below

@@ -71,12 +71,14 @@ std::unique_ptr<Sender> Sender::create(const SenderOptions& options) {
   return s;
 }
 
+void Sender::wake() {
+  uint64_t one = 1;
+  if (wake_fd_ >= 0) (void)write(wake_fd_, &one, sizeof one);
+}
+
 Sender::~Sender() {
   stop_ = true;
-  if (wake_fd_ >= 0) {
-    uint64_t one = 1;
-    (void)write(wake_fd_, &one, sizeof one);
-  }
+  wake();
   if (control_.joinable()) control_.join();
   if (announce_fd_ >= 0) announce(AnnounceKind::kGoodbye);
   std::vector<std::shared_ptr<Peer>> peers;
@@ -116,6 +118,10 @@ void Sender::controlLoop() {
     if (n > 0 && (fds[0].revents & POLLIN)) {
       const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) startPeer(fd);
+    }
+    if (n > 0 && (fds[2].revents & POLLIN)) {
+      uint64_t count;
+      (void)read(wake_fd_, &count, sizeof count);
     }
     if (n > 0 && (fds[1].revents & POLLIN)) {
       uint8_t buf[kAnnounceMaxSize];
@@ -179,6 +185,7 @@ void Sender::peerWriter(const std::shared_ptr<Peer>& peer) {
   }
   lock.unlock();
   peer->close();
+  wake();
 }
 
 void Sender::peerReader(const std::shared_ptr<Peer>& peer) {
@@ -204,6 +211,7 @@ void Sender::peerReader(const std::shared_ptr<Peer>& peer) {
     }
   }
   peer->close();
+  wake();
 }
 
 void Sender::reapClosedPeers() {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "ndi/ndi_runtime.h"
 #include "netns.h"
 
 namespace {
@@ -77,4 +79,30 @@ std::string make_h264_clip(int width, int height, int fps, int frames, int gop, 
       " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -bf 0 -g " + std::to_string(gop) + " " + rate +
       "-f h264 '" + path + "'");
   return path;
+}
+
+std::string find_source_url(const std::string& name, int timeout_ms) {
+  NDIlib_find_instance_t finder = NDIlib_find_create_v2(nullptr);
+  std::string url;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (url.empty() && std::chrono::steady_clock::now() < end) {
+    NDIlib_find_wait_for_sources(finder, 100);
+    uint32_t n = 0;
+    const NDIlib_source_t* list = NDIlib_find_get_current_sources(finder, &n);
+    for (uint32_t i = 0; i < n; ++i)
+      if (name == list[i].name) url = list[i].url_address;
+  }
+  NDIlib_find_destroy(finder);
+  return url;
+}
+
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(e.path() / "comm");
+    std::string n;
+    std::getline(in, n);
+    names.push_back(n);
+  }
+  return names;
 }

@@ -22,3 +22,9 @@ std::vector<std::vector<uint8_t>> split_adts(const std::vector<uint8_t>& adts);
 std::vector<uint8_t> read_file(const std::string& path);
 // A temporary folder removed at exit.
 std::string temp_dir();
+
+// The address of the source of this name as a finder lists it; empty when
+// none appears within timeout_ms.
+std::string find_source_url(const std::string& name, int timeout_ms = 3000);
+// Names of the threads of this process (from /proc/self/task).
+std::vector<std::string> thread_names();
