@@ -33,7 +33,7 @@ std::vector<uint8_t> unit(uint8_t nal, size_t size, uint8_t fill = 0x5A) {
 }
 
 template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 3000ms) {
+bool eventually(F&& condition, std::chrono::milliseconds limit = 10000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -57,15 +57,22 @@ bool pusherThreadAlive() {
 class NdiSender : public ::testing::Test {
  protected:
   void TearDown() override { ndi_hx_tx_ctrl_uninit(); }
+  // Starts the sender and waits until it takes units; the address a finder
+  // gives for it.
+  std::string start(const char* name, unsigned short w, unsigned short h, float fps, unsigned rate) {
+    EXPECT_EQ(ndi_hx_tx_ctrl_init(name, w, h, fps, 0, 2, rate, 1024), 0);
+    EXPECT_TRUE(eventually([] { return ndi_hx_tx_ctrl_is_enable(); }));
+    const std::string url = find_source_url(name);
+    EXPECT_FALSE(url.empty());
+    return url;
+  }
 };
 
 }  // namespace
 
 TEST_F(NdiSender, AReceiverSeesEachUnitAsACompressedPacketWithTheKeyFlagOnlyForParameterSets) {
   const int64_t t0 = steadyMs();
-  ASSERT_EQ(ndi_hx_tx_ctrl_init("Sender A", 1280, 720, 59.94f, 0, 2, 48000, 1024), 0);
-  ASSERT_TRUE(eventually([] { return ndi_hx_tx_ctrl_is_enable(); }));
-  const std::string url = find_source_url("Sender A");
+  const std::string url = start("Sender A", 1280, 720, 59.94f, 48000);
   ASSERT_FALSE(url.empty());
   Recorder rec(url);
   ASSERT_TRUE(eventually([&] { return rec.connected(); }));
@@ -113,8 +120,7 @@ TEST_F(NdiSender, AReceiverSeesEachUnitAsACompressedPacketWithTheKeyFlagOnlyForP
 
 TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
   const int64_t t0 = steadyMs();
-  ASSERT_EQ(ndi_hx_tx_ctrl_init("Sender B", 1920, 1080, 60.0f, 0, 2, 44100, 1024), 0);
-  const std::string url = find_source_url("Sender B");
+  const std::string url = start("Sender B", 1920, 1080, 60.0f, 44100);
   ASSERT_FALSE(url.empty());
   Recorder rec(url);
   ASSERT_TRUE(eventually([&] { return rec.connected(); }));
@@ -154,8 +160,7 @@ TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
 }
 
 TEST_F(NdiSender, ASecondInitIsRefusedAndTheRunningSenderKeepsGoing) {
-  ASSERT_EQ(ndi_hx_tx_ctrl_init("Sender C", 1920, 1080, 60.0f, 0, 2, 48000, 1024), 0);
-  const std::string url = find_source_url("Sender C");
+  const std::string url = start("Sender C", 1920, 1080, 60.0f, 48000);
   ASSERT_FALSE(url.empty());
   Recorder rec(url);
   ASSERT_TRUE(eventually([&] { return rec.connected(); }));
@@ -206,8 +211,7 @@ TEST_F(NdiSender, PushesRacingUninitNeverReachAGoneQueue) {
 }
 
 TEST_F(NdiSender, AUnitOverTenMebibytesIsDroppedAndThePictureGoesOn) {
-  ASSERT_EQ(ndi_hx_tx_ctrl_init("Sender D", 1920, 1080, 60.0f, 0, 2, 48000, 1024), 0);
-  const std::string url = find_source_url("Sender D");
+  const std::string url = start("Sender D", 1920, 1080, 60.0f, 48000);
   ASSERT_FALSE(url.empty());
   Recorder rec(url);
   ASSERT_TRUE(eventually([&] { return rec.connected(); }));

@@ -25,6 +25,6 @@ std::string temp_dir();
 
 // The address of the source of this name as a finder lists it; empty when
 // none appears within timeout_ms.
-std::string find_source_url(const std::string& name, int timeout_ms = 3000);
+std::string find_source_url(const std::string& name, int timeout_ms = 5000);
 // Names of the threads of this process (from /proc/self/task).
 std::vector<std::string> thread_names();

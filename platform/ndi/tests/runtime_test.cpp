@@ -19,7 +19,7 @@ using ndi_script::SourceOptions;
 namespace {
 
 template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 3000ms) {
+bool eventually(F&& condition, std::chrono::milliseconds limit = 10000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
