@@ -2,8 +2,8 @@
 // page overlay and delayed replay, forwarded to their modules.
 #include <cstring>
 
+#include "audio_file_player.h"
 #include "castkit_api.h"
-#include "pending/audio.h"
 #include "pending/video.h"
 
 namespace {

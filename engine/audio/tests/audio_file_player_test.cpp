@@ -1,0 +1,344 @@
+// The audio-file player against ffmpeg's own decode, on the virtual clock
+// (pacing shows as the clock's advance) and, where a stop must cut a real
+// sleep short, on the real one.
+#include "audio_file_player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alsa_sim.h"
+#include "audio_fixtures.h"
+#include "device_root.h"
+#include "hdmitx_audio.h"
+#include "stepped_clock.h"
+#include "systick.h"
+#include "systick_clock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Chunk {
+  std::string bytes;
+  uint64_t wall_us;
+  int position;
+};
+
+struct Collector {
+  std::mutex mutex;
+  std::vector<Chunk> chunks;
+  std::vector<Chunk> all() {
+    std::lock_guard<std::mutex> l(mutex);
+    return chunks;
+  }
+  size_t count() {
+    std::lock_guard<std::mutex> l(mutex);
+    return chunks.size();
+  }
+  void clear() {
+    std::lock_guard<std::mutex> l(mutex);
+    chunks.clear();
+  }
+} g_chunks;
+
+// A record the test plays on its own thread (null: the module's player).
+_audio_file_player_t* volatile g_own_record = nullptr;
+
+int collect(unsigned char* data, int length) {
+  Chunk c{std::string(reinterpret_cast<char*>(data), size_t(length)), systick_getTick_us(),
+          g_own_record ? audio_file_get_cur_play_pos(g_own_record) : audio_file_ctrl_get_cur_play_pos()};
+  std::lock_guard<std::mutex> l(g_chunks.mutex);
+  g_chunks.chunks.push_back(std::move(c));
+  return 1;
+}
+
+template <typename Pred>
+bool waitFor(Pred pred, std::chrono::milliseconds limit = 10000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+std::string joined(const std::vector<Chunk>& chunks, size_t from = 0) {
+  std::string s;
+  for (size_t i = from; i < chunks.size(); ++i) s += chunks[i].bytes;
+  return s;
+}
+
+void start(const std::string& path) {
+  std::string p = path;
+  ASSERT_EQ(audio_file_ctrl_play_start(&p[0]), 1);
+}
+
+// Chunk k leaves when the sound before it has played: its wall time minus
+// the first chunk's equals the audio before it, within tolerance.
+void expectPaced(const std::vector<Chunk>& chunks, size_t from, double tolerance_ms) {
+  uint64_t audio_bytes = 0;
+  for (size_t k = from; k < chunks.size(); ++k) {
+    const double wall_ms = double(chunks[k].wall_us - chunks[from].wall_us) / 1000;
+    const double audio_ms = double(audio_bytes) / 192.0;
+    ASSERT_NEAR(wall_ms, audio_ms, tolerance_ms) << "chunk " << k;
+    audio_bytes += chunks[k].bytes.size();
+  }
+}
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_chunks.clear();
+    audio_file_ctrl_init(collect);
+  }
+  void TearDown() override {
+    audio_file_ctrl_uninit();
+    EXPECT_FALSE(audio_file_ctrl_is_playing());
+  }
+};
+
+struct DecodeCase {
+  const char* file;
+  size_t min_bytes;  // the file's length as 48 kHz stereo, less a little
+};
+
+// What reaches the callback is ffmpeg's own decode at 48 kHz stereo (above
+// 60 dB, within a frame), paced by the time stamps. The mono WAV has no
+// channel layout and stays mono: both sides equal, the right length.
+TEST_F(PlayerTest, DecodeEqualsFfmpegAndIsPaced) {
+  const DecodeCase cases[] = {
+      {"chirp.mp3", 4 * 192000 - 8000}, {"mono.wav", 192000 - 4}, {"aac.m4a", 3 * 192000 - 8000}};
+  for (const auto& c : cases) {
+    g_chunks.clear();
+    VirtualClock clock;
+    start(audio_fixture(c.file));
+    ASSERT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); })) << c.file;
+    const auto chunks = g_chunks.all();
+    ASSERT_GT(chunks.size(), 10u) << c.file;
+    const std::string ours = joined(chunks);
+    const std::string reference = ffmpeg_reference_pcm(audio_fixture(c.file));
+    EXPECT_GE(ours.size(), c.min_bytes) << c.file;
+    EXPECT_NEAR(double(ours.size()), double(reference.size()), 4.0 * 48) << c.file;  // within 1 ms
+    int shift = 99;
+    const double snr = aligned_snr_db(reference, ours, 4, &shift);
+    printf("%s: %.1f dB against ffmpeg, shift %d frames, %zu bytes against %zu\n", c.file, snr, shift, ours.size(),
+           reference.size());
+    EXPECT_GT(snr, 60.0) << c.file;
+    EXPECT_LE(std::abs(shift), 1) << c.file;
+    expectPaced(chunks, 0, 30.0);
+    EXPECT_EQ(audio_file_ctrl_get_cur_play_pos(), -1);
+  }
+}
+
+TEST_F(PlayerTest, MonoWavIsOneKilohertzOnBothSides) {
+  VirtualClock clock;
+  start(audio_fixture("mono.wav"));
+  ASSERT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }));
+  const std::string pcm = joined(g_chunks.all());
+  ASSERT_EQ(pcm.size(), 48000u * 4);
+  std::vector<int16_t> s(pcm.size() / 2);
+  memcpy(s.data(), pcm.data(), pcm.size());
+  int crossings = 0;
+  for (size_t n = 1; n < s.size() / 2; ++n) {
+    ASSERT_EQ(s[2 * n], s[2 * n + 1]) << n;
+    crossings += s[2 * (n - 1)] < 0 && s[2 * n] >= 0;
+  }
+  EXPECT_NEAR(crossings, 1000, 2);
+}
+
+// Pausing for 10 s and resuming goes on at once from where it stopped:
+// nothing during the pause, no 10 s burst after it. The test steps the clock
+// itself, so it plays the file on a thread of its own.
+TEST_F(PlayerTest, PauseTenSecondsNoBurst) {
+  const std::string path = audio_fixture("mid.mp3");
+  auto clock = std::make_unique<SteppedClock>();
+  _audio_file_player_t* record = nullptr;
+  std::thread decoder([&] { audio_file_open(&record, path.c_str(), collect); });
+  ASSERT_TRUE(clock->waitForSleepers(1));  // opened, first chunk out, pacing the next
+  auto advanceUntil = [&](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) clock->advanceMs(10);
+    return done();
+  };
+  ASSERT_GT(g_chunks.count(), 0u);
+  g_own_record = record;  // published before the first chunk
+  ASSERT_TRUE(advanceUntil([&] { return audio_file_get_cur_play_pos(record) >= 2; }));
+  audio_file_play_pause(record, true);
+  EXPECT_TRUE(audio_file_play_is_pause(record));
+  clock->advanceMs(100);  // a chunk already due may still leave
+  const size_t before = g_chunks.count();
+  const int position = audio_file_get_cur_play_pos(record);
+  for (int i = 0; i < 50; ++i) clock->advanceMs(200);
+  EXPECT_EQ(g_chunks.count(), before);
+  const uint64_t resumed_at = systick_getTick_us();
+  audio_file_play_pause(record, false);
+  ASSERT_TRUE(advanceUntil([&] { return g_chunks.count() > before + 40; }));
+  audio_file_play_stop(record);
+  clock.reset();  // lets the sleeping decode thread go; it sees the stop
+  decoder.join();
+  g_own_record = nullptr;
+  EXPECT_EQ(record, nullptr);  // freed and cleared by the decode thread
+  const auto chunks = g_chunks.all();
+  EXPECT_LE(chunks[before].wall_us - resumed_at, 210000u);  // within one 200 ms pause slice
+  EXPECT_GE(chunks[before].position, position);
+  EXPECT_LE(chunks[before].position, position + 1);
+  expectPaced(chunks, before, 30.0);
+}
+
+// Seeking to 30 s of 60: the next chunk reports 30 (or the point just before).
+TEST_F(PlayerTest, SeekThirtyOfSixty) {
+  VirtualClock clock;
+  start(audio_fixture("long.mp3"));
+  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
+  audio_file_ctrl_set_play_pos(30);
+  ASSERT_TRUE(waitFor([] {
+    const auto c = g_chunks.all();
+    return !c.empty() && c.back().position >= 29;
+  }));
+  const auto chunks = g_chunks.all();
+  size_t first = 0;
+  while (chunks[first].position < 29) ++first;
+  EXPECT_LE(chunks[first].position, 30);
+  EXPECT_GE(chunks[first].position, 29);
+  EXPECT_LT(chunks[first].wall_us - chunks[first - 1].wall_us, 100000u);  // no stall either
+  EXPECT_GE(audio_file_ctrl_get_cur_play_pos(), 29);
+}
+
+// The wall clock set back an hour: the player seeks to where it was and goes
+// on pacing from there, instead of waiting an hour.
+TEST_F(PlayerTest, ClockSetBackReanchors) {
+  VirtualClock clock;
+  start(audio_fixture("mid.mp3"));
+  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 3; }));
+  const size_t before = g_chunks.count();
+  clock.stepWallBackMs(3600 * 1000);
+  const uint64_t stepped_at = systick_getTick_us();
+  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 6; }));
+  const auto chunks = g_chunks.all();
+  size_t after = before;
+  while (after < chunks.size() && chunks[after].wall_us > stepped_at + 1800000000ull) ++after;  // before the step
+  ASSERT_LT(after, chunks.size());
+  EXPECT_LT(chunks[after].wall_us - stepped_at, 1000000u);
+  EXPECT_GE(chunks[after].position, 2);
+  EXPECT_LE(chunks[after].position, 4);
+  expectPaced(chunks, after, 30.0);
+}
+
+// A time stamp that jumps an hour ahead means a long wait; a stop still ends
+// playback at once (real clock).
+TEST_F(PlayerTest, StopDuringLongSleep) {
+  start(audio_fixture("jump.mkv"));
+  ASSERT_TRUE(waitFor([] {
+    const auto c = g_chunks.all();
+    return !c.empty() && c.back().position == 0 && audio_file_ctrl_get_cur_play_pos() >= 3600;
+  }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(audio_file_ctrl_is_playing());
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(audio_file_ctrl_play_stop(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);  // not the hour the stamps ask for
+  EXPECT_FALSE(audio_file_ctrl_is_playing());
+}
+
+TEST_F(PlayerTest, VideoOnlyFileEndsAtOnce) {
+  start(audio_fixture("video.mp4"));
+  EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+  EXPECT_EQ(g_chunks.count(), 0u);
+  EXPECT_EQ(audio_file_ctrl_get_cur_play_pos(), -1);
+}
+
+TEST_F(PlayerTest, ControlWithoutPlayer) {
+  EXPECT_EQ(audio_file_ctrl_play_start(nullptr), -1);
+  EXPECT_EQ(audio_file_ctrl_play_stop(), 0);
+  EXPECT_FALSE(audio_file_ctrl_is_playing());
+  audio_file_ctrl_play_pause(true);
+  EXPECT_FALSE(audio_file_ctrl_play_is_pause());
+  audio_file_ctrl_set_play_pos(5);
+  EXPECT_EQ(audio_file_ctrl_get_cur_play_pos(), -1);
+  std::string missing = "/nonexistent/file.mp3";
+  EXPECT_EQ(audio_file_ctrl_play_start(&missing[0]), 1);  // the result does not tell
+  EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+  // A path too long for the record is refused, not cut to another path: cut
+  // at 2047 characters this one would name the WAV ("mono.wav" + "x" does
+  // not exist).
+  const std::string real = audio_fixture("mono.wav");
+  const std::string dir = real.substr(0, real.rfind('/')), file = real.substr(real.rfind('/'));
+  std::string longer = dir + std::string(2047 - dir.size() - file.size(), '/') + file + "x";
+  ASSERT_EQ(longer.size(), 2048u);
+  EXPECT_EQ(audio_file_ctrl_play_start(&longer[0]), 1);
+  EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+  EXPECT_EQ(g_chunks.count(), 0u);
+}
+
+// Starting a file while another plays stops the first: only the second's
+// chunks follow, and its thread ends at its own end.
+TEST_F(PlayerTest, StartReplacesThePlayingFile) {
+  VirtualClock clock;
+  start(audio_fixture("mid.mp3"));
+  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
+  start(audio_fixture("mono.wav"));
+  const size_t switched = g_chunks.count();
+  ASSERT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }));
+  const auto chunks = g_chunks.all();
+  EXPECT_EQ(joined(chunks, switched).size() % 4, 0u);
+  EXPECT_LE(joined(chunks, switched).size(), 48000u * 4);  // the 1 s WAV alone
+  EXPECT_GE(joined(chunks, switched).size(), 46000u * 4);
+}
+
+// The engine's callback scales by the audio-file volume and queues on the
+// HDMI output: at volume 0 the card hears silence while the position still
+// advances; at 24 the tone.
+TEST(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
+  TempDeviceRoot root;
+  SimCardConfig hdmi;
+  hdmi.number = 0;
+  hdmi.id = "rockchiphdmi";
+  AlsaSim sim(root.root(), {hdmi});
+  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
+  kovavesk_audio_file_ctrl_init();
+  EXPECT_EQ(kovavesk_audio_file_get_play_volume(), 24);
+  EXPECT_EQ(kovavesk_audio_file_set_play_volume(38), 24);
+  EXPECT_EQ(kovavesk_audio_file_set_play_volume(0), 0);
+  ASSERT_TRUE(waitFor([&] { return !sim.played(0).empty(); }));
+  std::string path = audio_fixture("tone.wav");
+  ASSERT_EQ(audio_file_ctrl_play_start(&path[0]), 1);
+  EXPECT_TRUE(kovavesk_audio_file_is_playing());
+  int position = -1;
+  ASSERT_TRUE(waitFor([&] {
+    position = std::max(position, audio_file_ctrl_get_cur_play_pos());
+    return !kovavesk_audio_file_is_playing();
+  }));
+  EXPECT_EQ(position, 1);
+  std::this_thread::sleep_for(100ms);
+  const std::string quiet = sim.played(0);
+  EXPECT_EQ(quiet.find_first_not_of('\0'), std::string::npos);
+
+  EXPECT_EQ(kovavesk_audio_file_set_play_volume(24), 24);
+  ASSERT_EQ(audio_file_ctrl_play_start(&path[0]), 1);
+  ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); }));
+  std::this_thread::sleep_for(100ms);
+  // The tone went out whole: 1.5 s of stereo, amid silence (a block of it
+  // where the player was late on a loaded machine).
+  std::string loud;
+  const std::string card = sim.played(0).substr(quiet.size());
+  for (size_t at = 0; at + 4096 <= card.size(); at += 4096) {
+    const std::string b = card.substr(at, 4096);
+    if (b.find_first_not_of('\0') != std::string::npos) loud += b;
+  }
+  const std::string reference = ffmpeg_reference_pcm(path);
+  const size_t at = loud.find(reference.substr(0, 4096));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(loud.compare(at, reference.size() - 4096, reference, 0, reference.size() - 4096), 0);
+  EXPECT_EQ(kovavesk_audio_file_ctrl_read_pcm_data_callback(nullptr, 4), -1);
+  kovavesk_audio_file_ctrl_uninit();
+  kovavesk_hdmitx_audio_out_uninit();
+}
+
+}  // namespace
