@@ -16,21 +16,22 @@ set(kv_ndi_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 # for the hardware's).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KV_NDI_TEST_AV REQUIRED IMPORTED_TARGET libavcodec libavutil)
+set(kv_ndi_doubles ${kv_ndi_tests}/ndi_video_doubles.cpp ${kv_ndi_tests}/ndi_audio_doubles.cpp)
 kv_add_test(NAME ndi_sender_tests SOURCES ${kv_ndi_tests}/ndi_sender_test.cpp
   LIBS castkit kv_ndi_testkit kv_virtual_clock)
 kv_add_test(NAME ndi_discovery_tests SOURCES ${kv_ndi_tests}/ndi_discovery_test.cpp
   LIBS castkit kv_ndi_testkit kv_virtual_clock)
 # The doubles must be in the program itself, not in an archive member the
 # linker may leave out: they are linked whole.
-kv_add_test(NAME ndi_receive_tests SOURCES ${kv_ndi_tests}/ndi_receive_test.cpp ${kv_ndi_tests}/ndi_output_doubles.cpp
+kv_add_test(NAME ndi_receive_tests SOURCES ${kv_ndi_tests}/ndi_receive_test.cpp ${kv_ndi_doubles}
   LIBS castkit kv_ndi_testkit PkgConfig::KV_NDI_TEST_AV)
-kv_add_test(NAME ndi_ptz_tests SOURCES ${kv_ndi_tests}/ndi_ptz_test.cpp ${kv_ndi_tests}/ndi_output_doubles.cpp
+kv_add_test(NAME ndi_ptz_tests SOURCES ${kv_ndi_tests}/ndi_ptz_test.cpp ${kv_ndi_doubles}
   LIBS castkit kv_ndi_testkit PkgConfig::KV_NDI_TEST_AV)
 # Thread-sanitizer runs: the sender's life cycle against its producers, the
 # PTZ probes against off and uninit.
 kv_add_test(NAME ndi_sender_stress SOURCES ${kv_ndi_tests}/ndi_sender_test.cpp
   LIBS castkit kv_ndi_testkit kv_virtual_clock TSAN)
-kv_add_test(NAME ndi_ptz_stress SOURCES ${kv_ndi_tests}/ndi_ptz_test.cpp ${kv_ndi_tests}/ndi_output_doubles.cpp
+kv_add_test(NAME ndi_ptz_stress SOURCES ${kv_ndi_tests}/ndi_ptz_test.cpp ${kv_ndi_doubles}
   LIBS castkit kv_ndi_testkit PkgConfig::KV_NDI_TEST_AV TSAN)
 kv_add_fuzz(NAME ndi_h264_head_fuzz SOURCES ${kv_ndi_tests}/ndi_h264_head_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/ndi_h264_head.cpp)
 if(TARGET ndi_h264_head_fuzz)

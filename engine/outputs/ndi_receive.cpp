@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "audio_resample.h"
 #include "avlog.h"
 #include "fourcc.h"
 #include "ndi/ndi_runtime.h"
@@ -18,7 +19,6 @@
 #include "ndi_discovery.h"
 #include "ndi_h264_head.h"
 #include "ndi_ptz.h"
-#include "pending/audio.h"
 
 namespace {
 

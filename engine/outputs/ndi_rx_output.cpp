@@ -7,13 +7,15 @@
 #include <thread>
 #include <vector>
 
+#include "audio_file_player.h"
+#include "audio_samples.h"
 #include "avlog.h"
 #include "avqueue.h"
 #include "fourcc.h"
+#include "hdmitx_audio.h"
 #include "ndi_discovery.h"
 #include "ndi_receive.h"
 #include "pcm_fifo.h"
-#include "pending/audio.h"
 #include "pending/video.h"
 #include "rga/rga_api.h"
 #include "rkrga.h"

@@ -1,9 +1,11 @@
 // Test doubles, defined in the test program, for what the NDI receive path
-// calls in modules that have not landed: the HDMI output's frame ring (with
-// the shown picture as the display would read it), a decoder with the
-// hardware's 16-aligned strides (on FFmpeg's H.264 decoder), and the HDMI
-// output's audio calls. The dynamic linker prefers these to the library's
-// stand-ins.
+// calls. ndi_video_doubles.cpp: the HDMI output's frame ring (with the shown
+// picture as the display would read it) and a decoder with the hardware's
+// 16-aligned strides (on FFmpeg's H.264 decoder), whose modules have not
+// landed. ndi_audio_doubles.cpp: the HDMI output's audio input (recording
+// what each channel gets) and the audio-file player's playing flag, for tests
+// that need no sound card. The dynamic linker prefers these to the library's
+// definitions.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -36,13 +38,13 @@ struct State {
   int live_decoders = 0;
   int units_decoded = 0;
   int frames_decoded = 0;
+  bool keep_units = false;  // keep a copy of every unit fed to the decoder
+  bool decode = true;       // false: units are only counted (and kept)
+  std::vector<std::vector<uint8_t>> units;
   // audio
   bool pause_display = false;
   bool file_playing = false;
   std::vector<AudioPut> puts;
-  std::vector<int> volumes;  // index of every volume call
-  std::vector<int> volume_formats;
-  int live_resamplers = 0;
 };
 
 State& state();
@@ -52,8 +54,5 @@ PushedFrame lastFrame();
 size_t putCount();
 std::vector<AudioPut> puts();
 
-// Gain of a volume index as the HDMI output's table has it: 0 mutes, 24 is
-// unity, 2 dB a step.
-double gainOf(int index);
 
 }  // namespace ndi_doubles

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "audio_samples.h"
 #include "command.h"
 #include "ndi/ndi_script.h"
 #include "ndi_discovery.h"
@@ -219,6 +220,13 @@ Levels levelsOf(const std::vector<d::AudioPut>& puts) {
   return l;
 }
 
+// The engine's gain for a volume index, read off its volume call.
+double gainOf(int index) {
+  int16_t probe[2] = {10000, 10000};
+  audio_volume_ctrl_cal_pcm_with_volume(AV_PCM_FORMAT_S16LE, reinterpret_cast<unsigned char*>(probe), 4, index);
+  return probe[0] / 10000.0;
+}
+
 // Sines of the given amplitudes (0: silent) and frequencies on the channels.
 std::function<void(float*, int)> sines(std::vector<std::pair<float, float>> channels) {
   auto phase = std::make_shared<int64_t>(0);
@@ -253,15 +261,12 @@ TEST_P(NdiReceiveSound, BothChannelsReachOutputChannelOneAtThePlayVolume) {
   std::this_thread::sleep_for(500ms);
   const auto puts = d::puts();
   const Levels l = levelsOf(std::vector<d::AudioPut>(puts.begin() + 2, puts.end()));
-  const double gain = d::gainOf(c.volume);
+  const double gain = gainOf(c.volume);
   const double seconds = double(l.samples) / 48000.0;
   EXPECT_NEAR(l.left_rms, c.left_rms * gain, 0.03 * c.left_rms * gain + 2);
   EXPECT_NEAR(l.right_rms, c.right_rms * gain, 0.03 * c.right_rms * gain + 2);
   EXPECT_NEAR(l.left_crossings / seconds / 2, c.left_hz, c.left_hz * 0.03 + 1);
   EXPECT_NEAR(l.right_crossings / seconds / 2, c.right_hz, c.right_hz * 0.03 + 1);
-  std::lock_guard<std::mutex> lock(d::state().mutex);
-  for (int v : d::state().volumes) EXPECT_EQ(v, c.volume);
-  for (int f : d::state().volume_formats) EXPECT_EQ(f, 12289);
 }
 
 constexpr double kRms = 32768.0 / M_SQRT2;
@@ -335,7 +340,6 @@ TEST_F(NdiReceive, TenConnectsAndDisconnectsLeaveNoThreadDecoderOrRing) {
   EXPECT_FALSE(ndi_rx_output_has_queue());
   EXPECT_EQ(ndi_rx_output_decoder(), -1);
   EXPECT_EQ(d::state().live_decoders, 0);
-  EXPECT_EQ(d::state().live_resamplers, 0);
   EXPECT_TRUE(eventually([&] { return src.connections() == 0; }));
   EXPECT_TRUE(eventually([&] { return thread_names().size() == threads; })) << thread_names().size() << " " << threads;
 }

@@ -3,6 +3,7 @@
 // frame-sync, PTZ commands reach the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,9 @@ std::vector<Found> findAll(NDIlib_find_instance_t finder) {
   const NDIlib_source_t* list = NDIlib_find_get_current_sources(finder, &n);
   std::vector<Found> out;
   for (uint32_t i = 0; i < n; ++i) out.push_back({list[i].name, list[i].url_address});
+  // Sources are listed in the order their announces came: sorted, a test
+  // does not depend on which of two sockets was read first.
+  std::sort(out.begin(), out.end(), [](const Found& x, const Found& y) { return x.name < y.name; });
   return out;
 }
 
@@ -74,6 +78,7 @@ std::vector<uint8_t> unit(uint8_t nal, uint8_t fill, size_t size) {
 TEST(NdiRuntime, AFinderListsSourcesByNameAndAddressAndForgetsOneThatLeaves) {
   auto a = std::make_unique<Source>("Camera A");
   Source b("Camera B");
+  const std::string a_url = a->url();
   ASSERT_TRUE(a->ok() && b.ok());
   NDIlib_find_instance_t finder = NDIlib_find_create_v2(nullptr);
   ASSERT_NE(finder, nullptr);
@@ -86,14 +91,19 @@ TEST(NdiRuntime, AFinderListsSourcesByNameAndAddressAndForgetsOneThatLeaves) {
   EXPECT_EQ(found[1].url, b.url());
   EXPECT_FALSE(NDIlib_find_wait_for_sources(finder, 300)) << "nothing changed since the list was taken";
 
-  const NDIlib_source_t* before = NDIlib_find_get_current_sources(finder, nullptr);
+  uint32_t before_count = 0;
+  const NDIlib_source_t* before = NDIlib_find_get_current_sources(finder, &before_count);
+  ASSERT_EQ(before_count, 2u);
+  const int a_row = std::string(before[0].name) == "Camera A" ? 0 : 1;
   a.reset();  // says goodbye
   EXPECT_TRUE(NDIlib_find_wait_for_sources(finder, 2000));
   found = findAll(finder);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Camera B");
   // An earlier list stays readable while the finder lives.
-  EXPECT_STREQ(before[0].name, "Camera A");
+  EXPECT_STREQ(before[a_row].name, "Camera A");
+  EXPECT_EQ(before[a_row].url_address, a_url);
+  EXPECT_STREQ(before[1 - a_row].name, "Camera B");
   NDIlib_find_destroy(finder);
 }
 

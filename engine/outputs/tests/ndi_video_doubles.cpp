@@ -1,6 +1,5 @@
 #include "ndi_output_doubles.h"
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -10,7 +9,6 @@ extern "C" {
 }
 
 #include "fourcc.h"
-#include "pending/audio.h"
 #include "pending/video.h"
 
 namespace ndi_doubles {
@@ -27,10 +25,11 @@ void reset() {
   s.frames.clear();
   s.reserved = false;
   s.units_decoded = s.frames_decoded = 0;
+  s.keep_units = false;
+  s.decode = true;
+  s.units.clear();
   s.pause_display = s.file_playing = false;
   s.puts.clear();
-  s.volumes.clear();
-  s.volume_formats.clear();
 }
 
 size_t frameCount() {
@@ -53,11 +52,6 @@ std::vector<AudioPut> puts() {
   return state().puts;
 }
 
-double gainOf(int index) {
-  if (index <= 0) return 0.0;
-  if (index > 37) index = 37;
-  return std::pow(10.0, (index - 24) * 2.0 / 20.0);
-}
 
 }  // namespace ndi_doubles
 
@@ -162,6 +156,8 @@ int rkmpp_decoder_api_process(int index, char* data, unsigned int length, char* 
   {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().units_decoded++;
+    if (state().keep_units) state().units.emplace_back(data, data + length);
+    if (!state().decode) return 0;
   }
   std::vector<uint8_t> padded(data, data + length);
   padded.resize(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -206,85 +202,4 @@ void rkmpp_decoder_api_uninit(int index) {
   g_running[index] = false;
   std::lock_guard<std::mutex> lock(state().mutex);
   state().live_decoders--;
-}
-
-// ---- HDMI output audio, volume, file player, sample converter ----
-
-void kovavesk_hdmitx_audio_out_put_pcm_data(int channel, unsigned char* data, int length) {
-  ndi_doubles::AudioPut put;
-  put.channel = channel;
-  put.samples.resize(size_t(length) / 2);
-  std::memcpy(put.samples.data(), data, put.samples.size() * 2);
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().puts.push_back(std::move(put));
-}
-
-bool kovavesk_hdmitx_audio_get_pause_display(void) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().pause_display;
-}
-
-bool kovavesk_audio_file_is_playing(void) {
-  std::lock_guard<std::mutex> lock(state().mutex);
-  return state().file_playing;
-}
-
-int audio_volume_ctrl_cal_pcm_with_volume(AV_PCM_FORMAT format, unsigned char* pcm, int length, int volume) {
-  {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().volumes.push_back(volume);
-    state().volume_formats.push_back(int(format));
-  }
-  const double gain = ndi_doubles::gainOf(volume);
-  for (int i = 0; i + 1 < length; i += 2) {
-    int16_t s;
-    std::memcpy(&s, pcm + i, 2);
-    double v = std::trunc(s * gain);
-    v = std::max(-32768.0, std::min(32767.0, v));
-    s = int16_t(v);
-    std::memcpy(pcm + i, &s, 2);
-  }
-  return 1;
-}
-
-// Interleaved float to interleaved 16-bit at the same rate and channels, as
-// libswresample rounds.
-struct _AudioResample_T {
-  int channels;
-};
-
-int audioresample_init(_AudioResample_T** handle, uint8_t input_channels, uint32_t input_rate, int input_format,
-                       uint8_t output_channels, uint32_t output_rate, int output_format) {
-  if (!handle || input_channels != output_channels || input_rate != output_rate || input_format != 14 ||
-      output_format != 2) {
-    if (handle) *handle = nullptr;
-    return 0;
-  }
-  *handle = new _AudioResample_T{input_channels};
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().live_resamplers++;
-  return 1;
-}
-
-int audioresample_resample(_AudioResample_T* handle, const uint8_t* input, int input_bytes, uint8_t* output,
-                           int* output_bytes) {
-  if (!handle || !output_bytes) return 0;
-  const int samples = std::min(input_bytes / 4, *output_bytes / 2);
-  for (int i = 0; i < samples; ++i) {
-    float f;
-    std::memcpy(&f, input + 4 * i, 4);
-    const long v = std::lrintf(f * 32768.0f);
-    const int16_t s = int16_t(std::max(-32768L, std::min(32767L, v)));
-    std::memcpy(output + 2 * i, &s, 2);
-  }
-  *output_bytes = samples * 2;
-  return 1;
-}
-
-void audioresample_uninit(_AudioResample_T** handle) {
-  if (!handle || !*handle) return;
-  delete *handle;
-  *handle = nullptr;
-  std::lock_guard<std::mutex> lock(state().mutex);
-  state().live_resamplers--;
 }
