@@ -154,10 +154,14 @@ void Sender::startPeer(int fd) {
     peer->ptz_pending = true;
     peer->ptz_due = Clock::now() + std::chrono::milliseconds(options_.ptz_delay_ms);
   }
+  // Listed before its writer starts: once the receiver has the source's
+  // information, every frame sent after reaches it.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    peers_.push_back(peer);
+  }
   peer->writer = std::thread([this, peer] { peerWriter(peer); });
   peer->reader = std::thread([this, peer] { peerReader(peer); });
-  std::lock_guard<std::mutex> lock(mutex_);
-  peers_.push_back(peer);
 }
 
 void Sender::peerWriter(const std::shared_ptr<Peer>& peer) {

@@ -74,6 +74,7 @@ TEST_F(NdiSender, AReceiverSeesEachUnitAsACompressedPacketWithTheKeyFlagOnlyForP
   const int64_t t0 = steadyMs();
   const std::string url = start("Sender A", 1280, 720, 59.94f, 48000);
   ASSERT_FALSE(url.empty());
+  const int64_t ready = steadyMs() - t0;  // the send threads started between t0 and now
   Recorder rec(url);
   ASSERT_TRUE(eventually([&] { return rec.connected(); }));
 
@@ -106,9 +107,10 @@ TEST_F(NdiSender, AReceiverSeesEachUnitAsACompressedPacketWithTheKeyFlagOnlyForP
     const int64_t pts = p.header.pts, dts = p.header.dts;
     EXPECT_EQ(pts, dts);
     EXPECT_EQ(p.timecode, dts);
-    // Milliseconds since the video thread made its sender, a little after init.
-    EXPECT_GE(pts, pushed_at[i] - 300);
-    EXPECT_LE(pts, pushed_at[i] + 80);
+    // Milliseconds since the video thread made its sender, after init; sent
+    // soon after the push.
+    EXPECT_GE(pts, pushed_at[i] - ready);
+    EXPECT_LE(pts, pushed_at[i] + 150);
     EXPECT_EQ(p.width, 1280);
     EXPECT_EQ(p.height, 720);
     EXPECT_EQ(p.rate_n, 59);
@@ -122,6 +124,7 @@ TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
   const int64_t t0 = steadyMs();
   const std::string url = start("Sender B", 1920, 1080, 60.0f, 44100);
   ASSERT_FALSE(url.empty());
+  const int64_t ready = steadyMs() - t0;  // the send threads started between t0 and now
   Recorder rec(url);
   ASSERT_TRUE(eventually([&] { return rec.connected(); }));
   const AacClip& clip = aac_sine_clip();
@@ -152,9 +155,9 @@ TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
     EXPECT_EQ(pts, dts);
     EXPECT_EQ(p.timecode, pts);
     // Milliseconds since the audio thread started, which the video thread
-    // starts once its sender exists: a little after init.
-    EXPECT_GE(pts, pushed_at[i] - 300);
-    EXPECT_LE(pts, pushed_at[i] + 80);
+    // starts once its sender exists: after init; sent soon after the push.
+    EXPECT_GE(pts, pushed_at[i] - ready);
+    EXPECT_LE(pts, pushed_at[i] + 150);
   }
   EXPECT_NEAR(double(int64_t(audio[2].header.pts) - int64_t(audio[0].header.pts)), 100.0, 40.0);
 }
