@@ -105,8 +105,11 @@ void ndi_rx_ctrl_process_recv_audio() {
   uint8_t block[kBlockBytes];
   bool warned = false;
   while (g_rx.run) {
-    if (nowMs() - last_capture < 14) {
-      usleep(500);
+    // Captures at most every 14 ms (7/10 of a block): the wait is slept in
+    // one go, not polled, so an idle receiver costs next to nothing.
+    const int64_t waited = nowMs() - last_capture;
+    if (waited < 14) {
+      usleep(useconds_t(14 - waited) * 1000);
       continue;
     }
     NDIlib_audio_frame_v3_t frame;

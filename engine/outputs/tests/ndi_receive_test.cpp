@@ -332,7 +332,9 @@ TEST_F(NdiReceive, TenConnectsAndDisconnectsLeaveNoThreadDecoderOrRing) {
     SCOPED_TRACE(i);
     ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>("Cycled source")), 1);
     EXPECT_TRUE(ndi_rx_ctrl_get_source_connect_status());
-    if (i % 3 == 0) EXPECT_TRUE(eventually([] { return d::frameCount() > 0 && d::putCount() > 0; }));
+    if (i % 3 == 0) {
+      EXPECT_TRUE(eventually([] { return d::frameCount() > 0 && d::putCount() > 0; }));
+    }
     kovavesk_ndi_rx_ctrl_disconnect_source();
   }
   EXPECT_FALSE(ndi_rx_ctrl_get_source_connect_status());

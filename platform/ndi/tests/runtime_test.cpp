@@ -266,7 +266,9 @@ TEST(NdiRuntime, PlanarFloatKeepsTheSourcesChannelsAndRunsSilentWhenTooFewSample
   ASSERT_TRUE(eventually([&] {
     NDIlib_framesync_capture_audio_v2(rx.fs, &audio, 48000, 2, 1024);
     const bool got = audio.data && reinterpret_cast<float*>(audio.data)[0] != 0.0f;
-    if (got) EXPECT_FLOAT_EQ(reinterpret_cast<float*>(audio.data)[0], 1025 / 2048.0f);
+    if (got) {
+      EXPECT_FLOAT_EQ(reinterpret_cast<float*>(audio.data)[0], 1025 / 2048.0f);
+    }
     NDIlib_framesync_free_audio_v2(rx.fs, &audio);
     return got;
   }));

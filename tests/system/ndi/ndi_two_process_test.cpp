@@ -74,7 +74,9 @@ class NdiTwoProcess : public ::testing::Test {
   }
   void TearDown() override {
     kovavesk_ndi_rx_ctrl_disconnect_source();
-    if (peer_) EXPECT_EQ(peer_->stop(), 0);
+    if (peer_) {
+      EXPECT_EQ(peer_->stop(), 0);
+    }
     run_command("ip link del eth0");
   }
   std::unique_ptr<SenderPeer> peer_;

@@ -3,7 +3,8 @@
 // access units of an Annex-B file (as the encoder's fan-out would) and the
 // AAC frames of an ADTS file (as the programme audio would), until its
 // standard input closes. Prints "ready <source name>" once the sender runs.
-//   ndi_sender_peer <file.h264> <file.aac> <fps>
+//   ndi_sender_peer <file.h264> <file.aac> <fps> [<width> <height>]
+// (the picture size the units carry; 1920x1080 when not given)
 #include <unistd.h>
 
 #include <atomic>
@@ -55,9 +56,14 @@ void play(const std::vector<Unit>& units, std::chrono::microseconds every, Push 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: %s <file.h264> <file.aac> <fps>\n", argv[0]);
+  if (argc != 4 && argc != 6) {
+    fprintf(stderr, "usage: %s <file.h264> <file.aac> <fps> [<width> <height>]\n", argv[0]);
     return 2;
+  }
+  static uint16_t width = 1920, height = 1080;
+  if (argc == 6) {
+    width = uint16_t(atoi(argv[4]));
+    height = uint16_t(atoi(argv[5]));
   }
   const auto units = ndi_script::splitAccessUnits(readFile(argv[1]));
   const auto frames = aacFrames(readFile(argv[2]));
@@ -73,7 +79,7 @@ int main(int argc, char** argv) {
 
   std::thread video(play<std::vector<uint8_t>, void (*)(const std::vector<uint8_t>&)>, std::cref(units),
                     std::chrono::microseconds(1000000 / fps), [](const std::vector<uint8_t>& u) {
-                      ndi_hx_tx_ctrl_push_video_data(u.data(), uint32_t(u.size()), 1920, 1080, 0);
+                      ndi_hx_tx_ctrl_push_video_data(u.data(), uint32_t(u.size()), width, height, 0);
                     });
   std::thread audio(play<std::vector<uint8_t>, void (*)(const std::vector<uint8_t>&)>, std::cref(frames),
                     std::chrono::microseconds(1024 * 1000000 / 48000), [](const std::vector<uint8_t>& f) {
