@@ -8,6 +8,7 @@
 #include "ndi_rx_output.h"
 #include "pending/outputs.h"
 #include "pending/video.h"
+#include "recording_control.h"
 #include "rtmp_pusher.h"
 
 namespace {
