@@ -224,7 +224,9 @@ TEST_F(NdiSender, AUnitOverTenMebibytesIsDroppedAndThePictureGoesOn) {
   const auto after = unit(0x67, 700, 4);
   for (const auto* u : {&first, &huge, &limit, &after})
     ndi_hx_tx_ctrl_push_video_data(u->data(), uint32_t(u->size()), 1920, 1080, 0);
-  ASSERT_TRUE(rec.waitFor(3, 0, 5000));
+  // Ten MiB crosses the loopback (and the sanitizer's copies) slowly on a
+  // loaded machine: a generous limit, met as soon as the three are in.
+  ASSERT_TRUE(rec.waitFor(3, 0, 20000));
   std::this_thread::sleep_for(100ms);
   const auto video = ofKind(rec.packets(), true);
   ASSERT_EQ(video.size(), 3u);
