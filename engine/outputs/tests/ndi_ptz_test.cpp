@@ -156,7 +156,8 @@ TEST_F(NdiPtz, OffDuringAProbeLeavesNoEntry) {
   ASSERT_EQ(ndi_ptz_ctrl_connect("Slow camera", false), 1);
   // Off waited for the probe, which let go of its receiver.
   EXPECT_TRUE(eventually([&] { return camera.connections() == 0; }, 500ms));
-  EXPECT_TRUE(eventually([&] { return thread_names().size() == threads; }, 500ms));
+  // The camera reaps its side of the connection on its own thread: allow it time.
+  EXPECT_TRUE(eventually([&] { return thread_names().size() == threads; }, 3000ms));
   std::this_thread::sleep_for(2500ms);  // past the time the camera offers PTZ
   EXPECT_EQ(ndi_ptz_ctrl_entry_count(), 0);
 }
@@ -179,7 +180,8 @@ TEST_F(NdiPtz, UninitWaitsForEveryProbe) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1500ms) << "a cancelled probe ends within its current wait";
   // The probes are gone with their receivers (and the cameras' threads for them).
   EXPECT_TRUE(eventually([&] { return slow.connections() == 0 && plain.connections() == 0; }, 500ms));
-  EXPECT_TRUE(eventually([&] { return thread_names().size() == threads; }, 500ms));
+  // The camera reaps its side of the connection on its own thread: allow it time.
+  EXPECT_TRUE(eventually([&] { return thread_names().size() == threads; }, 3000ms));
   std::this_thread::sleep_for(2000ms);
   EXPECT_EQ(ndi_ptz_ctrl_entry_count(), 0);
 }
