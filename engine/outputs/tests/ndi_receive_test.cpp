@@ -343,7 +343,9 @@ TEST_F(NdiReceive, TenConnectsAndDisconnectsLeaveNoThreadDecoderOrRing) {
   EXPECT_EQ(ndi_rx_output_decoder(), -1);
   EXPECT_EQ(d::state().live_decoders, 0);
   EXPECT_TRUE(eventually([&] { return src.connections() == 0; }));
-  EXPECT_TRUE(eventually([&] { return thread_names().size() == threads; })) << thread_names().size() << " " << threads;
+  // No more threads than before: the source may still have been reaping a
+  // probe's connection when the count was taken.
+  EXPECT_TRUE(eventually([&] { return thread_names().size() <= threads; })) << thread_names().size() << " " << threads;
 }
 
 TEST_F(NdiReceive, ANameNotInTheListConnectsNothing) {
