@@ -1,0 +1,16 @@
+# The command groups of the system, factory, video, audio and media
+# functions and the data blocks in both directions, each family in its own
+# file; the audio operations they call until the audio modules land.
+target_sources(controld_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/key_led_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/system_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/factory_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audio_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_in_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_out_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../pending/audio.cpp)
