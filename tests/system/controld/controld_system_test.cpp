@@ -33,6 +33,8 @@ class Controld {
       dup2(out, 1);
       dup2(out, 2);
       close(pty_);
+      // The simulated FPGA, so that takes and register reads complete.
+      setenv("DEVICE_SIM", "1", 1);
       execl(CONTROLD_PATH, "controld", static_cast<char*>(nullptr));
       _exit(127);
     }
