@@ -67,6 +67,8 @@ void reloadCustomIfIncomplete() {
 
 void customTiming(const Command_TypeDef& req) {
   Command_TypeDef* reply = ReplyRecord();
+  // Loaded before a value is set, so that the first value set is kept.
+  reloadCustomIfIncomplete();
   if (req.subCommand == 22) {
     if (req.data0 < 3) {
       g_custom[req.data0] = value16(req);
