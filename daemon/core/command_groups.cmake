@@ -14,3 +14,12 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/data_in_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_out_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../pending/audio.cpp)
+
+kv_add_test(NAME controld_command_groups_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/services_fixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/command_groups_test.cpp
+  LIBS controld_lib kv_virtual_clock)
+if(TARGET controld_command_groups_tests)
+  target_include_directories(controld_command_groups_tests PRIVATE ${CMAKE_SOURCE_DIR}/daemon/video/tests)
+endif()
