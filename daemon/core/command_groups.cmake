@@ -23,3 +23,8 @@ kv_add_test(NAME controld_command_groups_tests
 if(TARGET controld_command_groups_tests)
   target_include_directories(controld_command_groups_tests PRIVATE ${CMAKE_SOURCE_DIR}/daemon/video/tests)
 endif()
+
+kv_add_fuzz(NAME data_in_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/data_in_fuzz.cpp
+  LIBS controld_lib kv_virtual_clock
+  SECONDS 5)
