@@ -5,9 +5,8 @@
 //   (0xA2 sub 24, answered by the dispatcher itself), p50 and p99;
 // - a 4000-byte 0xF0 sub 0x10 block (text-window bitmap lines) beside a
 //   20-byte one, from the datagram that ends the block to the reply.
-#include <benchmark/benchmark.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>

@@ -189,20 +189,34 @@ void fpgaRead(const uint8_t* b) {
 // The data bytes each sub-command reads; a shorter block is refused.
 int bytesNeeded(uint8_t sub) {
   switch (sub) {
-    case 0x01: return 18;
-    case 0x09: return kInputCfgBytes;
-    case 0x0B: return kInputAuxBytes;
-    case 0x0F: return kTextWindowBytes;
-    case 0x10: return 9;
-    case 0x11: return kPgmLayerInBytes;
-    case 0x15: return kChromaBytes;
-    case 0x16: return kDskBytes;
-    case 0x1C: return 18;
-    case 0x44: return kSerialBytes;
-    case 0x51: return kVfaBytes;
-    case 0xF4: return 8;
-    case 0xF5: return 4;
-    default: return 0;
+    case 0x01:
+      return 18;
+    case 0x09:
+      return kInputCfgBytes;
+    case 0x0B:
+      return kInputAuxBytes;
+    case 0x0F:
+      return kTextWindowBytes;
+    case 0x10:
+      return 9;
+    case 0x11:
+      return kPgmLayerInBytes;
+    case 0x15:
+      return kChromaBytes;
+    case 0x16:
+      return kDskBytes;
+    case 0x1C:
+      return 18;
+    case 0x44:
+      return kSerialBytes;
+    case 0x51:
+      return kVfaBytes;
+    case 0xF4:
+      return 8;
+    case 0xF5:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -227,8 +241,12 @@ void CmdGroup_DataIn(void) {
   }
   bool ok = true;
   switch (sub) {
-    case 0x01: ok = presetLayer(d0, b); break;
-    case 0x09: inputSettings(d0, b); return;
+    case 0x01:
+      ok = presetLayer(d0, b);
+      break;
+    case 0x09:
+      inputSettings(d0, b);
+      return;
     case 0x0B:
       // Inputs past the five entries: the block is ignored.
       if (d0 < kInputs) InputAux_Decode(b, &GetUserSetting()->inputAux[d0]);
@@ -257,13 +275,27 @@ void CmdGroup_DataIn(void) {
       Dsk_Decode(b, count, &GetViewSetting()->pstOverlay);
       DSK_SetOnOff(GetViewSetting()->pstOverlay.dskOn);
       break;
-    case 0x1C: ok = background(d0, b); break;
-    case 0x24: ok = keyLeds(d0, b, count); break;
-    case 0x42: ok = labelText(d0, b, count); break;
-    case 0x44: ok = Sn_Write(b, count) >= 0; break;
-    case 0x45: ok = btName(b, count); break;
-    case 0x51: Vfa_Decode(b, GetUserSetting()); break;
-    case 0x80: ok = AudioEffect_DiffSetting(d0 / 16, d0 % 16, b, count) != 0; break;
+    case 0x1C:
+      ok = background(d0, b);
+      break;
+    case 0x24:
+      ok = keyLeds(d0, b, count);
+      break;
+    case 0x42:
+      ok = labelText(d0, b, count);
+      break;
+    case 0x44:
+      ok = Sn_Write(b, count) >= 0;
+      break;
+    case 0x45:
+      ok = btName(b, count);
+      break;
+    case 0x51:
+      Vfa_Decode(b, GetUserSetting());
+      break;
+    case 0x80:
+      ok = AudioEffect_DiffSetting(d0 / 16, d0 % 16, b, count) != 0;
+      break;
     case 0xF4:
       ok = fpgaAddressOk(b);
       if (ok) fpgaWrite(b);
@@ -273,7 +305,8 @@ void CmdGroup_DataIn(void) {
       if (!ok) break;
       fpgaRead(b);
       return;
-    default: return;  // consumed, unanswered
+    default:
+      return;  // consumed, unanswered
   }
   if (ok)
     SendWriteRs232Command();

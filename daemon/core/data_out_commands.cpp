@@ -191,8 +191,12 @@ void CmdGroup_DataOut(void) {
       else if (d0 >= 10 && d0 <= 13)
         n = pictureLayer(d0 - 10, b);
       break;
-    case 3: n = inputTypes(b, kInputs, true); break;
-    case 4: n = inputTypes(b, 4, false); break;
+    case 3:
+      n = inputTypes(b, kInputs, true);
+      break;
+    case 4:
+      n = inputTypes(b, 4, false);
+      break;
     case 9:
       if (d0 >= kInputs) {
         SendWriteRs232Command();  // no such input: no block
@@ -201,7 +205,9 @@ void CmdGroup_DataOut(void) {
       InputCfg_Encode(GetUserSetting()->inputCfg[d0], b);
       n = kInputCfgBytes;
       break;
-    case 10: n = inputMeasures(b); break;
+    case 10:
+      n = inputMeasures(b);
+      break;
     case 11:
       if (d0 < kInputs) {
         InputAux_Encode(GetUserSetting()->inputAux[d0], b);
@@ -236,8 +242,12 @@ void CmdGroup_DataOut(void) {
       Dsk_Encode(GetViewSetting()->pstOverlay, b);
       n = kDskBytes;
       break;
-    case 36: n = d0 == kAllKeys || d0 < kKeyLedCount ? keyLeds(d0, b) : -1; break;
-    case 64: n = layerSummary(b); break;
+    case 36:
+      n = d0 == kAllKeys || d0 < kKeyLedCount ? keyLeds(d0, b) : -1;
+      break;
+    case 64:
+      n = layerSummary(b);
+      break;
     case 65:
       std::memset(b, 0, 4);
       n = 4;
@@ -249,8 +259,12 @@ void CmdGroup_DataOut(void) {
       }
       n = labelText(d0, b);
       break;
-    case 68: n = serialNumber(b); break;
-    case 69: n = btName(b); break;
+    case 68:
+      n = serialNumber(b);
+      break;
+    case 69:
+      n = btName(b);
+      break;
     case 80:
       sendBlock(audioLevels(d0 == 15, b), false);
       return;
@@ -262,7 +276,9 @@ void CmdGroup_DataOut(void) {
       n = d0 / 16 <= 4 ? AudioEffect_GetSetting(d0 / 16, d0 % 16, b) : 0;
       if (n <= 0) n = -1;
       break;
-    case 0xB2: n = clocks(b); break;
+    case 0xB2:
+      n = clocks(b);
+      break;
     case 0xF4:
       if (d0 != 0) {
         n = -1;  // FPGA addresses are 16 bits
@@ -270,7 +286,9 @@ void CmdGroup_DataOut(void) {
       }
       n = fpgaRead(req, b);
       break;
-    default: SendWriteRs232Command(); return;  // no block
+    default:
+      SendWriteRs232Command();
+      return;  // no block
   }
   if (n < 0)
     SendErrorReply();

@@ -9,6 +9,7 @@
 #include "cmd_groups.h"
 #include "cmd_reply.h"
 #include "file.h"
+#include "fpga_regs.h"
 #include "layers.h"
 #include "multiview.h"
 #include "mv_labels.h"
@@ -20,7 +21,6 @@
 #include "pip_keys.h"
 #include "settings.h"
 #include "text_windows.h"
-#include "fpga_regs.h"
 
 namespace {
 
@@ -35,13 +35,26 @@ void effectBlock(uint8_t stage, uint8_t channel) {
 // The single steps of the Bluetooth module, one by number.
 void bluetoothTest(uint8_t test, uint8_t argument) {
   switch (test) {
-    case 0: Bt_EnsureI2sConfig(); break;
-    case 1: Bt_SetPower(argument); break;
-    case 2: Bt_Pair(argument); break;
-    case 3: Bt_SendDisconnect(); break;
-    case 4: Bt_Reboot(); break;
-    case 5: Bt_PollState(); break;
-    default: break;
+    case 0:
+      Bt_EnsureI2sConfig();
+      break;
+    case 1:
+      Bt_SetPower(argument);
+      break;
+    case 2:
+      Bt_Pair(argument);
+      break;
+    case 3:
+      Bt_SendDisconnect();
+      break;
+    case 4:
+      Bt_Reboot();
+      break;
+    case 5:
+      Bt_PollState();
+      break;
+    default:
+      break;
   }
 }
 
@@ -79,61 +92,123 @@ void CmdGroup_Factory(void) {
   const uint8_t d0 = req.data0, d1 = req.data1, d2 = req.data2;
   // Sub-commands that answer before they act.
   switch (req.subCommand) {
-    case 17: case 18: case 19: case 35: case 37: case 38: case 39: case 40: case 48:
+    case 17:
+    case 18:
+    case 19:
+    case 35:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 48:
       SendWriteRs232Command();
       break;
-    default: break;
+    default:
+      break;
   }
   switch (req.subCommand) {
-    case 0: Board_SendCmd(kAudioBoardPort, 0x69, 0, d0, d1, d2); break;
-    case 1: Board_SendCmd(kAudioBoardPort, 0x69, 8, d0, d1, d2); break;
-    case 2: AudioEffect_Sync(); break;
-    case 3: AudioFpga_SetReg(uint16_t(d0 << 8 | d1), d2); [[fallthrough]];
+    case 0:
+      Board_SendCmd(kAudioBoardPort, 0x69, 0, d0, d1, d2);
+      break;
+    case 1:
+      Board_SendCmd(kAudioBoardPort, 0x69, 8, d0, d1, d2);
+      break;
+    case 2:
+      AudioEffect_Sync();
+      break;
+    case 3:
+      AudioFpga_SetReg(uint16_t(d0 << 8 | d1), d2);
+      [[fallthrough]];
     case 4:
       reply->data2 = AudioFpga_GetReg(uint16_t(d0 << 8 | d1));
       SendReplyAndMirror();
       return;
-    case 5: effectBlock(d0, d1); break;
-    case 17: bluetoothTest(d0, d1); return;
-    case 18: bluetoothName(d0, d1); return;
+    case 5:
+      effectBlock(d0, d1);
+      break;
+    case 17:
+      bluetoothTest(d0, d1);
+      return;
+    case 18:
+      bluetoothName(d0, d1);
+      return;
     case 19:
       if (d2)
         Bkg_SetLayerOn(d0, d1);
       else
         Still_SetLayerOn(d0, d1);
       return;
-    case 33: TimeIndicators_Redraw(); break;
-    case 34: Net_CheckApplied(); break;
-    case 35: Net_Show(); return;
+    case 33:
+      TimeIndicators_Redraw();
+      break;
+    case 34:
+      Net_CheckApplied();
+      break;
+    case 35:
+      Net_Show();
+      return;
     case 36: {
       char text[3] = {};
       File_Load(kOutFormatFile, text, 2);
       printf("read back out format =%d,%s\r\n", OutFmt_GetFormat(0), text);
       break;
     }
-    case 37: Bkg_LoadFile(d0, d1, d2); return;
-    case 38: Still_LoadFile(d0, d1, d2); return;
-    case 39: Logo_ApplyAll(); return;
-    case 40: Logo_LoadFile(d0, d1, d2); return;
-    case 41: UserSetting_Save(0); break;
-    case 42: testFile(d0, d1); break;
-    case 43: Multiview_SetBufferBases(d0, d1); break;
-    case 44: Multiview_PlaceWindow(d0); break;
-    case 45: Output_SetHold(d0, d1); break;
-    case 46: MvLabel_DrawTestTitle("TEST"); break;
-    case 47: LUT_LoadFile(d0); break;
-    case 48: Input_SetSource(d0, d1); return;
-    case 49: FPGA_SetInputSourceBit(d0, d1); break;
-    case 50: OSD_TestTimerLabel(d0); break;
+    case 37:
+      Bkg_LoadFile(d0, d1, d2);
+      return;
+    case 38:
+      Still_LoadFile(d0, d1, d2);
+      return;
+    case 39:
+      Logo_ApplyAll();
+      return;
+    case 40:
+      Logo_LoadFile(d0, d1, d2);
+      return;
+    case 41:
+      UserSetting_Save(0);
+      break;
+    case 42:
+      testFile(d0, d1);
+      break;
+    case 43:
+      Multiview_SetBufferBases(d0, d1);
+      break;
+    case 44:
+      Multiview_PlaceWindow(d0);
+      break;
+    case 45:
+      Output_SetHold(d0, d1);
+      break;
+    case 46:
+      MvLabel_DrawTestTitle("TEST");
+      break;
+    case 47:
+      LUT_LoadFile(d0);
+      break;
+    case 48:
+      Input_SetSource(d0, d1);
+      return;
+    case 49:
+      FPGA_SetInputSourceBit(d0, d1);
+      break;
+    case 50:
+      OSD_TestTimerLabel(d0);
+      break;
     case 51:
       if (d1)
         OSD_ShowTestPattern(d0);
       else
         OSD_HideWindow(d0);
       break;
-    case 52: DSK_SetOnOff(d0); break;
-    case 53: Vfa_SelectView(d0); break;
-    default: return;  // unanswered
+    case 52:
+      DSK_SetOnOff(d0);
+      break;
+    case 53:
+      Vfa_SelectView(d0);
+      break;
+    default:
+      return;  // unanswered
   }
   SendWriteRs232Command();
 }

@@ -25,16 +25,21 @@ void CmdGroup_KeyLedState(void) {
       KeyLeds_SetDefaults();
       KeyLeds_LoadAndSend();
       return;
-    case 1: KeyLed_SetBrightness(req.data0); [[fallthrough]];
+    case 1:
+      KeyLed_SetBrightness(req.data0);
+      [[fallthrough]];
     case 2:
       reply->data0 = KeyLed_GetBrightness();
       SendReplyAndMirror();
       return;
-    case 3: KeyLed_SetState(req.data0, req.data1); [[fallthrough]];
+    case 3:
+      KeyLed_SetState(req.data0, req.data1);
+      [[fallthrough]];
     case 4:
       reply->data1 = KeyLed_GetState(req.data0);
       SendReplyAndMirror();
       return;
-    default: return;  // unanswered
+    default:
+      return;  // unanswered
   }
 }

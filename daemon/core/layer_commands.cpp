@@ -67,23 +67,43 @@ void CmdGroup_Layers(void) {
   const uint16_t value = uint16_t(req.data1 | req.data2 << 8);
   if (windowCommand(req.subCommand, n, layer, value)) return;
   switch (req.subCommand) {
-    case 0: layer.byte1 = req.data1; [[fallthrough]];
-    case 1: answer(layer.byte1, 0); return;
+    case 0:
+      layer.byte1 = req.data1;
+      [[fallthrough]];
+    case 1:
+      answer(layer.byte1, 0);
+      return;
     case 2:
       if (req.data2 == 0) PstLayer_SetSource(Pip_GetLayer(), req.data1);
       [[fallthrough]];
-    case 3: answer(layer.source, 0); return;
-    case 20: layer.byte2 = req.data1; [[fallthrough]];
-    case 21: answer(layer.byte2, 0); return;
-    case 22: layer.byte3 = req.data1; [[fallthrough]];
-    case 23: answer(layer.byte3, 0); return;
+    case 3:
+      answer(layer.source, 0);
+      return;
+    case 20:
+      layer.byte2 = req.data1;
+      [[fallthrough]];
+    case 21:
+      answer(layer.byte2, 0);
+      return;
+    case 22:
+      layer.byte3 = req.data1;
+      [[fallthrough]];
+    case 23:
+      answer(layer.byte3, 0);
+      return;
     case 24:
     case 25:
     case 64:
     case 65:
-    case 67: answer(0, 0); return;
-    case 26: Pip_SetLayer(req.data1); [[fallthrough]];
-    case 27: answer(uint8_t(Pip_GetLayer()), 0); return;
+    case 67:
+      answer(0, 0);
+      return;
+    case 26:
+      Pip_SetLayer(req.data1);
+      [[fallthrough]];
+    case 27:
+      answer(uint8_t(Pip_GetLayer()), 0);
+      return;
     case 28:
       PstLayer_SetOnOff(n, req.data1, 0);
       SendReplyAndMirror();
@@ -92,12 +112,16 @@ void CmdGroup_Layers(void) {
       reply->data1 = PstLayer_IsOn(n);
       SendReplyAndMirror();
       return;
-    case 30: Live_SetPipMode(req.data1); [[fallthrough]];
+    case 30:
+      Live_SetPipMode(req.data1);
+      [[fallthrough]];
     case 31:
       reply->data1 = Pip_GetMode();
       SendReplyAndMirror();
       return;
-    case 52: SendWriteRs232Command(); return;
+    case 52:
+      SendWriteRs232Command();
+      return;
     case 66:
       if (GetUserSetting()->flag950 != 0) Take_ExecuteFast(1);
       Take_ExecuteFast(0);
@@ -128,12 +152,18 @@ void CmdGroup_Layers(void) {
       Feather_SetWidth(value);
       SendWriteRs232Command();
       return;
-    case 85: answer16(Feather_GetWidth()); return;
+    case 85:
+      answer16(Feather_GetWidth());
+      return;
     case 86:
       Feather_SetPosition(value);
       SendWriteRs232Command();
       return;
-    case 87: answer16(Feather_GetPosition()); return;
-    default: SendErrorReply(); return;
+    case 87:
+      answer16(Feather_GetPosition());
+      return;
+    default:
+      SendErrorReply();
+      return;
   }
 }

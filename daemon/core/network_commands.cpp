@@ -48,10 +48,17 @@ void dhcpAndMac(const Command_TypeDef& req) {
       }
       SendWriteRs232Command();
       return;
-    case 3: answer(pref->dhcpOn, 0, 0); return;
-    case 5: answer(pref->mac[0], pref->mac[1], pref->mac[2]); return;
-    case 7: answer(pref->mac[3], pref->mac[4], pref->mac[5]); return;
-    default: return;  // unanswered
+    case 3:
+      answer(pref->dhcpOn, 0, 0);
+      return;
+    case 5:
+      answer(pref->mac[0], pref->mac[1], pref->mac[2]);
+      return;
+    case 7:
+      answer(pref->mac[3], pref->mac[4], pref->mac[5]);
+      return;
+    default:
+      return;  // unanswered
   }
 }
 
@@ -62,24 +69,34 @@ void CmdGroup_Network(void) {
   uint8_t address[4];
   addressOf(req, address);
   switch (req.command) {
-    case 0x88: Net_SetAddress(address); [[fallthrough]];
+    case 0x88:
+      Net_SetAddress(address);
+      [[fallthrough]];
     case 0x89:
       Net_Show();
       Net_GetAddress(address);
       answerAddress(address);
       return;
-    case 0x84: Net_SetMask(address); [[fallthrough]];
+    case 0x84:
+      Net_SetMask(address);
+      [[fallthrough]];
     case 0x85:
       Net_GetMask(address);
       answerAddress(address);
       return;
-    case 0x8C: Net_SetGateway(address); [[fallthrough]];
+    case 0x8C:
+      Net_SetGateway(address);
+      [[fallthrough]];
     case 0x8D:
       Net_GetGateway(address);
       answerAddress(address);
       return;
-    case 0x8E: dhcpAndMac(req); return;
-    default: SendErrorReply(); return;
+    case 0x8E:
+      dhcpAndMac(req);
+      return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
@@ -87,17 +104,23 @@ void CmdGroup_AutoSwitch(void) {
   const Command_TypeDef& req = *CurrentRequest();
   Command_TypeDef* reply = ReplyRecord();
   switch (req.subCommand) {
-    case 48: AutoViewSwitch_SetOnOff(req.data0); [[fallthrough]];
+    case 48:
+      AutoViewSwitch_SetOnOff(req.data0);
+      [[fallthrough]];
     case 49:
       reply->data0 = AutoViewSwitch_GetOnOff();
       SendReplyAndMirror();
       return;
-    case 50: AutoViewSwitch_SetSeconds(uint32_t(req.data0) << 16 | uint32_t(req.data1) << 8 | req.data2); [[fallthrough]];
+    case 50:
+      AutoViewSwitch_SetSeconds(uint32_t(req.data0) << 16 | uint32_t(req.data1) << 8 | req.data2);
+      [[fallthrough]];
     case 51: {
       const uint32_t seconds = AutoViewSwitch_GetSeconds();
       answer(uint8_t(seconds >> 16), uint8_t(seconds >> 8), uint8_t(seconds));
       return;
     }
-    default: SendErrorReply(); return;
+    default:
+      SendErrorReply();
+      return;
   }
 }

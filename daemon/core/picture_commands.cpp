@@ -20,12 +20,12 @@ struct PictureOps {
   uint16_t (*getPosY)(int);
 };
 
-const PictureOps kLogo = {Logo_SetIndex, Logo_Refresh,  Logo_GetIndex, Logo_SetOnOff, Logo_GetOnOff,
-                          Logo_SetPosX,  Logo_SetPosY,  Logo_GetPosX,  Logo_GetPosY};
+const PictureOps kLogo = {Logo_SetIndex, Logo_Refresh, Logo_GetIndex, Logo_SetOnOff, Logo_GetOnOff,
+                          Logo_SetPosX,  Logo_SetPosY, Logo_GetPosX,  Logo_GetPosY};
 const PictureOps kStill = {Still_SetIndex, Still_Refresh, Still_GetIndex, Still_SetOnOff, Still_GetOnOff,
                            Still_SetPosX,  Still_SetPosY, Still_GetPosX,  Still_GetPosY};
-const PictureOps kBkg = {Bkg_SetIndex, Bkg_Refresh,  Bkg_GetIndex, Bkg_SetOnOff, Bkg_GetOnOff,
-                         Bkg_SetPosX,  Bkg_SetPosY,  Bkg_GetPosX,  Bkg_GetPosY};
+const PictureOps kBkg = {Bkg_SetIndex, Bkg_Refresh, Bkg_GetIndex, Bkg_SetOnOff, Bkg_GetOnOff,
+                         Bkg_SetPosX,  Bkg_SetPosY, Bkg_GetPosX,  Bkg_GetPosY};
 const PictureOps kTxt = {nullptr,     nullptr,     Txt_GetIndex, Txt_SetOnOff, Txt_GetOnOff,
                          Txt_SetPosX, Txt_SetPosY, Txt_GetPosX,  Txt_GetPosY};
 
@@ -75,15 +75,25 @@ void pictureCommand(const PictureOps& ops, uint8_t op, const Command_TypeDef& re
       else
         answerD2(req.data2 ? ops.refresh(c, req.data1) : ops.setIndex(c, req.data1));
       return;
-    case 1: answerD1(ops.getIndex(c)); return;
+    case 1:
+      answerD1(ops.getIndex(c));
+      return;
     case 2:
       ops.setOnOff(c, req.data1);
       SendWriteRs232Command();
       return;
-    case 3: answerD1(ops.getOnOff(c)); return;
-    case 4: setPosition(ops, req.data0, value); [[fallthrough]];
-    case 5: answer16(position(ops, req.data0)); return;
-    default: SendErrorReply(); return;
+    case 3:
+      answerD1(ops.getOnOff(c));
+      return;
+    case 4:
+      setPosition(ops, req.data0, value);
+      [[fallthrough]];
+    case 5:
+      answer16(position(ops, req.data0));
+      return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
@@ -94,12 +104,16 @@ void CmdGroup_Pictures(void) {
   const uint8_t sub = req.subCommand;
   const int value = req.data1 | req.data2 << 8;
   switch (sub) {
-    case 0x38: answerD2(Logo_OpenFileForWrite(req.data0)); return;
+    case 0x38:
+      answerD2(Logo_OpenFileForWrite(req.data0));
+      return;
     case 0x3A:
       Logo_DeleteFile(req.data0);
       SendWriteRs232Command();
       return;
-    case 0x3C: SendWriteRs232Command(); return;
+    case 0x3C:
+      SendWriteRs232Command();
+      return;
     case 0x46:
       if (req.data0 > 1) break;
       answerD2(Still_LoadToBoth(req.data0, req.data1));
@@ -121,11 +135,20 @@ void CmdGroup_Pictures(void) {
       const uint8_t op = sub & 0x0F;
       if (op > 5) break;
       switch (sub & 0xF0) {
-        case 0x30: pictureCommand(kLogo, op, req); return;
-        case 0x40: pictureCommand(kStill, op, req); return;
-        case 0x50: pictureCommand(kBkg, op, req); return;
-        case 0x60: pictureCommand(kTxt, op, req); return;
-        default: break;
+        case 0x30:
+          pictureCommand(kLogo, op, req);
+          return;
+        case 0x40:
+          pictureCommand(kStill, op, req);
+          return;
+        case 0x50:
+          pictureCommand(kBkg, op, req);
+          return;
+        case 0x60:
+          pictureCommand(kTxt, op, req);
+          return;
+        default:
+          break;
       }
     }
   }

@@ -65,7 +65,9 @@ void CmdGroup_System(void) {
       else
         Power_Off();
       [[fallthrough]];
-    case 17: answer(Power_IsOn(), 0, 0); return;
+    case 17:
+      answer(Power_IsOn(), 0, 0);
+      return;
     case 24:
       printf("set curview=%d\r\n", req.data0);
       View_LoadFromCommand(req.data0);
@@ -86,15 +88,21 @@ void CmdGroup_System(void) {
       if (req.data0 == 255) reply->data2 = View_GetUsedMask(req.data1);
       SendReplyAndMirror();
       return;
-    case 30: user->flag956 = req.data0; [[fallthrough]];
-    case 31: answer(user->flag956, 0, 0); return;
+    case 30:
+      user->flag956 = req.data0;
+      [[fallthrough]];
+    case 31:
+      answer(user->flag956, 0, 0);
+      return;
     case 33: {
       const uint32_t t = Fan_ReadTemperature();
       printf("cur[%d]_temperature=%d.%d\r\n", req.subCommand, int(t & 0xFFFF), int(t >> 16));
       answer(req.data0, degrees(t), tenths(t));
       return;
     }
-    case 35: answer(user->flag955, 0, 0); return;
+    case 35:
+      answer(user->flag955, 0, 0);
+      return;
     case 36:
       View_Recall(req.data0);
       SendWriteRs232Command();
@@ -127,21 +135,29 @@ void CmdGroup_System(void) {
       UserPref_Save();
       SendWriteRs232Command();
       return;
-    case 45: answer(user->fanMode, user->fanLevel, 0); return;
+    case 45:
+      answer(user->fanMode, user->fanLevel, 0);
+      return;
     case 85:
     case 87: {
       const uint16_t value = Board_ReadAdc(0, req.data0);
       answer(req.data0, uint8_t(value), uint8_t(value >> 8));
       return;
     }
-    case 86: adcCalibrate(req); return;
+    case 86:
+      adcCalibrate(req);
+      return;
     case 150:
       if (req.data1)
         Clock_SetState1(req.data0);
       else
         Clock_SetState0(req.data0);
       [[fallthrough]];
-    case 151: answer((req.data1 ? GetTimerState1() : GetTimerState0()) & 0x0F, req.data1, 0); return;
-    default: SendErrorReply(); return;
+    case 151:
+      answer((req.data1 ? GetTimerState1() : GetTimerState0()) & 0x0F, req.data1, 0);
+      return;
+    default:
+      SendErrorReply();
+      return;
   }
 }

@@ -101,6 +101,18 @@ uint8_t effectIndex(uint8_t code) {
   return 0;
 }
 
+// What output 0-3 shows; an output past the four names nothing and reads 0.
+void setOutputSelection(uint8_t output, uint8_t selection) {
+  void (*const setters[4])(int) = {Output0_SetLayer, Output1_SetLayer, Output2_SetLayer, Output3_SetLayer};
+  if (output < 4) setters[output](selection);
+}
+
+uint8_t outputSelection(uint8_t output) {
+  if (output == 0) return Output0_GetLayer();
+  if (output == 1) return Output1_GetLayer();
+  return output < 4 ? Output23_GetLayer() : 0;
+}
+
 }  // namespace
 
 void CmdGroup_Inputs(void) {
@@ -110,13 +122,29 @@ void CmdGroup_Inputs(void) {
   TimingRecord& t = GetUserSetting()->inputTiming[n];
   const uint8_t sub = req.subCommand;
   switch (sub) {
-    case 1: answerD1(GetWindowInputFormat(n)); return;
-    case 2: case 4: case 6: case 8: case 10: case 12:
+    case 1:
+      answerD1(GetWindowInputFormat(n));
+      return;
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 10:
+    case 12:
       *timingField(t, sub) = value16(req);
       answer16(*timingField(t, sub));
       return;
-    case 3: case 5: case 7: case 9: case 11: case 13: answer16(*timingField(t, uint8_t(sub - 1))); return;
-    case 14: t.syncPolarity = uint8_t(req.data1 + 2 * req.data2); [[fallthrough]];
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 11:
+    case 13:
+      answer16(*timingField(t, uint8_t(sub - 1)));
+      return;
+    case 14:
+      t.syncPolarity = uint8_t(req.data1 + 2 * req.data2);
+      [[fallthrough]];
     case 15:
       reply->data1 = t.syncPolarity & 1;
       reply->data2 = (t.syncPolarity >> 1) & 1;
@@ -131,19 +159,37 @@ void CmdGroup_Inputs(void) {
       reply->data2 = uint8_t(t.vSyncWidth);
       SendReplyAndMirror();
       return;
-    case 18: t.byte18 = req.data1; [[fallthrough]];
-    case 19: answerD1(t.byte18); return;
-    case 20: t.byte19 = req.data1; [[fallthrough]];
-    case 21: answerD1(t.byte19); return;
-    case 22: Layer_SetRetakeOption(req.data1); [[fallthrough]];
-    case 23: answerD1(Layer_GetRetakeOption()); return;
-    case 24: Input_SetSource(req.data0, req.data1); [[fallthrough]];
-    case 25: answerD1(Input_GetSource(req.data0)); return;
+    case 18:
+      t.byte18 = req.data1;
+      [[fallthrough]];
+    case 19:
+      answerD1(t.byte18);
+      return;
+    case 20:
+      t.byte19 = req.data1;
+      [[fallthrough]];
+    case 21:
+      answerD1(t.byte19);
+      return;
+    case 22:
+      Layer_SetRetakeOption(req.data1);
+      [[fallthrough]];
+    case 23:
+      answerD1(Layer_GetRetakeOption());
+      return;
+    case 24:
+      Input_SetSource(req.data0, req.data1);
+      [[fallthrough]];
+    case 25:
+      answerD1(Input_GetSource(req.data0));
+      return;
     case 64:
       reply->data2 = 0;
       SendReplyAndMirror();
       return;
-    default: SendErrorReply(); return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
@@ -154,15 +200,21 @@ void CmdGroup_OutputFormat(void) {
     case 0:
       if (req.data1 != GetUserSetting()->outputTiming[0].formatIndex) OutFmt_Set(req.data1);
       [[fallthrough]];
-    case 1: answerD1(OutFmt_GetFormat(0)); return;
+    case 1:
+      answerD1(OutFmt_GetFormat(0));
+      return;
     case 22:
-    case 23: customTiming(req); return;
+    case 23:
+      customTiming(req);
+      return;
     case 101:
       GetUserSetting()->multiviewMode = req.data1 % 2;
       Multiview_Relayout();
       SendWriteRs232Command();
       return;
-    case 102: answerD1(Multiview_GetMode()); return;
+    case 102:
+      answerD1(Multiview_GetMode());
+      return;
     case 103:
       Multiview_SetShowModel(req.data0 != 0, req.data1);
       SendWriteRs232Command();
@@ -173,7 +225,9 @@ void CmdGroup_OutputFormat(void) {
       reply->data2 = 0;
       SendReplyAndMirror();
       return;
-    default: SendErrorReply(); return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
@@ -186,34 +240,43 @@ void CmdGroup_Routing(void) {
       ReplyRecord()->data2 = 0;
       SendReplyAndMirror();
       return;
-    case 2: time = value16(req); [[fallthrough]];
-    case 3: answer16(uint16_t(time)); return;
+    case 2:
+      time = value16(req);
+      [[fallthrough]];
+    case 3:
+      answer16(uint16_t(time));
+      return;
     case 14:
-    case 15: SendWriteRs232Command(); return;
-    case 32: SendWriteRs232Command(); return;
-    case 33: answerD1(uint8_t(time)); return;
+    case 15:
+      SendWriteRs232Command();
+      return;
+    case 32:
+      SendWriteRs232Command();
+      return;
+    case 33:
+      answerD1(uint8_t(time));
+      return;
     case 34:
-      switch (req.data0) {
-        case 0: Output0_SetLayer(req.data1); break;
-        case 1: Output1_SetLayer(req.data1); break;
-        case 2: Output2_SetLayer(req.data1); break;
-        case 3: Output3_SetLayer(req.data1); break;
-        default: SendErrorReply(); return;
-      }
+      setOutputSelection(req.data0, req.data1);
       [[fallthrough]];
     case 35:
-      switch (req.data0) {
-        case 0: answerD1(Output0_GetLayer()); return;
-        case 1: answerD1(Output1_GetLayer()); return;
-        case 2:
-        case 3: answerD1(Output23_GetLayer()); return;
-        default: SendErrorReply(); return;
-      }
-    case 36: OutputCtrl_SetFlag24(req.data1); [[fallthrough]];
-    case 37: answerD1(uint8_t(OutputCtrl_GetFlag24())); return;
-    case 38: FourLayer_SetOnOff(req.data1); [[fallthrough]];
-    case 39: answerD1(FourLayer_GetOnOff()); return;
-    default: SendErrorReply(); return;
+      answerD1(outputSelection(req.data0));
+      return;
+    case 36:
+      OutputCtrl_SetFlag24(req.data1);
+      [[fallthrough]];
+    case 37:
+      answerD1(uint8_t(OutputCtrl_GetFlag24()));
+      return;
+    case 38:
+      FourLayer_SetOnOff(req.data1);
+      [[fallthrough]];
+    case 39:
+      answerD1(FourLayer_GetOnOff());
+      return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
@@ -225,20 +288,37 @@ void CmdGroup_Takes(void) {
     case 0: {
       int ok = 0;
       switch (req.data1) {
-        case 0: ok = Take_Execute(req.data0); break;
-        case 1: ok = Take_ExecuteFast(3); break;
-        case 2: ok = SetManualTakeStart(); break;
-        case 255: break;
-        default: TBar_Exit(); break;
+        case 0:
+          ok = Take_Execute(req.data0);
+          break;
+        case 1:
+          ok = Take_ExecuteFast(3);
+          break;
+        case 2:
+          ok = SetManualTakeStart();
+          break;
+        case 255:
+          break;
+        default:
+          TBar_Exit();
+          break;
       }
       reply->data2 = ok ? 0 : 255;
       SendReplyAndMirror();
       return;
     }
-    case 2: user->workMode = req.data0; [[fallthrough]];
-    case 3: answerD0(user->workMode); return;
-    case 4: user->flag950 = req.data0; [[fallthrough]];
-    case 5: answerD0(user->flag950); return;
+    case 2:
+      user->workMode = req.data0;
+      [[fallthrough]];
+    case 3:
+      answerD0(user->workMode);
+      return;
+    case 4:
+      user->flag950 = req.data0;
+      [[fallthrough]];
+    case 5:
+      answerD0(user->flag950);
+      return;
     case 6:
       user->transitionEffect = effectCode(req.data0);
       FPGA_WriteReg(kRegTransitionEffect, user->transitionEffect);
@@ -247,7 +327,9 @@ void CmdGroup_Takes(void) {
       reply->data0 = effectIndex(user->transitionEffect);
       SendReplyAndMirror();
       return;
-    case 8: SetManualAlpha(req.data0 + 256 * req.data1); [[fallthrough]];
+    case 8:
+      SetManualAlpha(req.data0 + 256 * req.data1);
+      [[fallthrough]];
     case 9: {
       const uint16_t value = TBar_GetValue();
       reply->data0 = uint8_t(value);
@@ -256,7 +338,9 @@ void CmdGroup_Takes(void) {
       SendReplyAndMirror();
       return;
     }
-    case 10: user->outputTiming[0].transitionTimeMs = uint32_t(req.data0 + 256 * req.data1); [[fallthrough]];
+    case 10:
+      user->outputTiming[0].transitionTimeMs = uint32_t(req.data0 + 256 * req.data1);
+      [[fallthrough]];
     case 11: {
       const uint32_t time = user->outputTiming[0].transitionTimeMs;
       reply->data0 = uint8_t(time);
@@ -267,27 +351,41 @@ void CmdGroup_Takes(void) {
     }
     case 15:
     case 16:
-    case 17: SendWriteRs232Command(); return;
-    case 18: WorkMode_Set(req.data0); [[fallthrough]];
+    case 17:
+      SendWriteRs232Command();
+      return;
+    case 18:
+      WorkMode_Set(req.data0);
+      [[fallthrough]];
     case 19:
       reply->data0 = WorkMode_Get();
       SendReplyAndMirror();
       return;
-    default: SendErrorReply(); return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
 void CmdGroup_MvLabels(void) {
   const Command_TypeDef& req = *CurrentRequest();
   switch (req.subCommand) {
-    case 32: MvLabel_SetOnOff(req.data0, req.data1); [[fallthrough]];
-    case 33: answerD1(MvLabel_GetOnOff(req.data0 % 4)); return;
+    case 32:
+      MvLabel_SetOnOff(req.data0, req.data1);
+      [[fallthrough]];
+    case 33:
+      answerD1(MvLabel_GetOnOff(req.data0 % 4));
+      return;
     case 34:
       View_SetOnOff(req.data1);
       SendWriteRs232Command();
       return;
-    case 35: answerD1(View_GetOnOff()); return;
-    default: SendErrorReply(); return;
+    case 35:
+      answerD1(View_GetOnOff());
+      return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
@@ -299,7 +397,9 @@ void CmdGroup_TestPatterns(void) {
       Output_SetTestPattern(req.data0, req.data1);
       SendWriteRs232Command();
       return;
-    case 1: answerD1(Output_GetTestPattern(req.data0)); return;
+    case 1:
+      answerD1(Output_GetTestPattern(req.data0));
+      return;
     case 2:
       Output_SetTestPatternColor(uint32_t(req.data0) | uint32_t(req.data1) << 8 | uint32_t(req.data2) << 16);
       SendWriteRs232Command();
@@ -312,7 +412,9 @@ void CmdGroup_TestPatterns(void) {
       SendReplyAndMirror();
       return;
     }
-    default: SendErrorReply(); return;
+    default:
+      SendErrorReply();
+      return;
   }
 }
 
@@ -333,6 +435,8 @@ void CmdGroup_HdmiMode(void) {
       }
       answerD1(Output_GetHdmiMode(req.data0));
       return;
-    default: SendErrorReply(); return;
+    default:
+      SendErrorReply();
+      return;
   }
 }

@@ -63,12 +63,12 @@ TEST(DataBlockCodecs, KeyWordsAreBigEndianAndTheLongTailNeedsFourteenBytes) {
 
 TEST(DataBlockCodecs, FollowVideoTimesAreBigEndianAndTimeTwoIsNotCarried) {
   std::vector<uint8_t> b(kVfaBytes, 0);
-  b[0] = 7;   // input 0: channel
-  b[4] = 1;   // input 0: enabled
-  b[45] = 0, b[46] = 0, b[47] = 0x01, b[48] = 0x2C;  // time 0: 300
+  b[0] = 7;                                                // input 0: channel
+  b[4] = 1;                                                // input 0: enabled
+  b[45] = 0, b[46] = 0, b[47] = 0x01, b[48] = 0x2C;        // time 0: 300
   b[53] = 0x00, b[54] = 0x01, b[55] = 0x00, b[56] = 0x00;  // time 3: 65536
-  b[57] = 12;  // silence view
-  b[62] = 1;   // on
+  b[57] = 12;                                              // silence view
+  b[62] = 1;                                               // on
   UserSetting u{};
   u.vfaTime[2] = 999;
   Vfa_Decode(b.data(), &u);

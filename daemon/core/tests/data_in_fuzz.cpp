@@ -26,8 +26,8 @@ void removeRoot() {
 }
 
 // The listed sub-commands and a few that are not.
-constexpr uint8_t kSubs[] = {0x01, 0x09, 0x0B, 0x0F, 0x10, 0x11, 0x15, 0x16, 0x1C, 0x24, 0x42,
-                             0x44, 0x45, 0x51, 0x80, 0xF4, 0xF5, 0x00, 0x77, 0xFF};
+constexpr uint8_t kSubs[] = {0x01, 0x09, 0x0B, 0x0F, 0x10, 0x11, 0x15, 0x16, 0x1C, 0x24,
+                             0x42, 0x44, 0x45, 0x51, 0x80, 0xF4, 0xF5, 0x00, 0x77, 0xFF};
 
 std::string frame(uint8_t sub, uint8_t d0, uint8_t d1, uint8_t d2) {
   Command_TypeDef c{0, 1, 0xF0, sub, d0, d1, d2, 0};
@@ -62,10 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The announced length: the block's, or off by a little, or past the buffer.
   int announced = int(block.size());
   switch (mode & 3) {
-    case 1: announced += (mode >> 2) & 0x1F; break;
-    case 2: announced -= (mode >> 2) & 0x1F; break;
-    case 3: announced = 4096 + ((mode >> 2) & 0x1F) * 97; break;
-    default: break;
+    case 1:
+      announced += (mode >> 2) & 0x1F;
+      break;
+    case 2:
+      announced -= (mode >> 2) & 0x1F;
+      break;
+    case 3:
+      announced = 4096 + ((mode >> 2) & 0x1F) * 97;
+      break;
+    default:
+      break;
   }
   if (announced < 0) announced = 0;
   std::string bytes = frame(sub, d0, uint8_t(announced), uint8_t(announced >> 8));

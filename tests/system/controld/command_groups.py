@@ -193,8 +193,6 @@ AUDIO_SET_THEN_GET = [
 def audio_set_then_get(args):
     c = client()
     set_then_get_table(c, AUDIO_SET_THEN_GET)
-    for sub, d0 in ((22, 3), (4, 12), (8, 4), (12, 3), (46, 2), (50, 5), (81, 2), (80, 0)):
-        negative(c.command(0x81, sub, d0, 1), "0x81 sub %d index %d past its table" % (sub, d0))
 
 
 def random_bytes(rng, n, low=0, high=255):
@@ -298,6 +296,11 @@ def framing(args):
     check(c.command(0x25, 40).data == (0, 0, 0), "key above 36 reads as zeros")
     r = c.command(0x76, 0, 0, 7, 9)
     check(r.data == (0, 7, 0), "0x76 sub 0: d2 0: %r" % r)
+    r = c.command(0x76, 35, 4, 7, 9)
+    check(r.data == (4, 0, 0), "0x76 sub 35 of output 4 reads 0: %r" % r)
+    # Audio indexes past the operation's table are refused before it is called.
+    for sub, d0 in ((22, 3), (23, 3), (4, 12), (8, 4), (12, 3), (46, 2), (50, 5), (81, 2), (80, 0), (80, 12)):
+        negative(c.command(0x81, sub, d0, 1), "0x81 sub %d index %d past its table" % (sub, d0))
     check(c.command(0x92, 0x35, 5).data[1:] == (0, 0), "no position: 0")
     for sub in (0x30, 0x31, 0x33, 0x43, 0x53, 0x63, 0x66, 0x67):
         negative(c.command(0x92, sub, 2, 1), "0x92 sub 0x%x channel 2" % sub)
@@ -308,6 +311,9 @@ def framing(args):
     before = [c.read_block(11, i)[1] for i in range(5)]
     positive(c.send_block(0x0B, 7, bytes(range(10)))[0], "input aux 7")
     check([c.read_block(11, i)[1] for i in range(5)] == before, "no input changed")
+    cfg_before = [c.read_block(9, i)[1] for i in range(5)]
+    positive(c.send_block(0x09, 7, bytes(range(29)))[0], "input settings 7")
+    check([c.read_block(9, i)[1] for i in range(5)] == cfg_before, "no input settings changed")
     frame, data = c.read_block(9, 7)
     check(data is None and not frame.negative, "input 7: positive, no block")
     frame, data = c.read_block(11, 9)

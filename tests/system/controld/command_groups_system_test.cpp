@@ -54,8 +54,7 @@ void runScenario(const std::string& name) {
     ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << readFile(simLog);
     const pid_t controld = start(CONTROLD_PATH, "", log, true);
     std::ostringstream cmd;
-    cmd << "cd " << PEER_DIR << " && python3 command_groups.py " << name << " --log " << log << " --sim-log "
-        << simLog;
+    cmd << "cd " << PEER_DIR << " && python3 command_groups.py " << name << " --log " << log << " --sim-log " << simLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(controld);
     stop(sim);

@@ -1,9 +1,8 @@
 // Starts controld in a fresh device root and its own network namespace, with
 // serial port 0 on a pseudo-terminal at its device path, and runs one
 // scenario of the Python client against it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
