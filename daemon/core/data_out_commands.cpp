@@ -12,7 +12,6 @@
 #include "key_leds.h"
 #include "layers.h"
 #include "pending/audio.h"
-#include "pending/settings.h"
 #include "picture_layers.h"
 #include "pip_keys.h"
 #include "serial_number.h"
