@@ -252,6 +252,70 @@ def blocks(args):
         check(c.read_block(15, win)[1] == text, "text window %d round trip" % win)
 
 
+def more_blocks(args):
+    c = client()
+    # Multiview label text: at most 9 characters, labels 0-7.
+    positive(c.send_block(0x42, 2, b"CAM 2")[0], "label text")
+    check(c.read_block(66, 2)[1] == b"CAM 2", "label text read back")
+    negative(c.send_block(0x42, 2, b"0123456789")[0], "ten characters")
+    negative(c.send_block(0x42, 8, b"X")[0], "label 8")
+    check(c.read_block(66, 2)[1] == b"CAM 2", "label kept")
+    # Serial number: 20 bytes into the vendor storage and back.
+    sn = b"KQ2026123100000042AB"
+    positive(c.send_block(0x44, 0, sn)[0], "serial number")
+    check(c.read_block(68)[1] == sn, "serial number read back")
+    negative(c.send_block(0x44, 0, sn[:19])[0], "19 bytes of serial number")
+    # One key LED: brightness, state and colour.
+    positive(c.send_block(0x24, 5, bytes([9, 1, 10, 20, 30]))[0], "key 5 LED block")
+    check(c.read_block(36, 5)[1] == bytes([9, 1, 10, 20, 30]), "key 5 read back")
+    check(c.command(0x25, 5).data == (10, 20, 30), "key 5 colour")
+    negative(c.send_block(0x24, 255, bytes(40))[0], "all keys need the whole table")
+    # Poke and peek of a free register of page 0.
+    c.poke(0x0070, 0x12345678)
+    check(c.peek(0x0070) == 0x12345678, "poke then peek")
+    negative(c.send_block(0xF4, 0, bytes([0, 1, 0, 0, 0, 0, 0, 1]))[0], "a register address above 16 bits")
+    negative(c.read_block(0xF4, 1, 0, 0)[0], "peek above 16 bits")
+    # Preset layer: the window fields and bytes 1, 2; the crop comes from its input.
+    fields = [0, 0, 640, 360, 100, 200, 640, 360]
+    data = le16s(fields) + bytes([5, 6])
+    positive(c.send_block(0x01, 1, data)[0], "preset layer 1")
+    _, back = c.read_block(1, 1)
+    check(back[8:18] == data[8:18], "preset layer window read back: %s" % back.hex())
+    negative(c.send_block(0x01, 4, data)[0], "preset layer 4")
+    # Fixed-size reads.
+    for sub, size in ((3, 10), (4, 4), (10, 28), (64, 21)):
+        frame, data = c.read_block(sub)
+        check(data is not None and len(data) == size, "0xF1 %d: %d data bytes: %r" % (sub, size, frame))
+
+
+# Sub-commands and the kind of reply each gets: "+" positive, "-" negative,
+# None no reply at all, anything else a reply that is neither.
+REPLY_KINDS = [
+    (0x22, 9, "-"), (0x26, 9, None), (0x26, 2, "v"), (0x68, 3, "v"), (0x68, 9, "-"), (0x68, 33, "v"),
+    (0x68, 85, "v"), (0x69, 33, "+"), (0x69, 41, "+"), (0x69, 46, "+"), (0x69, 60, None), (0x6A, 23, "v"),
+    (0x73, 1, "v"), (0x73, 64, "v"), (0x73, 99, "-"), (0x74, 102, "v"), (0x74, 104, "v"), (0x74, 99, "-"),
+    (0x75, 52, "+"), (0x75, 99, "-"), (0x76, 32, "+"), (0x76, 99, "-"), (0x78, 15, "+"), (0x78, 99, "-"),
+    (0x79, 35, "v"), (0x79, 99, "-"), (0x7D, 3, "v"), (0x7D, 9, "-"), (0x81, 99, "-"), (0x86, 11, "v"),
+    (0x86, 12, "-"), (0x8B, 49, "v"), (0x8B, 9, "-"), (0x8E, 5, "v"), (0x8E, 7, "v"), (0x8E, 9, None),
+    (0x92, 0x3C, "+"), (0x92, 0x31, "v"), (0x92, 0x70, "-"),
+]
+
+
+def reply_kinds(args):
+    c = client()
+    for cmd, sub, kind in REPLY_KINDS:
+        r = c.command(cmd, sub, 0, 0, 0, first=0.5 if kind is None else 4.0)
+        ctx = "0x%02x sub %d: %r" % (cmd, sub, r)
+        if kind is None:
+            check(r is None, ctx)
+        elif kind == "+":
+            check(r is not None and (r.sub,) + r.data == (sub, 0, 0, 0), ctx)
+        elif kind == "-":
+            negative(r, ctx)
+        else:
+            check(r is not None and not r.negative and r.sub == sub, ctx)
+
+
 def framing(args):
     c = client()
     l1 = Peer(1001)

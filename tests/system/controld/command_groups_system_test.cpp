@@ -52,6 +52,7 @@ void runScenario(const std::string& name) {
     const pid_t sim = start(BOARD_SIM_PATH, root.root(), simLog, false);
     for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
     ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << readFile(simLog);
+    root.writeFile("/dev/vendor_storage", "");  // the simulated storage, no items yet
     const pid_t controld = start(CONTROLD_PATH, "", log, true);
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && python3 command_groups.py " << name << " --log " << log << " --sim-log " << simLog;
@@ -68,6 +69,8 @@ void runScenario(const std::string& name) {
 TEST(CommandGroupsSystem, VideoCommandsReachTheFpgaRegisters) { runScenario("cause_and_effect"); }
 TEST(CommandGroupsSystem, SetsAnswerWithTheValueReadBack) { runScenario("set_then_get"); }
 TEST(CommandGroupsSystem, DataBlocksRoundTripRandomRecords) { runScenario("blocks"); }
+TEST(CommandGroupsSystem, LabelSerialKeyRegisterAndLayerBlocks) { runScenario("more_blocks"); }
+TEST(CommandGroupsSystem, EveryGroupAnswersItsSubCommandsAsTabled) { runScenario("reply_kinds"); }
 TEST(CommandGroupsSystem, BlocksAreFramedAndBadOnesRefused) { runScenario("framing"); }
 TEST(CommandGroupsSystem, SystemGroupViewsPowerAndFan) { runScenario("system"); }
 
