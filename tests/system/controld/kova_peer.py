@@ -114,7 +114,7 @@ class Peer:
         self.sequence = (getattr(self, "sequence", 0) + 1) & 0xFF
         return self.sequence
 
-    def command(self, command, sub, d0=0, d1=0, d2=0, first=2.0):
+    def command(self, command, sub, d0=0, d1=0, d2=0, first=4.0):
         """One request; its single reply frame (None when there is none)."""
         seq = self.next_sequence()
         got = self.ask(request(0, seq, command, sub, d0, d1, d2), first=first)
@@ -133,7 +133,7 @@ class Peer:
         self.send(request(0, seq, 0xF0, sub, d0, n & 0xFF, n >> 8) + block)
         return [Frame(d) for d in self.datagrams(first, 0.05)]
 
-    def read_block(self, sub, d0=0, d1=0, d2=0, first=2.0):
+    def read_block(self, sub, d0=0, d1=0, d2=0, first=4.0):
         """0xF1: the reply frame and the data bytes of the block that follows
         it (None for L = 0), with the sum checked."""
         seq = self.next_sequence()
