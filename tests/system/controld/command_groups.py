@@ -195,7 +195,6 @@ AUDIO_SET_THEN_GET = [
     (0x81, 84, 85, 0, 1, 0),
     (0x81, 10, 11, 1, 0, 0),
     (0x81, 50, 51, 7, 0x20, 0x00),
-    (0x81, 66, 67, 0, 1, 0),
     (0x81, 86, 87, 0, 0x30, 0x00),
     (0x81, 88, 89, 0, 1, 0),
     (0x81, 90, 91, 1, 30, 0),
@@ -207,6 +206,8 @@ AUDIO_SET_THEN_GET = [
 def audio_set_then_get(args):
     c = client()
     set_then_get_table(c, AUDIO_SET_THEN_GET)
+    r = c.command(0x81, 66, 0, 1, 5)
+    check(r.data == (0, 1, 0), "pairing answers the flag as sent: %r" % r)
 
 
 def random_bytes(rng, n, low=0, high=255):
