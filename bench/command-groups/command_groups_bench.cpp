@@ -34,7 +34,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRequests = 400;
 
 std::string frame(uint8_t seq, uint8_t cmd, uint8_t sub, uint8_t d0, uint8_t d1, uint8_t d2) {
   Command_TypeDef c{0, seq, cmd, sub, d0, d1, d2, 0};
@@ -74,29 +73,11 @@ class Client {
   sockaddr_in to_{};
 };
 
-// Percentiles of each figure, for the p99 ratios printed at the end.
-std::map<std::string, std::vector<double>> g_latencies;
+constexpr int kRequestsEach = 1000;
 
-void measure(benchmark::State& state, const char* name, std::string (*request)(int)) {
-  Client client;
-  for (auto _ : state) {
-    std::vector<double> lat;
-    for (int i = 0; i < kRequests; ++i) {
-      const double us = client.roundTrip(request(i));
-      if (us >= 0) lat.push_back(us);
-    }
-    if (lat.size() != size_t(kRequests)) {
-      state.SkipWithError("a request went unanswered or was refused");
-      return;
-    }
-    std::sort(lat.begin(), lat.end());
-    state.counters["p50_us"] = lat[lat.size() / 2];
-    state.counters["p99_us"] = lat[lat.size() * 99 / 100];
-    state.counters["answered"] = double(lat.size());
-    state.SetIterationTime(lat[lat.size() / 2] * 1e-6);
-    g_latencies[name] = lat;
-  }
-}
+// Latencies of each figure, sorted. A figure and its reference are sampled
+// alternately in one loop, so that load on the machine falls on both alike.
+std::map<std::string, std::vector<double>> g_latencies;
 
 std::string setThenGet(int i) { return frame(uint8_t(i), 0x78, 10, uint8_t(100 + i % 100), 1, 0); }
 std::string tbarReport(int i) { return frame(uint8_t(i), 0xA2, 24, 0, 0, 0); }
@@ -119,10 +100,50 @@ std::string lineBlock(int i, int total) {
 std::string longBlock(int i) { return lineBlock(i, 4000); }
 std::string shortBlock(int i) { return lineBlock(i, 20); }
 
-void BM_SetThenGet0x78(benchmark::State& s) { measure(s, "BM_SetThenGet0x78", setThenGet); }
-void BM_TBarReport0xA2(benchmark::State& s) { measure(s, "BM_TBarReport0xA2", tbarReport); }
-void BM_Block4000(benchmark::State& s) { measure(s, "BM_Block4000", longBlock); }
-void BM_Block20(benchmark::State& s) { measure(s, "BM_Block20", shortBlock); }
+void sampleAlternately(const char* a, std::string (*requestA)(int), const char* b, std::string (*requestB)(int)) {
+  if (g_latencies.count(a)) return;
+  Client client;
+  std::vector<double>& la = g_latencies[a];
+  std::vector<double>& lb = g_latencies[b];
+  for (int i = 0; i < kRequestsEach; ++i) {
+    const double x = client.roundTrip(requestA(i));
+    const double y = client.roundTrip(requestB(i));
+    if (x >= 0) la.push_back(x);
+    if (y >= 0) lb.push_back(y);
+  }
+  std::sort(la.begin(), la.end());
+  std::sort(lb.begin(), lb.end());
+}
+
+void report(benchmark::State& state, const char* name) {
+  for (auto _ : state) {
+    const std::vector<double>& lat = g_latencies[name];
+    if (lat.size() != size_t(kRequestsEach)) {
+      state.SkipWithError("a request went unanswered or was refused");
+      return;
+    }
+    state.counters["p50_us"] = lat[lat.size() / 2];
+    state.counters["p99_us"] = lat[lat.size() * 99 / 100];
+    state.SetIterationTime(lat[lat.size() / 2] * 1e-6);
+  }
+}
+
+void BM_SetThenGet0x78(benchmark::State& s) {
+  sampleAlternately("BM_SetThenGet0x78", setThenGet, "BM_TBarReport0xA2", tbarReport);
+  report(s, "BM_SetThenGet0x78");
+}
+void BM_TBarReport0xA2(benchmark::State& s) {
+  sampleAlternately("BM_SetThenGet0x78", setThenGet, "BM_TBarReport0xA2", tbarReport);
+  report(s, "BM_TBarReport0xA2");
+}
+void BM_Block4000(benchmark::State& s) {
+  sampleAlternately("BM_Block4000", longBlock, "BM_Block20", shortBlock);
+  report(s, "BM_Block4000");
+}
+void BM_Block20(benchmark::State& s) {
+  sampleAlternately("BM_Block4000", longBlock, "BM_Block20", shortBlock);
+  report(s, "BM_Block20");
+}
 BENCHMARK(BM_SetThenGet0x78)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TBarReport0xA2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Block4000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
