@@ -385,6 +385,12 @@ def framing(args):
         negative(c.command(0x92, sub, 2, 1), "0x92 sub 0x%x channel 2" % sub)
     negative(c.command(0x86, 10, 2, 1), "HDMI mode of output 2")
     negative(c.send_block(0x1C, 4, bytes(18))[0], "background selector 4")
+    # Text windows 0 and 1 only: another number would reach window 0's record.
+    before = c.read_block(15, 0)[1]
+    negative(c.send_block(0x0F, 2, bytes([1]) + bytes(16))[0], "text window 2")
+    negative(c.send_block(0x10, 2, bytes(12))[0], "lines of text window 2")
+    negative(c.read_block(15, 2)[0], "record of text window 2")
+    check(c.read_block(15, 0)[1] == before, "window 0 unchanged")
 
     # Inputs past the five entries: block ignored, positive; read: no block.
     before = [c.read_block(11, i)[1] for i in range(5)]
