@@ -2,9 +2,11 @@
 // Bluetooth module. d0 names a channel, bus, port or microphone; an index
 // past the table of the operation it goes to is refused. After every request
 // the live view's audio block is copied into the user record.
+#include "audio_board.h"
+#include "audio_mixer.h"
+#include "bluetooth.h"
 #include "cmd_groups.h"
 #include "cmd_reply.h"
-#include "pending/audio.h"
 #include "settings.h"
 
 namespace {

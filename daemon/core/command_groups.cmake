@@ -1,6 +1,6 @@
 # The command groups of the system, factory, video, audio and media
 # functions and the data blocks in both directions, each family in its own
-# file; the audio operations they call until the audio modules land.
+# file.
 target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/key_led_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_commands.cpp
@@ -12,8 +12,7 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/picture_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_in_commands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/data_out_commands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../pending/audio.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/data_out_commands.cpp)
 
 kv_add_test(NAME controld_command_groups_tests
   SOURCES

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_board.h"
+#include "bluetooth.h"
 #include "channels.h"
 #include "cmd_groups.h"
 #include "cmd_reply.h"
@@ -17,7 +19,6 @@
 #include "key_leds.h"
 #include "layers.h"
 #include "mv_labels.h"
-#include "pending/audio.h"
 #include "picture_layers.h"
 #include "pip_keys.h"
 #include "serial_number.h"

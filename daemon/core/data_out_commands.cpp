@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_board.h"
+#include "audio_mixer.h"
+#include "bluetooth.h"
 #include "channels.h"
 #include "cmd_groups.h"
 #include "cmd_reply.h"
@@ -11,7 +14,6 @@
 #include "fpga_link.h"
 #include "key_leds.h"
 #include "layers.h"
-#include "pending/audio.h"
 #include "picture_layers.h"
 #include "pip_keys.h"
 #include "serial_number.h"

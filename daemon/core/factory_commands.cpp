@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_board.h"
+#include "bluetooth.h"
 #include "board_link.h"
 #include "cmd_groups.h"
 #include "cmd_reply.h"
@@ -16,15 +18,13 @@
 #include "network.h"
 #include "out_format.h"
 #include "outputs.h"
-#include "pending/audio.h"
 #include "picture_layers.h"
 #include "pip_keys.h"
 #include "settings.h"
 #include "text_windows.h"
+#include "vfa.h"
 
 namespace {
-
-constexpr uint8_t kAudioBoardPort = 1;
 
 void effectBlock(uint8_t stage, uint8_t channel) {
   uint8_t block[256];

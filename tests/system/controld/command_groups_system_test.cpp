@@ -74,14 +74,7 @@ TEST(CommandGroupsSystem, EveryGroupAnswersItsSubCommandsAsTabled) { runScenario
 TEST(CommandGroupsSystem, BlocksAreFramedAndBadOnesRefused) { runScenario("framing"); }
 TEST(CommandGroupsSystem, SystemGroupViewsPowerAndFan) { runScenario("system"); }
 
-TEST(CommandGroupsSystem, AudioSetsAnswerWithTheValueReadBack) {
-  if (!KV_AUDIO_BUILT) GTEST_SKIP() << "the audio mixer and effect board are not built into controld yet";
-  runScenario("audio_set_then_get");
-}
-
-TEST(CommandGroupsSystem, BluetoothCommandsAnswerBeforeTheModuleIsDriven) {
-  if (!KV_AUDIO_BUILT) GTEST_SKIP() << "the Bluetooth module and its simulator are not built yet";
-  runScenario("bluetooth_order");
-}
+TEST(CommandGroupsSystem, AudioSetsAnswerWithTheValueReadBack) { runScenario("audio_set_then_get"); }
+TEST(CommandGroupsSystem, BluetoothCommandsAnswerBeforeTheModuleIsDriven) { runScenario("bluetooth_order"); }
 
 }  // namespace
