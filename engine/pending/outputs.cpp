@@ -29,3 +29,24 @@ KV_PENDING int ndi_hx_tx_ctrl_init(const char*, unsigned short, unsigned short, 
 }
 KV_PENDING void ndi_hx_tx_ctrl_uninit(void) {}
 KV_PENDING bool ndi_hx_tx_ctrl_is_enable(void) { return false; }
+
+KV_PENDING bool uvc_gadget_ctrl_is_plugin(void) { return false; }
+KV_PENDING void uvc_gadget_ctrl_get_video_width_height_fps_format(int* width, int* height, int* fps,
+                                                                   uint32_t* fourcc) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  if (fps) *fps = 0;
+  if (fourcc) *fourcc = 0;
+}
+KV_PENDING void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char*, int, int, int, uint32_t) {}
+KV_PENDING unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int, int, int,
+                                                                               uint32_t) {
+  if (out) *out = nullptr;
+  return nullptr;
+}
+KV_PENDING void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void) {}
+
+KV_PENDING int kovavesk_record_media_file_packet_video(const uint8_t*, uint32_t size) { return int(size); }
+KV_PENDING int kovavesk_record_get_video_width_height_fps(int*, int*, int*) { return 0; }
+
+KV_PENDING void ndi_hx_tx_ctrl_push_video_data(const uint8_t*, uint32_t, uint16_t, uint16_t, uint64_t) {}

@@ -40,3 +40,26 @@ int ndi_hx_tx_ctrl_init(const char* name, unsigned short width, unsigned short h
                         int audio_channels, unsigned sample_rate, unsigned samples_per_frame);
 void ndi_hx_tx_ctrl_uninit(void);
 bool ndi_hx_tx_ctrl_is_enable(void);
+
+// USB video gadget as the programme module sees it: whether a host is
+// attached; what it committed (width, height, rate, fourcc; zeros until it
+// has; each pointer may be NULL); an encoded unit for the host (copied only
+// while it streams at that size); and the raw-frame ring: start reserves a
+// slot (its buffer, also through *out; NULL when full, busy or an argument
+// is not positive) and end commits it.
+bool uvc_gadget_ctrl_is_plugin(void);
+void uvc_gadget_ctrl_get_video_width_height_fps_format(int* width, int* height, int* fps, uint32_t* fourcc);
+void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char* data, int width, int height, int length, uint32_t fourcc);
+unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int width,
+                                                                    int height, uint32_t fourcc);
+void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void);
+
+// Encoded programme units for the recorder (a copy is queued while a
+// recording runs; the size) and the recording's picture size and rate (1, or
+// 0 with nothing written while none runs).
+int kovavesk_record_media_file_packet_video(const uint8_t* data, uint32_t size);
+int kovavesk_record_get_video_width_height_fps(int* width, int* height, int* fps);
+
+// Encoded programme units for the NDI HX sender (copied while it runs).
+void ndi_hx_tx_ctrl_push_video_data(const uint8_t* unit, uint32_t size, uint16_t width, uint16_t height,
+                                    uint64_t timestamp);

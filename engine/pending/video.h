@@ -4,18 +4,6 @@
 // holds a weak stand-in for each with the module's idle result.
 #pragma once
 
-// Programme capture on and off (the multiview's pair and its previews are in
-// video/multiview.h): 1 done, 0 a failed step, -1 no capture object.
-int kovavesk_start_csi_capture_vdieo(void);
-int kovavesk_stop_csi_capture_vdieo(void);
-
-// Stored programme-encoder parameters: the first and last values are ignored
-// on set and read back as 0; a NULL pointer is skipped. Both return 0.
-int kovavesk_set_h26x_encoder_params(int channel, int kbps, int width, int height, int fps, int gop, int rotation,
-                                     int last);
-int kovavesk_get_h26x_encoder_params(int* channel, int* kbps, int* width, int* height, int* fps, int* gop,
-                                     int* rotation, int* last);
-
 // USB camera on the HDMI output.
 void kovavesk_uvc_camera_enable(bool on);
 bool kovavesk_uvc_camera_is_enable(void);
@@ -57,3 +45,6 @@ int delay_playback_get_seconds(void);
 int delay_playback_set_seconds(int seconds);                   // 1-60, only while disabled; the delay after the call
 int delay_playback_set_display_recution_of_speed(int factor);  // 1-3; the factor after the call
 int delay_playback_get_display_recution_of_speed(void);
+// Encoded programme units for the delay queue: copied while delayed replay
+// is enabled, ignored otherwise.
+void delayed_playback_push_video_queue(const unsigned char* data, int length);
