@@ -7,3 +7,12 @@ target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/programme_video.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rkmpp_decoder.cpp)
 target_link_libraries(castkit PUBLIC mpp)
+
+set(kv_codec_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+add_library(kv_codec_testkit STATIC ${kv_codec_tests}/codec_test_support.cpp)
+target_link_libraries(kv_codec_testkit PUBLIC castkit kv_testkit)
+target_include_directories(kv_codec_testkit PUBLIC ${kv_codec_tests})
+# ffprobe judges the encoder's streams.
+kv_add_test(NAME rkmpp_encoder_tests LABELS peer
+  SOURCES ${kv_codec_tests}/rkmpp_encoder_test.cpp
+  LIBS kv_codec_testkit)
