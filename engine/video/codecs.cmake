@@ -16,3 +16,6 @@ target_include_directories(kv_codec_testkit PUBLIC ${kv_codec_tests})
 kv_add_test(NAME rkmpp_encoder_tests LABELS peer
   SOURCES ${kv_codec_tests}/rkmpp_encoder_test.cpp
   LIBS kv_codec_testkit)
+kv_add_test(NAME h26x_encoder_ctrl_tests
+  SOURCES ${kv_codec_tests}/h26x_encoder_ctrl_test.cpp
+  LIBS kv_codec_testkit kv_stepped_clock)

@@ -102,6 +102,7 @@ void kovavesk_h26x_encoder_monitor_pass(void) {
 }
 
 void* kovavesk_h26x_encoder_monitor_thread_process(void*) {
+  pthread_setname_np(pthread_self(), "h26x_monitor");
   g_recreate = true;
   while (g_run) {
     kovavesk_h26x_encoder_monitor_pass();
@@ -118,7 +119,6 @@ int kovavesk_h26x_encoder_init(h26x_packet_callback_t callback) {
     g_run = false;
     return 1;
   }
-  pthread_setname_np(g_monitor, "h26x_enc_monitor");
   return 1;
 }
 

@@ -321,6 +321,7 @@ void release(Instance& inst, MpiEncTestData* p) {
 void* mpi_enc_test(void* arg) {
   Instance& inst = *static_cast<Instance*>(arg);
   MpiEncTestCmd* cmd = &inst.cmd;
+  pthread_setname_np(pthread_self(), "mpi_enc_test");
   mpp_log("mpi_enc_test start\n");
   auto* p = new MpiEncTestData;
   MPP_RET ret = test_ctx_init(p, cmd);
@@ -405,7 +406,6 @@ int rkmpp_encoder_api_init(int width, int height, int fps, uint32_t fourcc, int 
     cmd->run.store(0);
     return -1;
   }
-  pthread_setname_np(inst.thread, "mpi_enc_test");
   inst.has_thread = true;
   inst.in_use.store(1);
   return index;
