@@ -19,3 +19,6 @@ kv_add_test(NAME rkmpp_encoder_tests LABELS peer
 kv_add_test(NAME h26x_encoder_ctrl_tests
   SOURCES ${kv_codec_tests}/h26x_encoder_ctrl_test.cpp
   LIBS kv_codec_testkit kv_stepped_clock)
+kv_add_test(NAME programme_video_tests
+  SOURCES ${kv_codec_tests}/programme_video_test.cpp
+  LIBS castkit kv_testkit)

@@ -114,11 +114,14 @@ void feed_webcam_mjpeg(unsigned char* frame, int fw, int fh, int hw, int hh) {
 }
 
 void feed_webcam(unsigned char* frame, int fw, int fh) {
-  if (!uvc_gadget_ctrl_is_plugin()) return;
   int hw = 0, hh = 0, fps = 0;
   uint32_t fourcc = 0;
-  uvc_gadget_ctrl_get_video_width_height_fps_format(&hw, &hh, &fps, &fourcc);
-  if (fourcc != FOURCC_YUYV && fourcc != FOURCC_MJPG) return;
+  if (uvc_gadget_ctrl_is_plugin()) uvc_gadget_ctrl_get_video_width_height_fps_format(&hw, &hh, &fps, &fourcc);
+  if (fourcc != FOURCC_YUYV && fourcc != FOURCC_MJPG) {
+    // The cadence counts from the first frame a host takes raw.
+    g_webcam_frames = 0;
+    return;
+  }
   const uint32_t before = g_webcam_frames++;
   if (hw <= 0 || hh <= 0) return;
   if (fourcc == FOURCC_YUYV && before % 3 == 1) feed_webcam_yuyv(frame, fw, fh, hw, hh);
@@ -178,8 +181,12 @@ int kovavesk_csi_h26x_packet_callback(unsigned char* data, int length, int, int 
   return 1;
 }
 
-int kovavesk_csi_video_init(void) {
+void kovavesk_csi_video_scratch_init(void) {
   if (!g_scratch) g_scratch = static_cast<unsigned char*>(malloc(kScratchBytes));
+}
+
+int kovavesk_csi_video_init(void) {
+  kovavesk_csi_video_scratch_init();
   kovavesk_h26x_encoder_init(kovavesk_csi_h26x_packet_callback);
   rk3568_csi_dev_detect_init();
   g_dev.fd = -1;

@@ -12,6 +12,8 @@
 // supervisor; the supervisor start's result. Shut-down undoes them.
 int kovavesk_csi_video_init(void);
 void kovavesk_csi_video_uninit(void);
+// The module's scratch buffer for webcam conversions (its init's first step).
+void kovavesk_csi_video_scratch_init(void);
 
 // Programme capture on and off: 1 done, 0 a failed step, -1 no capture object.
 int kovavesk_start_csi_capture_vdieo(void);
