@@ -22,3 +22,9 @@ kv_add_test(NAME h26x_encoder_ctrl_tests
 kv_add_test(NAME programme_video_tests
   SOURCES ${kv_codec_tests}/programme_video_test.cpp
   LIBS castkit kv_testkit)
+# ffmpeg's framemd5 of x264 clips is the reference for decoded pictures.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KV_CODEC_TEST_AVUTIL REQUIRED IMPORTED_TARGET libavutil)
+kv_add_test(NAME rkmpp_decoder_tests LABELS peer
+  SOURCES ${kv_codec_tests}/rkmpp_decoder_test.cpp
+  LIBS kv_codec_testkit kv_rtmp_testkit PkgConfig::KV_CODEC_TEST_AVUTIL)

@@ -59,6 +59,9 @@ class H26xDecoder : public Decoder {
       case MPP_DEC_SET_INFO_CHANGE_READY:
         if (!announced_) return MPP_NOK;
         confirmed_ = true;
+        // As the hardware decodes the picture again into the new buffers,
+        // it comes out after the next unit is put.
+        settling_ = true;
         return MPP_OK;
       default:
         return MPP_NOK;
@@ -67,6 +70,7 @@ class H26xDecoder : public Decoder {
 
   MPP_RET put_packet(const Packet& packet) override {
     if (waiting_.size() >= kMaxWaiting) return MPP_ERR_BUFFER_FULL;
+    settling_ = false;
     const uint8_t* data = packet.pos ? packet.pos : packet.data;
     const size_t length = packet.length;
     if (!data || length == 0) return packet.eos ? drain() : MPP_OK;
@@ -92,7 +96,7 @@ class H26xDecoder : public Decoder {
 
   MPP_RET get_frame(Frame** out) override {
     *out = nullptr;
-    if (waiting_.empty()) return MPP_OK;
+    if (waiting_.empty() || settling_) return MPP_OK;
     AVFrame* next = waiting_.front();
     const uint32_t w = uint32_t(next->width), h = uint32_t(next->height);
     if (w != width_ || h != height_) {
@@ -153,6 +157,7 @@ class H26xDecoder : public Decoder {
   void reset() override {
     for (AVFrame* f : waiting_) av_frame_free(&f);
     waiting_.clear();
+    settling_ = false;
     if (codec_) avcodec_flush_buffers(codec_);
   }
 
@@ -209,7 +214,7 @@ class H26xDecoder : public Decoder {
   MppBufferGroup group_ = nullptr;      // the caller's frame buffer group (we hold a reference)
   MppBufferGroup own_group_ = nullptr;  // used until the caller gives one
   uint32_t width_ = 0, height_ = 0;     // size of the pictures handed out
-  bool announced_ = false, confirmed_ = false;
+  bool announced_ = false, confirmed_ = false, settling_ = false;
 };
 
 }  // namespace

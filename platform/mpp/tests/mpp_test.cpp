@@ -268,8 +268,9 @@ TEST(MppDecoder, FirstPictureIsAnnouncedThenComesAsNv12WithAlignedStrides) {
   ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_EXT_BUF_GROUP, group), MPP_OK);
   ASSERT_EQ(mpp_buffer_group_limit_config(group, size, 24), MPP_OK);
   ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_INFO_CHANGE_READY, nullptr), MPP_OK);
+  EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_ERR_TIMEOUT) << "the first picture follows the next unit";
   for (int n = 0; n < 3; ++n) {
-    if (n > 0) ASSERT_EQ(put(units[n + 1]), MPP_OK);
+    if (n < 2) ASSERT_EQ(put(units[n + 2]), MPP_OK);
     ASSERT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_OK) << n;
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(mpp_frame_get_info_change(frame), 0u);
