@@ -1,6 +1,6 @@
-// Weak stand-ins for the recorder, NDI and the USB video gadget: nothing
-// records, no disk is usable, no source is found and nothing is sent. The
-// real definitions win at link time when their modules land.
+// Weak stand-ins for NDI and the USB video gadget: no source is found and
+// nothing is sent. The real definitions win at link time when their modules
+// land.
 #include "outputs.h"
 
 KV_PENDING int uvc_gadget_ctrl_init(void) { return 0; }
@@ -8,17 +8,6 @@ KV_PENDING int uvc_gadget_ctrl_uninit(void) { return 0; }
 KV_PENDING int uvc_gethv(void) { return 0; }
 KV_PENDING void uvc_sethv(int) {}
 KV_PENDING void uvc_setframe(uint32_t) {}
-
-KV_PENDING void* kovavesk_start_record_media_file(int, int, int, int, int) { return nullptr; }
-KV_PENDING void kovavesk_stop_record_media_file(void) {}
-KV_PENDING bool kovavesk_is_recording_media_file(void) { return false; }
-KV_PENDING bool kovavesk_record_media_file_is_flv_or_mp4(void) { return false; }
-KV_PENDING void kovavesk_record_media_file_set_record_flv_or_mp4(bool) {}
-
-KV_PENDING bool kovavesk_udisk_is_exist_udisk(void) { return false; }
-KV_PENDING const char* kovavesk_udisk_ctrl_get_mnt_path(void) { return nullptr; }
-KV_PENDING bool kovavesk_udisk_is_no_enough_space(void) { return true; }
-KV_PENDING bool kovavesk_udisk_is_read_only(void) { return true; }
 
 KV_PENDING unsigned mykova_vesk_ndi_find_source(_ndi_sources_t**, unsigned*, unsigned) { return 0; }
 KV_PENDING int ndi_find_source(unsigned, unsigned) { return 0; }
@@ -45,8 +34,5 @@ KV_PENDING unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(un
   return nullptr;
 }
 KV_PENDING void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void) {}
-
-KV_PENDING int kovavesk_record_media_file_packet_video(const uint8_t*, uint32_t size) { return int(size); }
-KV_PENDING int kovavesk_record_get_video_width_height_fps(int*, int*, int*) { return 0; }
 
 KV_PENDING void ndi_hx_tx_ctrl_push_video_data(const uint8_t*, uint32_t, uint16_t, uint16_t, uint64_t) {}

@@ -1,6 +1,6 @@
-// Entry points of the recorder, NDI and the USB video gadget that the engine
-// API, its start-up and the video modules call. Until a module lands,
-// outputs.cpp holds a weak stand-in for each with the module's idle result.
+// Entry points of NDI and the USB video gadget that the engine API and its
+// start-up call. Until a module lands, outputs.cpp holds a weak
+// stand-in for each with the module's idle result.
 #pragma once
 #include <cstdint>
 
@@ -13,19 +13,6 @@ int uvc_gethv(void);
 void uvc_sethv(int value);
 // Stores the programme's output-format code (the out_format.sav code).
 void uvc_setframe(uint32_t code);
-
-// Recording: start gives the recording's handle, NULL when refused.
-void* kovavesk_start_record_media_file(int width, int height, int fps, int audio_channels, int sample_rate);
-void kovavesk_stop_record_media_file(void);
-bool kovavesk_is_recording_media_file(void);
-bool kovavesk_record_media_file_is_flv_or_mp4(void);  // true: FLV
-void kovavesk_record_media_file_set_record_flv_or_mp4(bool flv);
-
-// USB disks as recording sees them.
-bool kovavesk_udisk_is_exist_udisk(void);
-const char* kovavesk_udisk_ctrl_get_mnt_path(void);  // first present disk, NULL when none
-bool kovavesk_udisk_is_no_enough_space(void);
-bool kovavesk_udisk_is_read_only(void);  // true when no disk is present
 
 // NDI discovery: fills the engine's table (at most NDI_SOURCES_MAX rows),
 // points *list at it and returns how many were found.
@@ -53,12 +40,6 @@ void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char* data, int width, int heig
 unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int width,
                                                                     int height, uint32_t fourcc);
 void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void);
-
-// Encoded programme units for the recorder (a copy is queued while a
-// recording runs; the size) and the recording's picture size and rate (1, or
-// 0 with nothing written while none runs).
-int kovavesk_record_media_file_packet_video(const uint8_t* data, uint32_t size);
-int kovavesk_record_get_video_width_height_fps(int* width, int* height, int* fps);
 
 // Encoded programme units for the NDI HX sender (copied while it runs).
 void ndi_hx_tx_ctrl_push_video_data(const uint8_t* unit, uint32_t size, uint16_t width, uint16_t height,

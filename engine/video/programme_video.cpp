@@ -11,6 +11,7 @@
 #include "output_format.h"
 #include "pending/outputs.h"
 #include "pending/video.h"
+#include "recording_control.h"
 #include "rkrga.h"
 #include "rtmp_pusher.h"
 #include "systick.h"

@@ -27,6 +27,7 @@
 #include "peer_process.h"
 #include "scaled_clock.h"
 #include "test_owner.h"
+#include "worker_state.h"
 
 namespace {
 
@@ -61,18 +62,6 @@ struct Row {
   uint8_t bytes[4];  // for Answer::Bytes: sub-command, data 0-2
 };
 
-template <class W>
-void resetWorker() {
-  std::lock_guard<std::mutex> lock(W::HexCmdlock);
-  W::queueHexCmd.clear();
-  W::bRetFlag = true;
-  W::iSN = 1;
-  W::iTimeoutCount = 0;
-  W::iWatchdogSleepCnt = 0;
-  W::deviceType = 0x410100;
-  std::lock_guard<std::mutex> receiveLock(W::receiveHexCmdlock);
-  W::receivequeueHexCmd.clear();
-}
 
 // controld in the namespace's loopback, with serial port 0 on a pty. An FPGA
 // image hands the configuration flash over with two GPIO lines and insmod: the
@@ -134,8 +123,8 @@ void runRoundTrip(const std::vector<Row>& rows, const std::function<void(const T
   const int status = run_in_private_netns([&] {
     Controld controld(root);
     ScaledClock clock;
-    resetWorker<biz_CMDSWork>();
-    resetWorker<biz_CMDWork_web>();
+    resetClassState<biz_CMDSWork>();
+    resetClassState<biz_CMDWork_web>();
     auto device = std::make_unique<biz_CMDSWork>();
     auto web = std::make_unique<biz_CMDWork_web>();
     TestOwner owner{OwnerRoutes{}};
@@ -342,8 +331,8 @@ TEST(ControldRoundTrip, RepliesThatPassTheFilterComeOutOfTheReceiveLoop) {
   const int status = run_in_private_netns([&] {
     Controld controld(root);
     ScaledClock clock;
-    resetWorker<biz_CMDSWork>();
-    resetWorker<biz_CMDWork_web>();
+    resetClassState<biz_CMDSWork>();
+    resetClassState<biz_CMDWork_web>();
     auto device = std::make_unique<biz_CMDSWork>();
     auto web = std::make_unique<biz_CMDWork_web>();
     TestOwner owner{OwnerRoutes{}};
