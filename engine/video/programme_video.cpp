@@ -92,7 +92,8 @@ void feed_webcam_yuyv(unsigned char* frame, int fw, int fh, int hw, int hh) {
 
 void feed_webcam_mjpeg(unsigned char* frame, int fw, int fh, int hw, int hh) {
   unsigned char* slot = nullptr;
-  if (!uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(&slot, hw * hh * 3 / 2, hw, hh, FOURCC_NV12) || !slot) return;
+  if (!uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(&slot, hw * hh * 3 / 2, hw, hh, FOURCC_NV12) || !slot)
+    return;
   unsigned char* scratch = g_scratch;
   bool written = false;
   if (fw == hw && fh == hh) {
@@ -177,8 +178,7 @@ int kovavesk_csi_h26x_packet_callback(unsigned char* data, int length, int, int 
     if (rw == width && rh == height) kovavesk_record_media_file_packet_video(data, size);
   }
   delayed_playback_push_video_queue(data, length);
-  if (ndi_hx_tx_ctrl_is_enable())
-    ndi_hx_tx_ctrl_push_video_data(data, size, uint16_t(width), uint16_t(height), 0);
+  if (ndi_hx_tx_ctrl_is_enable()) ndi_hx_tx_ctrl_push_video_data(data, size, uint16_t(width), uint16_t(height), 0);
   return 1;
 }
 

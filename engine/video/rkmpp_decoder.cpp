@@ -291,8 +291,8 @@ bool enter(Instance& inst) {
 }
 
 template <class Callback, class... Stamp>
-int process(int index, char* data, unsigned int length, char* out_buffer, int* out_size, int* out_fourcc,
-            int64_t dts, Callback callback, Stamp... stamp) {
+int process(int index, char* data, unsigned int length, char* out_buffer, int* out_size, int* out_fourcc, int64_t dts,
+            Callback callback, Stamp... stamp) {
   if (index < 0 || index >= kInstances || !data || length == 0) return -1;
   Instance& inst = g_dec[index];
   if (!enter(inst)) return -1;
@@ -368,10 +368,9 @@ int rkmpp_decoder_test_main(void) {
   if (index < 0) return -1;
   std::vector<char> out(1920 * 1088 * 3 / 2);
   int size = 0, fourcc = 0;
-  const int ret =
-      stream.empty() ? -1
-                     : rkmpp_decoder_api_process(index, stream.data(), unsigned(stream.size()), out.data(), &size,
-                                                 &fourcc, nullptr);
+  const int ret = stream.empty() ? -1
+                                 : rkmpp_decoder_api_process(index, stream.data(), unsigned(stream.size()), out.data(),
+                                                             &size, &fourcc, nullptr);
   rkmpp_decoder_api_uninit(index);
   return ret;
 }

@@ -376,8 +376,8 @@ uint32_t rkmpp_encoder_frame_buffer_size(int hor_stride, int ver_stride, int for
   return uint32_t(size);
 }
 
-int rkmpp_encoder_api_init(int width, int height, int fps, uint32_t fourcc, int coding, int kbps, int gop,
-                           int rotation, int mirroring, h26x_packet_callback_t callback) {
+int rkmpp_encoder_api_init(int width, int height, int fps, uint32_t fourcc, int coding, int kbps, int gop, int rotation,
+                           int mirroring, h26x_packet_callback_t callback) {
   int index = -1;
   for (int i = 0; i < kInstances && index < 0; ++i)
     if (g_enc[i].in_use.load() != 1 && !g_enc[i].has_thread) index = i;
@@ -448,7 +448,8 @@ void rkmpp_encoder_api_push_video_data_to_buf_fifo_end(int index) {
 int rkmpp_encoder_api_push_video_data_to_buf_fifo(int index, const unsigned char* data, int length, int width,
                                                   int height, uint32_t fourcc) {
   unsigned char* slot_data = nullptr;
-  const int slot = rkmpp_encoder_api_push_video_data_to_buf_fifo_start(index, &slot_data, length, width, height, fourcc);
+  const int slot =
+      rkmpp_encoder_api_push_video_data_to_buf_fifo_start(index, &slot_data, length, width, height, fourcc);
   if (slot < 0 || !data) {
     rkmpp_encoder_api_push_video_data_to_buf_fifo_end(index);
     return -1;

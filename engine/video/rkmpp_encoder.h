@@ -18,8 +18,8 @@ constexpr int RKMPP_MAX_KBPS = 80000;
 
 // The first free instance's index, or -1 (none free, or no thread).
 // Bit rates above RKMPP_MAX_KBPS are limited to it.
-int rkmpp_encoder_api_init(int width, int height, int fps, uint32_t fourcc, int coding, int kbps, int gop,
-                           int rotation, int mirroring, h26x_packet_callback_t callback);
+int rkmpp_encoder_api_init(int width, int height, int fps, uint32_t fourcc, int coding, int kbps, int gop, int rotation,
+                           int mirroring, h26x_packet_callback_t callback);
 // Refuses pushes at once, waits for a push in progress, stops and joins the
 // encoder thread (which releases its buffers), then frees the instance.
 void rkmpp_encoder_api_uninit(int index);

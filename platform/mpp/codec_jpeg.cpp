@@ -96,9 +96,7 @@ class JpegDecoder : public Decoder {
   ~JpegDecoder() override {
     if (tj_) tjDestroy(tj_);
   }
-  MPP_RET control(MpiCmd cmd, MppParam) override {
-    return cmd == MPP_DEC_SET_PARSER_SPLIT_MODE ? MPP_OK : MPP_NOK;
-  }
+  MPP_RET control(MpiCmd cmd, MppParam) override { return cmd == MPP_DEC_SET_PARSER_SPLIT_MODE ? MPP_OK : MPP_NOK; }
   MPP_RET put_packet(const Packet&) override { return MPP_NOK; }
   MPP_RET get_frame(Frame** out) override {
     *out = nullptr;

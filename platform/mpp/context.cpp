@@ -185,8 +185,10 @@ MPP_RET api_control(MppCtx ctx, MpiCmd cmd, MppParam param) {
   return MPP_NOK;
 }
 
-MppApi g_api = {sizeof(MppApi), api_decode_put_packet, api_decode_get_frame, api_encode_put_frame,
-                api_encode_get_packet, api_poll, api_dequeue, api_enqueue, api_reset, api_control};
+MppApi g_api = {sizeof(MppApi),       api_decode_put_packet, api_decode_get_frame,
+                api_encode_put_frame, api_encode_get_packet, api_poll,
+                api_dequeue,          api_enqueue,           api_reset,
+                api_control};
 
 }  // namespace
 

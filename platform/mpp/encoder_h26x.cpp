@@ -188,7 +188,7 @@ class H26xEncoder : public Encoder {
     if (hevc_) {
       av_opt_set(codec_->priv_data, "x265-params", params.c_str(), 0);
     } else {
-      codec_->profile = profile_ == 66 ? FF_PROFILE_H264_BASELINE
+      codec_->profile = profile_ == 66   ? FF_PROFILE_H264_BASELINE
                         : profile_ == 77 ? FF_PROFILE_H264_MAIN
                                          : FF_PROFILE_H264_HIGH;
       if (level_ > 0) codec_->level = level_;
@@ -212,7 +212,8 @@ class H26xEncoder : public Encoder {
   // Key frames come only where encode() asks for them.
   std::string encoder_params() const {
     if (hevc_) {
-      std::string p = "log-level=error:repeat-headers=1:info=0:annexb=1:bframes=0:rc-lookahead=0:scenecut=0:frame-threads=1";
+      std::string p =
+          "log-level=error:repeat-headers=1:info=0:annexb=1:bframes=0:rc-lookahead=0:scenecut=0:frame-threads=1";
       p += ":keyint=-1";
       if (rc_.qp_min > 0) p += ":qpmin=" + std::to_string(rc_.qp_min);
       if (rc_.qp_max > 0) p += ":qpmax=" + std::to_string(rc_.qp_max);

@@ -17,7 +17,7 @@ struct Buffer {
   uint8_t* ptr = nullptr;
   size_t size = 0;
   int fd = -1;
-  bool mapped = false;  // imported: munmap on release; internal: free
+  bool mapped = false;   // imported: munmap on release; internal: free
   bool foreign = false;  // imported by address: the caller owns the memory
   Group* group = nullptr;
 };
@@ -53,7 +53,7 @@ struct Packet {
   uint32_t eos = 0;
   uint32_t intra = 0;
   int64_t pts = 0, dts = 0;
-  Buffer* buffer = nullptr;     // holds a reference when made on a buffer
+  Buffer* buffer = nullptr;    // holds a reference when made on a buffer
   std::vector<uint8_t> owned;  // bytes the library made (stream header, put/get output)
 };
 

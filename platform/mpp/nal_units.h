@@ -20,7 +20,9 @@ struct NalUnit {
 // Units in order; bytes before the first start code are skipped.
 std::vector<NalUnit> split_nal_units(const uint8_t* data, size_t size);
 
-inline bool is_parameter_set(int type, bool hevc) { return hevc ? (type >= 32 && type <= 34) : (type == 7 || type == 8); }
+inline bool is_parameter_set(int type, bool hevc) {
+  return hevc ? (type >= 32 && type <= 34) : (type == 7 || type == 8);
+}
 inline bool is_sei(int type, bool hevc) { return hevc ? (type == 39 || type == 40) : type == 6; }
 inline bool is_slice(int type, bool hevc) { return hevc ? type <= 31 : (type >= 1 && type <= 5); }
 

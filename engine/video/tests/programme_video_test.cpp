@@ -68,10 +68,10 @@ void uvc_gadget_ctrl_get_video_width_height_fps_format(int* width, int* height, 
   *fourcc = w.host_fourcc;
 }
 void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char*, int width, int height, int, uint32_t fourcc) {
-  w.calls.push_back("uvc " + std::to_string(width) + "x" + std::to_string(height) + (fourcc == FOURCC_H264 ? " H264" : ""));
+  w.calls.push_back("uvc " + std::to_string(width) + "x" + std::to_string(height) +
+                    (fourcc == FOURCC_H264 ? " H264" : ""));
 }
-unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int, int,
-                                                                    uint32_t) {
+unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int, int, uint32_t) {
   w.uvc_frames.push_back(w.frame_no);
   w.uvc_slot.assign(size_t(size), 0x77);  // stale bytes
   *out = w.uvc_slot.data();
@@ -113,7 +113,8 @@ TEST_F(Programme, UnitGoesToEveryConsumerInOrder) {
   w.host_w = 1920;
   w.host_h = 1080;
   EXPECT_EQ(send_unit(1920, 1080), 1);
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"rtmp", "uvc 1920x1080 H264", "recorder", "delayed", "ndi 1920x1080 0"}));
+  EXPECT_EQ(w.calls,
+            (std::vector<std::string>{"rtmp", "uvc 1920x1080 H264", "recorder", "delayed", "ndi 1920x1080 0"}));
 }
 
 struct GateCase {
@@ -137,22 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GateCase{"NothingOn", [] {}, 1920, 1080, 1, {"rtmp", "delayed"}},
         GateCase{"WebcamAsksMjpeg",
-                 [] {
-                   w.host = true, w.host_fourcc = MJPG, w.host_w = 1920, w.host_h = 1080;
-                 },
-                 1920, 1080, 1, {"rtmp", "delayed"}},
-        GateCase{"WebcamH264AtAnotherSize",
-                 [] {
-                   w.host = true, w.host_fourcc = FOURCC_H264, w.host_w = 1280, w.host_h = 720;
-                 },
-                 1920, 1080, 1, {"rtmp", "delayed"}},
-        GateCase{"RecordingDuringDelayedReplay", [] { w.recording = w.delayed = true; }, 1920, 1080, 1,
+                 [] { w.host = true, w.host_fourcc = MJPG, w.host_w = 1920, w.host_h = 1080; },
+                 1920,
+                 1080,
+                 1,
                  {"rtmp", "delayed"}},
+        GateCase{"WebcamH264AtAnotherSize",
+                 [] { w.host = true, w.host_fourcc = FOURCC_H264, w.host_w = 1280, w.host_h = 720; },
+                 1920,
+                 1080,
+                 1,
+                 {"rtmp", "delayed"}},
+        GateCase{
+            "RecordingDuringDelayedReplay", [] { w.recording = w.delayed = true; }, 1920, 1080, 1, {"rtmp", "delayed"}},
         GateCase{"RecordingAtAnotherSize",
-                 [] {
-                   w.recording = true, w.rec_w = 1280, w.rec_h = 720;
-                 },
-                 1920, 1080, 1, {"rtmp", "delayed"}},
+                 [] { w.recording = true, w.rec_w = 1280, w.rec_h = 720; },
+                 1920,
+                 1080,
+                 1,
+                 {"rtmp", "delayed"}},
         GateCase{"Recording", [] { w.recording = true; }, 1920, 1080, 1, {"rtmp", "recorder", "delayed"}},
         GateCase{"UnitOfAnotherSizeReachesNobody",
                  [] {
@@ -160,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                    w.host = true, w.host_fourcc = FOURCC_H264, w.host_w = 1280, w.host_h = 720;
                    w.rec_w = 1280, w.rec_h = 720;
                  },
-                 1280, 720, -1, {}}),
+                 1280,
+                 720,
+                 -1,
+                 {}}),
     [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 struct NeedCase {
@@ -183,30 +190,18 @@ TEST_P(EncodeNeeded, FollowsTheConsumers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EncodeNeeded,
-    ::testing::Values(NeedCase{"NoConsumer", [] {}, false}, NeedCase{"Rtmp", [] { w.rtmp = true; }, true},
-                      NeedCase{"Recording", [] { w.recording = true; }, true},
-                      NeedCase{"DelayedReplay", [] { w.delayed = true; }, true},
-                      NeedCase{"NdiHx", [] { w.ndi = true; }, true},
-                      NeedCase{"H264HostAtTheEncoderSize",
-                               [] {
-                                 w.host = true, w.host_fourcc = FOURCC_H264, w.host_w = 1920, w.host_h = 1080;
-                               },
-                               true},
-                      NeedCase{"H264HostAtAnotherSize",
-                               [] {
-                                 w.host = true, w.host_fourcc = FOURCC_H264, w.host_w = 1280, w.host_h = 720;
-                               },
-                               false},
-                      NeedCase{"H264CommittedButNoHostAttached",
-                               [] {
-                                 w.host_fourcc = FOURCC_H264, w.host_w = 1920, w.host_h = 1080;
-                               },
-                               false},
-                      NeedCase{"YuyvHost",
-                               [] {
-                                 w.host = true, w.host_fourcc = FOURCC_YUYV, w.host_w = 1920, w.host_h = 1080;
-                               },
-                               false}),
+    ::testing::Values(
+        NeedCase{"NoConsumer", [] {}, false}, NeedCase{"Rtmp", [] { w.rtmp = true; }, true},
+        NeedCase{"Recording", [] { w.recording = true; }, true},
+        NeedCase{"DelayedReplay", [] { w.delayed = true; }, true}, NeedCase{"NdiHx", [] { w.ndi = true; }, true},
+        NeedCase{"H264HostAtTheEncoderSize",
+                 [] { w.host = true, w.host_fourcc = FOURCC_H264, w.host_w = 1920, w.host_h = 1080; }, true},
+        NeedCase{"H264HostAtAnotherSize",
+                 [] { w.host = true, w.host_fourcc = FOURCC_H264, w.host_w = 1280, w.host_h = 720; }, false},
+        NeedCase{"H264CommittedButNoHostAttached",
+                 [] { w.host_fourcc = FOURCC_H264, w.host_w = 1920, w.host_h = 1080; }, false},
+        NeedCase{"YuyvHost", [] { w.host = true, w.host_fourcc = FOURCC_YUYV, w.host_w = 1920, w.host_h = 1080; },
+                 false}),
     [](const ::testing::TestParamInfo<NeedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Programme, EncoderSizeOtherThanTheOutputFormatTakesNoFrame) {
@@ -235,9 +230,7 @@ TEST_F(Programme, YuyvHostGetsEveryThirdFrameFromTheSecond) {
   EXPECT_EQ(webcam_frames(FOURCC_YUYV, 9), (std::vector<int>{2, 5, 8}));
 }
 
-TEST_F(Programme, MjpegHostGetsEverySecondFrame) {
-  EXPECT_EQ(webcam_frames(MJPG, 9), (std::vector<int>{2, 4, 6, 8}));
-}
+TEST_F(Programme, MjpegHostGetsEverySecondFrame) { EXPECT_EQ(webcam_frames(MJPG, 9), (std::vector<int>{2, 4, 6, 8})); }
 
 // Pictures with a marker: white on the left half (landscape) or in the top
 // left corner, black elsewhere.

@@ -35,7 +35,8 @@ int g_lines = 1080, g_columns = 1920;
 std::string md5_of_cropped(const char* data, int hs, int vs) {
   AVMD5* md5 = av_md5_alloc();
   av_md5_init(md5);
-  for (int y = 0; y < g_lines; ++y) av_md5_update(md5, reinterpret_cast<const uint8_t*>(data) + size_t(y) * hs, size_t(g_columns));
+  for (int y = 0; y < g_lines; ++y)
+    av_md5_update(md5, reinterpret_cast<const uint8_t*>(data) + size_t(y) * hs, size_t(g_columns));
   const char* uv = data + size_t(hs) * vs;
   for (int y = 0; y < g_lines / 2; ++y)
     av_md5_update(md5, reinterpret_cast<const uint8_t*>(uv) + size_t(y) * hs, size_t(g_columns));
@@ -103,7 +104,8 @@ TEST_F(Decoder, PicturesEqualFfmpegsFrameMd5) {
   ASSERT_EQ(feed(0, clip->video_units[0]), 0);
   EXPECT_TRUE(g_pictures.empty()) << "first unit: info change, no frame";
   for (size_t i = 1; i < clip->video_units.size(); ++i) ASSERT_EQ(feed(0, clip->video_units[i]), 0);
-  std::istringstream ref(command_output("ffmpeg -v error -i '" + clip->h264_path + "' -vsync passthrough -pix_fmt nv12 -f framemd5 -"));
+  std::istringstream ref(
+      command_output("ffmpeg -v error -i '" + clip->h264_path + "' -vsync passthrough -pix_fmt nv12 -f framemd5 -"));
   std::vector<std::string> expected;
   for (std::string line; std::getline(ref, line);)
     if (!line.empty() && line[0] != '#') expected.push_back(line.substr(line.rfind(',') + 2));
@@ -139,8 +141,8 @@ TEST_F(Decoder, UninitWaitsForACallInProgress) {
     for (const auto& u : clip->video_units) {
       std::vector<uint8_t> unit = u;
       int size = 0, fourcc = 0;
-      if (rkmpp_decoder_api_process(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), out_.data(),
-                                    &size, &fourcc, slow_record) < 0)
+      if (rkmpp_decoder_api_process(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), out_.data(), &size,
+                                    &fourcc, slow_record) < 0)
         break;
     }
   });

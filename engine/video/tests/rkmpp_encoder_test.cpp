@@ -21,7 +21,8 @@ namespace {
 bool push_frame(int index, const std::vector<uint8_t>& picture, int w, int h) {
   for (int tries = 0; tries < 20000; ++tries) {
     unsigned char* slot = nullptr;
-    if (rkmpp_encoder_api_push_video_data_to_buf_fifo_start(index, &slot, int(picture.size()), w, h, FOURCC_NV12) >= 0) {
+    if (rkmpp_encoder_api_push_video_data_to_buf_fifo_start(index, &slot, int(picture.size()), w, h, FOURCC_NV12) >=
+        0) {
       memcpy(slot, picture.data(), picture.size());
       rkmpp_encoder_api_push_video_data_to_buf_fifo_end(index);
       return true;
@@ -51,8 +52,8 @@ class EncoderGop : public EncoderTest, public ::testing::WithParamInterface<GopC
 TEST_P(EncoderGop, HeaderFirstThenOneUnitPerFrameWithIdrOnTheCountAndOnRequest) {
   const GopCase& c = GetParam();
   const int w = 320, h = 192;
-  const int index = rkmpp_encoder_api_init(w, h, 30, FOURCC_NV12, RKMPP_CODING_AVC, 800, c.gop, 0, 0,
-                                           UnitCollector::callback);
+  const int index =
+      rkmpp_encoder_api_init(w, h, 30, FOURCC_NV12, RKMPP_CODING_AVC, 800, c.gop, 0, 0, UnitCollector::callback);
   ASSERT_GE(index, 0);
   ASSERT_TRUE(UnitCollector::get().waitFor(1));
   for (int n = 0; n < c.frames; ++n) {
@@ -85,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Cadence, EncoderGop,
                                            GopCase{30, 20, 7, {0, 7}}));
 
 TEST_F(EncoderTest, HevcHeaderCarriesItsThreeParameterSets) {
-  const int index = rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_HEVC, 500, 30, 0, 0,
-                                           UnitCollector::callback);
+  const int index =
+      rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_HEVC, 500, 30, 0, 0, UnitCollector::callback);
   ASSERT_GE(index, 0);
   EXPECT_EQ(rkmpp_encoder_get_mh265(index), 1);
   ASSERT_TRUE(push_frame(index, moving_nv12(320, 192, 0), 320, 192));
@@ -125,10 +126,10 @@ TEST_F(EncoderTest, SlotOf1080pTakesAFrameButNotMoreThanItsCapacity) {
 }
 
 TEST_F(EncoderTest, ThirdInitIsRefusedAndUninitRefusesPushesAndFreesTheIndex) {
-  const int a = rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0,
-                                       UnitCollector::callback);
-  const int b = rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0,
-                                       UnitCollector::callback);
+  const int a =
+      rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0, UnitCollector::callback);
+  const int b =
+      rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0, UnitCollector::callback);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 1);
   EXPECT_EQ(rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0, nullptr), -1);
@@ -139,8 +140,7 @@ TEST_F(EncoderTest, ThirdInitIsRefusedAndUninitRefusesPushesAndFreesTheIndex) {
             -1);
   EXPECT_FALSE(rkmpp_encoder_api_encoder_is_working(a));
   EXPECT_TRUE(rkmpp_encoder_api_encoder_is_working(b));
-  EXPECT_EQ(rkmpp_encoder_api_init(640, 360, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0,
-                                   UnitCollector::callback),
+  EXPECT_EQ(rkmpp_encoder_api_init(640, 360, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0, UnitCollector::callback),
             a);
   EXPECT_EQ(rkmpp_encoder_get_width(a), 640);
 }
@@ -153,8 +153,8 @@ TEST_F(EncoderTest, InstanceWhoseThreadFailedRefusesPushes) {
   ASSERT_GE(index, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   unsigned char* slot = nullptr;
-  EXPECT_EQ(
-      rkmpp_encoder_api_push_video_data_to_buf_fifo_start(index, &slot, 320 * 192 * 3 / 2, 320, 192, FOURCC_NV12), -1);
+  EXPECT_EQ(rkmpp_encoder_api_push_video_data_to_buf_fifo_start(index, &slot, 320 * 192 * 3 / 2, 320, 192, FOURCC_NV12),
+            -1);
   EXPECT_EQ(UnitCollector::get().count(), 0u);
   rkmpp_encoder_api_uninit(index);
   EXPECT_EQ(rkmpp_encoder_api_init(320, 192, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0, nullptr), index);
@@ -217,15 +217,15 @@ TEST_F(EncoderTest, TenSecondsOfMovingPatternAsFfprobeReadsThem) {
   const std::string path = save_temp("pattern.h264", stream);
   const std::string probe = command_output(
       "ffprobe -v error -select_streams v -count_frames -show_entries "
-      "stream=profile,level,width,height,nb_read_frames -of default=nw=1 " + path);
+      "stream=profile,level,width,height,nb_read_frames -of default=nw=1 " +
+      path);
   EXPECT_NE(probe.find("profile=High\n"), std::string::npos) << probe;
   EXPECT_NE(probe.find("level=40\n"), std::string::npos) << probe;
   EXPECT_NE(probe.find("width=640\n"), std::string::npos) << probe;
   EXPECT_NE(probe.find("height=360\n"), std::string::npos) << probe;
   EXPECT_NE(probe.find("nb_read_frames=300\n"), std::string::npos) << probe;
-  const std::string keys =
-      command_output("ffprobe -v error -select_streams v -show_entries frame=key_frame -of csv=p=0 " + path +
-                     " | grep -c '^1'");
+  const std::string keys = command_output(
+      "ffprobe -v error -select_streams v -show_entries frame=key_frame -of csv=p=0 " + path + " | grep -c '^1'");
   EXPECT_EQ(keys, "10\n") << "a key frame every 30 frames";
 }
 

@@ -66,8 +66,8 @@ struct TaskEncoder {
     EXPECT_EQ(mpi->control(ctx, MPP_ENC_SET_RC_CFG, &rc), MPP_OK);
     MppEncCodecCfg codec{};
     codec.coding = coding;
-    codec.h264.change = MPP_ENC_H264_CFG_CHANGE_PROFILE | MPP_ENC_H264_CFG_CHANGE_ENTROPY |
-                        MPP_ENC_H264_CFG_CHANGE_TRANS_8x8;
+    codec.h264.change =
+        MPP_ENC_H264_CFG_CHANGE_PROFILE | MPP_ENC_H264_CFG_CHANGE_ENTROPY | MPP_ENC_H264_CFG_CHANGE_TRANS_8x8;
     codec.h264.profile = 100;
     codec.h264.level = 40;
     codec.h264.entropy_coding_mode = 1;
@@ -165,7 +165,8 @@ TEST(MppEncoder, HeaderFirstThenOneUnitPerPictureAsFfprobeReadsIt) {
   save(path, stream);
   std::string probe = command_output(
       "ffprobe -v error -select_streams v -count_frames -show_entries "
-      "stream=profile,level,width,height,nb_read_frames,has_b_frames -of default=nw=1 " + path);
+      "stream=profile,level,width,height,nb_read_frames,has_b_frames -of default=nw=1 " +
+      path);
   EXPECT_NE(probe.find("profile=High"), std::string::npos) << probe;
   EXPECT_NE(probe.find("level=40"), std::string::npos) << probe;
   EXPECT_NE(probe.find("width=640"), std::string::npos) << probe;
@@ -381,7 +382,8 @@ TEST(MppJpeg, PutFrameGetPacketGivesAJpegThatDecodesBackToThePicture) {
 
   const std::string path = temp_file("p.jpg");
   save(path, bytes);
-  std::string probe = command_output("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " + path);
+  std::string probe =
+      command_output("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " + path);
   EXPECT_EQ(probe, "mjpeg,320,240\n");
 
   // Back through the task-mode decoder.

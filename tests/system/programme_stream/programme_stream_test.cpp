@@ -142,9 +142,10 @@ class ProgrammeStream : public ::testing::Test {
 
 TEST_F(ProgrammeStream, NginxRecordsTheProgrammeInputThenThePresetOneAfterATake) {
   ASSERT_TRUE(recordingShows(kProgrammeInput)) << "last centre " << last_seen;
-  const std::string probe = command_output("ffprobe -v error -select_streams v -show_entries "
-                                           "stream=codec_name,profile,width,height -of csv=p=0 '" +
-                                           server->recording("programme") + "'");
+  const std::string probe = command_output(
+      "ffprobe -v error -select_streams v -show_entries "
+      "stream=codec_name,profile,width,height -of csv=p=0 '" +
+      server->recording("programme") + "'");
   EXPECT_EQ(probe, "h264,High,1920,1080\n");
 
   ASSERT_EQ(Take_Execute(0), 1);

@@ -74,8 +74,12 @@ enum MpiCmd {
 };
 
 // Encoder input preparation. Change bits say which fields apply.
-enum { MPP_ENC_PREP_CFG_CHANGE_INPUT = 1 << 0, MPP_ENC_PREP_CFG_CHANGE_ROTATION = 1 << 2,
-       MPP_ENC_PREP_CFG_CHANGE_FORMAT = 1 << 4, MPP_ENC_PREP_CFG_CHANGE_ALL = 0xffffffff };
+enum {
+  MPP_ENC_PREP_CFG_CHANGE_INPUT = 1 << 0,
+  MPP_ENC_PREP_CFG_CHANGE_ROTATION = 1 << 2,
+  MPP_ENC_PREP_CFG_CHANGE_FORMAT = 1 << 4,
+  MPP_ENC_PREP_CFG_CHANGE_ALL = 0xffffffff
+};
 struct MppEncPrepCfg {
   uint32_t change;
   int32_t width;
@@ -109,12 +113,15 @@ struct MppEncRcCfg {
   int32_t qp_delta_vi;
 };
 
-enum { MPP_ENC_H264_CFG_CHANGE_PROFILE = 1 << 0, MPP_ENC_H264_CFG_CHANGE_ENTROPY = 1 << 1,
-       MPP_ENC_H264_CFG_CHANGE_TRANS_8x8 = 1 << 2 };
+enum {
+  MPP_ENC_H264_CFG_CHANGE_PROFILE = 1 << 0,
+  MPP_ENC_H264_CFG_CHANGE_ENTROPY = 1 << 1,
+  MPP_ENC_H264_CFG_CHANGE_TRANS_8x8 = 1 << 2
+};
 struct MppEncH264Cfg {
   uint32_t change;
-  int32_t profile;  // profile_idc: 66, 77, 100
-  int32_t level;    // level_idc: 40 is 4.0
+  int32_t profile;              // profile_idc: 66, 77, 100
+  int32_t level;                // level_idc: 40 is 4.0
   int32_t entropy_coding_mode;  // 1: CABAC
   int32_t cabac_init_idc;
   int32_t transform8x8_mode;
