@@ -146,7 +146,9 @@ TEST(MppEncoder, HeaderFirstThenOneUnitPerPictureAsFfprobeReadsIt) {
   EXPECT_EQ(nal_types(stream.data(), stream.size(), false), (std::vector<int>{7, 8}));
   std::vector<int> idr_at;
   for (int n = 0; n < 25; ++n) {
-    if (n == 13) ASSERT_EQ(enc.mpi->control(enc.ctx, MPP_ENC_SET_IDR_FRAME, nullptr), MPP_OK);
+    if (n == 13) {
+      ASSERT_EQ(enc.mpi->control(enc.ctx, MPP_ENC_SET_IDR_FRAME, nullptr), MPP_OK);
+    }
     std::vector<uint8_t> unit = enc.encode(moving_nv12(640, 360, n));
     ASSERT_FALSE(unit.empty()) << "picture " << n;
     std::vector<int> types = nal_types(unit.data(), unit.size(), false);
@@ -271,7 +273,9 @@ TEST(MppDecoder, FirstPictureIsAnnouncedThenComesAsNv12WithAlignedStrides) {
   ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_INFO_CHANGE_READY, nullptr), MPP_OK);
   EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_ERR_TIMEOUT) << "the first picture follows the next unit";
   for (int n = 0; n < 3; ++n) {
-    if (n < 2) ASSERT_EQ(put(units[n + 2]), MPP_OK);
+    if (n < 2) {
+      ASSERT_EQ(put(units[n + 2]), MPP_OK);
+    }
     ASSERT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_OK) << n;
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(mpp_frame_get_info_change(frame), 0u);
