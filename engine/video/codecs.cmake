@@ -28,3 +28,8 @@ pkg_check_modules(KV_CODEC_TEST_AVUTIL REQUIRED IMPORTED_TARGET libavutil)
 kv_add_test(NAME rkmpp_decoder_tests LABELS peer
   SOURCES ${kv_codec_tests}/rkmpp_decoder_test.cpp
   LIBS kv_codec_testkit kv_rtmp_testkit PkgConfig::KV_CODEC_TEST_AVUTIL)
+# Thread-sanitizer runs: producer and encoder thread share the input ring and
+# the instance's flags; a decoder call meets its destruction.
+kv_add_test(NAME rkmpp_encoder_tsan SOURCES ${kv_codec_tests}/rkmpp_encoder_test.cpp LIBS kv_codec_testkit TSAN)
+kv_add_test(NAME rkmpp_decoder_tsan SOURCES ${kv_codec_tests}/rkmpp_decoder_test.cpp
+  LIBS kv_codec_testkit kv_rtmp_testkit PkgConfig::KV_CODEC_TEST_AVUTIL TSAN)
