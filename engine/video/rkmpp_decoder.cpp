@@ -123,8 +123,8 @@ MpiDecCtxInfo* rkmpp_decoder_init_ctxinfo(MpiDecParam* param) {
 
 // Hands one decoded NV12 picture on (dump_mpp_frame).
 template <class Callback, class... Stamp>
-void dump_mpp_frame(MppFrame frame, char* out_buffer, int* out_size, int* out_fourcc, Callback callback,
-                    Stamp... stamp) {
+void dump_mpp_frame(const MpiDecParam& param, MppFrame frame, char* out_buffer, int* out_size, int* out_fourcc,
+                    Callback callback, Stamp... stamp) {
   const MppFrameFormat fmt = mpp_frame_get_fmt(frame);
   if (fmt != MPP_FMT_YUV420SP) {
     mpp_err("not supported format %d", int(fmt));
@@ -140,6 +140,12 @@ void dump_mpp_frame(MppFrame frame, char* out_buffer, int* out_size, int* out_fo
   auto* base = static_cast<char*>(mpp_buffer_get_ptr(buffer));
   if (callback) {
     callback(base, hs * vs * 3 / 2, int(FOURCC_NV12), hs, vs, stamp...);
+    return;
+  }
+  // The caller sized its buffer for the size it created the decoder with: a
+  // larger picture from the stream is not copied past it.
+  if (int64_t(w) * h > int64_t(param.width) * param.height) {
+    mpp_err("picture %dx%d larger than the decoder's %dx%d: not copied", w, h, param.width, param.height);
     return;
   }
   char* out = out_buffer;
@@ -231,7 +237,8 @@ int rkmpp_decoder_h26x_process(Instance& inst, char* data, unsigned int length, 
       const uint32_t err = mpp_frame_get_errinfo(frame), discard = mpp_frame_get_discard(frame);
       if (err && discard) mpp_log("decoder_get_frame get err info:%d discard:%d.", err, discard);
       ++c->frame_count;
-      if (callback || out_buffer) dump_mpp_frame(frame, out_buffer, out_size, out_fourcc, callback, stamp...);
+      if (callback || out_buffer)
+        dump_mpp_frame(*c->param, frame, out_buffer, out_size, out_fourcc, callback, stamp...);
       c->eos = mpp_frame_get_eos(frame) != 0;
       mpp_frame_deinit(&frame);
     } while (got && !c->eos && inst.running.load());

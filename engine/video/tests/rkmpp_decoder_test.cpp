@@ -120,6 +120,45 @@ TEST_F(Decoder, PicturesEqualFfmpegsFrameMd5) {
   }
 }
 
+std::string md5_of(const char* data, size_t size) {
+  uint8_t sum[16];
+  av_md5_sum(sum, reinterpret_cast<const uint8_t*>(data), size);
+  char hex[33];
+  for (int i = 0; i < 16; ++i) snprintf(hex + 2 * i, 3, "%02x", sum[i]);
+  return hex;
+}
+
+// Without a callback the picture is copied de-strided into the caller's
+// buffer, which the caller sized for the decoder's configured size: a stream
+// with larger pictures never writes past it (ASan watches the exact buffer).
+TEST_F(Decoder, WithoutCallbackPicturesAreCopiedTightlyAndNeverPastTheCallersBuffer) {
+  std::unique_ptr<const MediaFixture> clip(MediaFixture::make(320, 240, 30, 1, 500));
+  ASSERT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 0);
+  std::vector<char> out(320 * 240 * 3 / 2);
+  int size = 0, fourcc = 0;
+  for (const auto& u : clip->video_units) {
+    std::vector<uint8_t> unit = u;
+    ASSERT_EQ(rkmpp_decoder_api_process(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), out.data(),
+                                        &size, &fourcc, nullptr),
+              0);
+  }
+  EXPECT_EQ(size, 320 * 240 * 3 / 2);
+  EXPECT_EQ(uint32_t(fourcc), FOURCC_NV12);
+  const std::string ref = command_output("ffmpeg -v error -i '" + clip->h264_path +
+                                         "' -vsync passthrough -pix_fmt nv12 -f framemd5 - | tail -1");
+  EXPECT_EQ(md5_of(out.data(), out.size()), ref.substr(ref.rfind(',') + 2, 32)) << "the last picture";
+
+  std::unique_ptr<const MediaFixture> larger(MediaFixture::make(640, 480, 30, 1, 500));
+  ASSERT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 1);
+  std::vector<char> small(320 * 240 * 3 / 2, 0x11);
+  for (const auto& u : larger->video_units) {
+    std::vector<uint8_t> unit = u;
+    rkmpp_decoder_api_process(1, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), small.data(), &size,
+                              &fourcc, nullptr);
+  }
+  EXPECT_EQ(small.front(), 0x11) << "nothing copied";
+}
+
 // Destruction while the source's thread is inside a call (here in its
 // callback): the context must outlive the call. ASan reports any use of it
 // after it is freed.
