@@ -151,6 +151,8 @@ MPP_RET mpp_buffer_put(MppBuffer buffer) {
   return MPP_OK;
 }
 
+MPP_RET mpp_buffer_put_with_caller(MppBuffer buffer, const char*) { return mpp_buffer_put(buffer); }
+
 MPP_RET mpp_buffer_inc_ref(MppBuffer buffer) {
   if (!buffer) return MPP_ERR_NULL_PTR;
   buffer_ref(static_cast<Buffer*>(buffer));

@@ -380,7 +380,7 @@ TEST(MppJpeg, PutFrameGetPacketGivesAJpegThatDecodesBackToThePicture) {
   EXPECT_EQ(bytes[2], 0xFF) << "a marker segment follows the start of image";
   mpp_packet_deinit(&packet);
   mpp_frame_deinit(&frame);
-  mpp_buffer_put(buffer);
+  mpp_buffer_put_with_caller(buffer, "test");
   close(fd);
   mpp_destroy(ctx);
 

@@ -176,6 +176,7 @@ MPP_RET mpp_buffer_get(MppBufferGroup group, MppBuffer* buffer, size_t size);
 MPP_RET mpp_buffer_import_with_tag(MppBufferGroup group, MppBufferInfo* info, MppBuffer* buffer, const char* tag,
                                    const char* caller);
 MPP_RET mpp_buffer_put(MppBuffer buffer);
+MPP_RET mpp_buffer_put_with_caller(MppBuffer buffer, const char* caller);
 MPP_RET mpp_buffer_inc_ref(MppBuffer buffer);
 void* mpp_buffer_get_ptr(MppBuffer buffer);
 size_t mpp_buffer_get_size(MppBuffer buffer);
