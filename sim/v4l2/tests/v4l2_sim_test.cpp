@@ -113,7 +113,10 @@ class V4l2SimTest : public ::testing::Test {
     return b;
   }
   int streamOn(int fd, uint32_t type) { return sim.ioctl(fd, VIDIOC_STREAMON, &type); }
-  // select() on the descriptor: 1 readable, 0 timed out.
+  // select() on the descriptor: 1 readable, 0 timed out. Waits for a frame
+  // that must come are long: select returns as soon as it is there, and a
+  // loaded machine may take a while to paint it.
+  static constexpr int kFrameWaitMs = 5000;
   int waitReadable(int fd, int ms) {
     fd_set set;
     FD_ZERO(&set);
@@ -224,7 +227,7 @@ TEST_F(V4l2SimTest, BuffersFillInQueueOrderAndSelectWaitsForThem) {
   EXPECT_EQ(waitReadable(fd, 20), 0) << "nothing before streaming";
   ASSERT_EQ(streamOn(fd, kMulti), 0);
   for (uint64_t expected = 0; expected < 3; ++expected) {
-    ASSERT_EQ(waitReadable(fd, 1000), 1);
+    ASSERT_EQ(waitReadable(fd, kFrameWaitMs), 1);
     v4l2_buffer b = buffer(kMulti);
     ASSERT_EQ(sim.ioctl(fd, VIDIOC_DQBUF, &b), 0);
     EXPECT_EQ(b.index, expected);
@@ -239,7 +242,7 @@ TEST_F(V4l2SimTest, BuffersFillInQueueOrderAndSelectWaitsForThem) {
   v4l2_buffer q = buffer(kMulti, 1);
   ASSERT_EQ(sim.ioctl(fd, VIDIOC_QBUF, &q), 0);
   EXPECT_EQ(sim.ioctl(fd, VIDIOC_QBUF, &q), -1) << "queued twice";
-  ASSERT_EQ(waitReadable(fd, 1000), 1);
+  ASSERT_EQ(waitReadable(fd, kFrameWaitMs), 1);
   b = buffer(kMulti);
   ASSERT_EQ(sim.ioctl(fd, VIDIOC_DQBUF, &b), 0);
   EXPECT_EQ(b.index, 1u);
@@ -255,7 +258,7 @@ TEST_F(V4l2SimTest, PacedNodeDeliversAtItsRate) {
   const auto start = std::chrono::steady_clock::now();
   uint32_t last_sequence = 0;
   for (int frames = 0; frames < 30;) {
-    ASSERT_EQ(waitReadable(fd, 1000), 1);
+    ASSERT_EQ(waitReadable(fd, kFrameWaitMs), 1);
     v4l2_buffer b = buffer(kSingle);
     ASSERT_EQ(sim.ioctl(fd, VIDIOC_DQBUF, &b), 0);
     last_sequence = b.sequence;
@@ -277,7 +280,7 @@ TEST_F(V4l2SimTest, FedNodeTakesAnyFormatIntoTheNextQueuedBuffer) {
   const std::vector<uint8_t*> mem = prepare(fd, kSingle, 3);
   ASSERT_EQ(streamOn(fd, kSingle), 0);
   EXPECT_EQ(sim.feed("/dev/video9", unit, sizeof unit), 1);
-  ASSERT_EQ(waitReadable(fd, 100), 1);
+  ASSERT_EQ(waitReadable(fd, kFrameWaitMs), 1);
   v4l2_buffer b = buffer(kSingle);
   ASSERT_EQ(sim.ioctl(fd, VIDIOC_DQBUF, &b), 0);
   EXPECT_EQ(b.bytesused, sizeof unit);
@@ -291,7 +294,7 @@ TEST_F(V4l2SimTest, StreamOffHandsEveryBufferBack) {
   setFormat(fd, kSingle, 640, 360);
   prepare(fd, kSingle, 3);
   ASSERT_EQ(streamOn(fd, kSingle), 0);
-  ASSERT_EQ(waitReadable(fd, 1000), 1);
+  ASSERT_EQ(waitReadable(fd, kFrameWaitMs), 1);
   uint32_t type = kSingle;
   ASSERT_EQ(sim.ioctl(fd, VIDIOC_STREAMOFF, &type), 0);
   EXPECT_EQ(waitReadable(fd, 0), 0) << "the filled count is gone with the buffers";
@@ -356,7 +359,7 @@ TEST_P(V4l2SimFaults, ShowWhereTheKernelWould) {
   maps.emplace_back(p, b.length);
   ASSERT_EQ(sim.ioctl(fd, VIDIOC_QBUF, &b), 0);
   ASSERT_EQ(streamOn(fd, kSingle), 0);
-  const int readable = waitReadable(fd, 100);
+  const int readable = waitReadable(fd, f.no_frames ? 100 : kFrameWaitMs);
   if (f.no_frames) {
     EXPECT_EQ(readable, 0);
     return;
