@@ -1,6 +1,6 @@
-// Entry points of NDI and the USB video gadget that the engine API and its
-// start-up call. Until a module lands, outputs.cpp holds a weak
-// stand-in for each with the module's idle result.
+// Entry points of NDI and the USB video gadget that the engine API, its
+// start-up and the video modules call. Until a module lands, outputs.cpp holds
+// a weak stand-in for each with the module's idle result.
 #pragma once
 #include <cstdint>
 
