@@ -159,6 +159,12 @@ int simStop(snd_pcm_ioplug_t* io) {
   return 0;
 }
 
+// An unplugged device: every call on it fails from then on.
+bool gone(Card* c) {
+  std::string cmd;
+  return takeCommand(c, {"gone"}, &cmd, false);
+}
+
 snd_pcm_sframes_t simPointer(snd_pcm_ioplug_t* io) {
   Card* c = cardOf(io);
   std::string cmd;
@@ -251,6 +257,10 @@ void fillCapture(Card* c, uint8_t* p, uint64_t position, snd_pcm_uframes_t frame
 snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
                               snd_pcm_uframes_t size) {
   Card* c = cardOf(io);
+  if (gone(c)) {
+    logLine(c, "fault gone");
+    return -ENODEV;
+  }
   if (c->fail_rest) {
     c->fail_rest = false;
     logLine(c, "fault rest of short transfer");
@@ -523,11 +533,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC(kvsim) {
   c->capture_file = cfg.capture_file ? cfg.capture_file : "";
   c->log_fd = open(path(c, ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   std::string refused;
-  if (takeCommand(c, {"refuse"}, &refused, false)) {
+  if (takeCommand(c, {"refuse", "gone"}, &refused, false)) {
     logLine(c, "open refused");
     close(c->log_fd);
     delete c;
-    return -EBUSY;
+    return refused == "gone" ? -ENODEV : -EBUSY;
   }
   if (stream == SND_PCM_STREAM_PLAYBACK && c->record)
     c->play_fd = open(path(c, ".play").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
