@@ -28,3 +28,6 @@ KV_PENDING int ndi_hx_tx_ctrl_init(const char*, unsigned short, unsigned short, 
 }
 KV_PENDING void ndi_hx_tx_ctrl_uninit(void) {}
 KV_PENDING bool ndi_hx_tx_ctrl_is_enable(void) { return false; }
+
+KV_PENDING int kovavesk_record_media_file_packet_audio(const uint8_t*, uint32_t) { return 0; }
+KV_PENDING void ndi_hx_tx_ctrl_push_audio_data(const uint8_t*, uint32_t) {}

@@ -2,6 +2,8 @@
 // API and its start-up call. Until a module lands, outputs.cpp holds a weak
 // stand-in for each with the module's idle result.
 #pragma once
+#include <cstdint>
+
 #include "ndi_sources.h"
 
 // USB video gadget: init and uninit return 0.
@@ -36,3 +38,8 @@ int ndi_hx_tx_ctrl_init(const char* name, unsigned short width, unsigned short h
                         int audio_channels, unsigned sample_rate, unsigned samples_per_frame);
 void ndi_hx_tx_ctrl_uninit(void);
 bool ndi_hx_tx_ctrl_is_enable(void);
+
+// AAC frames of the programme audio: the recorder's and the NDI sender's
+// queues take a copy.
+int kovavesk_record_media_file_packet_audio(const uint8_t* data, uint32_t size);
+void ndi_hx_tx_ctrl_push_audio_data(const uint8_t* frame, uint32_t size);
