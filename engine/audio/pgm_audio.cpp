@@ -75,6 +75,8 @@ void kovavesk_pgm_audio_ctrl_uninit(void) {
   }
   g_detect_running.store(false);
   if (g_detect.joinable()) g_detect.join();
+  // Nothing captures now: a later start must not send this run's leftovers.
+  audio_dev_clear_vector_pcm_data(&g_obj);
 }
 
 int kovavesk_pgm_audio_pcm_data_length(void) { return int(audio_dev_get_vector_pcm_data_length(&g_obj)); }

@@ -71,6 +71,9 @@ bool openCodec(Encoder* e) {
     return false;
   }
   AVCodecContext* ctx = e->ctx;
+  // The encoder's statistics at close and its warnings are not the caller's
+  // business: two levels quieter (errors still show).
+  ctx->log_level_offset = AV_LOG_ERROR;
   ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
   ctx->sample_rate = int(e->rate);
   av_channel_layout_default(&ctx->ch_layout, int(e->channels));
@@ -83,8 +86,13 @@ bool openCodec(Encoder* e) {
     ctx->global_quality = int(FF_QP2LAMBDA * e->config.quantqual / 100);
   }
   ctx->cutoff = int(e->config.bandWidth);
+  // A plain LC encoder: the fast coder, joint stereo (mid/side and intensity)
+  // only when allowed, no perceptual noise substitution.
   AVDictionary* options = nullptr;
+  av_dict_set(&options, "aac_coder", "fast", 0);
   av_dict_set(&options, "aac_ms", e->config.allowMidside ? "auto" : "0", 0);
+  av_dict_set(&options, "aac_is", e->config.allowMidside ? "1" : "0", 0);
+  av_dict_set(&options, "aac_pns", "0", 0);
   av_dict_set(&options, "aac_tns", e->config.useTns ? "1" : "0", 0);
   const int r = avcodec_open2(ctx, codec, &options);
   const bool all_taken = av_dict_count(options) == 0;
