@@ -28,7 +28,7 @@ struct _UACControl {
 };
 extern _UACControl* gUAControl;
 
-enum UACConfigCmd {
+enum UACConfigCmd : int {  // any other value is reported, so the type holds every int
   UAC_SET_SAMPLE_RATE = 1,
   UAC_SET_VOLUME = 2,
   UAC_SET_MUTE = 3,
