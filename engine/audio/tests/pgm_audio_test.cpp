@@ -2,6 +2,8 @@
 // thread and its fan-out. The receivers are replaced here (the test binary's
 // definitions win over the library's) so every call is seen in order; the
 // AAC frames are then checked by ffprobe and ffmpeg.
+#include "pgm_audio.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,7 +22,6 @@
 #include "audio_timing.h"
 #include "command.h"
 #include "device_root.h"
-#include "pgm_audio.h"
 #include "systick_clock.h"
 
 namespace {
@@ -163,7 +164,7 @@ class PgmAudioTest : public ::testing::Test {
 std::string adts(const std::string& frame) {
   const size_t length = frame.size() + 7;
   const unsigned char h[7] = {0xFF,
-                              0xF1,  // MPEG-4, layer 0, no CRC
+                              0xF1,                     // MPEG-4, layer 0, no CRC
                               (1 << 6) | (3 << 2) | 0,  // AAC-LC (object type 2 - 1), 48 kHz, channels >> 2
                               static_cast<unsigned char>((2 << 6) | ((length >> 11) & 3)),
                               static_cast<unsigned char>((length >> 3) & 0xFF),
@@ -233,14 +234,10 @@ TEST_F(PgmAudioTest, FanOutFollowsRecordingDelayedPlaybackAndNdi) {
     bool recording, delayed, ndi;
     std::vector<std::string> receivers;
   } cases[] = {
-      {false, false, false, {"rtmp"}},
-      {true, false, false, {"rtmp", "record"}},
-      {true, true, false, {"rtmp"}},
-      {false, true, false, {"rtmp"}},
-      {false, false, true, {"rtmp", "ndi"}},
-      {true, false, true, {"rtmp", "record", "ndi"}},
-      {true, true, true, {"rtmp", "ndi"}},
-      {false, true, true, {"rtmp", "ndi"}},
+      {false, false, false, {"rtmp"}},       {true, false, false, {"rtmp", "record"}},
+      {true, true, false, {"rtmp"}},         {false, true, false, {"rtmp"}},
+      {false, false, true, {"rtmp", "ndi"}}, {true, false, true, {"rtmp", "record", "ndi"}},
+      {true, true, true, {"rtmp", "ndi"}},   {false, true, true, {"rtmp", "ndi"}},
   };
   start();
   ASSERT_TRUE(waitFor([] { return countOf("rtmp") >= 2; }));

@@ -1,6 +1,8 @@
 // The USB Audio Class gadget on a simulated gadget card: the host's stream
 // events arrive as raw uevents on the simulated uevent socket, and the card
 // shows what is opened, closed and played.
+#include "uac_gadget.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +20,6 @@
 #include "audio_checks.h"
 #include "audio_timing.h"
 #include "device_root.h"
-#include "uac_gadget.h"
 #include "uevent_sim.h"
 
 namespace {
@@ -153,12 +154,9 @@ TEST(GadgetEvents, ParserAndStreamEvents) {
     const char *usb_state, *direction, *state;
     bool play, record;  // the start flags after the event, both starting clear
   } cases[] = {
-      {"SET_INTERFACE", "IN", "ON", true, false},
-      {"SET_INTERFACE", "OUT", "ON", false, true},
-      {"SET_INTERFACE", "IN", "OFF", false, false},
-      {"SET_INTERFACE", "IN", "", false, false},
-      {"SET_INTERFACE", "SIDEWAYS", "ON", false, false},
-      {"CONNECTED", "IN", "ON", false, false},
+      {"SET_INTERFACE", "IN", "ON", true, false},        {"SET_INTERFACE", "OUT", "ON", false, true},
+      {"SET_INTERFACE", "IN", "OFF", false, false},      {"SET_INTERFACE", "IN", "", false, false},
+      {"SET_INTERFACE", "SIDEWAYS", "ON", false, false}, {"CONNECTED", "IN", "ON", false, false},
   };
   for (const Case& c : cases) {
     uac_set_start_play(false);

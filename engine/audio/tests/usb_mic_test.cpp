@@ -3,6 +3,8 @@
 // switch, the volume and the usbid. The HDMI output's channel-2 entry points
 // are replaced here (the test binary's definitions win over the library's),
 // so every block a microphone delivers is seen.
+#include "usb_mic.h"
+
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +19,6 @@
 #include "audio_timing.h"
 #include "device_root.h"
 #include "usb_audio_cards.h"
-#include "usb_mic.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ bool kovavesk_media_file_is_playing(void) { return g_media_playing.load(); }
 namespace {
 
 SimCardConfig mic(int number, SimUsbAltset altset, int tone_hz = 1000, const std::string& usbid = "0d8c:0014") {
-  SimCardConfig c = alsa_sim_usb_card(number, "Mic" + std::to_string(number), "Acme USB Microphone", {},
-                                      {std::move(altset)}, usbid);
+  SimCardConfig c =
+      alsa_sim_usb_card(number, "Mic" + std::to_string(number), "Acme USB Microphone", {}, {std::move(altset)}, usbid);
   c.tone_hz = tone_hz;
   return c;
 }

@@ -1,5 +1,7 @@
 // The USB speaker on simulated USB sound cards: which card is taken, what it
 // plays, and how it follows unplugging, the switch and write errors.
+#include "usb_speaker.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include "audio_checks.h"
 #include "audio_timing.h"
 #include "device_root.h"
-#include "usb_speaker.h"
 
 namespace {
 
