@@ -89,6 +89,14 @@ void usb_audio_play_process(void) {
   bool last_had_data = false;
   uint64_t stamp = systick_getTick_us();
   _fifo* fifo = g_fifo.load();
+  // The passes follow the card's own pace, so the card holds what the first
+  // write gave it: one extra period of silence first leaves a period of room
+  // for a late pass instead of an underrun.
+  if (pcm_playback_play_pcm_data(&g_dev, block, kBlock) == -1) {
+    printf("==wyl %s,%d, usb audio playback err-------\n", __func__, __LINE__);
+    g_error.store(-1);
+    return;
+  }
   while (g_play_running.load()) {
     const uint64_t now = systick_getTick_us();
     const int64_t e = int64_t(now - stamp);

@@ -323,6 +323,45 @@ TEST_F(PgmAudioTest, ReadErrorReopensWithinAPassWhileTheEncoderPops) {
   EXPECT_TRUE(waitFor([&] { return countOf("rtmp") >= frames + 10; })) << "frames flow again";
 }
 
+// The whole audio engine's start empties the dump file; while the gate file
+// exists every encoded block is appended whole, and without it nothing is.
+TEST_F(PgmAudioTest, EngineStartEmptiesTheDumpAndTheGateAddsEveryBlock) {
+  const std::string dump = root.prepare("/tmp/pgm_audio_pcm_file");
+  root.writeFile("/tmp/pgm_audio_pcm_file", std::string(1000, 'x'));
+  auto size = [&] {
+    struct stat st;
+    return stat(dump.c_str(), &st) == 0 ? long(st.st_size) : -1L;
+  };
+  kovavesk_audio_ctrl_init_all();
+  EXPECT_EQ(size(), 0) << "emptied at start";
+  ASSERT_TRUE(waitFor([] { return countOf("gadget") >= 5; }));
+  EXPECT_EQ(size(), 0) << "no gate file: nothing written";
+  EXPECT_FALSE(kovavesk_audio_is_wirte_pcm_to_file());
+
+  root.writeFile("/tmp/write_pgm_data", "");
+  ASSERT_TRUE(waitFor([] { return kovavesk_audio_is_wirte_pcm_to_file(); }, 1000)) << "within a pass";
+  closeGateAndWait();
+  const long before = size();
+  const size_t blocks_before = countOf("gadget");
+  for (int pass = 0; pass < 40; ++pass) onePass();
+  const size_t blocks = countOf("gadget") - blocks_before;
+  EXPECT_GT(blocks, 2u);
+  EXPECT_EQ(size() - before, long(blocks) * 4096) << "4096 bytes a block";
+
+  ASSERT_EQ(remove(root.prepare("/tmp/write_pgm_data").c_str()), 0);
+  openGate();
+  ASSERT_TRUE(waitFor([] { return !kovavesk_audio_is_wirte_pcm_to_file(); }, 1000));
+  const long stopped = size();
+  const size_t blocks_stopped = countOf("gadget");
+  ASSERT_TRUE(waitFor([&] { return countOf("gadget") >= blocks_stopped + 5; }));
+  EXPECT_EQ(size(), stopped) << "the gate is gone: no growth";
+
+  const auto t0 = std::chrono::steady_clock::now();
+  kovavesk_audio_ctrl_uninit_all();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "every module stopped";
+  EXPECT_EQ(kovavesk_pgm_audio_pcm_callback(std::vector<unsigned char>(4096).data(), 4096), 0) << "capture closed";
+}
+
 TEST_F(PgmAudioTest, UninitWakesTheDetectThreadFromItsFirstWait) {
   audio_timing().pgm_first_open_wait_ms = 20000;
   ASSERT_EQ(kovavesk_pgm_audio_ctrl_init(), 1);
