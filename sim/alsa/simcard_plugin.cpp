@@ -145,6 +145,15 @@ void stopClock(Card* c) {
   timerfd_settime(c->timer, 0, &its, nullptr);
 }
 
+// The card ran dry (or its capture overran): its clock stops, but the timer
+// keeps waking a poller, which is then told of the error. Disarming it could
+// leave a writer that checked for room just before the xrun in poll forever.
+void markXrun(Card* c) {
+  advance(c);
+  c->running = false;
+  c->xrun = true;
+}
+
 int simStart(snd_pcm_ioplug_t* io) {
   Card* c = cardOf(io);
   logLine(c, "start");
@@ -170,16 +179,14 @@ snd_pcm_sframes_t simPointer(snd_pcm_ioplug_t* io) {
   std::string cmd;
   if (c->xrun) return -EPIPE;
   if (takeCommand(c, {"dry"}, &cmd)) {
-    stopClock(c);
-    c->xrun = true;
+    markXrun(c);
     logLine(c, "xrun injected");
     return -EPIPE;
   }
   advance(c);
   const bool dry = isPlayback(c) ? c->hw > c->appl : c->hw > c->appl + io->buffer_size;
   if (dry) {
-    stopClock(c);
-    c->xrun = true;
+    markXrun(c);
     // A drain ends this way too: everything written has been played.
     if (io->state == SND_PCM_STATE_DRAINING)
       logLine(c, "drained at %llu", static_cast<unsigned long long>(c->hw));
@@ -367,6 +374,10 @@ int simPollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, 
     }
   }
   *revents = 0;
+  if (c->xrun) {
+    *revents = POLLERR;  // the waiter learns of the xrun from the stream's state
+    return 0;
+  }
   if (!c->running) return 0;
   advance(c);
   if (isPlayback(c)) {
