@@ -16,19 +16,21 @@ add_library(kv_settings STATIC ${kv_settings_sources}
 target_include_directories(kv_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..
   ${CMAKE_CURRENT_LIST_DIR}/../video)
 target_link_libraries(kv_settings PUBLIC kv_ticks)
-add_library(kv_settings_pending STATIC ${CMAKE_CURRENT_LIST_DIR}/../pending/settings.cpp)
-target_include_directories(kv_settings_pending PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+# The scripted neighbours, as the settings-only tests, fuzz target and bench
+# link them; their defaults answer as a quiet device would.
+add_library(kv_settings_neighbours STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/settings_neighbours.cpp)
+target_include_directories(kv_settings_neighbours PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+target_link_libraries(kv_settings_neighbours PUBLIC kv_settings)
 
 kv_add_test(NAME settings_file_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/file_test.cpp
-  LIBS kv_settings kv_settings_pending)
+  LIBS kv_settings kv_settings_neighbours)
 
 kv_add_test(NAME settings_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/settings_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/settings_views_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/tests/settings_neighbours.cpp
-  LIBS kv_settings kv_virtual_clock)
+  LIBS kv_settings kv_settings_neighbours kv_virtual_clock)
 
 kv_add_fuzz(NAME settings_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/settings_fuzz.cpp
-  LIBS kv_settings kv_settings_pending kv_virtual_clock)
+  LIBS kv_settings kv_settings_neighbours kv_virtual_clock)

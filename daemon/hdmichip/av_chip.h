@@ -4,6 +4,8 @@
 // test can put a scripted layer in its place that fills the link records.
 // The core logs the machines' action lines ("Rx %d Reset Port", "Power Up",
 // ...) and keeps the records' bookkeeping; these operations do the chip side.
+// Outputs always use the default EDID (every transmitter reset says so), so
+// the layer carries no reader of a sink's EDID.
 #pragma once
 #include <cstdint>
 
@@ -41,8 +43,6 @@ struct AvChipOps {
   void (*txHdcpCheck)(AvPort* tx);
   void (*txSetCipher)(AvPort* tx, uint8_t enable);
   void (*txResendControl)(AvPort* tx);  // general control packet
-  void (*txReadSinkEdid)(AvPort* tx);   // DDC read; raises event 15 on a change
-  void (*txParseSinkEdid)(AvPort* tx);  // event 15
 
   // Parallel and processing ports (handlers run at each port update).
   void (*logicVideoRx)(AvPort* port);

@@ -348,8 +348,7 @@ int AvCoreHandleEvent(AvPort* port, uint32_t code, void*, void*) {
     case 13:
       port->txLink->sinkCaps = 0xFFFFFFFFu;
       return 0;
-    case 15:
-      chip.txParseSinkEdid(port);
+    case 15:  // a sink's EDID changed: raised only by a sink reader, which outputs on the default EDID never run
       return 0;
     default:
       return -3;

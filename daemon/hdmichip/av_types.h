@@ -94,7 +94,8 @@ struct AvRxLink {
   uint8_t edidState;
   uint8_t eqStage;
   uint16_t pendingFlags;  // packet updates repeated on the next pass
-  uint8_t spare[2];
+  uint8_t eqRequest;      // equaliser restart asked: 0 fresh, 1 enhanced, 7 enhanced with first setting 7
+  uint8_t spare;
 };
 
 struct AvTxLink {
@@ -107,7 +108,8 @@ struct AvTxLink {
   uint8_t useDefaultEdid;
   uint8_t hpdState;  // 0, 1 present, 2 re-plug request
   uint8_t antiDither;
-  uint8_t spare[3];
+  uint8_t outColorSpace;  // Y2Y1Y0 the output sends
+  uint8_t spare[2];
   uint8_t edidChecksum[4];
   uint16_t physicalAddress;
   uint8_t spare2[2];
@@ -122,7 +124,8 @@ struct AvRxHdcp {
   uint8_t bcapsMode;
   uint8_t repeater;         // 0 receiver mode
   uint8_t downstreamCount;  // downstream transmitters with an active HDCP engine
-  uint8_t spare[2];
+  uint8_t hdcp22Flag;       // read when HDCP 2.2 starts running
+  uint8_t spare;
 };
 
 struct AvTxHdcp {

@@ -417,10 +417,9 @@ void plugTxMachine(AvPort* tx) {
       s = PlugTxEdidManage;
       break;
     case PlugTxEdidManage:
-      if (l.videoValid && l.edidState == kEdidReady)
-        s = PlugTxTransmitVideo;
-      else if (!l.useDefaultEdid)
-        chip.txReadSinkEdid(tx);
+      // Without the default EDID a sink reader would run here; outputs
+      // always use the default one.
+      if (l.videoValid && l.edidState == kEdidReady) s = PlugTxTransmitVideo;
       break;
     case PlugTxTransmitVideo:
       if (l.passCount > 4) {

@@ -11,4 +11,3 @@ int g_audioBoardChanged = 0;
 }
 KV_PENDING void AudioBoard_SetChanged(int flag) { g_audioBoardChanged = flag; }
 KV_PENDING int AudioBoard_IsChanged(void) { return g_audioBoardChanged; }
-KV_PENDING uint8_t GetWindowInputFormat(int) { return 127; }

@@ -12,5 +12,3 @@ void ResetAudioBoardSetting();
 // Audio effect board: the record's changed mark that the autosave acts on.
 void AudioBoard_SetChanged(int flag);
 int AudioBoard_IsChanged(void);
-// Input signal state: the format index of the port carrying input n.
-uint8_t GetWindowInputFormat(int n);

@@ -6,10 +6,10 @@ target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 kv_add_test(NAME video_format_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/video_format_test.cpp
-  LIBS kv_settings kv_settings_pending)
+  LIBS kv_settings kv_settings_neighbours)
 
 # The outside reference for the custom timing: cvt from the xcvt package.
 kv_add_test(NAME video_format_cvt_peer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/cvt_peer_test.cpp
-  LIBS kv_settings kv_settings_pending
+  LIBS kv_settings kv_settings_neighbours
   LABELS peer)

@@ -53,6 +53,8 @@ inline int Input_PortOf(const UserSetting& u, int n) {
   return u.inputCfg[n].sourceSelect == 1 ? n + 5 : n;
 }
 int Input_GetSignalPort(int n);
+// The format index of the port carrying input n.
+uint8_t GetWindowInputFormat(int n);
 uint16_t Input_GetWidth(int n);
 uint16_t Input_GetHeight(int n);       // per field for an interlaced input
 uint16_t Input_GetFrameHeight(int n);  // whole frame: crops are kept in frame lines

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "layers.h"
 #include "pending/settings.h"
 #include "settings.h"
 

@@ -13,6 +13,8 @@ hdmichip: script them through $DEVICE_ROOT/dev/hdmichip.ctl, one command a line,
   echo "input 1 2160p60 deep 30" > $DEVICE_ROOT/dev/hdmichip.ctl
   echo "output 0 297" > $DEVICE_ROOT/dev/hdmichip.ctl
   echo "stats $DEVICE_ROOT/hdmichip.stats" > $DEVICE_ROOT/dev/hdmichip.ctl
+  echo "outputs $DEVICE_ROOT/hdmichip.outputs" > $DEVICE_ROOT/dev/hdmichip.ctl
   (all commands: sim/hdmichip/hdmichip_sim_main.cpp)
+hdmichip: the EDID each input's source read: $DEVICE_ROOT/sim/hdmichip/input<n>.edid (edid-decode reads it)
 EOT
 fi

@@ -116,18 +116,21 @@ int main(int argc, char** argv) {
   printf("board_sim: panel on %s/dev/ttyS8, audio on %s/dev/ttyS3, commands to %s\n", root.c_str(), root.c_str(),
          control.c_str());
   fflush(stdout);
-  for (;;) {
-    std::ifstream in(control);  // blocks until a writer opens it
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      std::vector<std::string> w;
-      for (std::string s; words >> s;) w.push_back(s);
-      if (w.empty()) continue;
-      SimBoard* b = w[0] == "panel" ? &panel : w[0] == "audio" ? &audio : nullptr;
-      if (!b || w.size() < 2 || !run(*b, w)) printf("board_sim: unknown command: %s\n", line.c_str());
-      else printf("board_sim: %s\n", line.c_str());
-      fflush(stdout);
-    }
+  // Opened for reading and writing, the FIFO always has a writer: it never
+  // reads as ended, so a command written just as the writer before closed is
+  // not lost between two opens.
+  std::fstream in(control, std::ios::in | std::ios::out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (w.empty()) continue;
+    SimBoard* b = w[0] == "panel" ? &panel : w[0] == "audio" ? &audio : nullptr;
+    if (!b || w.size() < 2 || !run(*b, w)) printf("board_sim: unknown command: %s\n", line.c_str());
+    else printf("board_sim: %s\n", line.c_str());
+    fflush(stdout);
   }
+  perror("board_sim: reading the command FIFO");
+  return 1;
 }

@@ -6,18 +6,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "gsv2k11_map.h"
 #include "hdmichip_sim.h"
 
 namespace {
 
 const HdmiChipSim::Timing kTimings[] = {
-    {"1080p60", 1920, 1080, 2200, 1125, 44, 148, 5, 36, false, 148, true, true},
-    {"1080p50", 1920, 1080, 2640, 1125, 44, 148, 5, 36, false, 148, true, true},
-    {"1080i60", 1920, 1080, 2200, 1125, 44, 148, 5, 15, true, 74, true, true},
-    {"720p60", 1280, 720, 1650, 750, 40, 220, 5, 20, false, 74, true, true},
-    {"480p60", 720, 480, 858, 525, 62, 60, 6, 30, false, 27, false, false},
-    {"2160p30", 3840, 2160, 4400, 2250, 88, 296, 10, 72, false, 297, true, true},
-    {"2160p60", 3840, 2160, 4400, 2250, 88, 296, 10, 72, false, 594, true, true},
+    {"1080p60", 1920, 1080, 2200, 1125, 44, 148, 5, 36, false, 148, true, true, 16},
+    {"1080p50", 1920, 1080, 2640, 1125, 44, 148, 5, 36, false, 148, true, true, 31},
+    {"1080i60", 1920, 1080, 2200, 1125, 44, 148, 5, 15, true, 74, true, true, 5},
+    {"1080i50", 1920, 1080, 2640, 1125, 44, 148, 5, 15, true, 74, true, true, 20},
+    {"720p60", 1280, 720, 1650, 750, 40, 220, 5, 20, false, 74, true, true, 4},
+    {"480p60", 720, 480, 858, 525, 62, 60, 6, 30, false, 27, false, false, 2},
+    {"2160p30", 3840, 2160, 4400, 2250, 88, 296, 10, 72, false, 297, true, true, 95},
+    {"2160p60", 3840, 2160, 4400, 2250, 88, 296, 10, 72, false, 594, true, true, 97},
 };
 
 void setBit(uint8_t& r, int bit, bool on) {
@@ -55,6 +57,9 @@ void HdmiChipSim::resetChip(int c) {
   ch.pollsSinceHpd = 0;
   ch.hpdHigh = false;
   ch.lastEncrypted = 0;
+  memset(ch.edidRam, 0, sizeof ch.edidRam);
+  memset(ch.sent, 0, sizeof ch.sent);
+  memset(ch.scdc, 0, sizeof ch.scdc);
 }
 
 // Status registers follow the modelled signal at every read.
@@ -65,7 +70,7 @@ void HdmiChipSim::refresh(int c, bool statusPoll) {
   auto& R = ch.regs;
   // PLL calibration of the chip start-up: busy flag done, a count in range.
   R[0x02][0x9C] = 0x20;
-  R[0x02][0x91] = 140;
+  R[0x02][0x91] = pllCount_;
   if (c >= 5) {
     const int mhz = outputMHz_[c - 5];
     const bool bus = mhz > 0;
@@ -74,14 +79,17 @@ void HdmiChipSim::refresh(int c, bool statusPoll) {
     putPllClock(R[0x06], 0x90, mhz);
     setBit(R[0x03][0x3F], 0, bus);
     setBit(R[0x03][0x3F], 1, bus);
-    // The transmitter PLL follows the bus: divider 1, multiplier 5, post divider 5.
-    R[0x02][0x8C] = uint8_t((bus ? 0x80 : 0) | 0x01);
-    setBit(R[0x02][0x9B], 3, bus);
-    putPllClock(R[0x02], 0x90, mhz);
-    put16(R[0x02], 0x8D, 5);
+    // The transmitter PLL follows the bus once the transmitter's core is
+    // powered (divider 1 unless set, multiplier 5, post divider 5; multiplier
+    // 10 for a bus carrying two pixels a clock); until then 02:91
+    // holds the start-up calibration count.
+    const bool tx = R[0x70][gsv2k11map::kTxCoreReg] & gsv2k11map::kTxCoreMask;
+    R[0x02][0x8C] = uint8_t((bus && tx ? 0x80 : 0) | (txDivider_[c - 5] & 0x1F));
+    setBit(R[0x02][0x9B], 3, bus && tx);
+    if (tx) putPllClock(R[0x02], 0x90, mhz);
+    put16(R[0x02], 0x8D, dualPixel_[c - 5] ? 10 : 5);
     R[0x02][0xEC] &= 0xF8;
     setBit(R[0x70][0xF1], 0, sink_[c - 5]);
-    setBit(R[0x70][0x1C], 0, true);  // DDC transfers complete at once
     return;
   }
   const Source& s = sources_[c];
@@ -102,9 +110,11 @@ void HdmiChipSim::refresh(int c, bool statusPoll) {
   setBit(R[0x20][0x00], 3, locked);  // DE regeneration lock
   setBit(R[0x20][0x00], 4, locked);  // vertical lock
   setBit(R[0x20][0x00], 5, clock && s.hdmi);
+  setBit(R[0x03][0x35], 5, clock && s.hdmi);  // HDMI mode
+  setBit(R[0x03][0x36], 5, clock && s.hdmi && s.avMute);
   const uint8_t deep = s.depth == 30 ? 1 : s.depth == 36 ? 2 : 0;
   R[0x20][0x03] = uint8_t(clock ? deep << 4 : 0);
-  const int wireMHz = present ? s.timing->pixelMHz * s.depth / 24 : 0;
+  const int wireMHz = present ? s.timing->pixelMHz * s.depth / 24 + s.clockOffsetMHz : 0;
   put16(R[0x02], 0x39, uint16_t(clock ? (wireMHz * 5) & 0x0FFF : 0));  // divided by 5 << (02:2F & 7)
   R[0x02][0x2F] &= 0xF8;
   R[0x02][0x33] = R[0x02][0x36] = 0;  // lane counters agree
@@ -145,14 +155,29 @@ void HdmiChipSim::refresh(int c, bool statusPoll) {
   if (encrypted != ch.lastEncrypted) setBit(R[0x03][0x39], 4, true);
   ch.lastEncrypted = encrypted;
   setBit(R[0x03][0x3A], 1, encrypted && s.hdcp == 22);
+
+  // The parallel output towards the FPGA locks while it is enabled and the
+  // receiver is locked.
+  setBit(R[0x06][0x8C], 7, locked && (R[0x14][0x00] & 1));
+  sendPackets(c, locked && s.hdmi);
 }
 
-// Status bits acknowledged by writing their acknowledge bit.
-void HdmiChipSim::afterWrite(int c, uint8_t page, uint8_t reg) {
+// Status bits acknowledged by writing their acknowledge bit; the interrupt
+// status bytes are write-one-to-clear; hot-plug going high lets the source
+// read the EDID; the output's DDC engine runs when started.
+void HdmiChipSim::afterWrite(int c, uint8_t page, uint8_t reg, uint8_t old) {
   uint8_t& r = chips_[c].regs[page][reg];
   if (page == 0x03 && reg == 0x39 && (r & 0x40)) r = uint8_t(r & ~0x50);
   if (page == 0x03 && reg == 0x11 && (r & 0x04)) r = uint8_t(r & ~0x05);
   if (page == 0x03 && reg == 0x38 && (r & 0x44)) r = uint8_t(r & ~0x55);
+  if (page == gsv2k11map::kIrqPage) {
+    uint8_t irq = 0;
+    for (const auto& bit : gsv2k11map::kRxIrq)
+      if (bit.reg == reg) irq = uint8_t(irq | bit.mask);
+    if (irq) r = uint8_t(old & ~(r & irq));
+  }
+  if (c < 5 && page == 0x00 && reg == 0xBB && (r & 1) && !(old & 1)) sourceReadsEdid(c);
+  if (c >= 5 && page == 0x70 && reg == 0x22 && (r & 1)) ddcTransfer(c);
 }
 
 void HdmiChipSim::setSource(int input, const Source& source) {
@@ -165,14 +190,31 @@ void HdmiChipSim::setClockAfterPolls(int polls) {
   clockAfterPolls_ = polls < 0 ? 0 : polls;
 }
 
-void HdmiChipSim::setOutput(int output, int pixelMHz) {
+void HdmiChipSim::setOutput(int output, int busMHz, bool dualPixel) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (output >= 0 && output < 2) outputMHz_[output] = pixelMHz < 0 ? 0 : pixelMHz;
+  if (output < 0 || output > 1) return;
+  outputMHz_[output] = busMHz < 0 ? 0 : busMHz;
+  dualPixel_[output] = dualPixel;
 }
 
 void HdmiChipSim::setSink(int output, bool present) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (output >= 0 && output < 2) sink_[output] = present;
+}
+
+void HdmiChipSim::setTxDivider(int output, uint8_t divider) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (output >= 0 && output < 2) txDivider_[output] = divider;
+}
+
+void HdmiChipSim::setPllCount(uint8_t count) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  pllCount_ = count;
+}
+
+void HdmiChipSim::setEdidFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  edidFolder_ = folder;
 }
 
 bool HdmiChipSim::command(const std::string& line) {
@@ -197,12 +239,37 @@ bool HdmiChipSim::command(const std::string& line) {
           if (!(in >> s.hdcp) || (s.hdcp != 14 && s.hdcp != 22)) return false;
         } else if (opt == "nolock") {
           s.neverLocks = true;
+        } else if (opt == "ycbcr444" || opt == "ycbcr422" || opt == "ycbcr420") {
+          s.colorSpace = opt == "ycbcr422" ? 1 : opt == "ycbcr444" ? 2 : 3;
+          s.quantization = 0;
+        } else if (opt == "bt601" || opt == "bt709") {
+          s.colorimetry = opt == "bt601" ? 1 : 2;
+        } else if (opt == "quant") {
+          if (!(in >> s.quantization) || s.quantization < 0 || s.quantization > 3) return false;
+        } else if (opt == "hdmivic") {
+          if (!(in >> s.hdmiVic) || s.hdmiVic < 1 || s.hdmiVic > 4) return false;
+        } else if (opt == "clock") {
+          if (!(in >> s.clockOffsetMHz) || s.clockOffsetMHz < -20 || s.clockOffsetMHz > 20) return false;
+        } else if (opt == "channels") {
+          if (!(in >> s.channels) || s.channels < 2 || s.channels > 8) return false;
+        } else if (opt == "fs") {
+          if (!(in >> s.fsCode) || s.fsCode < 0 || s.fsCode > 15) return false;
+        } else if (opt == "noaudio") {
+          s.audio = false;
+        } else if (opt == "avmute") {
+          s.avMute = true;
         } else {
           return false;
         }
       }
     }
     setSource(n, s);
+    return true;
+  }
+  if (verb == "pll") {
+    int count;
+    if (!(in >> count) || count < 0 || count > 255) return false;
+    setPllCount(uint8_t(count));
     return true;
   }
   if (verb == "clock-after") {
@@ -222,15 +289,20 @@ bool HdmiChipSim::command(const std::string& line) {
     }
     int mhz = 0;
     if (what != "off" && (sscanf(what.c_str(), "%d", &mhz) != 1 || mhz <= 0 || mhz > 1023)) return false;
-    setOutput(n, mhz);
+    std::string pixels;
+    const bool dual = (in >> pixels) && pixels == "x2";
+    if (!pixels.empty() && !dual) return false;
+    setOutput(n, mhz, dual);
     return true;
   }
-  if (verb == "stats" || verb == "log") {
+  if (verb == "stats" || verb == "log" || verb == "outputs") {
     std::string path;
     if (!(in >> path)) return false;
     std::ofstream out(path + ".tmp");
     if (verb == "stats") {
       out << stats();
+    } else if (verb == "outputs") {
+      out << outputs();
     } else {
       for (const Event& e : events()) out << e.text() << "\n";
     }

@@ -372,14 +372,20 @@ void HdmiChipSim::handle(int node, int fd, const uint8_t* msg, size_t length) {
   if (dir == 0) {
     for (uint16_t i = 0; i < len; ++i) {
       const uint8_t r = uint8_t(first + i);
+      if (edidPage(chip, page)) {
+        edidByte(chip, r) = msg[kHead + i];
+        continue;
+      }
+      const uint8_t old = c.regs[page][r];
       c.regs[page][r] = msg[kHead + i];
-      afterWrite(chip, page, r);
+      afterWrite(chip, page, r, old);
     }
     answerResult(int32_t(kHead + len));
   } else {
     refresh(chip, page == 0x03 && first <= 0x10 && first + len > 0x10);
     uint8_t out[1024];
-    for (uint16_t i = 0; i < len; ++i) out[i] = c.regs[page][uint8_t(first + i)];
+    for (uint16_t i = 0; i < len; ++i)
+      out[i] = edidPage(chip, page) ? edidByte(chip, uint8_t(first + i)) : c.regs[page][uint8_t(first + i)];
     send(fd, out, len, MSG_NOSIGNAL);
   }
   finish(flag);
@@ -442,5 +448,7 @@ std::string HdmiChipSim::stats() const {
   for (int n = 0; n < 3; ++n) o << "gsv" << n << " open " << open_[n] << " accepted " << accepted_[n] << "\n";
   for (int c = 0; c < kChips; ++c)
     o << "chip " << c << " resets " << chips_[c].resets << (chips_[c].held ? " held" : " running") << "\n";
+  for (int c = 0; c < 5; ++c)
+    o << "input " << c << " edid-reads " << chips_[c].edidReads << " bytes " << chips_[c].edidRead.size() << "\n";
   return o.str();
 }

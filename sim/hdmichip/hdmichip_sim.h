@@ -14,9 +14,15 @@
 //
 // Input chips (0-4) model a source: +5V, and some status polls after the
 // hot-plug line goes high the TMDS clock, adapted equaliser lanes and the
-// locks, with the timing of the source at the timing registers. Output chips
-// (5-6) model the FPGA's parallel bus: PLL lock and clock, and the
-// transmitter PLL following it.
+// locks, with the timing of the source at the timing registers; once locked,
+// its packets (AVI, audio InfoFrame, vendor-specific, channel status, general
+// control) with their interrupt status, audio present and N. The input EDID
+// RAM (512 bytes, two halves) is what the source reads over DDC each time
+// the hot-plug line goes high while the RAM is released; it keeps what it
+// read (and, with an EDID folder set, writes it to "input<n>.edid" there).
+// Output chips (5-6) model the FPGA's parallel bus (PLL lock and clock, the
+// transmitter PLL following it), the DDC engine with a sink's SCDC registers
+// behind it, and show the packets the output sends.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -38,6 +44,7 @@ class HdmiChipSim {
     bool interlaced;
     uint16_t pixelMHz;
     bool hPositive, vPositive;
+    uint8_t vic;
   };
   static const Timing* findTiming(const std::string& name);  // "1080p60", "1080i60", "2160p30", ...
 
@@ -48,6 +55,18 @@ class HdmiChipSim {
     bool hdmi = true;
     int hdcp = 0;             // 0 clear, 14 HDCP 1.4, 22 HDCP 2.2
     bool neverLocks = false;  // clock and equaliser settle, the DE lock never comes
+    int clockOffsetMHz = 0;   // added to the clock on the wire
+    // AVI: Y2Y1Y0 (0 RGB, 1 4:2:2, 2 4:4:4, 3 4:2:0), C1C0 (0 none, 1 BT.601,
+    // 2 BT.709), quantization (Q for RGB, YQ for YCbCr; RGB full by default).
+    int colorSpace = 0;
+    int colorimetry = 0;
+    int quantization = 2;
+    int vic = -1;       // -1: the timing's own VIC
+    int hdmiVic = 0;    // 1-4: sent in the HDMI vendor-specific InfoFrame, AVI VIC 0
+    bool audio = true;  // PCM
+    int channels = 2;
+    int fsCode = 2;  // IEC 60958 sampling-frequency code of the channel status (48 kHz)
+    bool avMute = false;
   };
 
   struct Event {
@@ -76,9 +95,14 @@ class HdmiChipSim {
   // a line that is not understood.
   bool command(const std::string& line);
   void setSource(int input, const Source& source);
-  void setClockAfterPolls(int polls);        // status polls after hot-plug high until the clock comes
-  void setOutput(int output, int pixelMHz);  // 0: the FPGA delivers nothing
-  void setSink(int output, bool present);    // the hot-plug pin of the output connector
+  void setClockAfterPolls(int polls);  // status polls after hot-plug high until the clock comes
+  // The FPGA's parallel bus into output chip n (0: nothing); a dual-pixel
+  // bus carries two pixels a clock, so the TMDS clock is twice the bus's.
+  void setOutput(int output, int busMHz, bool dualPixel = false);
+  void setSink(int output, bool present);          // the hot-plug pin and DDC of the output connector
+  void setPllCount(uint8_t count);                 // what the PLL calibration reads at 02:91 (140)
+  void setTxDivider(int output, uint8_t divider);  // the transmitter PLL divider at 02:8C (1; 0 unpowered)
+  void setEdidFolder(const std::string& folder);   // where each input's EDID read is kept as a file
 
   // Observation.
   std::vector<Event> events() const;
@@ -91,6 +115,13 @@ class HdmiChipSim {
   uint8_t reg(int chip, uint8_t page, uint8_t reg) const;
   void setReg(int chip, uint8_t page, uint8_t reg, uint8_t value);
   std::string stats() const;  // "requests N\nflagged N\n..." lines
+  // What the source of an input last read over DDC, and how often it read.
+  std::vector<uint8_t> edidRead(int input) const;
+  int edidReads(int input) const;
+  uint8_t scdc(int output, uint8_t offset) const;
+  // One line an output: "output <n> tmds <0|1> scrambling <0|1> scdc20 <v>
+  // packets <enable word> avi <31 bytes hex> vic <v> audio-if <hex> n <N>".
+  std::string outputs() const;
 
  private:
   struct Chip {
@@ -100,6 +131,11 @@ class HdmiChipSim {
     uint32_t pollsSinceHpd = 0;
     bool hpdHigh = false;
     uint8_t lastEncrypted = 0;
+    uint8_t edidRam[512];
+    std::vector<uint8_t> edidRead;  // inputs: what the source read
+    int edidReads = 0;
+    uint8_t sent[16][32];  // inputs: each packet kind as last sent ([0] = 0: none)
+    uint8_t scdc[256];     // outputs: the sink's SCDC registers
   };
 
   void serve();
@@ -110,7 +146,12 @@ class HdmiChipSim {
   int routedChip(int node) const;
   void resetChip(int c);
   void refresh(int c, bool statusPoll);
-  void afterWrite(int c, uint8_t page, uint8_t reg);
+  void sendPackets(int c, bool locked);
+  void afterWrite(int c, uint8_t page, uint8_t reg, uint8_t old);
+  void sourceReadsEdid(int c);
+  void ddcTransfer(int c);
+  bool edidPage(int c, uint8_t page) const { return c < 5 && page == 0x10; }
+  uint8_t& edidByte(int c, uint8_t reg);
   int level(int gpio) const;
   std::string gpioFile(int gpio) const;
 
@@ -119,8 +160,12 @@ class HdmiChipSim {
   std::vector<Chip> chips_;
   Source sources_[5];
   int outputMHz_[2] = {148, 148};
+  uint8_t txDivider_[2] = {1, 1};
+  bool dualPixel_[2] = {false, false};
   bool sink_[2] = {true, true};
   int clockAfterPolls_ = 3;
+  uint8_t pllCount_ = 140;
+  std::string edidFolder_;
   int levels_[256];
   std::deque<Event> events_;  // the most recent kEventsKept
   uint32_t requests_ = 0, flagged_ = 0;

@@ -1,15 +1,21 @@
 // hdmichip_sim <root>: the seven HDMI chips behind the bridge nodes of a
 // device root, scripted one command a line through the FIFO
 // <root>/dev/hdmichip.ctl:
-//   input <n> <1080p60|1080p50|1080i60|720p60|480p60|2160p30|2160p60> [deep 30|36] [dvi] [hdcp 14|22] [nolock]
+//   input <n> <1080p60|1080p50|1080i60|1080i50|720p60|480p60|2160p30|2160p60> [deep 30|36] [dvi]
+//         [hdcp 14|22] [nolock] [ycbcr444|ycbcr422|ycbcr420] [bt601|bt709] [quant <0-3>]
+//         [hdmivic <1-4>] [clock <+-MHz>] [channels <2-8>] [fs <IEC code>] [noaudio] [avmute]
 //   input <n> off
 //   clock-after <polls>       status polls after hot-plug high until the clock comes (3)
-//   output <n> <MHz>|off      the FPGA's parallel bus into output chip n (148)
-//   sink <n> on|off           the output connector's hot-plug pin
-//   stats <file>              request and connection counts, chip resets
+//   pll <count>               what the chips' PLL calibration reads (140)
+//   output <n> <MHz> [x2]|off the FPGA's parallel bus into output chip n (148); x2: two pixels a clock
+//   sink <n> on|off           the output connector's hot-plug pin and DDC
+//   stats <file>              request and connection counts, chip resets, EDID reads
+//   outputs <file>            what each output sends (TMDS, scrambling, SCDC, packets)
 //   log <file>                the last 100000 GPIO changes, connections and requests
 //   clear-log
-// By default inputs 0-3 carry 1080p60. Flagged requests are printed as they come.
+// By default inputs 0-3 carry 1080p60 RGB full range with 48 kHz stereo. The
+// EDID each input's source read is kept in <root>/sim/hdmichip/input<n>.edid.
+// Flagged requests are printed as they come.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -33,6 +39,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string root = argv[1];
   HdmiChipSim sim(root);
+  sim.setEdidFolder(root + "/sim/hdmichip");
   for (int n = 0; n < 4; ++n) sim.command("input " + std::to_string(n) + " 1080p60");
   if (!sim.start()) return 1;
 

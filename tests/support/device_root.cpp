@@ -24,6 +24,10 @@ TempDeviceRoot::~TempDeviceRoot() {
     setenv("DEVICE_ROOT", previous_.c_str(), 1);
   else
     unsetenv("DEVICE_ROOT");
+  removeFolder();
+}
+
+void TempDeviceRoot::removeFolder() const {
   std::error_code ec;
   fs::remove_all(root_, ec);
 }

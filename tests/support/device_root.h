@@ -18,6 +18,10 @@ class TempDeviceRoot {
   // Reads a file at a device path; empty when missing.
   std::string readFile(const std::string& device_path) const;
   bool exists(const std::string& device_path) const;
+  // Removes the folder now and leaves DEVICE_ROOT naming it: for a root kept
+  // to the end of the process because threads still use it (so it is never
+  // deleted), from the TearDown of a test environment.
+  void removeFolder() const;
 
  private:
   std::string root_;

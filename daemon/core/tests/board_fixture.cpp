@@ -34,6 +34,10 @@ class BoardsEnvironment : public testing::Environment {
     UARTInit(1);
     Udp_Init();
   }
+  // The boards and the serial threads stay to the end; their folder goes now.
+  void TearDown() override {
+    if (g_boards) g_boards->root.removeFolder();
+  }
 };
 const testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new BoardsEnvironment);
 

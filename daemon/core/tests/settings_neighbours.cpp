@@ -40,4 +40,6 @@ void AudioBoard_SetChanged(int flag) {
   if (flag) ++neighbours().changedMarks;
 }
 
-uint8_t GetWindowInputFormat(int) { return neighbours().inputFormat; }
+uint8_t GetWindowInputFormat(int n) { return n >= 0 && n < 5 ? neighbours().inputFormat[n] : 127; }
+
+int AudioBoard_IsChanged(void) { return neighbours().changedMarks > 0; }

@@ -11,7 +11,7 @@ struct Neighbours {
   int btResets = 0;
   int boardResets = 0;
   int changedMarks = 0;
-  uint8_t inputFormat = 127;
+  uint8_t inputFormat[5] = {127, 127, 127, 127, 127};  // by input; 127: no signal
 };
 
 Neighbours& neighbours();

@@ -29,8 +29,9 @@ TEST(HdmiChipStress, ReadsAndRequestsDuringPolling) {
 
   std::mutex device;
   std::atomic<bool> done{false};
+  std::atomic<int> steps{0};
   std::thread monitor([&] {
-    for (int step = 0; step < 40000; ++step) {
+    for (int step = 0; step < 40000; ++step, steps.store(step, std::memory_order_release)) {
       std::lock_guard<std::mutex> hold(device);
       if (step % 3000 == 2999) chip.inputs[step % 5].plus5v = !chip.inputs[step % 5].plus5v;  // plug and unplug
       if (step % 700 == 0) clock.advanceMs(100);  // timing re-reads come due
@@ -52,13 +53,16 @@ TEST(HdmiChipStress, ReadsAndRequestsDuringPolling) {
     }
     return seen;
   };
+  // Requests come at the pace of the monitor, not of the scheduler: one round
+  // per 200 poll steps, as an operator's commands would. Unpaced, a slow run
+  // (sanitizers) restarts every port on every poll and none can settle.
   auto requester = [&] {
-    for (int i = 0; !done; ++i) {
+    for (int i = 0, next = 0; !done; ++i, next += 200) {
+      while (!done && steps.load(std::memory_order_acquire) < next) std::this_thread::yield();
       Gsv_RequestRxHpdToggle(uint8_t(i % 5));
       if (i % 7 == 0) Gsv_RestartTxLink(uint8_t(i % 2));
       if (i % 11 == 0) Gsv_RestartRxPort(uint8_t(i % 5));
       if (i % 13 == 0) Gsv_RxPortAction(uint8_t(i % 5), uint8_t(1 + i % 3));
-      std::this_thread::yield();
     }
   };
   std::thread r1(reader), r2(reader), q(requester);

@@ -114,7 +114,7 @@ TEST_F(Machines, OutputStartsUpThroughEveryStateAndTakesTheDaemonsHdmiMode) {
   EXPECT_EQ(GsvBoard_Port(5, kOutTx)->txLink->hdmiMode, 1);  // the daemon's stored mode
   EXPECT_EQ(GsvBoard_Port(5, kOutTx)->txLink->sinkCaps, 0xFFFFFFFFu);
   EXPECT_EQ(chip.count("TxAvMute 0", 5), 1);
-  EXPECT_EQ(chip.count("TxReadSinkEdid", 5), 0);  // the default EDID stands in for the sink's
+  EXPECT_EQ(GsvBoard_Port(5, kOutTx)->txLink->useDefaultEdid, 1);  // the default EDID stands in for the sink's
 }
 
 TEST_F(Machines, RestartTxLinkRepeatsTheWholeOutputStartUp) {

@@ -111,8 +111,6 @@ struct ScriptedOps {
   static void txHdcpCheck(AvPort*) {}
   static void txSetCipher(AvPort* tx, uint8_t on) { note(on ? "TxCipher 1" : "TxCipher 0", tx); }
   static void txResendControl(AvPort* tx) { note("TxResendControl", tx); }
-  static void txReadSinkEdid(AvPort* tx) { note("TxReadSinkEdid", tx); }
-  static void txParseSinkEdid(AvPort* tx) { note("TxParseSinkEdid", tx); }
 
   static void logicVideoRx(AvPort* p) {
     p->busIn->ready = c().outputValid[slotOf(p) - 5] ? 1 : 0;
@@ -130,18 +128,17 @@ struct ScriptedOps {
 };
 
 const AvChipOps ScriptedChip::kOps{
-    ScriptedOps::chipStartup,     ScriptedOps::connectPath,     ScriptedOps::rxStatusPoll,
-    ScriptedOps::rxPortReset,     ScriptedOps::rxHpdLow,        ScriptedOps::rxHpdHigh,
-    ScriptedOps::rxEnablePort,    ScriptedOps::rxReadTiming,    ScriptedOps::rxReadColorDepth,
-    ScriptedOps::rxHdcpStatus,    ScriptedOps::rxSetBcaps,      ScriptedOps::rxEnablePacketCapture,
-    ScriptedOps::rxInterrupts,    ScriptedOps::rxGenerateEdid,  ScriptedOps::txReset,
-    ScriptedOps::txStatusPoll,    ScriptedOps::txEnableCore,    ScriptedOps::txSetSyncPolarity,
-    ScriptedOps::txSetHdmiMode,   ScriptedOps::txSetAvMute,     ScriptedOps::txPropagate,
-    ScriptedOps::txClearLink,     ScriptedOps::txHdcpStatus,    ScriptedOps::txHdcpCheck,
-    ScriptedOps::txSetCipher,     ScriptedOps::txResendControl, ScriptedOps::txReadSinkEdid,
-    ScriptedOps::txParseSinkEdid, ScriptedOps::logicVideoRx,    ScriptedOps::logicAudioRx,
-    ScriptedOps::logicVideoTx,    ScriptedOps::logicAudioTx,    ScriptedOps::scaler,
-    ScriptedOps::color,
+    ScriptedOps::chipStartup,   ScriptedOps::connectPath,     ScriptedOps::rxStatusPoll,
+    ScriptedOps::rxPortReset,   ScriptedOps::rxHpdLow,        ScriptedOps::rxHpdHigh,
+    ScriptedOps::rxEnablePort,  ScriptedOps::rxReadTiming,    ScriptedOps::rxReadColorDepth,
+    ScriptedOps::rxHdcpStatus,  ScriptedOps::rxSetBcaps,      ScriptedOps::rxEnablePacketCapture,
+    ScriptedOps::rxInterrupts,  ScriptedOps::rxGenerateEdid,  ScriptedOps::txReset,
+    ScriptedOps::txStatusPoll,  ScriptedOps::txEnableCore,    ScriptedOps::txSetSyncPolarity,
+    ScriptedOps::txSetHdmiMode, ScriptedOps::txSetAvMute,     ScriptedOps::txPropagate,
+    ScriptedOps::txClearLink,   ScriptedOps::txHdcpStatus,    ScriptedOps::txHdcpCheck,
+    ScriptedOps::txSetCipher,   ScriptedOps::txResendControl, ScriptedOps::logicVideoRx,
+    ScriptedOps::logicAudioRx,  ScriptedOps::logicVideoTx,    ScriptedOps::logicAudioTx,
+    ScriptedOps::scaler,        ScriptedOps::color,
 };
 
 ScriptedChip& ScriptedChip::get() { return g_chip; }

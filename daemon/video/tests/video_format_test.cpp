@@ -10,10 +10,14 @@
 
 #include "pending/settings.h"
 #include "settings.h"
+#include "settings_neighbours.h"
 
 // The input signal state, scripted: the format each input carries.
-uint8_t g_inputFormat[5] = {38, 75, 82, 10, 127};
-uint8_t GetWindowInputFormat(int n) { return n >= 0 && n < 5 ? g_inputFormat[n] : 127; }
+const bool g_inputFormats = [] {
+  const uint8_t formats[5] = {38, 75, 82, 10, 127};
+  std::memcpy(neighbours().inputFormat, formats, sizeof formats);
+  return true;
+}();
 
 namespace {
 

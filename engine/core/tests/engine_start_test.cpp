@@ -90,13 +90,15 @@ TEST_P(HardwareVersion, ReadFromGpio40) {
   const GpioCase& c = GetParam();
   EXPECT_EXIT(
       {
-        TempDeviceRoot root;
-        const std::string path = root.prepare("/sys/class/gpio/gpio40/value");
-        if (c.contents && std::string(c.contents) == "<dir>")
-          mkdir(path.c_str(), 0755);
-        else if (c.contents)
-          root.writeFile("/sys/class/gpio/gpio40/value", c.contents);
-        kovavesk_read_hw_version();
+        {
+          TempDeviceRoot root;  // gone before _exit, which runs no destructor
+          const std::string path = root.prepare("/sys/class/gpio/gpio40/value");
+          if (c.contents && std::string(c.contents) == "<dir>")
+            mkdir(path.c_str(), 0755);
+          else if (c.contents)
+            root.writeFile("/sys/class/gpio/gpio40/value", c.contents);
+          kovavesk_read_hw_version();
+        }
         _exit(kovavesk_get_hw_version());
       },
       testing::ExitedWithCode(c.version), "");
@@ -112,11 +114,13 @@ TEST(EngineStart, AVersionOnceReadStaysWhenGpio40ReadsOtherwiseLater) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        TempDeviceRoot root;
-        root.writeFile("/sys/class/gpio/gpio40/value", "1");
-        kovavesk_read_hw_version();
-        root.writeFile("/sys/class/gpio/gpio40/value", "0");
-        kovavesk_read_hw_version();
+        {
+          TempDeviceRoot root;
+          root.writeFile("/sys/class/gpio/gpio40/value", "1");
+          kovavesk_read_hw_version();
+          root.writeFile("/sys/class/gpio/gpio40/value", "0");
+          kovavesk_read_hw_version();
+        }
         _exit(kovavesk_get_hw_version());
       },
       testing::ExitedWithCode(1), "");
@@ -137,15 +141,19 @@ TEST(EngineStart, BusErrorPrintsAShortBacktraceAndExitsWithStatus1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        TempDeviceRoot root;
         RecordedSteps steps;
-        castkit_init();
-        // A page of a mapped file that no longer exists behind the mapping.
-        const std::string path = root.root() + "/mapped";
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
-        if (ftruncate(fd, 4096) != 0) _exit(3);
-        auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-        if (ftruncate(fd, 0) != 0) _exit(3);
+        volatile char* page;
+        {
+          // The root goes before the fault, whose handler ends the process.
+          TempDeviceRoot root;
+          castkit_init();
+          // A page of a mapped file that no longer exists behind the mapping.
+          const std::string path = root.root() + "/mapped";
+          const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+          if (ftruncate(fd, 4096) != 0) _exit(3);
+          page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+          if (ftruncate(fd, 0) != 0) _exit(3);
+        }
         page[0] = 1;
         _exit(2);
       },

@@ -13,13 +13,15 @@
 #include "stepped_clock.h"
 
 // The monitor thread reads the device root for as long as the process runs,
-// so this binary sets one root up before any test and never changes it.
+// so this binary sets one root up before any test and never changes it; its
+// folder goes after the last test.
 namespace {
 TempDeviceRoot* g_root = nullptr;
 
 class RootEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { g_root = new TempDeviceRoot(); }
+  void TearDown() override { g_root->removeFolder(); }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
 

@@ -8,20 +8,7 @@
 #include "biz_cmdswork.h"
 #include "biz_cmdwork_web.h"
 #include "scripted_clock.h"
-
-// The state a freshly loaded library has.
-template <class W>
-void resetClassState() {
-  std::lock_guard<std::mutex> lock(W::HexCmdlock);
-  W::queueHexCmd.clear();
-  W::bRetFlag = true;
-  W::iSN = 1;
-  W::iTimeoutCount = 0;
-  W::iWatchdogSleepCnt = 0;
-  W::deviceType = 0x410100;
-  std::lock_guard<std::mutex> receiveLock(W::receiveHexCmdlock);
-  W::receivequeueHexCmd.clear();
-}
+#include "worker_state.h"
 
 // What a command builder does: append under the class's lock.
 template <class W>

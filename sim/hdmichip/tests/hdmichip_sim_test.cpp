@@ -127,9 +127,9 @@ TEST_F(SimFixture, EachSlotsPathReachesItsChipAndNoOther) {
 TEST_F(SimFixture, SlotThatIsNotThePathsChipIsFlaggedAndReachesThePathsChip) {
   releaseResets();
   select(0);
-  EXPECT_EQ(write(1, 4, 0x10, 0x00, {0xAB}), 14);
-  EXPECT_EQ(sim_->reg(0, 0x10, 0x00), 0xAB);
-  EXPECT_EQ(sim_->reg(4, 0x10, 0x00), 0);
+  EXPECT_EQ(write(1, 4, 0x40, 0x00, {0xAB}), 14);
+  EXPECT_EQ(sim_->reg(0, 0x40, 0x00), 0xAB);
+  EXPECT_EQ(sim_->reg(4, 0x40, 0x00), 0);
   ASSERT_EQ(sim_->flaggedCount(), 1u);
   EXPECT_NE(sim_->events().back().flag.find("slot 4 but the path selects chip 0"), std::string::npos);
 }
@@ -279,6 +279,11 @@ TEST_F(SimFixture, OutputChipsShowTheParallelBusAndTransmitterPll) {
   EXPECT_EQ(read1(6, 0x06, 0x8C) & 0x80, 0x80);
   EXPECT_EQ(read1(6, 0x06, 0x9B) & 0x08, 0x08);
   EXPECT_EQ(pll(0x06), 148);
+  // Until the transmitter's core is powered its PLL shows the start-up
+  // calibration count, not the bus.
+  EXPECT_EQ(read1(6, 0x02, 0x91), 140);
+  EXPECT_EQ(read1(6, 0x02, 0x8C) & 0x80, 0);
+  write(2, 6, 0x70, 0x01, {0x01});
   EXPECT_EQ(pll(0x02), 148);
   EXPECT_EQ(read1(6, 0x03, 0x3F) & 3, 3);
   sim_->command("output 1 297");
@@ -304,6 +309,8 @@ TEST(SimCommands, LinesAreUnderstoodOrRefused) {
       {"input 0 1080p60 hdcp 20", false},
       {"input 0 1080p60 loud", false},
       {"output 0 297", true},
+      {"output 0 297 x2", true},
+      {"output 0 297 x3", false},
       {"output 1 off", true},
       {"output 2 148", false},
       {"output 0 0", false},

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,51 +14,24 @@
 
 #include "device_root.h"
 #include "netns.h"
+#include "peer_process.h"
 
 namespace {
-
-pid_t start(const char* path, const std::string& arg, const std::string& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (arg.empty())
-      execl(path, path, static_cast<char*>(nullptr));
-    else
-      execl(path, path, arg.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void runScenario(const std::string& name) {
   TempDeviceRoot root;
   int status = run_in_private_netns([&] {
     const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
     const std::string control = root.root() + "/dev/boards.ctl";
-    pid_t sim = start(BOARD_SIM_PATH, root.root(), simLog);
+    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
     for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
-    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << readFile(simLog);
-    pid_t controld = start(CONTROLD_PATH, "", log);
+    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << sim.log();
+    PeerProcess controld({CONTROLD_PATH}, log);
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && python3 scenarios.py " << name << " --log " << log << " --sim-log " << simLog
         << " --control " << control;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    stop(controld);
-    stop(sim);
-    EXPECT_EQ(rc, 0) << "controld:\n" << readFile(log) << "\nboards:\n" << readFile(simLog);
+    EXPECT_EQ(rc, 0) << "controld:\n" << controld.log() << "\nboards:\n" << sim.log();
   });
   EXPECT_EQ(status, 0);
 }

@@ -38,10 +38,18 @@ class Boards:
         before = self.log().count(done)
         with open(self.control, "w") as f:
             f.write(line + "\n")
-        end = time.monotonic() + 3
+        end = time.monotonic() + 20
         while self.log().count(done) <= before:
             check(time.monotonic() < end, "board_sim did not take %r" % line)
             time.sleep(0.01)
+
+    def wait_frames(self, board, count):
+        """The board's request frames once it has logged `count` of them."""
+        end = time.monotonic() + 20
+        while len(self.frames(board)) < count:
+            check(time.monotonic() < end, "%s received %r, want %d frames" % (board, self.frames(board), count))
+            time.sleep(0.01)
+        return self.frames(board)
 
     def frames(self, board, replies=False):
         """Frames the board received: request frames, or the daemon's replies
@@ -57,6 +65,23 @@ class Boards:
         return out
 
 
+def bring_up(boards, board, controld_log):
+    """A board link is up once the daemon has taken a frame from the board;
+    it prints every 0x68 0x01 frame it takes, with the board's port."""
+    line = "0x68 0x01 read uart port--%d" % {"panel": 0, "audio": 1}[board]
+
+    def taken():
+        with open(controld_log) as f:
+            return f.read().count(line)
+
+    before = taken()
+    boards.do("%s frame 0x68 1 0 0 0" % board)
+    end = time.monotonic() + 20
+    while taken() <= before:
+        check(time.monotonic() < end, "controld took no frame from the %s board" % board)
+        time.sleep(0.01)
+
+
 class Setup:
     def __init__(self, args):
         self.boards = Boards(args.control, args.sim_log)
@@ -70,13 +95,11 @@ class Setup:
         self.l1.datagrams(0.1), self.l2.datagrams(0.1)
 
     def bring_up(self, board):
-        """A board link is up once the board has said anything."""
-        self.boards.do("%s frame 0x68 1 0 0 0" % board)
-        time.sleep(0.1)
+        bring_up(self.boards, board, self.args.log)
 
     def notified(self, frame, to=("l1", "l2")):
         for name in ("l1", "l2"):
-            got = getattr(self, name).datagrams(0.5 if name in to else 0.2, 0.1)
+            got = getattr(self, name).datagrams(10 if name in to else 0.2, 0.1)
             want = [frame] if name in to else []
             check(got == want, "notification to %s: %r, want %r" % (name, got, want))
 
@@ -141,8 +164,7 @@ def panel_commands(args):
     before = len(s.boards.frames("panel"))
     got = c.ask(request(0, 2, 0x22, 0))
     check(len(got) == 1 and (got[0].sub, got[0].data) == (0, (0, 0, 0)), "0x22 sub 0: positive reply %r" % got)
-    time.sleep(0.1)
-    frames = s.boards.frames("panel")
+    frames = s.boards.wait_frames("panel", before + 1)
     check(len(frames) == before + 1 and frames[-1][2:4] == (0x22, 0), "0x22 sub 0 reached the panel: %r" % frames)
     s.quiet()
     s.bring_up("panel")
@@ -165,21 +187,31 @@ def first_reply_after(peer, data, limit):
 
 
 def silent_board(args):
+    """The first request to a board that stopped answering waits 3000 ms for
+    it; the time-out takes the link down, and the next waits only 20 ms. The
+    client's time from send to reply is never shorter than the daemon's wait,
+    so the lower bound is tight; the upper bounds leave room for a loaded
+    machine and stay below what the other wait would cost."""
     s = Setup(args)
     s.bring_up("audio")
     s.boards.do("audio silent 1")
-    elapsed, got = first_reply_after(s.client, request(2, 1, 0x68, 0x57, 3), 5.0)
-    check(2.9 <= elapsed < 4.0 and len(got) == 1, "first forwarded request: %.3f s, %r" % (elapsed, got))
-    check("3. can't receive 104 = 1 0" in s.controld_log(), "time-out printed")
-    elapsed, got = first_reply_after(s.client, request(2, 2, 0x68, 0x57, 3), 2.0)
-    check(elapsed < 0.5 and len(got) == 1, "next forwarded request while the link is down: %.3f s" % elapsed)
-    check(len(s.boards.frames("audio")) == 2, "the silent board still received the frames")
+    elapsed, got = first_reply_after(s.client, request(2, 1, 0x68, 0x57, 3), 30.0)
+    check(len(got) == 1 and Frame(got[0]).negative and Frame(got[0]).sequence == 1,
+          "first forwarded request refused: %r" % got)
+    check(2.98 <= elapsed < 5.9, "first forwarded request: %.3f s" % elapsed)
+    check(s.controld_log().count("3. can't receive 104 = 1 0") == 1, "one time-out printed")
+    elapsed, got = first_reply_after(s.client, request(2, 2, 0x68, 0x57, 3), 30.0)
+    check(len(got) == 1 and Frame(got[0]).negative and Frame(got[0]).sequence == 2,
+          "next forwarded request refused: %r" % got)
+    check(elapsed < 2.9, "next forwarded request while the link is down: %.3f s" % elapsed)
+    check("3. can't receive 104 = 2 0" in s.controld_log(), "its time-out printed")
+    check(len(s.boards.wait_frames("audio", 2)) == 2, "the silent board still received the frames")
 
 
 def serial_shared(args):
     s = Setup(args)
     s.boards.do("panel raw " + request(0, 0x61, 0xA2, 24).decode())
-    end = time.monotonic() + 2
+    end = time.monotonic() + 20
     while not s.boards.frames("panel", replies=True):
         check(time.monotonic() < end, "no reply on serial port 0")
         time.sleep(0.02)

@@ -52,6 +52,11 @@ class Frame:
         return "Frame(%r)" % self.raw
 
 
+def check_ready(cond):
+    if not cond:
+        raise AssertionError("device did not answer on port 1000")
+
+
 class Peer:
     """One UDP endpoint: a client (any address and port) or a local listener."""
 
@@ -81,14 +86,25 @@ class Peer:
         self.send(data)
         return [Frame(d) for d in self.datagrams(first, quiet)]
 
-    def wait_ready(self, seconds=10.0):
-        """Polls with a request the device always answers (T-bar report)."""
+    def wait_ready(self, seconds=30.0):
+        """Polls with a request the device always answers (T-bar report),
+        then takes the answers to every poll still on its way: the device
+        answers in order, so once a last marked poll is answered none is left
+        to be taken for the answer to a later request."""
         end = time.monotonic() + seconds
-        while time.monotonic() < end:
+        while True:
             self.send(request(0, 0xEE, 0xA2, 24))
             if self.datagrams(0.1):
+                break
+            check_ready(time.monotonic() < end)
+        self.send(request(0, 0xEF, 0xA2, 24))
+        end = time.monotonic() + seconds
+        while True:
+            ready, _, _ = select.select([self.sock], [], [], max(0.0, end - time.monotonic()))
+            check_ready(ready)
+            data, _ = self.sock.recvfrom(65536)
+            if REPLY_RE.match(data) and Frame(data).sequence == 0xEF:
                 return
-        raise AssertionError("device did not answer on port 1000")
 
     def close(self):
         self.sock.close()

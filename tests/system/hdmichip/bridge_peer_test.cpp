@@ -21,9 +21,12 @@ const uint8_t kOrder[] = {2, 0, 2, 4, 1, 4, 4, 3, 5, 6, 5, 0, 1, 3, 6};
 
 uint8_t valueOf(int i, uint8_t slot) { return uint8_t(0x30 + i * 7 + slot); }
 
-// Runs the request sequence; the number of requests it sent.
+// Runs the request sequence on freshly opened nodes with every chip out of
+// reset (the driver's own start-up traffic is the whole-daemon test's); the
+// number of requests it sent.
 int exercise() {
-  EXPECT_EQ(Gsv_Init(), 0);
+  EXPECT_EQ(GsvTransport_OpenNodes(), 0);
+  for (const GsvSlot& s : kGsvSlotTable) EXPECT_EQ(Gsv_GpioWrite(s.resetGpio, 1), 0);
   int requests = 0;
   for (int i = 0; i < int(sizeof kOrder); ++i) {
     const uint8_t slot = kOrder[i];

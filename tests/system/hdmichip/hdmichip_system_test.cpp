@@ -2,7 +2,9 @@
 // network namespace, with its HDMI chip bridge served by the independent
 // peer, then by the simulated chips. Power-on starts the chip driver: it must
 // open each node once, reset the seven chips, build its ports and start
-// their machines, with nothing misrouted.
+// their machines, with nothing misrouted; on the simulated chips its inputs
+// then lock and offer the EDID (read back by edid-decode) and its outputs
+// transmit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 
 #include "bridge_processes.h"
 #include "device_root.h"
+#include "edid_decode.h"
 #include "netns.h"
 
 namespace {
@@ -46,6 +49,45 @@ void expectDriverUp(const Process& controld) {
     EXPECT_NE(log.find("Port[" + std::to_string(slot) + "][0]: PlugRxReset"), std::string::npos) << slot;
 }
 
+// On the simulated chips (inputs 0-3 carry 1080p60 RGB, input 4 nothing):
+// the inputs lock, keep their direct route and offer the EDID, which each
+// source read; the outputs reach Stable with the daemon's VIC in their AVI.
+void expectSignalsUp(const Process& controld, const TempDeviceRoot& root) {
+  for (int slot = 0; slot < 4; ++slot)
+    ASSERT_TRUE(controld.waitFor("Port[" + std::to_string(slot) + "][0]: PlugRxStable", 20000)) << controld.output();
+  ASSERT_TRUE(controld.waitFor("Port[5][5]: PlugTxStable", 20000)) << controld.output();
+  ASSERT_TRUE(controld.waitFor("Port[6][5]: PlugTxStable", 20000)) << controld.output();
+  const std::string log = controld.output();
+  EXPECT_EQ(log.find("Port[4][0]: PlugRxStable"), std::string::npos);
+  EXPECT_EQ(log.find("New Route:"), std::string::npos) << "RGB sources keep the direct route";
+  std::vector<uint8_t> first;
+  for (int n = 0; n < 4; ++n) {
+    const std::string bytes = root.readFile("/sim/hdmichip/input" + std::to_string(n) + ".edid");
+    ASSERT_EQ(bytes.size(), 256u) << n;
+    const std::vector<uint8_t> edid(bytes.begin(), bytes.end());
+    if (n == 0) {
+      first = edid;
+      ExpectOfferedEdidFields(EdidDecode(edid));
+    } else {
+      EXPECT_EQ(edid, first) << n;
+    }
+  }
+  EXPECT_FALSE(root.exists("/sim/hdmichip/input4.edid"));
+  const std::string stats = SimQuery(root.root(), "stats");
+  for (int n = 0; n < 4; ++n)
+    EXPECT_NE(stats.find("input " + std::to_string(n) + " edid-reads 1 bytes 256"), std::string::npos) << stats;
+  const std::string outputs = SimQuery(root.root(), "outputs");
+  for (int n = 0; n < 2; ++n) {
+    const std::string head = "output " + std::to_string(n) + " tmds 1 scrambling 0 ";
+    const size_t at = outputs.find(head);
+    ASSERT_NE(at, std::string::npos) << outputs;
+    const std::string line = outputs.substr(at, outputs.find('\n', at) - at);
+    EXPECT_NE(line.find(" avi 82020D"), std::string::npos) << line;
+    EXPECT_NE(line.find(" vic 16 "), std::string::npos) << line;  // the daemon's 1080p60 output format
+    EXPECT_NE(line.find(" n 6144"), std::string::npos) << line;
+  }
+}
+
 void runOn(bool peer) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
@@ -71,6 +113,7 @@ void runOn(bool peer) {
         EXPECT_NE(stats.find("gsv" + std::to_string(n) + " open 1 accepted 1"), std::string::npos) << stats;
       for (int c = 0; c < 7; ++c)
         EXPECT_NE(stats.find("chip " + std::to_string(c) + " resets 1 running"), std::string::npos) << stats;
+      expectSignalsUp(controld, root);
       controld.stop();
       EXPECT_EQ(bridge.stop(), 0) << bridge.output();
     }

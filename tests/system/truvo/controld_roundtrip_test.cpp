@@ -10,8 +10,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "dal_updatetool.h"
@@ -23,6 +27,7 @@
 #include "peer_process.h"
 #include "scaled_clock.h"
 #include "test_owner.h"
+#include "worker_state.h"
 
 namespace {
 
@@ -57,20 +62,10 @@ struct Row {
   uint8_t bytes[4];  // for Answer::Bytes: sub-command, data 0-2
 };
 
-template <class W>
-void resetWorker() {
-  std::lock_guard<std::mutex> lock(W::HexCmdlock);
-  W::queueHexCmd.clear();
-  W::bRetFlag = true;
-  W::iSN = 1;
-  W::iTimeoutCount = 0;
-  W::iWatchdogSleepCnt = 0;
-  W::deviceType = 0x410100;
-  std::lock_guard<std::mutex> receiveLock(W::receiveHexCmdlock);
-  W::receivequeueHexCmd.clear();
-}
 
-// controld in the namespace's loopback, with serial port 0 on a pty.
+// controld in the namespace's loopback, with serial port 0 on a pty. An FPGA
+// image hands the configuration flash over with two GPIO lines and insmod: the
+// lines are files in the device root and a stand-in insmod comes first on PATH.
 class Controld {
  public:
   explicit Controld(const TempDeviceRoot& root) {
@@ -79,8 +74,16 @@ class Controld {
     unlockpt(pty_);
     const std::string tty = root.prepare("/dev/ttyS8");
     if (symlink(ptsname(pty_), tty.c_str()) != 0) ADD_FAILURE() << "no pty for serial port 0";
-    process_ = std::make_unique<PeerProcess>(std::vector<std::string>{CONTROLD_PATH}, root.root() + "/controld.log",
-                                             std::vector<std::string>{"DEVICE_SIM=1", "DEVICE_ROOT=" + root.root()});
+    root.prepare("/sys/class/gpio/gpio106/value");
+    root.prepare("/sys/class/gpio/gpio154/value");
+    const std::string insmod = root.prepare("/sim-bin/insmod");
+    root.writeFile("/sim-bin/insmod", "#!/bin/sh\nprintf 'insmod %s\\n' \"$*\" >> \"$DEVICE_ROOT/insmod.log\"\n");
+    chmod(insmod.c_str(), 0755);
+    const char* path = getenv("PATH");
+    process_ = std::make_unique<PeerProcess>(
+        std::vector<std::string>{CONTROLD_PATH}, root.root() + "/controld.log",
+        std::vector<std::string>{"DEVICE_SIM=1", "DEVICE_ROOT=" + root.root(),
+                                 "PATH=" + root.root() + "/sim-bin:" + (path ? path : "/usr/bin:/bin")});
   }
   ~Controld() {
     process_.reset();
@@ -93,59 +96,85 @@ class Controld {
   std::unique_ptr<PeerProcess> process_;
 };
 
+// The channel is free with nothing waiting.
+bool deviceQueueIdle() {
+  std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
+  return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag;
+}
+
+// Where the answer to a carried record stands among the replies (its seq and
+// command); -1 when none came, -2 when more than one did.
+int answerIndex(const model_Protocoldata& sent, const std::vector<model_Protocoldata>& replies) {
+  int found = -1;
+  for (size_t i = 0; i < replies.size(); ++i) {
+    if (replies[i].seq != sent.seq || replies[i].command != sent.command) continue;
+    if (found >= 0) return -2;
+    found = int(i);
+  }
+  return found;
+}
+
 // Runs the rows through a fresh owner against controld and checks each
-// carried record's answer.
-void runRoundTrip(const std::vector<Row>& rows) {
+// carried record's answer; the daemon serves one channel in order, so the
+// answers come in the order of the rows. `after` checks the device root once
+// every answer is in.
+void runRoundTrip(const std::vector<Row>& rows, const std::function<void(const TempDeviceRoot&)>& after = {}) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     Controld controld(root);
     ScaledClock clock;
-    resetWorker<biz_CMDSWork>();
-    resetWorker<biz_CMDWork_web>();
+    resetClassState<biz_CMDSWork>();
+    resetClassState<biz_CMDWork_web>();
     auto device = std::make_unique<biz_CMDSWork>();
     auto web = std::make_unique<biz_CMDWork_web>();
     TestOwner owner{OwnerRoutes{}};
     owner.start(*device, *web);
     Builders b;
 
-    // Ready when the panel board group answers its version; then wait for the
-    // channel to be free with nothing waiting.
-    for (int i = 0; i < 30 && owner.replies().empty(); ++i) {
-      b.tool.read_ComBoard_SoftWareVer(800);
+    // Ready when the panel board group answers its version (one probe
+    // waiting at a time); then the probes still waiting go out and the
+    // channel is free, so the rows are the next records carried.
+    const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (owner.replies().empty() && std::chrono::steady_clock::now() < readyBy) {
+      if (deviceQueueIdle()) b.tool.read_ComBoard_SoftWareVer(800);
       owner.waitFor([&] { return !owner.replies().empty(); }, 300);
     }
     ASSERT_FALSE(owner.replies().empty()) << controld.log();
-    owner.waitFor(
-        [] {
-          std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
-          return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag;
-        },
-        5000);
+    ASSERT_TRUE(owner.waitFor(deviceQueueIdle, 30000));
     const size_t first = owner.carriedCount();
 
     for (const Row& row : rows) row.call(b);
     const bool allOut = owner.waitFor([&] { return owner.carriedCount() >= first + rows.size(); }, 60000);
-    // The last answers (or time-out) after the last send.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every answer due; a row that must stay unanswered is followed by an
+    // answered one, whose answer shows the daemon is past it.
+    auto answered = [&] {
+      const auto carried = owner.carried();
+      const auto replies = owner.replies();
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].answer != Answer::None && answerIndex(carried[first + i], replies) == -1) return false;
+      return true;
+    };
+    const bool allAnswered = allOut && owner.waitFor(answered, 60000);
     owner.stop();
     ASSERT_TRUE(allOut) << owner.carriedCount() - first << " of " << rows.size() << " carried\n" << controld.log();
+    EXPECT_TRUE(allAnswered) << controld.log();
 
     const auto carried = owner.carried();
     const auto replies = owner.replies();
+    int lastAnswer = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
       const Row& row = rows[i];
       const model_Protocoldata& sent = carried[first + i];
       SCOPED_TRACE(std::string(row.name) + " seq " + std::to_string(sent.seq));
-      std::vector<model_Protocoldata> answers;
-      for (const auto& r : replies) {
-        if (r.seq == sent.seq && r.command == sent.command) answers.push_back(r);
-      }
+      const int at = answerIndex(sent, replies);
       if (row.answer == Answer::None) {
-        EXPECT_TRUE(answers.empty());
+        EXPECT_EQ(at, -1);
         continue;
       }
-      ASSERT_EQ(answers.size(), 1u);
-      const model_Protocoldata& a = answers[0];
+      ASSERT_GE(at, 0) << (at == -2 ? "answered more than once" : "no answer");
+      EXPECT_GT(at, lastAnswer) << "answered out of order";
+      lastAnswer = at;
+      const model_Protocoldata& a = replies[size_t(at)];
       const uint8_t got[4] = {a.subCommand, a.param1, a.param2, a.param3};
       const uint8_t request[4] = {sent.subCommand, sent.param1, sent.param2, sent.param3};
       const uint8_t negative[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -154,7 +183,8 @@ void runRoundTrip(const std::vector<Row>& rows) {
           EXPECT_EQ(0, memcmp(got, negative, 4));
           break;
         case Answer::Echo:
-          EXPECT_EQ(0, memcmp(got, request, 4));
+          EXPECT_EQ(0, memcmp(got, request, 4))
+              << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << " " << int(got[3]);
           break;
         case Answer::Bytes:
           EXPECT_EQ(0, memcmp(got, row.bytes, 4))
@@ -164,6 +194,7 @@ void runRoundTrip(const std::vector<Row>& rows) {
           break;
       }
     }
+    if (after) after(root);
     device.reset();
     web.reset();
   });
@@ -250,22 +281,49 @@ TEST(ControldRoundTrip, AnswersCarryTheRecordsSeqAndCommand) {
 }
 
 TEST(ControldRoundTrip, ImageBlocksGoOneByOneEachAnswered) {
-  // A 3000-byte image in blocks of 1024 data bytes, numbered from 0, each
-  // block followed by its sum: 1025, 1025 and 953 bytes after the frames.
-  QByteArray image(3000, Qt::Uninitialized);
-  for (int i = 0; i < image.size(); ++i) image[i] = char(i * 31 + 7);
+  // A raw FPGA configuration image for the configuration flash (device 0):
+  // a 128-byte header (the FPGA kind's GUID, the payload size big-endian at
+  // byte 48, the device id at byte 52), then the payload. The stream goes in
+  // blocks of 1024 data bytes numbered from 0, the last padded with zeros.
+  static const uint8_t kFpgaGuid[16] = {0x62, 0x05, 0x7F, 0x97, 0x28, 0x63, 0x45, 0xEC,
+                                        0x8A, 0x7B, 0xD2, 0xB3, 0x8D, 0x90, 0x14, 0xEC};
+  QByteArray payload(3000, Qt::Uninitialized);
+  for (int i = 0; i < payload.size(); ++i) payload[i] = char(i * 31 + 7);
+  QByteArray header(128, '\0');
+  memcpy(header.data(), kFpgaGuid, sizeof kFpgaGuid);
+  for (int k = 0; k < 4; ++k) header[48 + k] = char(uint32_t(payload.size()) >> (24 - 8 * k));
+  header[52] = 0;
+  QByteArray stream = header + payload;
+  stream.append((1024 - stream.size() % 1024) % 1024, '\0');
+
+  // Each block is answered positively (its own request echoed) once it is
+  // written; the generous time-out only paces the blocks one by one.
   std::vector<Row> rows;
-  for (int n = 0; n * 1024 < image.size(); ++n) {
+  for (int n = 0; n * 1024 < stream.size(); ++n) {
     rows.push_back({"FPGA image block",
-                    [image, n](Builders& b) { b.tool.write_FPGA_Data(0, n, image.mid(n * 1024, 1024), 800); },
-                    Answer::Any,
+                    [stream, n](Builders& b) { b.tool.write_FPGA_Data(0, n, stream.mid(n * 1024, 1024), 40000); },
+                    Answer::Echo,
                     {}});
   }
+  ASSERT_EQ(rows.size(), 4u);
+  rows.push_back({"valid length after the image",
+                  [](Builders& b) { b.tool.read_FPGA_ValidDataLen(0, 800); },
+                  Answer::Bytes,
+                  {0xA3, 0, 1024 >> 8, 1024 & 0xFF}});
   rows.push_back({"still in step after the blocks",
                   [](Builders& b) { b.tool.read_ComBoard_SoftWareVer(800); },
                   Answer::Bytes,
                   {0x03, 2, 2, 0}});
-  runRoundTrip(rows);
+  runRoundTrip(rows, [&payload](const TempDeviceRoot& root) {
+    // The payload, and nothing of the header or the padding, at the start of
+    // the flash; the rest of the first erased block stays erased.
+    const std::string flash = root.readFile("/dev/mtd0");
+    ASSERT_GE(flash.size(), 4096u);
+    std::string expected = payload.toStdString();
+    expected.resize(4096, '\xFF');
+    const auto differ = std::mismatch(expected.begin(), expected.end(), flash.begin());
+    EXPECT_TRUE(differ.first == expected.end()) << "flash differs at byte " << differ.first - expected.begin();
+  });
 }
 
 TEST(ControldRoundTrip, RepliesThatPassTheFilterComeOutOfTheReceiveLoop) {
@@ -273,8 +331,8 @@ TEST(ControldRoundTrip, RepliesThatPassTheFilterComeOutOfTheReceiveLoop) {
   const int status = run_in_private_netns([&] {
     Controld controld(root);
     ScaledClock clock;
-    resetWorker<biz_CMDSWork>();
-    resetWorker<biz_CMDWork_web>();
+    resetClassState<biz_CMDSWork>();
+    resetClassState<biz_CMDWork_web>();
     auto device = std::make_unique<biz_CMDSWork>();
     auto web = std::make_unique<biz_CMDWork_web>();
     TestOwner owner{OwnerRoutes{}};

@@ -29,7 +29,7 @@ Decoded decode(const QByteArray& edid, const std::string& path) {
 // The blob of the record queued by `build`, without the command's sum byte.
 template <class Build>
 QByteArray queuedEdid(Build build) {
-  resetWorkerState<biz_CMDSWork>();
+  resetClassState<biz_CMDSWork>();
   build();
   std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
   if (biz_CMDSWork::queueHexCmd.size() != 1) return QByteArray();
@@ -96,5 +96,5 @@ TEST(EdidDecode, HdmiEdidWithItsCtaExtension) {
                      "1920x1080   50.000000 Hz",
                      "720x480"});
   EXPECT_EQ(d.text.find("(should be"), std::string::npos) << d.text;
-  resetWorkerState<biz_CMDSWork>();
+  resetClassState<biz_CMDSWork>();
 }

@@ -16,26 +16,15 @@
 #include "peer_process.h"
 #include "scaled_clock.h"
 #include "test_owner.h"
+#include "worker_state.h"
 
-template <class W>
-void resetWorkerState() {
-  std::lock_guard<std::mutex> lock(W::HexCmdlock);
-  W::queueHexCmd.clear();
-  W::bRetFlag = true;
-  W::iSN = 1;
-  W::iTimeoutCount = 0;
-  W::iWatchdogSleepCnt = 0;
-  W::deviceType = 0x410100;
-  std::lock_guard<std::mutex> receiveLock(W::receiveHexCmdlock);
-  W::receivequeueHexCmd.clear();
-}
 
 // Both workers and their owner; stop() before reading what was carried.
 class OwnedWorkers {
  public:
   explicit OwnedWorkers(OwnerRoutes routes = {}) : owner(std::move(routes)) {
-    resetWorkerState<biz_CMDSWork>();
-    resetWorkerState<biz_CMDWork_web>();
+    resetClassState<biz_CMDSWork>();
+    resetClassState<biz_CMDWork_web>();
     owner.start(*device, *web);
   }
   ~OwnedWorkers() {

@@ -13,7 +13,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "boards"))
-from scenarios import Boards, check  # noqa: E402
+from scenarios import Boards, bring_up, check  # noqa: E402
 from update_sender import Sender, UpdateError, blocks, image  # noqa: E402
 
 
@@ -127,7 +127,11 @@ def refused(args):
 
 
 def queries(args):
+    """Versions and control queries. The panel version is read over the board
+    link, which waits 3000 ms for an answer only once it is up (20 ms before
+    the board has said anything): bring it up first."""
     s = Setup(args)
+    bring_up(s.boards, "panel", args.log)
     s.boards.do("panel answer 0x9a 0xb1 0xb1 0 0x34 0x12")
     r = s.sender.chip_version("mcu", 1)
     check(r is not None and r.data == (1, 0x34, 0x12), "panel version %r" % r)
