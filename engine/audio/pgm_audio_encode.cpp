@@ -12,6 +12,7 @@
 #include "pending/outputs.h"
 #include "pending/video.h"
 #include "pgm_audio.h"
+#include "recording_control.h"
 #include "rtmp_pusher.h"
 #include "systick.h"
 #include "thread_services.h"

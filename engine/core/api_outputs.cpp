@@ -5,6 +5,7 @@
 #include "castkit_api.h"
 #include "pending/outputs.h"
 #include "pending/video.h"
+#include "recording_control.h"
 #include "rtmp_pusher.h"
 
 namespace {

@@ -47,6 +47,11 @@ uint8_t* put_amf_double(uint8_t* pos, double value) {
   return put_be64(pos, bits);
 }
 
+uint8_t* put_amf_bool(uint8_t* pos, bool value) {
+  pos = put_byte(pos, 0x01);  // AMF0 boolean
+  return put_byte(pos, value ? 1 : 0);
+}
+
 namespace {
 
 uint8_t* put_amf_string_value(uint8_t* pos, const char* text) {
@@ -160,16 +165,24 @@ size_t flv_aac_frame_body(uint8_t* out, size_t capacity, const uint8_t* frame, u
 }
 
 size_t annexb_find_start(const uint8_t* data, size_t size, size_t from, size_t* code_len) {
-  for (size_t i = from; i + 3 <= size; ++i) {
-    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+  // Look for the 01 of 00 00 01 with memchr: in coded slices it is rare, so
+  // most of the buffer is skipped at memchr's speed.
+  size_t i = from + 2;
+  while (i < size) {
+    const void* hit = memchr(data + i, 1, size - i);
+    if (!hit) break;
+    i = size_t(static_cast<const uint8_t*>(hit) - data);
+    if (data[i - 1] == 0 && data[i - 2] == 0) {
+      const size_t start = i - 2;
       // A zero byte in front makes it a four-byte code.
-      if (i > from && data[i - 1] == 0) {
+      if (start > from && data[start - 1] == 0) {
         *code_len = 4;
-        return i - 1;
+        return start - 1;
       }
       *code_len = 3;
-      return i;
+      return start;
     }
+    ++i;
   }
   *code_len = 0;
   return size;

@@ -14,6 +14,7 @@ uint8_t* put_be32(uint8_t* pos, uint32_t value);
 uint8_t* put_be64(uint8_t* pos, uint64_t value);
 uint8_t* put_amf_string(uint8_t* pos, const char* text);  // 16-bit length + characters (an object key)
 uint8_t* put_amf_double(uint8_t* pos, double value);      // marker 0x00 + IEEE-754, big-endian
+uint8_t* put_amf_bool(uint8_t* pos, bool value);          // marker 0x01 + one byte
 
 // The programme stream as the metadata and sequence headers describe it.
 struct _RTMPMetadata {

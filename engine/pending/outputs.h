@@ -1,5 +1,5 @@
-// Entry points of the recorder, NDI and the USB video gadget that the engine
-// API and its start-up call. Until a module lands, outputs.cpp holds a weak
+// Entry points of NDI and the USB video gadget that the engine API and its
+// start-up call. Until a module lands, outputs.cpp holds a weak
 // stand-in for each with the module's idle result.
 #pragma once
 #include <cstdint>
@@ -11,19 +11,6 @@ int uvc_gadget_ctrl_init(void);
 int uvc_gadget_ctrl_uninit(void);
 int uvc_gethv(void);
 void uvc_sethv(int value);
-
-// Recording: start gives the recording's handle, NULL when refused.
-void* kovavesk_start_record_media_file(int width, int height, int fps, int audio_channels, int sample_rate);
-void kovavesk_stop_record_media_file(void);
-bool kovavesk_is_recording_media_file(void);
-bool kovavesk_record_media_file_is_flv_or_mp4(void);  // true: FLV
-void kovavesk_record_media_file_set_record_flv_or_mp4(bool flv);
-
-// USB disks as recording sees them.
-bool kovavesk_udisk_is_exist_udisk(void);
-const char* kovavesk_udisk_ctrl_get_mnt_path(void);  // first present disk, NULL when none
-bool kovavesk_udisk_is_no_enough_space(void);
-bool kovavesk_udisk_is_read_only(void);  // true when no disk is present
 
 // NDI discovery: fills the engine's table (at most NDI_SOURCES_MAX rows),
 // points *list at it and returns how many were found.
@@ -39,7 +26,5 @@ int ndi_hx_tx_ctrl_init(const char* name, unsigned short width, unsigned short h
 void ndi_hx_tx_ctrl_uninit(void);
 bool ndi_hx_tx_ctrl_is_enable(void);
 
-// AAC frames of the programme audio: the recorder's and the NDI sender's
-// queues take a copy.
-int kovavesk_record_media_file_packet_audio(const uint8_t* data, uint32_t size);
+// AAC frames of the programme audio: the NDI sender's queue takes a copy.
 void ndi_hx_tx_ctrl_push_audio_data(const uint8_t* frame, uint32_t size);

@@ -38,6 +38,8 @@ KV_PENDING int kovavesk_get_h26x_encoder_params(int* channel, int* kbps, int* wi
   return 0;
 }
 
+KV_PENDING void kovavesk_h26x_encoder_set_idr(void) {}
+
 KV_PENDING void kovavesk_uvc_camera_enable(bool) {}
 KV_PENDING bool kovavesk_uvc_camera_is_enable(void) { return false; }
 

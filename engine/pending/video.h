@@ -30,6 +30,8 @@ int kovavesk_set_h26x_encoder_params(int channel, int kbps, int width, int heigh
                                      int last);
 int kovavesk_get_h26x_encoder_params(int* channel, int* kbps, int* width, int* height, int* fps, int* gop,
                                      int* rotation, int* last);
+// Asks the running programme encoder for an IDR frame; lost while none runs.
+void kovavesk_h26x_encoder_set_idr(void);
 
 // USB camera on the HDMI output.
 void kovavesk_uvc_camera_enable(bool on);

@@ -24,13 +24,13 @@ void appendNal(std::vector<uint8_t>& unit, const uint8_t* nal, size_t len) {
 
 }  // namespace
 
-
 const MediaFixture& MediaFixture::get() {
   static MediaFixture* made = make(320, 240, 30, 2, 0);
   return *made;
 }
 
-MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, int video_kbps) {
+MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, int video_kbps,
+                                 const std::string& x264_extra) {
   auto* m = new MediaFixture();
   m->width = width;
   m->height = height;
@@ -54,8 +54,8 @@ MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, in
       "ffmpeg -nostdin -hide_banner -loglevel error -y -t " + secs + " -f lavfi -i testsrc2=size=" + size +
       ":rate=" + std::to_string(fps) + " -t " + secs + " -f lavfi -i sine=frequency=440:sample_rate=48000 " +
       "-map 0:v -c:v libx264 -preset ultrafast -profile:v high -pix_fmt yuv420p -g " + std::to_string(fps / 2) +
-      " -bf 0 " + rate + "-x264-params aud=1 -f h264 '" + m->h264_path + "' " +
-      "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + m->aac_path + "'";
+      " -bf 0 " + rate + "-x264-params aud=1" + (x264_extra.empty() ? "" : ":" + x264_extra) + " -f h264 '" +
+      m->h264_path + "' " + "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + m->aac_path + "'";
   if (system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
 
   const std::vector<uint8_t> h264 = readAll(m->h264_path);

@@ -19,8 +19,10 @@ struct MediaFixture {
 
   // The small test clip (320x240, 30 fps, 2 s), made once per process.
   static const MediaFixture& get();
-  // Any clip, made in a new temporary folder removed at exit.
-  static MediaFixture* make(int width, int height, int fps, int seconds, int video_kbps);
+  // Any clip, made in a new temporary folder removed at exit. x264_extra:
+  // more x264 parameters ("slices=2"), separated by ':'.
+  static MediaFixture* make(int width, int height, int fps, int seconds, int video_kbps,
+                            const std::string& x264_extra = "");
 };
 
 // An FLV file from tag bodies, for outside tools to read.
