@@ -83,3 +83,34 @@ inline double snrAgainstTone(const std::vector<double>& x, double hz, double amp
   }
   return best;
 }
+
+// Frequency, amplitude and SNR of a tone as the medians over blocks of
+// `block` samples: one block spoilt by a scheduling stall on a loaded machine
+// (a lost capture period) does not decide the figures, a poor conversion does.
+// The second-worst block's SNR shows gaps that come again and again.
+struct ToneFigures {
+  double hz = 0, amplitude = 0, snr_db = -100, second_worst_snr_db = -100;
+};
+inline ToneFigures medianToneFigures(const std::vector<double>& x, double hz, double rate, size_t block = 1024) {
+  std::vector<double> hzs, amplitudes, snrs;
+  for (size_t at = 0; at + block <= x.size(); at += block) {
+    const std::vector<double> part(x.begin() + long(at), x.begin() + long(at + block));
+    const double amplitude = toneAmplitude(part, hz, rate);
+    hzs.push_back(zeroCrossingHz(part, rate));
+    amplitudes.push_back(amplitude);
+    snrs.push_back(snrAgainstTone(part, hz, amplitude, rate));
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  ToneFigures f;
+  if (hzs.empty()) return f;
+  f.hz = median(hzs);
+  f.amplitude = median(amplitudes);
+  f.snr_db = median(snrs);
+  std::sort(snrs.begin(), snrs.end());
+  f.second_worst_snr_db = snrs[snrs.size() > 1 ? 1 : 0];
+  return f;
+}

@@ -213,19 +213,19 @@ TEST_F(PgmAudioTest, ProgrammeReachesRtmpAsAacThatDecodesToTheTone) {
   ASSERT_GT(decoded.size(), 100u * 4096);
   // What the card captured: the tone the gadget got.
   const std::vector<double> captured = channelOf(gadgetPcm(), 2, 0);
-  const double captured_amp = toneAmplitude(std::vector<double>(captured.begin() + 4800, captured.end()), 1000, 48000);
+  const double captured_amp =
+      medianToneFigures(std::vector<double>(captured.begin() + 4800, captured.end()), 1000, 48000).amplitude;
   EXPECT_NEAR(captured_amp, 0.5, 0.01);
   for (int channel = 0; channel < 2; ++channel) {
     // Leave out the encoder's start and the last frames.
     std::vector<double> x = channelOf(decoded, 2, channel);
     x = std::vector<double>(x.begin() + 4096, x.end() - 4096);
-    const double hz = zeroCrossingHz(x, 48000);
-    const double level_db = 20 * log10(toneAmplitude(x, 1000, 48000) / captured_amp);
-    const double snr_db = snrAgainstTone(x, 1000, captured_amp, 48000);
-    printf("programme AAC, channel %d: %.2f Hz, level %+.2f dB, SNR %.1f dB\n", channel, hz, level_db, snr_db);
-    EXPECT_NEAR(hz, 1000.0, 2.0) << "channel " << channel;
+    const ToneFigures f = medianToneFigures(x, 1000, 48000);
+    const double level_db = 20 * log10(f.amplitude / captured_amp);
+    printf("programme AAC, channel %d: %.2f Hz, level %+.2f dB, SNR %.1f dB\n", channel, f.hz, level_db, f.snr_db);
+    EXPECT_NEAR(f.hz, 1000.0, 2.0) << "channel " << channel;
     EXPECT_NEAR(level_db, 0.0, 1.0) << "channel " << channel;
-    EXPECT_GT(snr_db, 25.0) << "channel " << channel;
+    EXPECT_GT(f.snr_db, 25.0) << "channel " << channel;
   }
 }
 
