@@ -165,10 +165,11 @@ TEST(MicConvert, BlockSizesByFormat) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(usb_audio_record_needs_converter(c.channels, c.rate, c.format), c.converter);
     _AudioResample_T* converter = nullptr;
-    if (c.converter)
+    if (c.converter) {
       ASSERT_TRUE(audioresample_init(&converter, uint8_t(c.channels), uint32_t(c.rate),
                                      usb_audio_record_converter_input_format(c.format), 2, 48000,
                                      SND_PCM_FORMAT_S16_LE));
+    }
     std::vector<unsigned char> in(size_t(c.in_bytes), 0x11), out;
     // The resampler's first call holds back its filter's delay: look at the second.
     usb_audio_record_convert_block(converter, c.channels, c.rate, c.format, in.data(), c.in_bytes, &out);
