@@ -6,8 +6,7 @@ set(kv_boards_sources
   ${CMAKE_CURRENT_LIST_DIR}/board_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/panel_input.cpp)
 target_sources(controld_lib PRIVATE ${kv_boards_sources}
-  ${CMAKE_CURRENT_LIST_DIR}/panel_commands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../pending/boards.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/panel_commands.cpp)
 
 # The links and the panel input with the serial and UDP transports they use,
 # on their own for the tests, which bring scripted neighbours (audio mixer,

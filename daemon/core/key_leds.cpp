@@ -5,7 +5,7 @@
 
 #include "board_link.h"
 #include "cmdframe.h"
-#include "pending/core.h"
+#include "audio_mixer.h"
 #include "settings.h"
 #include "systick.h"
 

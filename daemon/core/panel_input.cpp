@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_board.h"
+#include "audio_mixer.h"
 #include "board_link.h"
 #include "channels.h"
-#include "pending/boards.h"
 #include "power.h"
 #include "take.h"
 

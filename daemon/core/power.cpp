@@ -13,6 +13,7 @@
 #include "multiview.h"
 #include "out_format.h"
 #include "outputs.h"
+#include "audio_mixer.h"
 #include "pending/core.h"
 #include "pending/video.h"
 #include "picture_layers.h"

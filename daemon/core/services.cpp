@@ -3,15 +3,17 @@
 
 #include <cstring>
 
+#include "audio_board.h"
+#include "audio_mixer.h"
 #include "fan.h"
 #include "input_signal.h"
 #include "key_leds.h"
 #include "pending/core.h"
-#include "pending/settings.h"
 #include "pending/video.h"
 #include "power.h"
 #include "settings.h"
 #include "systick.h"
+#include "vfa.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "file.h"
-#include "pending/settings.h"
+#include "audio_board.h"
 #include "systick.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "key_leds.h"
-#include "pending/settings.h"
+#include "bluetooth.h"
 #include "settings.h"
 #include "video_format.h"
 

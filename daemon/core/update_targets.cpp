@@ -6,7 +6,7 @@
 #include "flash_writer.h"
 #include "fpga_link.h"
 #include "lzmat_records.h"
-#include "pending/core.h"
+#include "audio_board.h"
 #include "systick.h"
 #include "update.h"
 

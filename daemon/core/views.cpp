@@ -7,12 +7,12 @@
 
 #include "layers.h"
 #include "pending/core.h"
-#include "pending/settings.h"
 #include "pending/video.h"
 #include "picture_layers.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"
+#include "vfa.h"
 
 namespace {
 

@@ -1,15 +1,12 @@
 // Entry points of modules that the video code calls and that are built
-// elsewhere (audio mixer). Until a module lands, a do-nothing stand-in in
-// video.cpp answers; the real definition wins at link time.
+// elsewhere. Until a module lands, a do-nothing stand-in in video.cpp
+// answers; the real definition wins at link time. None is pending now.
 #pragma once
 #include <cstdint>
 
-// Declared with the services: SetPanelInputBlocked, RecallViewAndTake.
+// Declared with the services: SetPanelInputBlocked, RecallViewAndTake; with
+// the audio mixer: Audio_RequestUpdate, Audio_ReapplyLayerBuses,
+// Audio_SetChannelsFlag.
+#include "core/audio_mixer.h"
 #include "core/power.h"
 #include "core/views.h"
-
-// Audio mixer. Audio_SetChannelsFlag: the multiview's audio level displays
-// on (low byte of flag not 0) or off.
-void Audio_RequestUpdate(void);
-void Audio_ReapplyLayerBuses(void);
-void Audio_SetChannelsFlag(int flag);

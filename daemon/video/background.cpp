@@ -6,7 +6,6 @@
 #include "fpga_link.h"
 #include "fpga_regs.h"
 #include "layers.h"
-#include "pending/settings.h"
 #include "picture_layers.h"
 #include "picture_state.h"
 #include "settings.h"

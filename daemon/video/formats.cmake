@@ -11,5 +11,5 @@ kv_add_test(NAME video_format_tests
 # The outside reference for the custom timing: cvt from the xcvt package.
 kv_add_test(NAME video_format_cvt_peer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/cvt_peer_test.cpp
-  LIBS kv_settings kv_settings_neighbours
+  LIBS kv_settings kv_settings_alone
   LABELS peer)

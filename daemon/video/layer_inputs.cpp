@@ -9,7 +9,6 @@
 #include "layers.h"
 #include "multiview.h"
 #include "mv_labels.h"
-#include "pending/settings.h"
 #include "pending/video.h"
 #include "picture_layers.h"
 #include "pip_keys.h"

@@ -8,7 +8,6 @@
 #include "fpga_link.h"
 #include "fpga_regs.h"
 #include "multiview.h"
-#include "pending/settings.h"
 #include "pending/video.h"
 #include "picture_layers.h"
 #include "pip_keys.h"

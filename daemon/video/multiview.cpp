@@ -10,7 +10,6 @@
 #include "mv_labels.h"
 #include "out_format.h"
 #include "outputs.h"
-#include "pending/settings.h"
 #include "pending/video.h"
 #include "pip_keys.h"
 #include "settings.h"

@@ -10,7 +10,6 @@
 #include "label_render.h"
 #include "layers.h"
 #include "multiview.h"
-#include "pending/settings.h"
 #include "services.h"
 #include "settings.h"
 #include "video_format.h"

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "layers.h"
-#include "pending/settings.h"
 #include "settings.h"
 
 namespace {

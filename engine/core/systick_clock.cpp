@@ -33,7 +33,9 @@ uint64_t VirtualClock::wallUs() { return active_->wall_us_.load(); }
 int64_t VirtualClock::monoNs() { return active_->mono_ns_.load(); }
 
 void VirtualClock::sleepUs(uint64_t us) {
+  if (active_->sleep_hook_) active_->sleep_hook_();
   active_->slept_us_ += us;
   active_->wall_us_ += us;
   active_->mono_ns_ += int64_t(us) * 1000;
+  if (active_->sleep_hook_) active_->sleep_hook_();
 }

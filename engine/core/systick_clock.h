@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "systick.h"
 
@@ -19,6 +20,10 @@ class VirtualClock {
   void setWallMs(uint32_t wall_ms);           // wall clock set (forward or back); monotonic unchanged
   void stepWallBackMs(uint64_t ms);           // wall clock set back
   uint64_t sleptUs() const { return slept_us_.load(); }
+  // Called on the sleeping thread as every sleep begins and again once it has
+  // moved the clock on: lets a simulated device take what was written before
+  // the sleep and answer what is due by its end.
+  void setSleepHook(std::function<void()> hook) { sleep_hook_ = std::move(hook); }
 
  private:
   static uint64_t wallUs();
@@ -30,4 +35,5 @@ class VirtualClock {
   std::atomic<int64_t> mono_ns_{1000000000};
   std::atomic<uint64_t> slept_us_{0};
   SysClockSource source_;
+  std::function<void()> sleep_hook_;
 };

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kFrameLen = 19;  // "<T" or "<F", 16 hex digits, ">"
 constexpr size_t kFirmwareBlock = 1025;
+constexpr size_t kLoggedBlockMax = 64;  // blocks up to this size are logged byte by byte
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -89,9 +90,15 @@ void SimBoard::setAnswer(uint8_t command, uint8_t sub, uint8_t rsub, uint8_t d0,
   answers_[uint16_t(command << 8 | sub)] = {rsub, d0, d1, d2};
 }
 
+void SimBoard::setBlockAnswer(uint8_t command, uint8_t sub, std::vector<uint8_t> data) {
+  std::lock_guard<std::mutex> g(lock_);
+  blockAnswers_[uint16_t(command << 8 | sub)] = std::move(data);
+}
+
 void SimBoard::clearAnswers() {
   std::lock_guard<std::mutex> g(lock_);
   answers_.clear();
+  blockAnswers_.clear();
 }
 
 void SimBoard::setUnsolicitedSequence(std::optional<uint8_t> seq) {
@@ -232,9 +239,14 @@ void SimBoard::onFrame(bool request, const uint8_t* bytes) {
   if (echo_) {
     printf("%s < %02x %02x %02x %02x %02x %02x %02x %02x", name_.c_str(), f.bytes[0], f.bytes[1], f.bytes[2],
            f.bytes[3], f.bytes[4], f.bytes[5], f.bytes[6], f.bytes[7]);
-    if (!f.block.empty())
+    if (!f.block.empty()) {
       printf(" block %zu bytes, sum %s", f.block.size(),
              sum(f.block.data(), f.block.size() - 1) == f.block.back() ? "ok" : "bad");
+      if (f.block.size() <= kLoggedBlockMax) {
+        printf(":");
+        for (uint8_t b : f.block) printf(" %02x", b);
+      }
+    }
     printf("\n");
     fflush(stdout);
   }
@@ -272,6 +284,21 @@ void SimBoard::answer(const SimFrame& request) {
   if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
   uint8_t bytes[8];
   std::memcpy(bytes, request.bytes, 8);
+  std::optional<std::vector<uint8_t>> block;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    auto b = blockAnswers_.find(uint16_t(request.command() << 8 | request.sub()));
+    if (b != blockAnswers_.end()) block = b->second;
+  }
+  if (block) {
+    const uint16_t length = uint16_t(block->size() + 1);
+    uint8_t frame[8] = {address_, request.sequence(), 0xF1, request.sub(), 0, uint8_t(length), uint8_t(length >> 8), 0};
+    std::string out = frameText('F', frame);
+    out.append(block->begin(), block->end());
+    out.push_back(char(sum(block->data(), block->size())));
+    write(out);
+    return;
+  }
   {
     std::lock_guard<std::mutex> g(lock_);
     auto it = answers_.find(uint16_t(request.command() << 8 | request.sub()));

@@ -57,6 +57,10 @@ class SimBoard {
   // The answer to (command, sub): bytes 3-6 of the reply; by default the
   // request's own bytes are echoed.
   void setAnswer(uint8_t command, uint8_t sub, uint8_t rsub, uint8_t d0, uint8_t d1, uint8_t d2);
+  // The answer to (command, sub) is a data block instead: an 0xF1 frame that
+  // echoes the sequence and announces data.size() + 1 bytes, then the data
+  // and its sum.
+  void setBlockAnswer(uint8_t command, uint8_t sub, std::vector<uint8_t> data);
   void clearAnswers();
   void setSilent(bool silent) { silent_ = silent; }
   void setAnswerDelayMs(int ms) { delayMs_ = ms; }
@@ -134,6 +138,7 @@ class SimBoard {
   mutable std::condition_variable changed_;
   std::mutex writeLock_;
   std::map<uint16_t, std::vector<uint8_t>> answers_;
+  std::map<uint16_t, std::vector<uint8_t>> blockAnswers_;
   struct Fault {
     BlockFault fault;
     bool always;

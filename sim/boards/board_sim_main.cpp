@@ -1,7 +1,8 @@
-// board_sim: the front-panel board on serial port 0 ("/dev/ttyS8") and the
-// audio effect board on serial port 1 ("/dev/ttyS3") under the device root,
-// scripted through a control FIFO ("<root>/dev/boards.ctl", one command a
-// line) and logging every frame in and out on stdout.
+// board_sim: the front-panel board on serial port 0 ("/dev/ttyS8"), the
+// audio effect board on serial port 1 ("/dev/ttyS3") and the Bluetooth module
+// on serial port 2 ("/dev/ttyS5") under the device root, scripted through a
+// control FIFO ("<root>/dev/boards.ctl", one command a line) and logging every
+// frame and AT line in and out on stdout ("bt < LINE", "bt > ANSWER").
 //
 //   panel|audio key K STATE STEP     panel|audio knob CH VALUE
 //   panel|audio event A B C          panel|audio tbar FLAG POS
@@ -15,6 +16,10 @@
 //   panel|audio blockfault K silent|other once|always
 //   panel|audio clearfaults
 //   panel|audio image SUB DEVICE PATH   (the firmware blocks received, rebuilt into PATH)
+//   bt i2s N                         bt name TEXT (the rest of the line)
+//   bt stat NUMBERS                  (the text of its "+STAT=" answer)
+//   bt silent 0|1                    bt delay MS (answers that late)
+//   bt cut N (answers cut after N bytes, 0 whole)   bt clearlog   bt reset
 // Numbers are decimal or 0x hex.
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "board_sim.h"
+#include "bt_sim.h"
 
 namespace {
 
@@ -87,6 +93,32 @@ bool run(SimBoard& b, std::vector<std::string> w) {
   return true;
 }
 
+bool runBt(SimBtModule& bt, const std::vector<std::string>& w, const std::string& line) {
+  const std::string& op = w[1];
+  const long n = w.size() > 2 ? num(w[2]) : 0;
+  if (op == "i2s") {
+    bt.setI2s(int(n));
+  } else if (op == "name") {
+    const size_t at = line.find_first_not_of(' ', line.find("name") + 4);
+    bt.setName(at == std::string::npos ? "" : line.substr(at));
+  } else if (op == "stat") {
+    bt.setStat(w.size() > 2 ? w[2] : "");
+  } else if (op == "silent") {
+    bt.setSilent(n != 0);
+  } else if (op == "delay") {
+    bt.setAnswerDelayMs(uint32_t(n));
+  } else if (op == "cut") {
+    bt.setCutAnswers(size_t(n));
+  } else if (op == "clearlog") {
+    bt.clearLog();
+  } else if (op == "reset") {
+    bt.reset();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,21 +132,23 @@ int main(int argc, char** argv) {
   mkdir((root + "/dev").c_str(), 0755);
   SimBoard panel("panel", root + "/dev/ttyS8");
   SimBoard audio("audio", root + "/dev/ttyS3");
+  SimBtModule bt(root + "/dev/ttyS5");
   audio.setAddress(1);
-  if (!panel.ok() || !audio.ok()) {
+  if (!panel.ok() || !audio.ok() || !bt.ok()) {
     fprintf(stderr, "board_sim: cannot create the pseudo-terminals under %s/dev\n", root.c_str());
     return 1;
   }
   panel.setEcho(true);
   audio.setEcho(true);
+  bt.setEcho(true);
   const std::string control = root + "/dev/boards.ctl";
   unlink(control.c_str());
   if (mkfifo(control.c_str(), 0666) != 0) {
     perror("board_sim: mkfifo");
     return 1;
   }
-  printf("board_sim: panel on %s/dev/ttyS8, audio on %s/dev/ttyS3, commands to %s\n", root.c_str(), root.c_str(),
-         control.c_str());
+  printf("board_sim: panel on %s/dev/ttyS8, audio on %s/dev/ttyS3, bt on %s/dev/ttyS5, commands to %s\n",
+         root.c_str(), root.c_str(), root.c_str(), control.c_str());
   fflush(stdout);
   // Opened for reading and writing, the FIFO always has a writer: it never
   // reads as ended, so a command written just as the writer before closed is
@@ -127,7 +161,8 @@ int main(int argc, char** argv) {
     for (std::string s; words >> s;) w.push_back(s);
     if (w.empty()) continue;
     SimBoard* b = w[0] == "panel" ? &panel : w[0] == "audio" ? &audio : nullptr;
-    if (!b || w.size() < 2 || !run(*b, w)) printf("board_sim: unknown command: %s\n", line.c_str());
+    const bool done = w.size() >= 2 && (w[0] == "bt" ? runBt(bt, w, line) : b && run(*b, w));
+    if (!done) printf("board_sim: unknown command: %s\n", line.c_str());
     else printf("board_sim: %s\n", line.c_str());
     fflush(stdout);
   }

@@ -12,7 +12,8 @@
 #include "board_neighbours.h"
 #include "board_sim.h"
 #include "channels.h"
-#include "pending/boards.h"
+#include "audio_board.h"
+#include "audio_mixer.h"
 #include "power.h"
 
 SimBoard& PanelBoard();

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "pending/boards.h"
+#include "audio_board.h"
+#include "audio_mixer.h"
 #include "power.h"
 #include "take.h"
 

@@ -14,7 +14,8 @@
 #include "channels.h"
 #include "device_root.h"
 #include "panel_input.h"
-#include "pending/boards.h"
+#include "audio_board.h"
+#include "audio_mixer.h"
 #include "power.h"
 #include "uart.h"
 

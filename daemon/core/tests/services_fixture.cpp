@@ -120,7 +120,10 @@ std::vector<std::string> ServicesFixture::keyStates() {
 }
 
 void ServicesFixture::runServices(uint32_t ms, uint32_t pass_ms) {
-  for (uint32_t t = 0; t < ms; t += pass_ms) {
+  // By the clock, not by passes: a service may wait inside its pass (a board
+  // that does not answer).
+  const uint32_t start = GetSysTick();
+  while (GetSysTick() - start < ms) {
     Service_Task();
     clock.advanceMs(pass_ms);
   }

@@ -17,7 +17,7 @@
 #include "layers.h"
 #include "main_loop.h"
 #include "network.h"
-#include "pending/settings.h"
+#include "audio_board.h"
 #include "power.h"
 #include "services.h"
 #include "video_fixture.h"
@@ -51,7 +51,8 @@ class ServicesFixture : public VideoFixture {
   std::vector<PanelFrame> panelFrames();
   // Only the 0x26 sub-command 3 frames, as "key=state".
   std::vector<std::string> keyStates();
-  // Runs main-loop service passes for ms of virtual time, pass_ms apart.
+  // Runs main-loop service passes, pass_ms apart, until ms of virtual time
+  // have passed.
   void runServices(uint32_t ms, uint32_t pass_ms = 5);
   // Puts the device into the state start-up leaves: powered on.
   void powerOn();

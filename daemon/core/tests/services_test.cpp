@@ -46,7 +46,8 @@ class AutoSave : public ServicesFixture {
   // Runs passes until the record reaches the disk; the virtual time it took
   // from now, or -1 within limit_ms.
   long msUntilWritten(uint32_t limit_ms) {
-    for (uint32_t t = 0; t <= limit_ms; t += 5) {
+    const uint32_t start = GetSysTick();
+    for (uint32_t t = 0; t <= limit_ms; t = GetSysTick() - start) {
       Service_Task();
       if (written()) return long(t);
       clock.advanceMs(5);

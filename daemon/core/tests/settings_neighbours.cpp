@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "pending/settings.h"
+#include "audio_board.h"
+#include "bluetooth.h"
+#include "layers.h"
 #include "settings.h"
 
 Neighbours& neighbours() {

@@ -13,6 +13,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "audio_board.h"
 #include "board_link.h"
 #include "channels.h"
 #include "cmd_reply.h"
@@ -85,7 +86,6 @@ struct World {
   std::string tools, fakeLog;
 };
 World* g_world = nullptr;
-uint8_t g_audioVersion = 0;
 
 // Once a process: the UDP receive thread lives as long as it does.
 class UpdateEnvironment : public testing::Environment {
@@ -190,9 +190,14 @@ std::ostream& operator<<(std::ostream& out, const Reply& r) {
 
 SimBoard& PanelBoard() { return g_world->panel; }
 SimBoard& AudioBoard() { return g_world->audio; }
-void SetAudioBoardVersion(uint8_t version) { g_audioVersion = version; }
-// The audio effect board module's entry point, scripted here.
-uint8_t AudioEffect_GetBoardVersion(void) { return g_audioVersion; }
+// The effect board module learns the version from the board's answer to
+// 0x68 sub 1 (its top byte), as the audio poll task has it asked.
+void SetAudioBoardVersion(uint8_t version) {
+  AudioBoard().setAnswer(0x68, 1, 1, 0, 0, version);
+  AudioEffect_CheckBoardVersion();
+  AudioBoard().clearAnswers();
+  AudioBoard().clearLog();
+}
 
 void UpdateReceiver::SetUp() {
   ASSERT_NE(g_world, nullptr);

@@ -14,7 +14,7 @@
 #include "flash_writer.h"
 #include "fpga_link.h"
 #include "mtd_sim.h"
-#include "pending/core.h"
+#include "audio_board.h"
 #include "systick_clock.h"
 #include "update.h"
 

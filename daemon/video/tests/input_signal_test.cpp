@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "layers.h"
-#include "pending/settings.h"
 #include "scripted_chips.h"
 #include "timer.h"
 #include "video_fixture.h"

@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 
-#include "pending/settings.h"
 #include "settings.h"
 #include "settings_neighbours.h"
 

@@ -7,6 +7,7 @@ they receive in their log; controld is reached over UDP with the client of
 ../controld. Exits non-zero (with the reason) when something misbehaves."""
 import argparse
 import os
+import re
 import select
 import sys
 import time
@@ -194,18 +195,22 @@ def silent_board(args):
     machine and stay below what the other wait would cost."""
     s = Setup(args)
     s.bring_up("audio")
+    # Power-on has sent the audio board frames of its own already.
+    frames = len(s.boards.frames("audio"))
+    timeouts = lambda: len(re.findall(r"3\. can't receive 104 = \d+ \d+", s.controld_log()))
+    before = timeouts()
     s.boards.do("audio silent 1")
     elapsed, got = first_reply_after(s.client, request(2, 1, 0x68, 0x57, 3), 30.0)
     check(len(got) == 1 and Frame(got[0]).negative and Frame(got[0]).sequence == 1,
           "first forwarded request refused: %r" % got)
     check(2.98 <= elapsed < 5.9, "first forwarded request: %.3f s" % elapsed)
-    check(s.controld_log().count("3. can't receive 104 = 1 0") == 1, "one time-out printed")
+    check(timeouts() == before + 1, "one time-out printed")
     elapsed, got = first_reply_after(s.client, request(2, 2, 0x68, 0x57, 3), 30.0)
     check(len(got) == 1 and Frame(got[0]).negative and Frame(got[0]).sequence == 2,
           "next forwarded request refused: %r" % got)
     check(elapsed < 2.9, "next forwarded request while the link is down: %.3f s" % elapsed)
-    check("3. can't receive 104 = 2 0" in s.controld_log(), "its time-out printed")
-    check(len(s.boards.wait_frames("audio", 2)) == 2, "the silent board still received the frames")
+    check(timeouts() == before + 2, "its time-out printed")
+    check(len(s.boards.wait_frames("audio", frames + 2)) == frames + 2, "the silent board still received the frames")
 
 
 def serial_shared(args):

@@ -59,7 +59,9 @@ class FifoServer : public testing::Test {
   // The peer opens both FIFOs; a reply sent before the server's write side
   // has opened is lost, so each case waits for it (seconds on a loaded machine).
   static void openPeer(FifoPeer& peer) {
-    ASSERT_EQ(peer.ask("open").rfind("opened", 0), 0u);
+    // The first answer also waits for the interpreter to start.
+    const std::string opened = peer.ask("open", 60000);
+    ASSERT_EQ(opened.rfind("opened", 0), 0u) << opened;
     for (int i = 0; i < 150 && zark_fifo_server_send(nullptr, 0) < 0; ++i) std::this_thread::sleep_for(milliseconds(100));
     ASSERT_GE(zark_fifo_server_send(nullptr, 0), 0) << "the server never opened its write side";
   }

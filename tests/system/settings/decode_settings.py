@@ -30,6 +30,18 @@ KEY_LEDS, KEY_COUNT = 2359, 37  # brightness, then state, red, green, blue, 37 b
 MV_LABEL, MV_LABEL_SIZE = 2510, 22
 VFA_TIME, VFA_INPUT = 2960, 2976
 
+# Offsets inside AudioBoardSetting.sav: effect stage t of channel i lies at
+# STAGE_AT[t] + STAGE_LEN[t] * i, 16-bit values (stage 3 signed).
+B_FLAG8, B_MIC_FLAG1, B_MIC_FLAG4, B_MIC_GAIN, B_WORD18, B_MIC_LEVEL = 4, 5, 8, 12, 18, 50
+STAGE_AT, STAGE_LEN = (26, 62, 486, 542, 606), (6, 106, 14, 16, 6)
+STAGE_DEFAULTS = (
+    (0, 0, 0),
+    (1, 0, 0, 1, 0, 100, 724, 768, 1, 0, 800, 724, 256, 1, 0, 3000, 724, 512) + (0,) * 35,
+    (0, 50, 100, 100, 60, 50, 0),
+    (0, 7500, -200, 400, 1000, 0, 100, 100),
+    (0, 200, 130),
+)
+
 # Offsets inside a view record
 V_PST_LAYER, V_PST_OVERLAY, V_CROPS, V_AUDIO, V_VALIDITY = 16, 136, 218, 280, 736
 
@@ -74,6 +86,19 @@ def layer(b, o):
         "on": u8(b, o + 20), "byte22": u8(b, o + 22),
         "bytes23": tuple(b[o + 23:o + 28]),
     }
+
+
+def board_stage(a, t, i):
+    n = STAGE_LEN[t] // 2
+    return struct.unpack_from(("<%dh" if t == 3 else "<%dH") % n, a, STAGE_AT[t] + STAGE_LEN[t] * i)
+
+
+def board_summary(a):
+    """Switches, gains and levels of the effect board's record."""
+    levels = struct.unpack_from("<4H", a, B_MIC_LEVEL)
+    return "flag8=%d flag1=%d,%d flag4=%d,%d gain=%d,%d levelA=%d,%d levelB=%d,%d" % (
+        (u8(a, B_FLAG8), u8(a, B_MIC_FLAG1), u8(a, B_MIC_FLAG1 + 1), u8(a, B_MIC_FLAG4), u8(a, B_MIC_FLAG4 + 1))
+        + struct.unpack_from("<2H", a, B_MIC_GAIN) + (levels[0], levels[2], levels[1], levels[3]))
 
 
 def key_led(u, key):
@@ -136,6 +161,16 @@ def check_cold_start(folder):
 
     a = open(os.path.join(folder, "AudioBoardSetting.sav"), "rb").read()
     c.eq("board magic words", (u32(a, 0), u32(a, 632)), (HEAD_MAGIC, TAIL_MAGIC))
+    # The microphone gains start as the mixer's volumes of channels 6 and 7.
+    c.eq("board switches, gains, levels", board_summary(a),
+         "flag8=1 flag1=1,0 flag4=2,2 gain=50,50 levelA=0,0 levelB=20,20")
+    c.eq("board words 18", struct.unpack_from("<3H", a, B_WORD18), (0, 0, 0))
+    for t in range(5):
+        for i in range(3):
+            c.eq(f"board stage {t} channel {i}", board_stage(a, t, i), STAGE_DEFAULTS[t])
+    used = [(4, 7), (8, 10), (12, 16), (18, 24), (26, 44), (50, 58), (62, 380), (486, 528), (542, 590), (606, 624)]
+    spare = bytes(a[o] for o in range(4, 632) if not any(lo <= o < hi for lo, hi in used))
+    c.eq("board reserved bytes", spare, bytes(len(spare)))
 
     u = open(os.path.join(folder, "save0.sav"), "rb").read()
     c.eq("user magic words", (u32(u, 0), u32(u, 3024)), (HEAD_MAGIC, TAIL_MAGIC))
@@ -239,6 +274,8 @@ def get_fields(folder, names):
             out[name] = text(u, MV_LABEL + MV_LABEL_SIZE * int(arg) + 2, 20)
         elif kind == "btname":
             out[name] = text(u, BT_NAME, 32)
+        elif kind == "board":
+            out[name] = board_summary(open(os.path.join(folder, "AudioBoardSetting.sav"), "rb").read())
         elif kind == "keyled":
             state, red, green, blue = key_led(u, int(arg))
             out[name] = "%d %d,%d,%d" % (state, red, green, blue)
