@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -73,15 +74,64 @@ void BM_StartupCompiledQml(benchmark::State& state) { startup(state, true); }
 BENCHMARK(BM_StartupSourceQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupCompiledQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// Seconds since process start of the first line holding `text` in output
+// written with the message pattern "%{time process} %{message}"; -1 if none.
+double stampOf(const std::string& output, const std::string& text) {
+  const size_t at = output.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t line = output.rfind('\n', at);
+  return std::atof(output.c_str() + (line == std::string::npos ? 0 : line + 1));
+}
+
+// From just before the application object is made to the first rendered
+// frame, on the offscreen platform, of one program; `startLine` is what it
+// logs just before it makes the application object. False when it did not
+// render.
+bool firstFrameOnce(const std::string& root, const char* program, const char* startLine, double* seconds) {
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
+                                        "QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true",
+                                        "QT_MESSAGE_PATTERN=%{time process} %{message}"};
+  PanelUiProcess ui(program, root, env);
+  if (!ui.waitFor("Frame rendered", std::chrono::seconds(60))) return false;
+  const double start = stampOf(ui.output(), startLine), frame = stampOf(ui.output(), "Frame rendered");
+  *seconds = frame - start;
+  return start >= 0 && frame > start;
+}
+
+// Each iteration starts both programs, one after the other, so that a change
+// of the machine's load meets both alike; the benchmark reports its side.
+void firstFrame(benchmark::State& state, bool panelSide) {
+  const std::string root = std::filesystem::temp_directory_path() / ("ui_bench." + std::to_string(getpid()));
+  double panel = 0, reference = 0;
+  firstFrameOnce(root, PANELUI, "sdk_init_finish", &panel);  // warm the disk caches
+  firstFrameOnce(root, ONE_WINDOW, "app_start", &reference);
+  for (auto _ : state) {
+    if (!firstFrameOnce(root, ONE_WINDOW, "app_start", &reference) ||
+        !firstFrameOnce(root, PANELUI, "sdk_init_finish", &panel)) {
+      state.SkipWithError("no first frame");
+      break;
+    }
+    state.SetIterationTime(panelSide ? panel : reference);
+  }
+  std::filesystem::remove_all(root);
+}
+void BM_PanelUiFirstFrame(benchmark::State& state) { firstFrame(state, true); }
+void BM_OneWindowFirstFrame(benchmark::State& state) { firstFrame(state, false); }
+BENCHMARK(BM_OneWindowFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelUiFirstFrame)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The picture provider against memcpy of the same frame; start-up with the
-  // compiled QML against start-up from source.
+  // compiled QML against start-up from source; panelui's application object
+  // to first frame against a one-window program's.
   RatioReporter reporter({{"BM_ProviderRequestImage", "BM_MemcpyFrame"},
                           {"BM_StartupCompiledQml/iterations:10/manual_time",
-                           "BM_StartupSourceQml/iterations:10/manual_time"}});
+                           "BM_StartupSourceQml/iterations:10/manual_time"},
+                          {"BM_PanelUiFirstFrame/iterations:15/manual_time",
+                           "BM_OneWindowFirstFrame/iterations:15/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "castkit_api.h"
 #include "devroot.h"
 #include "pending/video.h"
+#include "video/multiview_previews.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "pending/base.h"
 #include "systick.h"
 #include "thread_services.h"
+#include "video/multiview_previews.h"
 
 namespace {
 constexpr const char* kFormatFile = "/usr/sddata/out_format.sav";

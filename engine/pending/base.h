@@ -3,9 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// Video modules, started and stopped in order by the output-format module.
-int kovavesk_dvp_video_init(void);
-void kovavesk_dvp_video_uninit(void);
+// Video modules, started and stopped in order by the output-format module
+// (the multiview module's pair is in video/multiview_previews.h).
 int kovavesk_csi_video_init(void);
 void kovavesk_csi_video_uninit(void);
 int kovavesk_hdmitx_display_init(void);

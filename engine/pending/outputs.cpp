@@ -7,6 +7,7 @@ KV_PENDING int uvc_gadget_ctrl_init(void) { return 0; }
 KV_PENDING int uvc_gadget_ctrl_uninit(void) { return 0; }
 KV_PENDING int uvc_gethv(void) { return 0; }
 KV_PENDING void uvc_sethv(int) {}
+KV_PENDING void uvc_setframe(uint32_t) {}
 
 KV_PENDING unsigned mykova_vesk_ndi_find_source(_ndi_sources_t**, unsigned*, unsigned) { return 0; }
 KV_PENDING int ndi_find_source(unsigned, unsigned) { return 0; }

@@ -1,6 +1,6 @@
-// Entry points of NDI and the USB video gadget that the engine API and its
-// start-up call. Until a module lands, outputs.cpp holds a weak
-// stand-in for each with the module's idle result.
+// Entry points of NDI and the USB video gadget that the engine API, its
+// start-up and the video modules call. Until a module lands, outputs.cpp holds
+// a weak stand-in for each with the module's idle result.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +11,8 @@ int uvc_gadget_ctrl_init(void);
 int uvc_gadget_ctrl_uninit(void);
 int uvc_gethv(void);
 void uvc_sethv(int value);
+// Stores the programme's output-format code (the out_format.sav code).
+void uvc_setframe(uint32_t code);
 
 // NDI discovery: fills the engine's table (at most NDI_SOURCES_MAX rows),
 // points *list at it and returns how many were found.

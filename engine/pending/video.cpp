@@ -3,19 +3,6 @@
 // settings). The real definitions win at link time when their modules land.
 #include "video.h"
 
-KV_PENDING int kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(int, char*, int*, int*, int*) { return 0; }
-KV_PENDING int kovavesk_pop_buf_from_fifo_pgm_image_to_qt(char*, int*, int*, int*) { return 0; }
-KV_PENDING int kovavesk_pop_buf_from_fifo_pst_image_to_qt(char*, int*, int*, int*) { return 0; }
-KV_PENDING int kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt(char*, int*, int*, int*) { return 0; }
-KV_PENDING int kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt_start(char**, int*, int*, int*) { return -1; }
-KV_PENDING void kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt_end(void) {}
-KV_PENDING void kovavesk_qt_display_set_mode_crop_pvw_image(int) {}
-KV_PENDING int kovavesk_qt_display_get_mode_crop_pvw_image(void) { return 0; }
-KV_PENDING void kovavesk_dvp_video_enable_pvw_to_jpeg(bool) {}
-KV_PENDING bool kovavesk_dvp_video_is_enable_pvw_to_jpeg(void) { return true; }
-
-KV_PENDING int kovavesk_start_dvp_capture_vdieo(void) { return -1; }
-KV_PENDING int kovavesk_stop_dvp_capture_vdieo(void) { return -1; }
 KV_PENDING int kovavesk_start_csi_capture_vdieo(void) { return -1; }
 KV_PENDING int kovavesk_stop_csi_capture_vdieo(void) { return -1; }
 

@@ -4,23 +4,8 @@
 // holds a weak stand-in for each with the module's idle result.
 #pragma once
 
-// Multiview previews. Copying pops: bytes copied, 0 when the ring is empty.
-int kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(int channel, char* buffer, int* width, int* height,
-                                                           int* fourcc);
-int kovavesk_pop_buf_from_fifo_pgm_image_to_qt(char* buffer, int* width, int* height, int* fourcc);
-int kovavesk_pop_buf_from_fifo_pst_image_to_qt(char* buffer, int* width, int* height, int* fourcc);
-int kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt(char* buffer, int* width, int* height, int* fourcc);
-// Zero-copy pop: the byte count and *data into the slot, -1 when empty.
-int kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt_start(char** data, int* width, int* height, int* fourcc);
-void kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt_end(void);
-void kovavesk_qt_display_set_mode_crop_pvw_image(int mode);
-int kovavesk_qt_display_get_mode_crop_pvw_image(void);
-void kovavesk_dvp_video_enable_pvw_to_jpeg(bool on);
-bool kovavesk_dvp_video_is_enable_pvw_to_jpeg(void);
-
-// Capture on and off: 1 done, 0 a failed step, -1 no capture object.
-int kovavesk_start_dvp_capture_vdieo(void);
-int kovavesk_stop_dvp_capture_vdieo(void);
+// Programme capture on and off (the multiview's pair and its previews are in
+// video/multiview_previews.h): 1 done, 0 a failed step, -1 no capture object.
 int kovavesk_start_csi_capture_vdieo(void);
 int kovavesk_stop_csi_capture_vdieo(void);
 

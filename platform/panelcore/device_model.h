@@ -1,8 +1,10 @@
-// The small device model the stand-in answers from. What the device keeps over
-// a restart (the start-up time of the HDMI-output wait, the language) is stored
-// in "/usr/sddata/panelcore.ini" under the device root; the rest lives in memory.
+// The small device model the stand-in answers from: what the UI-process
+// library keeps for the screens over a restart (start-up time of the
+// HDMI-output wait, language, brightness, T-bar ends, layer list, stream
+// choices, ...), stored in "/usr/sddata/panelcore.ini" under the device root.
 #pragma once
 #include <QString>
+#include <QVariant>
 
 namespace panelcore {
 
@@ -12,5 +14,13 @@ int sdkInitTime();
 void setSdkInitTime(int seconds);
 QString language();  // "ZH" Chinese, anything else English; "EN" when never set
 void setLanguage(const QString& language);
+
+// A stored value by key; `fallback` when it was never stored.
+QVariant stored(const QString& key, const QVariant& fallback);
+void store(const QString& key, const QVariant& value);
+// Reads and removes a stored value (flags that hold for one start).
+QVariant take(const QString& key, const QVariant& fallback);
+// Forgets every stored value.
+void forget();
 
 }  // namespace panelcore

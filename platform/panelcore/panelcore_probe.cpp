@@ -2,6 +2,10 @@
 
 #include <QMetaMethod>
 
+#include "biz_cmdswork.h"
+#include "biz_cmdwork_web.h"
+#include "device_model.h"
+
 PanelcoreProbe& PanelcoreProbe::instance() {
   static PanelcoreProbe probe;
   return probe;
@@ -9,6 +13,7 @@ PanelcoreProbe& PanelcoreProbe::instance() {
 
 void PanelcoreProbe::record(const QString& entry) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (log_.size() >= kMaxLog) log_.erase(log_.begin(), log_.begin() + kMaxLog / 2);
   log_.append(entry);
 }
 
@@ -18,9 +23,47 @@ QStringList PanelcoreProbe::calls() const {
 }
 
 void PanelcoreProbe::clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  log_.clear();
-  returns_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    returns_.clear();
+  }
+  clearCalls();
+}
+
+void PanelcoreProbe::clearCalls() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
+    biz_CMDSWork::queueHexCmd.clear();
+  }
+  std::lock_guard<std::mutex> lock(biz_CMDWork_web::HexCmdlock);
+  biz_CMDWork_web::queueHexCmd.clear();
+}
+
+namespace {
+
+QVariantMap describeRecord(const model_Protocoldata& r, bool web) {
+  return {{"command", r.command},     {"subCommand", r.subCommand},
+          {"param1", r.param1},       {"param2", r.param2},
+          {"param3", r.param3},       {"timeoutMs", r.timeoutMs},
+          {"payload", QString::fromLatin1(r.payload.toHex())}, {"text", r.text},
+          {"web", web}};
+}
+
+}  // namespace
+
+QVariantList PanelcoreProbe::queuedRecords() const {
+  QVariantList records;
+  {
+    std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
+    for (const model_Protocoldata& r : biz_CMDSWork::queueHexCmd) records.append(describeRecord(r, false));
+  }
+  std::lock_guard<std::mutex> lock(biz_CMDWork_web::HexCmdlock);
+  for (const model_Protocoldata& r : biz_CMDWork_web::queueHexCmd) records.append(describeRecord(r, true));
+  return records;
 }
 
 void PanelcoreProbe::setReturn(const QString& member, const QVariant& value) {
@@ -79,3 +122,5 @@ bool PanelcoreProbe::emitOn(QObject* object, const QString& signal, const QVaria
   }
   return false;
 }
+
+void PanelcoreProbe::resetStore() { panelcore::forget(); }

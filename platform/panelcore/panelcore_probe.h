@@ -18,8 +18,18 @@ class PanelcoreProbe : public QObject {
   // Appends one entry ("Type.member(arg, arg)", "create Type", ...) to the log.
   void record(const QString& entry);
   Q_INVOKABLE QStringList calls() const;
-  // Empties the log and forgets the set returns.
+  // Empties the log, forgets the set returns and drops the records waiting
+  // in the workers' queues.
   Q_INVOKABLE void clear();
+  // Empties the log and the queues, keeping the set returns.
+  Q_INVOKABLE void clearCalls();
+  // Forgets what the device model stored (a fresh device for the next test).
+  Q_INVOKABLE void resetStore();
+
+  // The records waiting in the device and web queues, oldest first: one
+  // record each {command, subCommand, param1, param2, param3, timeoutMs,
+  // payload (lowercase hexadecimal), text, web}.
+  Q_INVOKABLE QVariantList queuedRecords() const;
 
   // What "Type.member" returns from now on instead of the device model's answer.
   Q_INVOKABLE void setReturn(const QString& member, const QVariant& value);
@@ -35,6 +45,7 @@ class PanelcoreProbe : public QObject {
 
  private:
   mutable std::mutex mutex_;
+  static constexpr int kMaxLog = 100000;  // a running program keeps the newest entries
   QStringList log_;
   QHash<QString, QVariant> returns_;
   QVector<QObject*> live_;

@@ -1,7 +1,9 @@
 // The enumeration holder the screens use by name (UiprocEnum.E_KEY_F1, ...).
-// The screens rely on some values and relations (noted below); every other value
-// is free but distinct within its group, so that no two keys, layers or sources
-// can be mistaken for each other.
+// Key codes are the device's own: the front panel reports them in its key
+// events and the key LED table of the device is indexed by them (keys 0-36
+// carry LEDs). The screens rely on some values and relations (noted below);
+// every other value is free but distinct, so that no two keys, layers or
+// sources can be mistaken for each other.
 #pragma once
 #include <QObject>
 
@@ -14,35 +16,41 @@ class UiprocEnum : public QObject {
   enum Layer { E_LAYER_TEXT = 0, E_LAYER_STILL = 1, E_LAYER_LOGO = 2, E_LAYER_LAYERB = 3, E_LAYER_LAYERA = 4, E_LAYER_BG = 5 };
   Q_ENUM(Layer)
 
-  // Panel key codes. Fixed: layer keys 1-6, F1-F8 from 19, PGM 1-5 from 95 and
-  // PST 1-5 from 105; the VIEW, CUSTOM and AFV runs are consecutive.
+  // Panel key codes. Fixed by the screens: layer keys 1-6, F1-F8 from 19,
+  // PGM 1-5 from 95 and PST 1-5 from 105; the VIEW, CUSTOM and AFV runs are
+  // consecutive. Fixed by the device: the audio keys 7-18 (mute 1-4 and 5-6
+  // toggle the mix and bus switches of bus 1 and 0, monitor 1-4 and 5-6 those
+  // of bus 0 and the HDMI embedding), the HDMI group 33-36 and the keys with
+  // LEDs below 37 (MENU, ONAIR, RECORD and the T-bar end lamps); the
+  // composite key the device reports as 160 opens the factory test.
   enum Key {
     E_KEY_LAYER_1 = 1, E_KEY_LAYER_2, E_KEY_LAYER_3, E_KEY_LAYER_4, E_KEY_LAYER_5, E_KEY_LAYER_6,
-    E_KEY_VIEW_1 = 7, E_KEY_VIEW_2, E_KEY_VIEW_3, E_KEY_VIEW_4, E_KEY_VIEW_5, E_KEY_VIEW_6, E_KEY_VIEW_7,
-    E_KEY_VIEW_8, E_KEY_VIEW_9, E_KEY_VIEW_SET,
-    E_KEY_CUT = 17, E_KEY_TAKE,
+    E_KEY_AUDIO_MUTE_1 = 7, E_KEY_AUDIO_MUTE_2, E_KEY_AUDIO_MUTE_3, E_KEY_AUDIO_MUTE_4,
+    E_KEY_AUDIO_MUTE_5 = 11, E_KEY_AUDIO_MUTE_6,
+    E_KEY_AUDIO_MONITOR_1 = 13, E_KEY_AUDIO_MONITOR_2, E_KEY_AUDIO_MONITOR_3, E_KEY_AUDIO_MONITOR_4,
+    E_KEY_AUDIO_MONITOR_5 = 17, E_KEY_AUDIO_MONITOR_6,
     E_KEY_F1 = 19, E_KEY_F2, E_KEY_F3, E_KEY_F4, E_KEY_F5, E_KEY_F6, E_KEY_F7, E_KEY_F8,
-    E_KEY_CUSTOM_1 = 27, E_KEY_CUSTOM_2, E_KEY_CUSTOM_3, E_KEY_CUSTOM_4, E_KEY_CUSTOM_5, E_KEY_CUSTOM_6,
+    E_KEY_MENU = 27, E_KEY_ONAIR, E_KEY_RECORD, E_KEY_TBAR_TOP, E_KEY_TBAR_BOTTOM,
+    E_KEY_HDMI_1 = 33, E_KEY_HDMI_2, E_KEY_HDMI_3, E_KEY_HDMI_4,
+    E_KEY_VIEW_1 = 37, E_KEY_VIEW_2, E_KEY_VIEW_3, E_KEY_VIEW_4, E_KEY_VIEW_5, E_KEY_VIEW_6, E_KEY_VIEW_7,
+    E_KEY_VIEW_8, E_KEY_VIEW_9, E_KEY_VIEW_SET,
+    E_KEY_CUSTOM_1 = 47, E_KEY_CUSTOM_2, E_KEY_CUSTOM_3, E_KEY_CUSTOM_4, E_KEY_CUSTOM_5, E_KEY_CUSTOM_6,
     E_KEY_CUSTOM_7, E_KEY_CUSTOM_8, E_KEY_CUSTOM_9, E_KEY_CUSTOM_10,
-    E_KEY_AFV_1 = 37, E_KEY_AFV_2, E_KEY_AFV_3, E_KEY_AFV_4,
-    E_KEY_PIP_1 = 41, E_KEY_PIP_2, E_KEY_PIP_3, E_KEY_PIP_4, E_KEY_PIP_5, E_KEY_PIP_6, E_KEY_PIP_7,
-    E_KEY_CHROMA = 48, E_KEY_A, E_KEY_B,
-    E_KEY_DURATION_1 = 51, E_KEY_DURATION_2, E_KEY_DURATION_3, E_KEY_DURATION_4,
-    E_KEY_EFFECT_1 = 55, E_KEY_EFFECT_2, E_KEY_EFFECT_3, E_KEY_EFFECT_4,
-    E_KEY_AUDIO_MUTE_1 = 59, E_KEY_AUDIO_MUTE_2, E_KEY_AUDIO_MUTE_3, E_KEY_AUDIO_MUTE_4, E_KEY_AUDIO_MUTE_5,
-    E_KEY_AUDIO_MUTE_6,
-    E_KEY_AUDIO_MONITOR_1 = 65, E_KEY_AUDIO_MONITOR_2, E_KEY_AUDIO_MONITOR_3, E_KEY_AUDIO_MONITOR_4,
-    E_KEY_AUDIO_MONITOR_5, E_KEY_AUDIO_MONITOR_6,
-    E_KEY_HDMI_1 = 71, E_KEY_HDMI_2, E_KEY_HDMI_3, E_KEY_HDMI_4,
-    E_KEY_PGM_BG = 75, E_KEY_PGM_STILL, E_KEY_PGM_LOGO, E_KEY_PGM_FTB,
-    E_KEY_PST_BG = 79, E_KEY_PST_STILL, E_KEY_PST_LOGO, E_KEY_PST_FTB,
-    E_KEY_ZOOM_IN = 83, E_KEY_ZOOM_OUT, E_KEY_UP, E_KEY_DOWN, E_KEY_ENTER, E_KEY_ENTER_FOCUS, E_KEY_ENTER_TISK,
-    E_KEY_MENU = 90, E_KEY_ONAIR, E_KEY_RECORD, E_KEY_TBAR_TOP, E_KEY_TBAR_BOTTOM,
+    E_KEY_AFV_1 = 57, E_KEY_AFV_2, E_KEY_AFV_3, E_KEY_AFV_4,
+    E_KEY_PIP_1 = 61, E_KEY_PIP_2, E_KEY_PIP_3, E_KEY_PIP_4, E_KEY_PIP_5, E_KEY_PIP_6, E_KEY_PIP_7,
+    E_KEY_CHROMA = 68, E_KEY_A, E_KEY_B,
+    E_KEY_CUT = 71, E_KEY_TAKE,
+    E_KEY_DURATION_1 = 73, E_KEY_DURATION_2, E_KEY_DURATION_3, E_KEY_DURATION_4,
+    E_KEY_EFFECT_1 = 77, E_KEY_EFFECT_2, E_KEY_EFFECT_3, E_KEY_EFFECT_4,
+    E_KEY_PGM_BG = 81, E_KEY_PGM_STILL, E_KEY_PGM_LOGO, E_KEY_PGM_FTB,
+    E_KEY_PST_BG = 85, E_KEY_PST_STILL, E_KEY_PST_LOGO, E_KEY_PST_FTB,
+    E_KEY_ZOOM_IN = 89, E_KEY_ZOOM_OUT, E_KEY_UP, E_KEY_DOWN, E_KEY_ENTER, E_KEY_ENTER_FOCUS,
     E_KEY_PGM_1 = 95, E_KEY_PGM_2, E_KEY_PGM_3, E_KEY_PGM_4, E_KEY_PGM_5,
-    E_KEY_FACTORY_TEST = 100, E_KEY_MenuKnob,
+    E_KEY_ENTER_TISK = 100, E_KEY_MenuKnob,
     E_KEY_PST_1 = 105, E_KEY_PST_2, E_KEY_PST_3, E_KEY_PST_4, E_KEY_PST_5,
     E_KEY_HDMIBAR_1 = 110, E_KEY_HDMIBAR_2, E_KEY_HDMIBAR_3, E_KEY_HDMIBAR_4,
     E_KEY_AUDIOBAR_1 = 114, E_KEY_AUDIOBAR_2, E_KEY_AUDIOBAR_3, E_KEY_AUDIOBAR_4, E_KEY_AUDIOBAR_5, E_KEY_AUDIOBAR_6,
+    E_KEY_FACTORY_TEST = 160,
   };
   Q_ENUM(Key)
 
@@ -50,7 +58,7 @@ class UiprocEnum : public QObject {
   enum ShortCutMode { E_KEY_SC_NUMBER = 200 };
   Q_ENUM(ShortCutMode)
 
-  // Key-LED light types.
+  // Key-LED light types (the state byte of the device's key LED table).
   enum LedLight { E_LED_LIGHT_OFF = 0, E_LED_LIGHT_ON, E_LED_LIGHT_FLASH1, E_LED_LIGHT_FLASH2, E_LED_LIGHT_RED };
   Q_ENUM(LedLight)
 

@@ -1,12 +1,13 @@
 #include "uiproc_objects.h"
 
-#include "device_model.h"
-#include "uiproc_enum.h"
+#include <algorithm>
+
+#include "castkit_api.h"
 #include "uiproc_image_show.h"
 
 namespace {
 
-constexpr int kFeedIntervalMs = 80;  // the multiview capture's frame pace
+constexpr int kFeedIntervalMs = 80;  // the multiview capture's frame pace: the feeds never go faster
 
 // The picture the stand-in feeds show: eight colour bars.
 std::vector<unsigned char> testPicture(int width, int height) {
@@ -35,7 +36,7 @@ void CUiproGetImageShareData_Desktop::startFeed(const char* member, int provider
   feeds_ |= 1u << provider;
   if (!timer_.isActive()) {
     connect(&timer_, &QTimer::timeout, this, &CUiproGetImageShareData_Desktop::deliver, Qt::UniqueConnection);
-    timer_.start(kFeedIntervalMs);
+    timer_.start(interval_);
   }
 }
 
@@ -55,13 +56,13 @@ void CUiproGetImageShareData_Desktop::deliver() {
   }
 }
 
-int CUiSystemSet_VESK_Desktop::getSDKInitTime() { return call("getSDKInitTime", {}, panelcore::sdkInitTime()).toInt(); }
-
-void CUiSystemSet_VESK_Desktop::setSDKInitTime(int seconds) {
-  call("setSDKInitTime", {seconds});
-  panelcore::setSdkInitTime(seconds);
+void CUiproGetImageShareData_Desktop::setSpeed(int microseconds) {
+  call("setSpeed", {microseconds});
+  interval_ = std::max(kFeedIntervalMs, microseconds / 1000);
+  if (timer_.isActive()) timer_.start(interval_);
 }
 
-void CUiSystemSet_VESK_Desktop::getVersionType() {
-  answerLater("sigVersionType", {call("getVersionType", {}, int(UiprocEnum::E_VT_COMMON))});
+void CUiproGetImageShareData_Desktop::setZarkenoPopMode(int mode) {
+  call("setZarkenoPopMode", {mode});
+  castkit_qt_display_set_mode_crop_pvw_image(mode);
 }

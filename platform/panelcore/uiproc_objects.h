@@ -1,19 +1,46 @@
 // The objects of the QML module "vesk_desktop" 1.0 as the stand-in provides
 // them. This header is the one list of their members: a screen may call only
-// what is declared here (tests/qml_members_test.cpp checks every QML file), and
-// each screen that needs more adds it here.
+// what is declared here (ui/tests/qml_members_test.cpp checks every QML file),
+// and each screen that needs more adds it here.
+//
+// Kinds of member: a direct call returns its answer (from the device model,
+// the engine or the probe's set return); a device request builds its record
+// with the libtruvo builder of the same name where there is one and queues it
+// (PanelcoreLink carries it to the switcher once the network side runs), and
+// the reply comes back as the signal named beside it (reply_signals.cpp); the
+// engine members call the engine API (castkit_api.h).
 #pragma once
+#include <QHash>
+#include <QStringList>
 #include <QTimer>
+#include <QVariant>
 #include <vector>
 
 #include "uiproc_object.h"
 
 class UiprocImageShow;
 
-// Players, record, stream, NDI.
+// Players, record, stream, NDI: the engine.
 class UiprocDealSdk : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocDealSdk)
+ public:
+  Q_INVOKABLE QString getSDKVersion();
+  // Starts a recording of the programme at that size (60 fps, stereo 48 kHz) or stops it.
+  Q_INVOKABLE void setRecordEnable(bool on, int width, int height);
+  Q_INVOKABLE bool getRecordEnable();
+  // The programme encoder's parameters.
+  Q_INVOKABLE void setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop,
+                                 int rotation, int reserved);
+  Q_INVOKABLE bool td_getUdiskExist();
+  Q_INVOKABLE bool getUdiskEnough();
+  Q_INVOKABLE bool getStreamEnable();
+  Q_INVOKABLE void setStreamEnable(bool on);
+  // Input 5: 1 the USB camera, anything else not.
+  Q_INVOKABLE void changeInput5Source(int source);
+
+ signals:
+  void sigGetUdiskExist(bool exists);
 };
 
 // The picture feeds behind the image providers of the image-show object.
@@ -30,13 +57,21 @@ class CUiproGetImageShareData_Desktop : public UiprocObject {
   Q_INVOKABLE void getShareImageDataSub4() { startFeed("getShareImageDataSub4", 6); }
   Q_INVOKABLE void getShareImageDataSub5() { startFeed("getShareImageDataSub5", 7); }
   Q_INVOKABLE void stopShareImageData();
+  // Pace of the feeds in microseconds between pictures (never faster than the
+  // engine's 80 ms capture pace).
+  Q_INVOKABLE void setSpeed(int microseconds);
+  // How the engine cuts the multiview: 2 the whole picture, 1 preset,
+  // programme and thumbnails.
+  Q_INVOKABLE void setZarkenoPopMode(int mode);
 
   static constexpr int kFeeds = 8;  // every picture but the one no screen reads
+  int feedIntervalMs() const { return interval_; }
 
  private:
   void startFeed(const char* member, int provider);
   void deliver();
   QTimer timer_;
+  int interval_ = 80;
   unsigned feeds_ = 0;  // bit per provider index
   std::vector<unsigned char> pictures_[kFeeds];
 };
@@ -46,17 +81,58 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiSystemSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE int getSDKInitTime();
   Q_INVOKABLE void setSDKInitTime(int seconds);
-  Q_INVOKABLE void initNetwork(bool reset) { call("initNetwork", {reset}); }
+  // Starts the network side (the workers and the switcher's link).
+  Q_INVOKABLE void initNetwork(bool reset);
   Q_INVOKABLE void setNetSwitch(bool cable, bool wireless) { call("setNetSwitch", {cable, wireless}); }
   // Request: answered by sigVersionType.
   Q_INVOKABLE void getVersionType();
+  Q_INVOKABLE bool isDeviceForNDI();
+  Q_INVOKABLE int getDevVersion();  // 1 the Tisk panel
+  Q_INVOKABLE int getFan();
+  Q_INVOKABLE int getDisplayBrightness();  // -1 on the first start after an update
+  Q_INVOKABLE void setDisplayBrightness(int brightness);
+  Q_INVOKABLE int getKeyBrightness();
+  Q_INVOKABLE int getTbarTop();
+  Q_INVOKABLE int getTbarBottom();
+  Q_INVOKABLE int getWaitTime();
+  Q_INVOKABLE bool getStandBy();
+  Q_INVOKABLE void cleanUpdatePath();
+  Q_INVOKABLE void initNtpdService() { call("initNtpdService"); }
+  // Request to the switcher (temperature).
+  Q_INVOKABLE void getDevTemp();
+  Q_INVOKABLE int getUsb2Mode();
+  Q_INVOKABLE void setUsb2Mode(int mode);
+  Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value);
+  Q_INVOKABLE void startSystemWorkTime() { call("startSystemWorkTime"); }
+  Q_INVOKABLE bool getSystemUpdate();
+  Q_INVOKABLE void setSystemUpdate(bool updated);
+  // Factory reset of the switcher.
+  Q_INVOKABLE void setFactoryUpdate();
+  // True once, on the first start after a factory reset.
+  Q_INVOKABLE bool checkFactoryReset();
+  // Request: answered by sigNetStatus (eth0 up).
+  Q_INVOKABLE void getNetStatus();
+  Q_INVOKABLE void getAudioValueFromQml(const QVariant& volumes) { call("getAudioValueFromQml", {volumes}); }
+  Q_INVOKABLE void start_upgrade_software(const QString& version) { call("start_upgrade_software", {version}); }
+  Q_INVOKABLE QStringList getUseStreamConfig();
+  Q_INVOKABLE void setStreamUseConfig(const QStringList& urls);
+  Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on) {
+    call("setSyetemMJson", {kind, text, index, on});
+  }
+  // The PTZ list: selected camera number, then one address per camera.
+  Q_INVOKABLE QStringList getPTZConfig();
+  Q_INVOKABLE int getPTZTypeByIndex(int camera);
+  Q_INVOKABLE int getPTZFocusByIndex(int camera);
+  // The stored picture of a scene; empty when the scene is not stored.
+  Q_INVOKABLE QString getSceneImage(int index);
 
  signals:
   void sigVersionType(int type);
+  void sigNetStatus(bool up);
 };
 
 // Board versions, serial number.
@@ -64,8 +140,11 @@ class CUiMCUSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiMCUSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void connectBIZ() { call("connectBIZ"); }
-  Q_INVOKABLE void disconnectBIZ() { call("disconnectBIZ"); }
+  Q_INVOKABLE void connectBIZ() { attach("connectBIZ", true); }
+  Q_INVOKABLE void disconnectBIZ() { attach("disconnectBIZ", false); }
+  // Requests: the front-panel board's version, the serial number.
+  Q_INVOKABLE void f_getSNToolVerSion();
+  Q_INVOKABLE void getKovaSn();
 };
 
 // Layer sources, PIP, switch mode.
@@ -73,17 +152,41 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiSwitchSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  // The stored layer list: six texts, one a layer index.
+  Q_INVOKABLE QStringList getLayerConfig();
+  Q_INVOKABLE void setLayerConfig(const QVariant& list);
+  Q_INVOKABLE int getPIPmodelConfig();
+  Q_INVOKABLE void setPIPmodelConfig(int model);
+  Q_INVOKABLE void setPIPLayer(int layer, bool send = true);
+  Q_INVOKABLE void getPIPmodel();
+  Q_INVOKABLE void setPIPmodel(int model, bool send = true);
+  Q_INVOKABLE void getTBarValue();
+  Q_INVOKABLE void setRecordTimeStart(int a, int b);
+  Q_INVOKABLE void setPstInputInfo(int channel, int source);
+  Q_INVOKABLE void setPgmInputInfo(int channel, int source);
+  Q_INVOKABLE void setSwitchMode(int a, int b);
+  Q_INVOKABLE void setPVWShowModel(int a, int b);
+  Q_INVOKABLE void getLayerABInputInfo();
+  // T-bar position from remote control.
+  Q_INVOKABLE void updateTBarValueFromYarro(int value, bool send);
 };
 
-// Audio mixer and effects.
+// Audio mixer and effects: requests, answered through the window's handlers.
 class CUiAudioSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiAudioSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  Q_INVOKABLE void getAudioBarType();
+  Q_INVOKABLE void getAFVOnoff(int channel);
+  Q_INVOKABLE void getAudioVolumn(int channel);
+  Q_INVOKABLE void getAudioMixChannel(int mix);
+  Q_INVOKABLE void getAudioOnOff(int channel);
+  Q_INVOKABLE void getHDMIOnoff(int bus);
+  Q_INVOKABLE void getAudioDelay(int line);
 };
 
 // Transitions.
@@ -91,8 +194,16 @@ class CUiTransSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiTransSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  Q_INVOKABLE void getWorkModel();
+  Q_INVOKABLE void getEffectMode();
+  Q_INVOKABLE void setWorkModel(int mode);
+  Q_INVOKABLE void setEffectTime(int time);
+  // The transition mode and time the operator chose last (-1 none).
+  Q_INVOKABLE int getEffectModeConfig();
+  Q_INVOKABLE void setEffectModeConfig(int mode);
+  Q_INVOKABLE int getEffectTimeConfig();
 };
 
 // Inputs and sources.
@@ -100,8 +211,16 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiInputSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  Q_INVOKABLE int getInput5Source();
+  Q_INVOKABLE void saveInput5Source(int source);
+  // The source a kind of input shows (input 5: video file, NDI; picture slots).
+  Q_INVOKABLE void setSignalSource(int kind, int value);
+  Q_INVOKABLE void setSignalStill(int slot, const QString& path);
+
+ signals:
+  void sigMsgBgUrlEmpty();
 };
 
 // Outputs, stream.
@@ -109,8 +228,29 @@ class CUiOutputSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiOutputSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  // Request: answered by updateOutFormat.
+  Q_INVOKABLE void getOutputFormat();
+  // "WxH@rate", for example "1920x1080@60": answered by updateOutFormat and
+  // updateOutputFormatFinish. Refused (false) unless it names a format of the device.
+  Q_INVOKABLE bool setOutputFormat(const QString& format);
+  Q_INVOKABLE bool isOutputFormatChange(const QString& format);
+  // Requests of the layer routing of both outputs.
+  Q_INVOKABLE void getOutputLayer();
+  Q_INVOKABLE void setOutputLayer(int output, int mode);
+  // {birate, rotation}
+  Q_INVOKABLE QVariantMap getSteamParam();
+  Q_INVOKABLE QString getStreamBindUrl();
+  Q_INVOKABLE void setStreamBindUrl(const QVariant& info);
+  Q_INVOKABLE void setStreamBindInfo(const QVariant& info);
+  // {state, gop, bps, isH265}
+  Q_INVOKABLE QVariantMap getNDIPushStreamParams();
+  Q_INVOKABLE void setNDIPushStreamParams(const QVariantMap& params);
+
+ signals:
+  void updateOutFormat(const QString& format, bool fromDevice);
+  void updateOutputFormatFinish();
 };
 
 // PTZ cameras, tally.
@@ -118,8 +258,10 @@ class CUiprocCommunication : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiprocCommunication)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  Q_INVOKABLE void setCameraIndex(int index);
+  Q_INVOKABLE void initCameraTimes(const QString& ip, int index);
 };
 
 // Background, logo, overlay.
@@ -127,8 +269,23 @@ class UiprocLogoSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocLogoSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  // The default background picture after a factory reset.
+  Q_INVOKABLE void initDefultBG();
+  // {width, height} of a picture file (0 x 0 when it cannot be read).
+  Q_INVOKABLE QVariantMap getImageWH(const QString& path);
+  Q_INVOKABLE void logoPngToBin(int kind, int slot, const QString& path) { call("logoPngToBin", {kind, slot, path}); }
+  // Position of the logo (layer E_LAYER_LOGO) or the overlay (E_LAYER_STILL).
+  Q_INVOKABLE void setMaterialPosX(int layer, int x);
+  Q_INVOKABLE void setMaterialPosY(int layer, int y);
+  Q_INVOKABLE void setStillPosX(int a, int x);
+  Q_INVOKABLE void setStillPosY(int a, int y);
+  Q_INVOKABLE void setStillStyle(int a, int slot, bool fast);
+  Q_INVOKABLE void setStillOnoff(int a, bool on);
+
+ signals:
+  void sigMsgBgUrlEmpty();
 };
 
 // Layers, scenes, chroma key.
@@ -136,26 +293,110 @@ class UiprocScene : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocScene)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  // Requests of the preset layers A and B, and of the logo, overlay and background.
+  Q_INVOKABLE void getAllPstLayerParam();
+  Q_INVOKABLE void getAllMediaLayerParam();
+  Q_INVOKABLE void getLayerParam(int layer);
+  // Sends a layer A or B window: record fields scaleX..scaleH and cropX..cropH.
+  Q_INVOKABLE void setLayerParam(int layer, const QVariant& record);
+  Q_INVOKABLE void getDskPara();
+  // Ten numbers joined by "-": on, mode, 0, 0, max, 0, min, 0, margin, 0.
+  Q_INVOKABLE void setDskPara(const QString& text);
+  Q_INVOKABLE void getCurrSceneIndexFromDev();
+  Q_INVOKABLE void setCurrSceneIndex(int index);
+  Q_INVOKABLE void getSceneControlTime();
+  Q_INVOKABLE void getSceneControlOnOff();
 };
 
-// Web and cloud control.
+// Web and cloud control. Remote requests arrive only as these signals (on
+// this machine through the probe: no web service runs here).
 class UiprocAnswerWeb : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocAnswerWeb)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  Q_INVOKABLE void getBindVerifyCode();
+  Q_INVOKABLE void getBindStreamUrl();
+
+ signals:
+  void sigSetStreamAndRecord(int onoff, int type);
+  void sigUpdateSysVersion(const QString& version);
+  void sigYarroKovaRecord();
+  void sigUpdateStreamList(const QVariant& list);
+  void sigShowStreamRecordUrl(const QVariant& info);
+  void sigShowBindStreamUrl(const QVariant& info);
+  void sigSetDevStandby(bool isStandby);
+  void sigLoadScene(int index);
+  void sigChangeLayerInfo(const QVariant& info);
+  void sigChangeOperationMode(int mode);
+  void sigChangeSelLayer(int index);
+  void sigChangDskInfo(const QVariant& info);
+  void sigChangOutputParams(const QVariant& info);
+  void sigGetAudioValues();
+  void sigSetAudioValues(const QVariant& info);
+  void sigSetTBarValueDelay(int value);
+  void sigYarroBtnClick(int key, int status);
 };
 
-// Front panel, key LEDs.
+// Front panel, key LEDs. Panel events arrive while the object is attached:
+// key presses and releases as the board reports them, the held stages 4, 8
+// and 16 from this object's own timers (times settable), audio bars (analog
+// channels 1-10) and the T-bar.
 class UiprocDealKeyBoard : public UiprocObject {
   Q_OBJECT
-  UIPROC_OBJECT_CONSTRUCTOR(UiprocDealKeyBoard)
+  Q_PROPERTY(int holdMs READ holdMs WRITE setHoldMs)
+  Q_PROPERTY(int holdLongMs READ holdLongMs WRITE setHoldLongMs)
+  Q_PROPERTY(int holdVeryLongMs READ holdVeryLongMs WRITE setHoldVeryLongMs)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  explicit UiprocDealKeyBoard(QObject* parent = nullptr);
+
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  // Request of the whole LED table (255) or one key: answered by updateButtonInfoList.
+  Q_INVOKABLE void getButtonColor(int key);
+  // Stores a key colour; with send, sends the table to the panel.
+  Q_INVOKABLE void setButtonColor(int key, int red, int green, int blue, bool send = false);
+  // One key's colour ("#RRGGBB"), sent at once.
+  Q_INVOKABLE void setButtonColorByIndex(int key, const QString& colour);
+  Q_INVOKABLE void setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send);
+  // Lamp on or off (keeps the colour); sent at once.
+  Q_INVOKABLE void setButtonColorOpen(int key, bool on);
+  Q_INVOKABLE void setKeyBoardLock(bool locked);
+  Q_INVOKABLE int getShortCutGroupMode();
+  Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
+
+  // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
+  static int barKeyOfChannel(int channel);
+
+  int holdMs() const { return holdMs_[0]; }
+  void setHoldMs(int ms) { holdMs_[0] = ms; }
+  int holdLongMs() const { return holdMs_[1]; }
+  void setHoldLongMs(int ms) { holdMs_[1] = ms; }
+  int holdVeryLongMs() const { return holdMs_[2]; }
+  void setHoldVeryLongMs(int ms) { holdMs_[2] = ms; }
+
+ signals:
+  void updateButtonClick(int key, int type);
+  void updateButtonBar(int key, int value);
+  void updateButtonKnobMenu(int type, int value);
+  void updateButtonKnobFocus(int type, int value);
+  void updateTBarValue(int value);
+  void updateButtonBarXY(int type, int x, int y);
+  void updateButtonInfoList(const QVariant& list);
+
+ private:
+  void onPanelKey(int key, int state);
+  void onHoldStage(int key);
+
+  struct Hold {
+    QTimer* timer = nullptr;
+    int stage = 0;  // held stages reported so far
+  };
+  QHash<int, Hold> holds_;
+  int holdMs_[3] = {500, 1500, 3000};
 };
 
 // LED wall.
@@ -163,8 +404,8 @@ class UiprocLedSet : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocLedSet)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
 };
 
 // Linked devices.
@@ -172,14 +413,19 @@ class UiprocDealDevContol : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocDealDevContol)
  public:
-  Q_INVOKABLE void bizConnect() { call("bizConnect"); }
-  Q_INVOKABLE void bizDisconnect() { call("bizDisconnect"); }
+  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
 };
 
 // Paths and files.
 class UiprocPublic : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocPublic)
+ public:
+  // Makes the folders of the media library (on the USB disk when one is there).
+  Q_INVOKABLE void initPath(bool udisk);
+  // Whether the update package of that version is on the device.
+  Q_INVOKABLE bool isUpdateFileExits(const QString& version);
 };
 
 // Video files.
@@ -192,6 +438,17 @@ class UiprocVideoSet : public UiprocObject {
 class UiprocDealStream : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocDealStream)
+ public:
+  // Writes the URLs (at most four, one a line) to "/usr/bin/rtmp.ini", the
+  // engine's only source of stream URLs.
+  Q_INVOKABLE void setStreamUrlList(const QVariant& urls);
+  Q_INVOKABLE void startStreamTime();
+  Q_INVOKABLE void stopStreamTime();
+  // Seconds since startStreamTime (0 when not running).
+  Q_INVOKABLE int getStreamTime();
+
+ private:
+  qint64 startedMs_ = -1;
 };
 
 // Audio files.
@@ -204,4 +461,7 @@ class UiprocAudioPlay : public UiprocObject {
 class UiprocDealRecord : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocDealRecord)
+ public:
+  Q_INVOKABLE void startRecordTime() { call("startRecordTime"); }
+  Q_INVOKABLE void stopRecordTime(bool save) { call("stopRecordTime", {save}); }
 };

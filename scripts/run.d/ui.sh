@@ -5,6 +5,6 @@
 ui_display=":${PANELUI_DISPLAY:-71}"
 Xvfb "$ui_display" -screen 0 1920x1080x24 -nolisten tcp &
 sleep 1
-DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb "$bin/ui/panelui" &
-echo "panelui: window on X display $ui_display" \
+DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software "$bin/ui/panelui" &
+echo "panelui: window on X display $ui_display (touch: DISPLAY=$ui_display xdotool mousemove X Y click 1)" \
   "(picture: ffmpeg -f x11grab -video_size 1920x1080 -i $ui_display -frames:v 1 panelui.png)"

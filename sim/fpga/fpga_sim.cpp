@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "systick.h"
@@ -19,6 +20,8 @@ constexpr int kRegsPerPage = 256, kPages = 128;
 constexpr int kVersion = 1, kCapture = 15, kTakeCtrl = 16, kTakeStatus = 17, kEffect = 18, kWipeStepH = 19,
               kWipeStepV = 20, kMixStep = 21, kTBarMix = 22, kTBarWipeH = 26, kTBarWipeV = 27, kWipeW = 30, kWipeH = 31;
 constexpr int kPageStatus = 15, kPageAudioLevel = 40, kPageSdiStatus = 80;
+constexpr int kLayerSource = 12, kOutHActive = 130, kOutVActive = 135;
+constexpr int kPageCtrl = 0, kPageWinPos = 4, kPageWinSize = 5, kPageAlpha = 10;
 // Label windows 0-10 on pages 0-10, registers 32-35; 11-20 on pages 1-10,
 // registers 48-51: control (bit 1 load), data, position, size.
 constexpr int kLabelCtrl = 32, kLabelData = 33, kLabelPos = 34, kLabelSize = 35, kLabelHigh = 16;
@@ -141,6 +144,7 @@ int FpgaSim::ioctl(unsigned long request, void* arg) {
       frame(tx, rx, tr[i].len, tr[i].speed_hz ? tr[i].speed_hz : speed_,
             tr[i].bits_per_word ? tr[i].bits_per_word : bits_);
     }
+    publishIfChanged();
     delay = delay_ms_;
     result = int(total);
   }
@@ -314,12 +318,46 @@ uint32_t FpgaSim::readRegister(uint16_t address, bool poll) {
 
 uint32_t FpgaSim::reg(uint16_t address) {
   std::lock_guard<std::mutex> lock(mu_);
-  return readRegister(address & 0x7FFF, false);
+  const uint32_t value = readRegister(address & 0x7FFF, false);
+  publishIfChanged();  // a take may have ended
+  return value;
 }
 
 void FpgaSim::setReg(uint16_t address, uint32_t value) {
   std::lock_guard<std::mutex> lock(mu_);
   regs_[address & 0x7FFF] = value;
+  publishIfChanged();
+}
+
+FpgaVideoState FpgaSim::videoState() {
+  FpgaVideoState s;
+  s.bank_a_on_programme = (regs_[kTakeStatus] & kBankA) != 0;
+  s.output_width = int(regs_[kOutHActive] & 0xFFFF);
+  s.output_height = int(regs_[kOutVActive] & 0xFFFF);
+  for (int i = 0; i < kFpgaLayerPages; ++i) {
+    const uint32_t* page = &regs_[(kFpgaFirstLayerPage + i) * kRegsPerPage];
+    FpgaLayerState& l = s.layers[i];
+    l.on = (page[kPageCtrl] & 1) != 0;
+    l.input = int((regs_[kLayerSource] >> (4 * i)) & 0xF);
+    l.x = int16_t(page[kPageWinPos] >> 16);
+    l.y = int16_t(page[kPageWinPos] & 0xFFFF);
+    l.width = int(page[kPageWinSize] >> 16);
+    l.height = int(page[kPageWinSize] & 0xFFFF);
+    l.alpha = int(page[kPageAlpha] & 0xFFFF);
+  }
+  return s;
+}
+
+// Only under a device root: a simulator in a plain unit test writes nothing.
+void FpgaSim::publishIfChanged() {
+  const char* root = std::getenv("DEVICE_ROOT");
+  if (!root || !*root) return;
+  const FpgaVideoState s = videoState();
+  if (published_ && s == last_state_) return;
+  if (fpga_state_publish(s)) {
+    published_ = true;
+    last_state_ = s;
+  }
 }
 
 std::vector<uint8_t> FpgaSim::memLine(int bank, int mem_id, int line) {
@@ -414,6 +452,7 @@ void FpgaSim::setTakeFromSteps() {
 unsigned FpgaSim::takesCompleted() {
   std::lock_guard<std::mutex> lock(mu_);
   updateTake();
+  publishIfChanged();
   return takes_;
 }
 

@@ -6,7 +6,9 @@
 // transfers, and models what the daemon waits for: the version register,
 // layer-ready bits, takes that swap the banks, capture, SDI status words and
 // audio levels. Every behaviour has a hook for tests. Thread-safe: tests poke
-// it while a daemon thread drives it.
+// it while a daemon thread drives it. Under a device root it publishes what
+// the programme, preset and layers show (fpga_state.h) for the simulated
+// capture nodes.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fpga_state.h"
 #include "spi_port.h"
 
 struct SimTransfer {
@@ -128,6 +131,8 @@ class FpgaSim : public SpiPort {
   void updateTBar(bool entering);
   uint32_t takeTimeFromSteps();
   void record(const SimTransfer& t);
+  FpgaVideoState videoState();
+  void publishIfChanged();
   void labelWrite(uint16_t address, uint32_t old, uint32_t value);
 
   std::mutex mu_;
@@ -153,6 +158,8 @@ class FpgaSim : public SpiPort {
   uint32_t bufsiz_ = 8192, delay_ms_ = 0;
   uint32_t mode_ = 0, speed_ = 500000;
   uint8_t bits_ = 8;
+  bool published_ = false;
+  FpgaVideoState last_state_;
 };
 
 // The simulated FPGA of the simulated board: the one the daemon's link opens

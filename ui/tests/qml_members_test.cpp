@@ -189,8 +189,8 @@ TEST_P(MemberCheckFinds, TheMissingMember) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MemberCheckFinds,
-    ::testing::Values(Misuse{"Method", "Page.qml", "kvuiproc.uiprocSys.getSDKInitTime(); kvuiproc.uiprocSys.getFan()",
-                             "CUiSystemSet_VESK_Desktop has no member getFan"},
+    ::testing::Values(Misuse{"Method", "Page.qml", "kvuiproc.uiprocSys.getSDKInitTime(); kvuiproc.uiprocSys.getFanCurve()",
+                             "CUiSystemSet_VESK_Desktop has no member getFanCurve"},
                       Misuse{"Object", "Page.qml", "kvuiproc.f_connectBIZ(); kvuiproc.uiprocNothing.foo()",
                              "kvuiproc has no object uiprocNothing"},
                       Misuse{"InsideKovauiproc", "Kovauiproc.qml", "uiprocMcu.connectBIZ(); uiprocMcu.bizConnect()",
@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "UiprocEnum has no value E_KEY_F9"},
                       Misuse{"Handler", "Page.qml",
                              "Connections { target: kvuiproc.uiprocSys\n function onSigVersionType(t) {}\n"
-                             " function onSigNetStatus(up) {} }",
-                             "CUiSystemSet_VESK_Desktop has no signal sigNetStatus"},
+                             " function onSigNetSpeed(up) {} }",
+                             "CUiSystemSet_VESK_Desktop has no signal sigNetSpeed"},
                       Misuse{"OldHandler", "Page.qml", "Connections { target: CodeImage; onCallRefreshSub9Img: x() }",
                              "UiprocImageShow has no signal callRefreshSub9Img"}),
     [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });

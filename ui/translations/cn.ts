@@ -1,4 +1,181 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
+<context>
+    <name>FlatColorForm</name>
+    <message>
+        <source>Color Select</source>
+        <translation>颜色选择</translation>
+    </message>
+    <message>
+        <source>HTML :</source>
+        <translation>HTML :</translation>
+    </message>
+    <message>
+        <source>Current Color</source>
+        <translation>当前颜色</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>FlatListItemSubBox</name>
+    <message>
+        <source>Take</source>
+        <translation>调用</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+</context>
+<context>
+    <name>FlatSliderDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>FlatSwitch</name>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+</context>
+<context>
+    <name>FlatWaitDialog</name>
+    <message>
+        <source>Loading ...</source>
+        <translation>加载中 ...</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardNumber</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm</name>
+    <message>
+        <source>TRANSIT EFFECTS</source>
+        <translation>转场特效</translation>
+    </message>
+    <message>
+        <source>PIP</source>
+        <translation>画中画</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>云台</translation>
+    </message>
+    <message>
+        <source>SCENE</source>
+        <translation>场景</translation>
+    </message>
+    <message>
+        <source>CHROMA KEY</source>
+        <translation>抠像</translation>
+    </message>
+    <message>
+        <source>AUDIO</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>OUTPUT</source>
+        <translation>输出</translation>
+    </message>
+    <message>
+        <source>SETTING</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Backgound layer can&apos;t layout!</source>
+        <translation>背景层不能布局！</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_MessageBox</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>ReBind</source>
+        <translation>重新绑定</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>UDisk can&apos;t find or no enough!</source>
+        <translation>未找到U盘或空间不足！</translation>
+    </message>
+    <message>
+        <source>Already unlocked</source>
+        <translation>已解锁</translation>
+    </message>
+    <message>
+        <source>Please manually perform a factory reset!</source>
+        <translation>请手动恢复出厂设置！</translation>
+    </message>
+    <message>
+        <source>Backup background is empty</source>
+        <translation>备用背景为空</translation>
+    </message>
+    <message>
+        <source>Background url is empty</source>
+        <translation>背景地址为空</translation>
+    </message>
+    <message>
+        <source>Stream time &lt; 5s!</source>
+        <translation>推流时间小于5秒！</translation>
+    </message>
+    <message>
+        <source>Currently the device is in lock status,
+ please long press the MENU key to unlock it!</source>
+        <translation>设备当前处于锁定状态，
+请长按MENU键解锁！</translation>
+    </message>
+    <message>
+        <source>Please move T-Bar to both ends !</source>
+        <translation>请将推杆移到两端！</translation>
+    </message>
+</context>
 </TS>

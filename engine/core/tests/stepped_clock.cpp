@@ -1,6 +1,9 @@
 #include "stepped_clock.h"
 
+#include <pthread.h>
+
 #include <chrono>
+#include <thread>
 
 SteppedClock* SteppedClock::active_ = nullptr;
 
@@ -41,6 +44,16 @@ void SteppedClock::sleep(uint64_t us) {
   // A thread that advanceMs() woke counts as running until it sleeps again.
   thread_local SteppedClock* woken_by = nullptr;
   std::unique_lock<std::mutex> lock(mutex_);
+  if (!real_time_threads_.empty()) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    if (real_time_threads_.count(name)) {
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::microseconds(us));
+      return;
+    }
+  }
+  ++sleeps_;
   if (woken_by == this && running_ > 0) --running_;
   woken_by = nullptr;
   const uint64_t wake = now_us_ + us;
@@ -84,4 +97,14 @@ bool SteppedClock::waitForSleepers(int n) {
 int64_t SteppedClock::nowMs() {
   std::lock_guard<std::mutex> lock(mutex_);
   return int64_t(now_us_ / 1000);
+}
+
+void SteppedClock::sleepInRealTime(const std::string& thread_name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  real_time_threads_.insert(thread_name);
+}
+
+uint64_t SteppedClock::sleeps() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sleeps_;
 }

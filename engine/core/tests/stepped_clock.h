@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "systick.h"
 
@@ -23,6 +25,11 @@ class SteppedClock {
   // Waits (real time, bounded) until n threads are asleep on this clock.
   bool waitForSleepers(int n);
   int64_t nowMs();
+  // Threads of this name sleep on the real clock: threads the test does not
+  // step, such as a capture thread that a simulated device feeds in real time.
+  void sleepInRealTime(const std::string& thread_name);
+  // Sleeps taken on this clock so far (real-time ones not counted).
+  uint64_t sleeps();
 
  private:
   static uint64_t wallUs();
@@ -39,5 +46,7 @@ class SteppedClock {
   int next_ticket_ = 0;
   int running_ = 0;  // woken and not asleep again
   bool closing_ = false;
+  std::set<std::string> real_time_threads_;
+  uint64_t sleeps_ = 0;
   SysClockSource source_;
 };

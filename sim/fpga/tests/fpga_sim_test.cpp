@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "device_root.h"
+#include "fpga_state.h"
 #include "systick_clock.h"
 
 namespace {
@@ -239,6 +241,71 @@ TEST_F(FpgaSimTest, TransferDelayRunsOnTheSystemClock) {
   readReg(1);
   readReg(1);
   EXPECT_EQ(systick_getTick() - start, 4u);
+}
+
+// What the simulated capture nodes render from: the bank on the programme
+// output and the video layers, republished when they change and only then.
+TEST_F(FpgaSimTest, PublishesTheVideoStateUnderTheDeviceRoot) {
+  TempDeviceRoot root;
+  FpgaVideoState s;
+  EXPECT_FALSE(fpga_state_read(&s)) << "nothing changed yet";
+  writeReg(0x000C, 0x0031);  // layer sources: page 8 input 1, page 9 input 3
+  writeReg(0x0800, 1);       // page 8 on
+  writeReg(0x0804, uint32_t(uint16_t(-8)) << 16 | 20);
+  writeReg(0x0805, 960u << 16 | 540);
+  writeReg(0x080A, 256);
+  writeReg(0x0082, 1920);  // output active size
+  writeReg(0x0087, 1080);
+  ASSERT_TRUE(fpga_state_read(&s));
+  EXPECT_FALSE(s.bank_a_on_programme);
+  EXPECT_EQ(s.output_width, 1920);
+  EXPECT_EQ(s.output_height, 1080);
+  const FpgaLayerState& l = s.layers[0];
+  EXPECT_TRUE(l.on);
+  EXPECT_EQ(l.input, 1);
+  EXPECT_EQ(l.x, -8);
+  EXPECT_EQ(l.y, 20);
+  EXPECT_EQ(l.width, 960);
+  EXPECT_EQ(l.height, 540);
+  EXPECT_EQ(l.alpha, 256);
+  EXPECT_EQ(s.layers[1].input, 3);
+  EXPECT_FALSE(s.layers[1].on);
+  EXPECT_EQ(&s.layer(false, 0), &s.layers[0]) << "bank A composes the preset while bank B is on the programme output";
+
+  // A take swaps the banks when it completes; the file follows.
+  sim.setTakeTimeMs(50);
+  writeReg(0x0010, 0x601);
+  clock.advanceMs(50);
+  EXPECT_EQ(sim.takesCompleted(), 1u);
+  ASSERT_TRUE(fpga_state_read(&s));
+  EXPECT_TRUE(s.bank_a_on_programme);
+  EXPECT_EQ(s.layer(true, 0).input, 1);
+  EXPECT_FALSE(root.exists(std::string(kFpgaStateFile) + ".tmp")) << "written beside, then renamed";
+
+  // Registers that do not change what is shown leave the file alone.
+  const std::string host = root.root() + kFpgaStateFile;
+  struct stat before {};
+  ASSERT_EQ(stat(host.c_str(), &before), 0);
+  writeReg(0x0012, 5);                                  // effect
+  writeReg(0x0804, uint32_t(uint16_t(-8)) << 16 | 20);  // same window
+  struct stat after {};
+  ASSERT_EQ(stat(host.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST(FpgaStateText, RoundTripsAndRefusesPartialText) {
+  FpgaVideoState s;
+  s.bank_a_on_programme = true;
+  s.output_width = 1280;
+  s.output_height = 720;
+  s.layers[3] = FpgaLayerState{true, 4, -10, 5, 640, 360, 128};
+  FpgaVideoState back;
+  ASSERT_TRUE(fpga_state_parse(fpga_state_format(s), &back));
+  EXPECT_TRUE(back == s);
+  const std::string text = fpga_state_format(s);
+  EXPECT_FALSE(fpga_state_parse(text.substr(0, text.size() / 2), &back)) << "half a file";
+  EXPECT_FALSE(fpga_state_parse("layer 12 1 0 0 0 1 1 256\n" + text, &back)) << "page outside 8-11";
+  EXPECT_FALSE(fpga_state_parse(text + "speed 5\n", &back));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Qt Quick Test runner for the pages of the resource tree, with the UI-process
 // stand-in registered, its probe as "panelcoreProbe" and an image-show object
-// as "CodeImage" whose providers each test engine registers.
+// as "CodeImage" whose providers each test engine registers, and a device
+// root of its own ("testDeviceRoot"); screensDir is where pictures of the
+// window are saved.
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 #include <memory>
 
@@ -14,17 +18,24 @@ class Setup : public QObject {
   Q_OBJECT
  public slots:
   void applicationAvailable() {
+    // What the stand-in stores goes to a device root of this run.
+    qputenv("DEVICE_ROOT", deviceRoot_.path().toLocal8Bit());
     CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
     imageShow_ = std::make_unique<UiprocImageShow>();  // outlives every test engine
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty("panelcoreProbe", &PanelcoreProbe::instance());
     engine->rootContext()->setContextProperty("CodeImage", imageShow_.get());
+    engine->rootContext()->setContextProperty("testDeviceRoot", deviceRoot_.path());
+    // Pictures of the window the tests take are kept here for a look.
+    QDir().mkpath(QStringLiteral("screens"));
+    engine->rootContext()->setContextProperty("screensDir", QDir(QStringLiteral("screens")).absolutePath());
     for (int i = 0; i < UiprocImageShow::kProviders; ++i)
       engine->addImageProvider(UiprocImageShow::providerId(i), imageShow_->createProvider(i));
   }
 
  private:
+  QTemporaryDir deviceRoot_;
   std::unique_ptr<UiprocImageShow> imageShow_;
 };
 

@@ -59,9 +59,9 @@ TestCase {
 
     function test_window_connects_when_created_and_disconnects_when_destroyed() {
         var window = load("qrc:/main.qml")
-        var calls = panelcoreProbe.calls().filter(function (c) { return c.indexOf("create ") !== 0 })
-        // languageType is read first, then the objects are attached.
-        compare(calls, ["UiprocMain.getLanguageType()"].concat(connectCalls("connectBIZ", "bizConnect")))
+        window.windowStart.tickTimer.stop()
+        var calls = panelcoreProbe.calls().filter(function (c) { return /BIZ\(\)|bizConnect\(\)/.test(c) })
+        compare(calls, connectCalls("connectBIZ", "bizConnect"))
         compare(window.f_QSTR("Tips"), "Tips")
         panelcoreProbe.clear()
         window.destroy()

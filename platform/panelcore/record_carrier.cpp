@@ -1,4 +1,4 @@
-#include "test_owner.h"
+#include "record_carrier.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,13 +16,21 @@ namespace {
 
 const QString kDefaultIp = QStringLiteral("100.100.100.100");
 
-int udpSocket() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+// A UDP socket bound to `port` on every address (0: any port); -1 when the
+// port is taken.
+int udpSocket(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
   sockaddr_in any{};
   any.sin_family = AF_INET;
-  bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+  any.sin_port = htons(uint16_t(port));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    fprintf(stderr, "panelcore: cannot bind UDP port %d: %s\n", port, strerror(errno));
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -59,27 +67,41 @@ QByteArray requestFrame(const model_Protocoldata& r) {
   return QByteArray(text, 19);
 }
 
-TestOwner::TestOwner(OwnerRoutes routes) : routes_(std::move(routes)) {}
+RecordCarrier::RecordCarrier(CarrierRoutes routes, bool keepLog) : routes_(std::move(routes)), keepLog_(keepLog) {}
 
-TestOwner::~TestOwner() { stop(); }
+RecordCarrier::~RecordCarrier() { stop(); }
 
-void TestOwner::start(biz_CMDSWork& device, biz_CMDWork_web& web) {
+bool RecordCarrier::start(biz_CMDSWork& device, biz_CMDWork_web& web) {
+  if (device_) return true;
+  deviceFd_ = udpSocket(routes_.localPort);
+  if (deviceFd_ < 0) return false;
+  webFd_ = udpSocket(0);
+  if (webFd_ < 0) {
+    close(deviceFd_);
+    return false;
+  }
   device_ = &device;
   web_ = &web;
-  deviceFd_ = udpSocket();
-  webFd_ = udpSocket();
   QObject::connect(
       &device, &biz_CMDSWork::signalSendMessage, &device, [this](model_Protocoldata r) { carry(r, false); },
       Qt::DirectConnection);
   QObject::connect(
       &web, &biz_CMDWork_web::signalSendMessage, &web, [this](model_Protocoldata r) { carry(r, true); },
       Qt::DirectConnection);
-  auto passOn = [this](model_Protocoldata r) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    passedOn_.push_back(r);
+  auto passOn = [this](const model_Protocoldata& r, bool webPath) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++passedOnCount_;
+      if (keepLog_) passedOn_.push_back(r);
+    }
+    if (onPassedOn_) onPassedOn_(r, webPath);
   };
-  QObject::connect(&device, &biz_CMDSWork::signalSendReceiveMessage, &device, passOn, Qt::DirectConnection);
-  QObject::connect(&web, &biz_CMDWork_web::signalSendReceiveMessageWeb, &web, passOn, Qt::DirectConnection);
+  QObject::connect(
+      &device, &biz_CMDSWork::signalSendReceiveMessage, &device,
+      [passOn](model_Protocoldata r) { passOn(r, false); }, Qt::DirectConnection);
+  QObject::connect(
+      &web, &biz_CMDWork_web::signalSendReceiveMessageWeb, &web, [passOn](model_Protocoldata r) { passOn(r, true); },
+      Qt::DirectConnection);
 
   running_ = true;
   threads_.emplace_back([this] { receiveLoop(deviceFd_, false); });
@@ -91,9 +113,10 @@ void TestOwner::start(biz_CMDSWork& device, biz_CMDWork_web& web) {
   threads_.emplace_back([&device] { device.qv8_receiveGetQueueWork(); });
   threads_.emplace_back([&web] { web.qv8_GetQueueWork(); });
   threads_.emplace_back([&web] { web.qv8_receiveGetQueueWork(); });
+  return true;
 }
 
-void TestOwner::stop() {
+void RecordCarrier::stop() {
   if (!device_) return;
   device_->bRunSend = device_->bRunReceive = false;
   web_->bRunSend = web_->bRunReceive = false;
@@ -110,14 +133,17 @@ void TestOwner::stop() {
   QObject::disconnect(web_, nullptr, web_, nullptr);
   close(deviceFd_);
   close(webFd_);
+  deviceFd_ = webFd_ = -1;
+  for (auto& sources : sources_) sources.clear();
   device_ = nullptr;
   web_ = nullptr;
 }
 
-void TestOwner::carry(const model_Protocoldata& r, bool webPath) {
+void RecordCarrier::carry(const model_Protocoldata& r, bool webPath) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    carried_.push_back(r);
+    ++carriedCount_;
+    if (keepLog_) carried_.push_back(r);
     inFlight_[webPath ? 1 : 0] = r;
   }
   const QByteArray frame = requestFrame(r);
@@ -142,14 +168,14 @@ void TestOwner::carry(const model_Protocoldata& r, bool webPath) {
   }
 }
 
-void TestOwner::sendDatagram(int fd, const std::string& host, int port, const QByteArray& bytes) {
+void RecordCarrier::sendDatagram(int fd, const std::string& host, int port, const QByteArray& bytes) {
   const sockaddr_in to = address(host, port);
   if (sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
       bytes.size())
     fprintf(stderr, "test owner: sendto %s:%d: %s\n", host.c_str(), port, strerror(errno));
 }
 
-void TestOwner::httpGet(const model_Protocoldata& record) {
+void RecordCarrier::httpGet(const model_Protocoldata& record) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   const sockaddr_in to = address(record.ip.toStdString(), record.port);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
@@ -179,7 +205,7 @@ void TestOwner::httpGet(const model_Protocoldata& record) {
   report(reply, false);
 }
 
-void TestOwner::receiveLoop(int fd, bool webPath) {
+void RecordCarrier::receiveLoop(int fd, bool webPath) {
   char buffer[65536];
   while (running_) {
     pollfd p{fd, POLLIN, 0};
@@ -199,7 +225,7 @@ void TestOwner::receiveLoop(int fd, bool webPath) {
   }
 }
 
-void TestOwner::ledLoop() {
+void RecordCarrier::ledLoop() {
   char buffer[1024];
   while (running_) {
     pollfd p{routes_.ledFd, POLLIN, 0};
@@ -209,7 +235,7 @@ void TestOwner::ledLoop() {
   }
 }
 
-void TestOwner::feed(Source& source, const QByteArray& bytes, bool webPath) {
+void RecordCarrier::feed(Source& source, const QByteArray& bytes, bool webPath) {
   for (char c : bytes) {
     if (source.blockLeft > 0) {
       source.reply.payload.append(c);
@@ -236,6 +262,10 @@ void TestOwner::feed(Source& source, const QByteArray& bytes, bool webPath) {
     uint8_t sum = 0;
     for (int i = 0; i < 7; ++i) sum = uint8_t(sum + b[i]);
     if (!digits || sum != b[7]) continue;
+    if (!webPath && b[0] == 1 && b[1] == 0) {
+      if (onNotification_) onNotification_(b);
+      continue;
+    }
     model_Protocoldata reply;
     reply.seq = b[1];
     reply.command = b[2];
@@ -254,7 +284,7 @@ void TestOwner::feed(Source& source, const QByteArray& bytes, bool webPath) {
   }
 }
 
-void TestOwner::viscaReply(const QByteArray& bytes) {
+void RecordCarrier::viscaReply(const QByteArray& bytes) {
   const QByteArray packet = bytes[0] == 0x01 && bytes.size() > 8 ? bytes.mid(8) : bytes;
   if (packet.size() < 3) return;
   const int kind = uint8_t(packet[1]) & 0xF0;
@@ -268,11 +298,11 @@ void TestOwner::viscaReply(const QByteArray& bytes) {
   report(reply, false);
 }
 
-void TestOwner::report(const model_Protocoldata& reply, bool webPath) {
+void RecordCarrier::report(const model_Protocoldata& reply, bool webPath) {
   bool answers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    replies_.push_back(reply);
+    if (keepLog_) replies_.push_back(reply);
     const model_Protocoldata& sent = inFlight_[webPath ? 1 : 0];
     answers = sent.seq == reply.seq && sent.command == reply.command;
   }
@@ -291,32 +321,32 @@ void TestOwner::report(const model_Protocoldata& reply, bool webPath) {
   if (answers) dal_zorv::setRetFlagStatus(true);
 }
 
-std::vector<model_Protocoldata> TestOwner::carried() const {
+std::vector<model_Protocoldata> RecordCarrier::carried() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return carried_;
 }
 
-std::vector<model_Protocoldata> TestOwner::replies() const {
+std::vector<model_Protocoldata> RecordCarrier::replies() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return replies_;
 }
 
-std::vector<model_Protocoldata> TestOwner::passedOn() const {
+std::vector<model_Protocoldata> RecordCarrier::passedOn() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return passedOn_;
 }
 
-size_t TestOwner::carriedCount() const {
+size_t RecordCarrier::carriedCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return carried_.size();
+  return carriedCount_;
 }
 
-size_t TestOwner::passedOnCount() const {
+size_t RecordCarrier::passedOnCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return passedOn_.size();
+  return passedOnCount_;
 }
 
-bool TestOwner::waitFor(const std::function<bool()>& pred, int ms) const {
+bool RecordCarrier::waitFor(const std::function<bool()>& pred, int ms) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -1,0 +1,93 @@
+// Members served by the engine: recording, streaming, USB disks, encoder
+// parameters, input 5's camera, and the stream URL file the engine reads.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "castkit_api.h"
+#include "devroot.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+constexpr int kRecordFps = 60;
+constexpr int kRecordChannels = 2;
+constexpr int kRecordRate = 48000;
+constexpr int kMaxStreamUrls = 4;
+constexpr int kMinStreamUrlLength = 7;  // the engine ignores shorter lines
+
+}  // namespace
+
+QString UiprocDealSdk::getSDKVersion() { return call("getSDKVersion", {}, QLatin1String(castkit_version())).toString(); }
+
+void UiprocDealSdk::setRecordEnable(bool on, int width, int height) {
+  call("setRecordEnable", {on, width, height});
+  if (!on) {
+    castkit_stop_record();
+  } else if (!castkit_is_recording()) {
+    if (castkit_start_record(width, height, kRecordFps, kRecordChannels, kRecordRate) == 0)
+      fprintf(stderr, "panelcore: the engine refused to record %dx%d\n", width, height);
+  }
+}
+
+bool UiprocDealSdk::getRecordEnable() { return call("getRecordEnable", {}, castkit_is_recording()).toBool(); }
+
+void UiprocDealSdk::setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop,
+                                  int rotation, int reserved) {
+  call("setRtmpParams", {channel, kind, kbps, width, height, fps, gop, rotation, reserved});
+  castkit_set_h26x_encoder_params(channel, kind, kbps, width, height, fps, gop, rotation, reserved);
+}
+
+bool UiprocDealSdk::td_getUdiskExist() { return call("td_getUdiskExist", {}, castkit_is_exist_udisk()).toBool(); }
+
+bool UiprocDealSdk::getUdiskEnough() { return call("getUdiskEnough", {}, !castkit_is_no_enough_space()).toBool(); }
+
+bool UiprocDealSdk::getStreamEnable() {
+  return call("getStreamEnable", {}, castkit_rtmp_pusher_is_enabled()).toBool();
+}
+
+void UiprocDealSdk::setStreamEnable(bool on) {
+  call("setStreamEnable", {on});
+  castkit_enable_rtmp_pusher(on);
+}
+
+void UiprocDealSdk::changeInput5Source(int source) {
+  call("changeInput5Source", {source});
+  castkit_uvc_camera_enable(source == 1);
+}
+
+void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
+  call("setStreamUrlList", {urls});
+  QStringList lines;
+  for (const QVariant& url : urls.toList()) {
+    const QString text = url.toString().trimmed();
+    if (text.length() < kMinStreamUrlLength || text.contains(QLatin1Char('\n'))) continue;
+    if (lines.size() < kMaxStreamUrls) lines.append(text);
+  }
+  const QString path = QString::fromStdString(device_path("/usr/bin/rtmp.ini"));
+  QDir().mkpath(QFileInfo(path).path());
+  // Written whole and renamed into place: the engine polls the file.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    fprintf(stderr, "panelcore: cannot write %s\n", qPrintable(path));
+    return;
+  }
+  for (const QString& line : lines) file.write(line.toUtf8() + '\n');
+  if (!file.commit()) fprintf(stderr, "panelcore: cannot write %s\n", qPrintable(path));
+}
+
+void UiprocDealStream::startStreamTime() {
+  call("startStreamTime");
+  startedMs_ = QDateTime::currentMSecsSinceEpoch();
+}
+
+void UiprocDealStream::stopStreamTime() {
+  call("stopStreamTime");
+  startedMs_ = -1;
+}
+
+int UiprocDealStream::getStreamTime() {
+  const int seconds = startedMs_ < 0 ? 0 : int((QDateTime::currentMSecsSinceEpoch() - startedMs_) / 1000);
+  return call("getStreamTime", {}, seconds).toInt();
+}

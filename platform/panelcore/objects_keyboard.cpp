@@ -1,0 +1,129 @@
+// The front panel: panel events from the switcher's notifications, the held
+// stages of a key, and the key LED table sent to the panel.
+#include "device_model.h"
+#include "panelcore_link.h"
+#include "uiproc_enum.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+constexpr int kPressed = 1;
+constexpr int kReleased = 2;
+constexpr int kHeldStages[3] = {4, 8, 16};
+
+// "#RRGGBB" (or "RRGGBB") as three bytes; false when it is not one.
+bool parseColour(const QString& text, int* red, int* green, int* blue) {
+  QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
+  bool ok = false;
+  const uint value = digits.toUInt(&ok, 16);
+  if (!ok || digits.size() != 6) return false;
+  *red = int(value >> 16 & 0xFF);
+  *green = int(value >> 8 & 0xFF);
+  *blue = int(value & 0xFF);
+  return true;
+}
+
+}  // namespace
+
+UiprocDealKeyBoard::UiprocDealKeyBoard(QObject* parent) : UiprocObject("UiprocDealKeyBoard", parent) {
+  PanelcoreLink& link = PanelcoreLink::instance();
+  connect(&link, &PanelcoreLink::panelKey, this, &UiprocDealKeyBoard::onPanelKey);
+  connect(&link, &PanelcoreLink::panelAnalog, this, [this](int channel, int value) {
+    const int key = barKeyOfChannel(channel);
+    if (attached() && key != 0) emit updateButtonBar(key, value);
+  });
+  connect(&link, &PanelcoreLink::tbarReport, this, [this](int, int position) {
+    if (attached()) emit updateTBarValue(position);
+  });
+}
+
+int UiprocDealKeyBoard::barKeyOfChannel(int channel) {
+  if (channel >= 1 && channel <= 4) return UiprocEnum::E_KEY_HDMIBAR_1 + channel - 1;
+  if (channel >= 5 && channel <= 10) return UiprocEnum::E_KEY_AUDIOBAR_1 + channel - 5;
+  return 0;
+}
+
+void UiprocDealKeyBoard::onPanelKey(int key, int state) {
+  if (!attached() || (state != kPressed && state != kReleased)) return;
+  Hold& hold = holds_[key];
+  if (!hold.timer) {
+    hold.timer = new QTimer(this);
+    hold.timer->setSingleShot(true);
+    connect(hold.timer, &QTimer::timeout, this, [this, key] { onHoldStage(key); });
+  }
+  hold.timer->stop();
+  hold.stage = 0;
+  if (state == kPressed) hold.timer->start(holdMs_[0]);
+  emit updateButtonClick(key, state);
+}
+
+void UiprocDealKeyBoard::onHoldStage(int key) {
+  Hold& hold = holds_[key];
+  const int stage = hold.stage++;
+  if (hold.stage < 3) hold.timer->start(std::max(0, holdMs_[hold.stage] - holdMs_[stage]));
+  emit updateButtonClick(key, kHeldStages[stage]);
+}
+
+void UiprocDealKeyBoard::getButtonColor(int key) {
+  call("getButtonColor", {key});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.vesk().getButtonColor(link.model(), key);
+}
+
+void UiprocDealKeyBoard::setButtonColor(int key, int red, int green, int blue, bool send) {
+  call("setButtonColor", {key, red, green, blue, send});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  PanelcoreLink::Led led = link.led(key);
+  led.red = red & 0xFF;
+  led.green = green & 0xFF;
+  led.blue = blue & 0xFF;
+  link.setLed(key, led);
+  if (send) link.sendLeds();
+}
+
+void UiprocDealKeyBoard::setButtonColorByIndex(int key, const QString& colour) {
+  call("setButtonColorByIndex", {key, colour});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  PanelcoreLink::Led led = link.led(key);
+  if (!parseColour(colour, &led.red, &led.green, &led.blue)) return;
+  link.setLed(key, led);
+  link.vesk().setButtonColorByIndex(link.model(), key, colour.startsWith('#') ? colour : '#' + colour);
+}
+
+void UiprocDealKeyBoard::setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send) {
+  call("setButtonColorAndTypeByIndex", {key, colour, lightType, send});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  PanelcoreLink::Led led = link.led(key);
+  if (!parseColour(colour, &led.red, &led.green, &led.blue)) return;
+  led.state = lightType;
+  if (!link.setLed(key, led)) return;  // no LED on that key
+  if (send) link.sendLeds();
+}
+
+void UiprocDealKeyBoard::setButtonColorOpen(int key, bool on) {
+  call("setButtonColorOpen", {key, on});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  PanelcoreLink::Led led = link.led(key);
+  led.state = on ? UiprocEnum::E_LED_LIGHT_ON : UiprocEnum::E_LED_LIGHT_OFF;
+  if (link.setLed(key, led)) link.sendLeds();
+}
+
+void UiprocDealKeyBoard::setKeyBoardLock(bool locked) {
+  call("setKeyBoardLock", {locked});
+  PanelcoreLink::instance().vesk().setKeyBoardLock(3000, locked ? 1 : 0, 0);
+}
+
+int UiprocDealKeyBoard::getShortCutGroupMode() {
+  return call("getShortCutGroupMode", {}, panelcore::stored("shortCutGroupMode", 0)).toInt();
+}
+
+// Cloud binding requests go to the relay on 127.0.0.1:1002 with a text naming the request.
+void UiprocAnswerWeb::getBindVerifyCode() {
+  call("getBindVerifyCode");
+  PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getVerifyCode"));
+}
+
+void UiprocAnswerWeb::getBindStreamUrl() {
+  call("getBindStreamUrl");
+  PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getBindStreamUrl"));
+}

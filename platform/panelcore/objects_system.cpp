@@ -1,0 +1,162 @@
+// System, board and path members: stored settings, the network side, and the
+// switcher requests of the system group.
+#include <QDir>
+#include <QFile>
+
+#include "device_model.h"
+#include "devroot.h"
+#include "panelcore_link.h"
+#include "uiproc_enum.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+using panelcore::store;
+using panelcore::stored;
+
+QString devicePath(const char* path) { return QString::fromStdString(device_path(path)); }
+
+}  // namespace
+
+int CUiSystemSet_VESK_Desktop::getSDKInitTime() { return call("getSDKInitTime", {}, panelcore::sdkInitTime()).toInt(); }
+
+void CUiSystemSet_VESK_Desktop::setSDKInitTime(int seconds) {
+  call("setSDKInitTime", {seconds});
+  panelcore::setSdkInitTime(seconds);
+}
+
+void CUiSystemSet_VESK_Desktop::initNetwork(bool reset) {
+  call("initNetwork", {reset});
+  PanelcoreLink::instance().startNetwork();
+}
+
+void CUiSystemSet_VESK_Desktop::getVersionType() {
+  answerLater("sigVersionType", {call("getVersionType", {}, stored("versionType", int(UiprocEnum::E_VT_COMMON)))});
+}
+
+bool CUiSystemSet_VESK_Desktop::isDeviceForNDI() {
+  return call("isDeviceForNDI", {}, stored("deviceForNDI", false)).toBool();
+}
+
+int CUiSystemSet_VESK_Desktop::getDevVersion() { return call("getDevVersion", {}, stored("devVersion", 0)).toInt(); }
+
+int CUiSystemSet_VESK_Desktop::getFan() { return call("getFan", {}, stored("fan", 2)).toInt(); }
+
+int CUiSystemSet_VESK_Desktop::getDisplayBrightness() {
+  return call("getDisplayBrightness", {}, stored("displayBrightness", 80)).toInt();
+}
+
+void CUiSystemSet_VESK_Desktop::setDisplayBrightness(int brightness) {
+  call("setDisplayBrightness", {brightness});
+  store("displayBrightness", brightness);
+}
+
+int CUiSystemSet_VESK_Desktop::getKeyBrightness() {
+  return call("getKeyBrightness", {}, stored("keyBrightness", 100)).toInt();
+}
+
+int CUiSystemSet_VESK_Desktop::getTbarTop() { return call("getTbarTop", {}, stored("tbarTop", 1024)).toInt(); }
+
+int CUiSystemSet_VESK_Desktop::getTbarBottom() { return call("getTbarBottom", {}, stored("tbarBottom", 0)).toInt(); }
+
+int CUiSystemSet_VESK_Desktop::getWaitTime() { return call("getWaitTime", {}, stored("waitTime", 15)).toInt(); }
+
+bool CUiSystemSet_VESK_Desktop::getStandBy() { return call("getStandBy", {}, stored("standBy", false)).toBool(); }
+
+void CUiSystemSet_VESK_Desktop::cleanUpdatePath() {
+  call("cleanUpdatePath");
+  QDir(devicePath("/usr/sddata/update")).removeRecursively();
+}
+
+void CUiSystemSet_VESK_Desktop::getDevTemp() {
+  call("getDevTemp");
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.vesk().getDevTemp(link.model());
+}
+
+int CUiSystemSet_VESK_Desktop::getUsb2Mode() { return call("getUsb2Mode", {}, stored("usb2Mode", 0)).toInt(); }
+
+void CUiSystemSet_VESK_Desktop::setUsb2Mode(int mode) {
+  call("setUsb2Mode", {mode});
+  store("usb2Mode", mode);
+}
+
+void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value) {
+  call("setDeviceBaseInfoByKey", {key, value});
+  store(QStringLiteral("baseInfo/") + key, value);
+}
+
+bool CUiSystemSet_VESK_Desktop::getSystemUpdate() {
+  return call("getSystemUpdate", {}, stored("systemUpdate", false)).toBool();
+}
+
+void CUiSystemSet_VESK_Desktop::setSystemUpdate(bool updated) {
+  call("setSystemUpdate", {updated});
+  store("systemUpdate", updated);
+}
+
+void CUiSystemSet_VESK_Desktop::setFactoryUpdate() {
+  call("setFactoryUpdate");
+  store("factoryReset", true);  // the next start is the first after a factory reset
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.vesk().setFactory(link.model(), 1);
+}
+
+bool CUiSystemSet_VESK_Desktop::checkFactoryReset() {
+  return call("checkFactoryReset", {}, panelcore::take("factoryReset", false)).toBool();
+}
+
+void CUiSystemSet_VESK_Desktop::getNetStatus() {
+  QFile state(devicePath("/sys/class/net/eth0/operstate"));
+  const bool up = state.open(QIODevice::ReadOnly) && state.readAll().trimmed() == "up";
+  answerLater("sigNetStatus", {call("getNetStatus", {}, up)});
+}
+
+QStringList CUiSystemSet_VESK_Desktop::getUseStreamConfig() {
+  return call("getUseStreamConfig", {}, stored("useStreamConfig", QStringList())).toStringList();
+}
+
+void CUiSystemSet_VESK_Desktop::setStreamUseConfig(const QStringList& urls) {
+  call("setStreamUseConfig", {urls});
+  store("useStreamConfig", urls);
+}
+
+QStringList CUiSystemSet_VESK_Desktop::getPTZConfig() {
+  return call("getPTZConfig", {}, stored("ptzConfig", QStringList{QStringLiteral("1")})).toStringList();
+}
+
+int CUiSystemSet_VESK_Desktop::getPTZTypeByIndex(int camera) {
+  return call("getPTZTypeByIndex", {camera}, stored(QStringLiteral("ptzType/%1").arg(camera), 0)).toInt();
+}
+
+int CUiSystemSet_VESK_Desktop::getPTZFocusByIndex(int camera) {
+  return call("getPTZFocusByIndex", {camera}, stored(QStringLiteral("ptzFocus/%1").arg(camera), 1)).toInt();
+}
+
+QString CUiSystemSet_VESK_Desktop::getSceneImage(int index) {
+  const QString path = devicePath("/usr/sddata/scene") + QStringLiteral("/scene%1.png").arg(index);
+  const QString image = QFile::exists(path) ? QStringLiteral("file://") + path : QString();
+  return call("getSceneImage", {index}, image).toString();
+}
+
+void CUiMCUSet_VESK_Desktop::f_getSNToolVerSion() {
+  call("f_getSNToolVerSion");
+  PanelcoreLink::instance().vesk().sendCmd(3000, 0x6A, 0x03, 0, 0, 0);  // front-panel board version
+}
+
+void CUiMCUSet_VESK_Desktop::getKovaSn() {
+  call("getKovaSn");
+  PanelcoreLink::instance().vesk().sendCmd(3000, 0xF1, 0x44, 0, 0, 0);  // the serial number block
+}
+
+void UiprocPublic::initPath(bool udisk) {
+  call("initPath", {udisk});
+  for (const char* folder : {"/usr/sddata/LOGO", "/usr/sddata/Still", "/usr/sddata/Background", "/usr/sddata/video"})
+    QDir().mkpath(devicePath(folder));
+}
+
+bool UiprocPublic::isUpdateFileExits(const QString& version) {
+  const bool exists = !version.isEmpty() && !version.contains(QLatin1Char('/')) &&
+                      QFile::exists(devicePath("/usr/sddata/update") + QLatin1Char('/') + version);
+  return call("isUpdateFileExits", {version}, exists).toBool();
+}

@@ -1,0 +1,14 @@
+// Output formats as the screens write them ("1920x1080@60", width "x" height
+// "@" rate) and the switcher's format indexes, from the format table the
+// daemon keeps (compiled in from daemon/video).
+#pragma once
+#include <QString>
+
+namespace panelcore {
+
+// The screens' text of format index `index`; empty for indexes without a row.
+QString outputFormatText(int index);
+// The index of a format text; -1 when no row of the table has that name.
+int outputFormatIndex(const QString& text);
+
+}  // namespace panelcore

@@ -1,0 +1,127 @@
+#include "panelcore_link.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cstdio>
+#include <cstring>
+
+#include "reply_routes.h"
+
+namespace {
+
+constexpr int kNotifyPort = 1001;  // where the switcher sends notifications and replies
+
+void stopAtExit() { PanelcoreLink::instance().stopNetwork(); }
+
+}  // namespace
+
+PanelcoreLink& PanelcoreLink::instance() {
+  static PanelcoreLink link;
+  return link;
+}
+
+PanelcoreLink::PanelcoreLink() {
+  model_.timeoutMs = 3000;
+  connect(this, &PanelcoreLink::deviceReply, this, [](const model_Protocoldata& reply) { panelcore::routeReply(reply); });
+  connect(this, &PanelcoreLink::notification, this, [](int command, int sub, int d0, int d1, int d2) {
+    panelcore::routeNotification(command, sub, d0, d1, d2);
+  });
+}
+
+PanelcoreLink::~PanelcoreLink() { stopNetwork(); }
+
+bool PanelcoreLink::startNetwork() {
+  if (networkRunning()) return true;
+  CarrierRoutes routes;
+  routes.localPort = kNotifyPort;
+  carrier_ = std::make_unique<RecordCarrier>(routes);
+  carrier_->setNotificationHandler([this](const uint8_t* frame) { onNotification(frame); });
+  carrier_->setPassedOnHandler([this](const model_Protocoldata& reply, bool webPath) {
+    if (webPath) return;
+    QMetaObject::invokeMethod(this, [this, reply] { emit deviceReply(reply); }, Qt::QueuedConnection);
+  });
+  if (!carrier_->start(device_, web_)) {
+    fprintf(stderr, "panelcore: network side not started (UDP port %d)\n", kNotifyPort);
+    carrier_.reset();
+    return false;
+  }
+  static bool registered = false;
+  if (!registered && QCoreApplication::instance()) {
+    qAddPostRoutine(stopAtExit);
+    registered = true;
+  }
+  return true;
+}
+
+void PanelcoreLink::stopNetwork() {
+  if (carrier_) carrier_->stop();
+  carrier_.reset();
+}
+
+void PanelcoreLink::onNotification(const uint8_t* frame) {
+  const int command = frame[2], sub = frame[3], d0 = frame[4], d1 = frame[5], d2 = frame[6];
+  QMetaObject::invokeMethod(
+      this,
+      [this, command, sub, d0, d1, d2] {
+        if (command == 0x22 && sub == 1) {
+          emit panelKey(d0, d1);
+        } else if (command == 0x22 && sub == 2) {
+          emit panelAnalog(d0, d2 << 8 | d1);
+        } else if (command == 0xA2 && sub == 24) {
+          emit tbarReport(d0, d2 << 8 | d1);
+        } else {
+          emit notification(command, sub, d0, d1, d2);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+bool PanelcoreLink::setLed(int key, const Led& led) {
+  if (key < 0 || key >= kLedKeys) return false;
+  leds_[size_t(key)] = led;
+  return true;
+}
+
+PanelcoreLink::Led PanelcoreLink::led(int key) const {
+  return key >= 0 && key < kLedKeys ? leds_[size_t(key)] : Led{0, 0, 0, 0};
+}
+
+QStringList PanelcoreLink::ledList() const {
+  QStringList list;
+  auto hex = [](int v) { return QString::number(v & 0xFF, 16); };
+  list.append(hex(ledBrightness_));
+  for (const Led& l : leds_) list << hex(l.state) << hex(l.red) << hex(l.green) << hex(l.blue);
+  return list;
+}
+
+void PanelcoreLink::applyLedList(const QStringList& list) {
+  bool ok = false;
+  if (list.isEmpty()) return;
+  const int brightness = list[0].toInt(&ok, 16);
+  if (ok) ledBrightness_ = brightness;
+  for (int key = 0; key < kLedKeys && 4 * key + 4 < list.size(); ++key) {
+    Led l;
+    int* fields[4] = {&l.state, &l.red, &l.green, &l.blue};
+    bool all = true;
+    for (int f = 0; f < 4; ++f) {
+      *fields[f] = list[4 * key + 1 + f].toInt(&ok, 16);
+      all = all && ok;
+    }
+    if (all) leds_[size_t(key)] = l;
+  }
+}
+
+void PanelcoreLink::sendLeds() { vesk_.setButtonColor(model_, 255, ledList(), true); }
+
+void PanelcoreLink::setAttached(QObject* object, bool attached) {
+  attached_.removeAll(QPointer<QObject>(object));
+  attached_.removeAll(QPointer<QObject>());
+  if (attached) attached_.append(object);
+}
+
+QList<QObject*> PanelcoreLink::attachedObjects(const char* type) const {
+  QList<QObject*> objects;
+  for (const QPointer<QObject>& object : attached_)
+    if (object && std::strcmp(object->metaObject()->className(), type) == 0) objects.append(object.data());
+  return objects;
+}

@@ -1,0 +1,81 @@
+// The device side of the UI-process library, one per process: the command
+// builders of libtruvo with the models they read, the queue workers of
+// libostra and the record carrier that owns them (started with the network
+// side), the key LED table, and the switcher's notifications and replies
+// turned into Qt signals on the GUI thread.
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+#include "biz_cmdswork.h"
+#include "biz_cmdwork_web.h"
+#include "dal_vesk.h"
+#include "model_kovaquarn.h"
+#include "model_scene.h"
+#include "record_carrier.h"
+
+class PanelcoreLink : public QObject {
+  Q_OBJECT
+ public:
+  static PanelcoreLink& instance();
+  ~PanelcoreLink() override;
+
+  // Builders, used on the GUI thread only.
+  dal_vesk& vesk() { return vesk_; }
+  ModelKovaQuarn& model() { return model_; }
+  ModelScene& scene() { return scene_; }
+
+  // The network side: binds the local port 1001, where the switcher sends
+  // its notifications, and starts the workers' loops. Until then records
+  // wait in the workers' queues. False when the port cannot be bound.
+  bool startNetwork();
+  void stopNetwork();
+  bool networkRunning() const { return carrier_ && carrier_->running(); }
+
+  // Key LED table of the device: brightness, then for keys 0-36 state (light
+  // type), red, green, blue.
+  static constexpr int kLedKeys = 37;
+  struct Led {
+    int state = 1;
+    int red = 255, green = 255, blue = 255;
+  };
+  bool setLed(int key, const Led& led);  // false for a key without an LED
+  Led led(int key) const;
+  void setLedBrightness(int brightness) { ledBrightness_ = brightness; }
+  // The table as the device block carries it: 149 hexadecimal texts.
+  QStringList ledList() const;
+  // Takes a table the device reported (brightness, then four entries a key).
+  void applyLedList(const QStringList& list);
+  // Sends the whole table to the panel.
+  void sendLeds();
+
+  // Objects attached to the device (bizConnect): they hear replies and panel events.
+  void setAttached(QObject* object, bool attached);
+  QList<QObject*> attachedObjects(const char* type) const;
+
+ signals:
+  // Panel events of the front-panel board as the switcher notifies them.
+  void panelKey(int key, int state);
+  void panelAnalog(int channel, int value);
+  void tbarReport(int flag, int position);
+  // Any other notification, and each reply the device worker passed on.
+  void notification(int command, int subCommand, int d0, int d1, int d2);
+  void deviceReply(model_Protocoldata reply);
+
+ private:
+  PanelcoreLink();
+  void onNotification(const uint8_t* frame);
+
+  dal_vesk vesk_;
+  ModelKovaQuarn model_;
+  ModelScene scene_;
+  biz_CMDSWork device_;
+  biz_CMDWork_web web_;
+  std::unique_ptr<RecordCarrier> carrier_;
+  QList<QPointer<QObject>> attached_;
+  int ledBrightness_ = 100;
+  std::array<Led, kLedKeys> leds_{};
+};

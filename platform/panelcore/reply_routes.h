@@ -1,0 +1,12 @@
+// The switcher's replies and notifications as the signals of the attached
+// objects that answer them. One table (reply_routes.cpp); a screen issue that
+// needs the answer of another request adds its row there.
+#pragma once
+#include "model_protocoldata.h"
+
+namespace panelcore {
+
+void routeReply(const model_Protocoldata& reply);
+void routeNotification(int command, int subCommand, int d0, int d1, int d2);
+
+}  // namespace panelcore

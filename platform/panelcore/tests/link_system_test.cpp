@@ -1,0 +1,218 @@
+// The stand-in's network side against the real controld and the simulated
+// boards, in a private network namespace: panel events of the board reach the
+// screens' signals (with the held stages), a request goes out from port 1001
+// and its reply comes back, and controld copies its replies to port 1002.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "device_root.h"
+#include "netns.h"
+#include "panelcore_link.h"
+#include "test_app.h"
+#include "uiproc_enum.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+pid_t start(const char* path, const std::string& arg, const std::string& log) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (arg.empty())
+      execl(path, path, static_cast<char*>(nullptr));
+    else
+      execl(path, path, arg.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool until(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    usleep(2000);
+  }
+  return true;
+}
+
+// A UDP listener on a local port (the other local client, 1002).
+class Listener {
+ public:
+  explicit Listener(int port) {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~Listener() { close(fd_); }
+  bool bound() const { return bound_; }
+  // Datagrams that arrived so far (waiting up to ms for the first).
+  std::vector<std::string> take(int ms) {
+    std::vector<std::string> got;
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, got.empty() ? ms : 0) > 0) {
+      char buf[2048];
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n > 0) got.emplace_back(buf, size_t(n));
+    }
+    return got;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+// Asks controld for the T-bar report until it answers (it is up then).
+bool controldAnswers(int ms) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(1000);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  const char frame[] = "<T0001a218000000bb>";
+  bool up = false;
+  for (int waited = 0; waited < ms && !up; waited += 100) {
+    sendto(fd, frame, sizeof frame - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    pollfd p{fd, POLLIN, 0};
+    up = poll(&p, 1, 100) > 0;
+  }
+  close(fd);
+  return up;
+}
+
+void boards(const std::string& control, const std::string& log, const std::string& line) {
+  const std::string done = "board_sim: " + line + "\n";
+  size_t before = 0;
+  for (size_t at = readFile(log).find(done); at != std::string::npos; at = readFile(log).find(done, at + 1)) ++before;
+  std::ofstream(control) << line << "\n";
+  ASSERT_TRUE(until(
+      [&] {
+        size_t n = 0;
+        const std::string text = readFile(log);
+        for (size_t at = text.find(done); at != std::string::npos; at = text.find(done, at + 1)) ++n;
+        return n > before;
+      },
+      3000))
+      << "board_sim did not take " << line;
+}
+
+TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
+    const std::string control = root.root() + "/dev/boards.ctl";
+    setenv("DEVICE_SIM", "1", 1);
+    pid_t sim = start(BOARD_SIM_PATH, root.root(), simLog);
+    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
+    pid_t controld = start(CONTROLD_PATH, "", log);
+    ASSERT_TRUE(controldAnswers(15000)) << readFile(log);
+    Listener other(1002);
+    ASSERT_TRUE(other.bound());
+
+    ensureTestApp();
+    UiprocDealKeyBoard keys;
+    keys.setHoldMs(150);
+    keys.setHoldLongMs(300);
+    keys.setHoldVeryLongMs(450);
+    keys.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy clicks(&keys, &UiprocDealKeyBoard::updateButtonClick);
+    QSignalSpy bars(&keys, &UiprocDealKeyBoard::updateButtonBar);
+    QSignalSpy tbar(&keys, &UiprocDealKeyBoard::updateTBarValue);
+    QSignalSpy replies(&PanelcoreLink::instance(), &PanelcoreLink::deviceReply);
+
+    // A MENU press held past two stages, then released.
+    boards(control, simLog, "panel key 27 1 0");
+    ASSERT_TRUE(until([&] { return clicks.size() >= 3; }, 3000)) << clicks.size();
+    boards(control, simLog, "panel key 27 2 0");
+    ASSERT_TRUE(until([&] { return clicks.size() >= 4 && clicks.last()[1].toInt() == 2; }, 3000));
+    std::vector<int> types;
+    for (const auto& c : clicks) {
+      EXPECT_EQ(c[0].toInt(), UiprocEnum::E_KEY_MENU);
+      types.push_back(c[1].toInt());
+    }
+    EXPECT_EQ(types[0], 1);
+    EXPECT_EQ(types[1], 4);
+    EXPECT_EQ(types[2], 8);
+    EXPECT_EQ(types.back(), 2);
+
+    boards(control, simLog, "panel tbar 1 512");
+    ASSERT_TRUE(until([&] { return tbar.size() == 1; }, 3000));
+    EXPECT_EQ(tbar[0][0].toInt(), 512);
+    boards(control, simLog, "panel knob 5 700");
+    ASSERT_TRUE(until([&] { return bars.size() == 1; }, 3000));
+    EXPECT_EQ(bars[0][0].toInt(), UiprocEnum::E_KEY_AUDIOBAR_1);
+    EXPECT_EQ(bars[0][1].toInt(), 700);
+
+    // A request of the screens: carried from port 1001, answered by controld
+    // (the T-bar report above), the copy of the answer at 1002.
+    other.take(200);
+    CUiSwitchSet_VESK_Desktop switcher;
+    switcher.getTBarValue();
+    ASSERT_TRUE(until(
+        [&] {
+          for (const auto& r : replies)
+            if (r[0].value<model_Protocoldata>().command == 0xA2) return true;
+          return false;
+        },
+        5000))
+        << readFile(log);
+    model_Protocoldata answer;
+    for (const auto& r : replies)
+      if (r[0].value<model_Protocoldata>().command == 0xA2) answer = r[0].value<model_Protocoldata>();
+    EXPECT_EQ(answer.subCommand, 0x18);
+    EXPECT_EQ(answer.param1, 1);
+    EXPECT_EQ(answer.param2, 0);
+    EXPECT_EQ(answer.param3, 2);
+    bool copied = false;
+    for (const std::string& d : other.take(2000)) copied = copied || d == "<F0100a218010002be>";
+    EXPECT_TRUE(copied) << "controld copies its answer to the UI to port 1002";
+
+    // The MENU LED: the whole table goes to controld as one 0xF0 block; its
+    // answer is copied to 1002.
+    keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "#FF0000", UiprocEnum::E_LED_LIGHT_FLASH1, true);
+    bool ledCopy = false;
+    for (int i = 0; i < 30 && !ledCopy; ++i)
+      for (const std::string& d : other.take(200)) ledCopy = ledCopy || d.compare(0, 8, "<F0100f0") == 0;
+    EXPECT_TRUE(ledCopy) << readFile(log);
+
+    PanelcoreLink::instance().stopNetwork();
+    stop(controld);
+    stop(sim);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The stand-in's members reach the device as the records of libtruvo's
+// builders (waiting in the workers' queue while no network side runs), the
+// key LED table goes out whole, panel events become the screens' signals with
+// the held stages, and replies become the answering signals.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <functional>
+
+#include "device_root.h"
+#include "panelcore_link.h"
+#include "panelcore_probe.h"
+#include "test_app.h"
+#include "uiproc_enum.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+struct Bytes {
+  int command, sub, p1, p2, p3;
+};
+
+std::vector<Bytes> queued() {
+  std::vector<Bytes> out;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
+                   r["param3"].toInt()});
+  }
+  return out;
+}
+
+std::string text(const std::vector<Bytes>& records) {
+  std::string s;
+  char buf[40];
+  for (const Bytes& b : records) {
+    snprintf(buf, sizeof buf, "[%02x %02x %02x %02x %02x]", b.command, b.sub, b.p1, b.p2, b.p3);
+    s += buf;
+  }
+  return s;
+}
+
+void spin(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class ObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureTestApp();
+    PanelcoreProbe::instance().clear();
+  }
+  void TearDown() override { PanelcoreProbe::instance().clear(); }
+  TempDeviceRoot root_;
+};
+
+struct MemberCase {
+  const char* name;
+  std::function<void()> call;
+  std::vector<Bytes> records;  // command, sub-command, param1-3 as the device receives them
+};
+
+class MemberRecords : public ObjectsTest, public ::testing::WithParamInterface<MemberCase> {};
+
+TEST_P(MemberRecords, QueueTheBuildersRecords) {
+  GetParam().call();
+  EXPECT_EQ(text(queued()), text(GetParam().records)) << GetParam().name;
+}
+
+CUiSwitchSet_VESK_Desktop& sw() {
+  static CUiSwitchSet_VESK_Desktop* o = new CUiSwitchSet_VESK_Desktop;
+  return *o;
+}
+UiprocScene& scene() {
+  static UiprocScene* o = new UiprocScene;
+  return *o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, MemberRecords,
+    ::testing::Values(
+        MemberCase{"PresetSource", [] { sw().setPstInputInfo(1, 2); }, {{0x75, 0x02, 1, 2, 0}}},
+        MemberCase{"ProgrammeSource", [] { sw().setPgmInputInfo(0, 3); }, {{0x75, 0x02, 0, 3, 1}}},
+        MemberCase{"PipModel", [] { sw().setPIPmodel(19, true); }, {{0x75, 0x1E, 0, 19, 0}}},
+        MemberCase{"PipLayer", [] { sw().setPIPLayer(1); }, {{0x75, 0x1A, 0, 1, 0}}},
+        MemberCase{"Take", [] { sw().setSwitchMode(0, 1); }, {{0x78, 0x00, 0, 1, 0}}},
+        MemberCase{"PreviewShow", [] { sw().setPVWShowModel(1, 5); }, {{0x74, 0x67, 1, 5, 0}}},
+        MemberCase{"TBarAsked", [] { sw().getTBarValue(); }, {{0xA2, 0x18, 0, 0, 0}}},
+        MemberCase{"RemoteTBar", [] { sw().updateTBarValueFromYarro(1023, true); }, {{0x78, 0x08, 0xFF, 0x03, 0}}},
+        MemberCase{"KeyboardLock",
+                   [] {
+                     UiprocDealKeyBoard k;
+                     k.setKeyBoardLock(true);
+                     k.setKeyBoardLock(false);
+                   },
+                   {{0x22, 0x06, 0, 1, 0}, {0x22, 0x06, 0, 0, 0}}},
+        MemberCase{"BothPresetLayers", [] { scene().getAllPstLayerParam(); }, {{0xF1, 1, 0, 0, 0}, {0xF1, 1, 1, 0, 0}}},
+        MemberCase{"PictureLayers",
+                   [] { scene().getAllMediaLayerParam(); },
+                   {{0xF1, 1, 10, 0, 0}, {0xF1, 1, 11, 0, 0}, {0xF1, 1, 12, 0, 0}}},
+        MemberCase{"OneLayerByScreenIndex",
+                   [] {
+                     scene().getLayerParam(UiprocEnum::E_LAYER_LAYERB);
+                     scene().getLayerParam(UiprocEnum::E_LAYER_BG);
+                     scene().getLayerParam(UiprocEnum::E_LAYER_TEXT);  // no device layer
+                   },
+                   {{0xF1, 1, 1, 0, 0}, {0xF1, 1, 12, 0, 0}}},
+        MemberCase{"ChromaKeyText",
+                   [] { scene().setDskPara("1-2-0-0-200-0-100-0-50-0"); },
+                   {{0xF0, 0x16, 1, 12, 0}}},
+        MemberCase{"ChromaKeyTextNotTenNumbers",
+                   [] {
+                     scene().setDskPara("1-2-0");
+                     scene().setDskPara("1-2-0-0-x-0-100-0-50-0");
+                   },
+                   {}},
+        MemberCase{"SceneLoad", [] { scene().setCurrSceneIndex(9); }, {{0x68, 0x18, 9, 0, 0}}},
+        MemberCase{"WorkMode",
+                   [] {
+                     CUiTransSet_VESK_Desktop t;
+                     t.setWorkModel(2);
+                     t.setEffectTime(1500);
+                   },
+                   {{0x78, 0x12, 2, 0, 0}, {0x78, 0x0A, 0xDC, 0x05, 0}}},
+        MemberCase{"OutputFormatByText",
+                   [] {
+                     CUiOutputSet_VESK_Desktop o;
+                     EXPECT_TRUE(o.setOutputFormat("1080x1920@60"));
+                     EXPECT_FALSE(o.setOutputFormat("abc"));
+                     EXPECT_FALSE(o.setOutputFormat("1920x1080@61"));
+                   },
+                   {{0x74, 0x00, 0, 70, 0}}},
+        MemberCase{"BothOutputsRouting",
+                   [] {
+                     CUiOutputSet_VESK_Desktop o;
+                     o.getOutputLayer();
+                   },
+                   {{0x76, 0x23, 0, 0, 0}, {0x76, 0x23, 1, 0, 0}}},
+        MemberCase{"AudioRequests",
+                   [] {
+                     CUiAudioSet_VESK_Desktop a;
+                     a.getAFVOnoff(3);
+                     a.getAudioVolumn(10);
+                     a.getHDMIOnoff(1);
+                     a.getAudioDelay(5);
+                   },
+                   {{0x81, 0x09, 3, 0, 0}, {0x81, 0x0F, 10, 0, 0}, {0x81, 0x2B, 1, 0, 0}, {0x81, 0x13, 5, 0, 0}}},
+        MemberCase{"FactoryReset",
+                   [] {
+                     CUiSystemSet_VESK_Desktop s;
+                     s.setFactoryUpdate();
+                   },
+                   {{0x68, 0x06, 1, 0, 0}}}),
+    [](const ::testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });
+
+// The LED block the panel receives: brightness, then state, red, green, blue of keys 0-36, then the sum.
+QByteArray lastPayload() {
+  const QVariantList records = PanelcoreProbe::instance().queuedRecords();
+  return records.isEmpty() ? QByteArray() : QByteArray::fromHex(records.last().toMap()["payload"].toByteArray());
+}
+
+TEST_F(ObjectsTest, LedChangeWithSendGoesOutAsTheWholeTable) {
+  UiprocDealKeyBoard keys;
+  keys.setButtonColor(UiprocEnum::E_KEY_F3, 0, 255, 0);  // stored only
+  EXPECT_TRUE(queued().empty());
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "#FF0000", UiprocEnum::E_LED_LIGHT_FLASH1, true);
+  const std::vector<Bytes> records = queued();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(text(records), text({{0xF0, 0x24, 255, 150, 0}}));
+  const QByteArray block = lastPayload();
+  ASSERT_EQ(block.size(), 150);
+  auto key = [&](int k) { return block.mid(1 + 4 * k, 4).toHex().toStdString(); };
+  EXPECT_EQ(key(UiprocEnum::E_KEY_MENU), "02ff0000");
+  EXPECT_EQ(key(UiprocEnum::E_KEY_F3).substr(2), "00ff00");
+  uint8_t sum = 0;
+  for (int i = 0; i < 149; ++i) sum = uint8_t(sum + uint8_t(block[i]));
+  EXPECT_EQ(uint8_t(block[149]), sum);
+}
+
+TEST_F(ObjectsTest, LampOnOffKeepsTheColourAndKeysWithoutLedsSendNothing) {
+  UiprocDealKeyBoard keys;
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_TBAR_TOP, "#123456", UiprocEnum::E_LED_LIGHT_ON, false);
+  keys.setButtonColorOpen(UiprocEnum::E_KEY_TBAR_TOP, false);
+  EXPECT_EQ(lastPayload().mid(1 + 4 * UiprocEnum::E_KEY_TBAR_TOP, 4).toHex().toStdString(), "00123456");
+  PanelcoreProbe::instance().clear();
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_PGM_1, "#FF0000", 1, true);
+  keys.setButtonColorOpen(UiprocEnum::E_KEY_VIEW_1, true);
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "red", 1, true);  // not a colour
+  EXPECT_TRUE(queued().empty()) << text(queued());
+}
+
+class PanelEvents : public ObjectsTest {
+ protected:
+  void SetUp() override {
+    ObjectsTest::SetUp();
+    keys_.setHoldMs(40);
+    keys_.setHoldLongMs(120);
+    keys_.setHoldVeryLongMs(200);
+    keys_.bizConnect();
+  }
+  std::vector<std::pair<int, int>> clicks() const {
+    std::vector<std::pair<int, int>> out;
+    for (const QList<QVariant>& args : spy_) out.push_back({args[0].toInt(), args[1].toInt()});
+    return out;
+  }
+  UiprocDealKeyBoard keys_;
+  QSignalSpy spy_{&keys_, &UiprocDealKeyBoard::updateButtonClick};
+};
+
+using Clicks = std::vector<std::pair<int, int>>;
+
+TEST_F(PanelEvents, AHeldKeyReportsEachStageOnceThenItsRelease) {
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 1);
+  spin(300);
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 2);
+  const int m = UiprocEnum::E_KEY_MENU;
+  EXPECT_EQ(clicks(), (Clicks{{m, 1}, {m, 4}, {m, 8}, {m, 16}, {m, 2}}));
+}
+
+TEST_F(PanelEvents, AShortPressReportsNoStageAndAReleaseStopsTheStages) {
+  const int f = UiprocEnum::E_KEY_F1, v = UiprocEnum::E_KEY_VIEW_2;
+  emit PanelcoreLink::instance().panelKey(f, 1);
+  emit PanelcoreLink::instance().panelKey(f, 2);
+  emit PanelcoreLink::instance().panelKey(v, 1);
+  spin(70);  // past the first stage only
+  emit PanelcoreLink::instance().panelKey(v, 2);
+  spin(250);
+  EXPECT_EQ(clicks(), (Clicks{{f, 1}, {f, 2}, {v, 1}, {v, 4}, {v, 2}}));
+}
+
+TEST_F(PanelEvents, OtherStatesAndDetachedObjectsHearNothing) {
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_F1, 4);  // the board's own repeat
+  keys_.bizDisconnect();
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_F1, 1);
+  spin(60);
+  EXPECT_TRUE(clicks().empty());
+}
+
+TEST_F(PanelEvents, AnalogChannelsAreTheAudioBarsAndTheTBarReportsItsPosition) {
+  QSignalSpy bars(&keys_, &UiprocDealKeyBoard::updateButtonBar);
+  QSignalSpy tbar(&keys_, &UiprocDealKeyBoard::updateTBarValue);
+  for (int channel = 0; channel <= 11; ++channel) emit PanelcoreLink::instance().panelAnalog(channel, 100 + channel);
+  emit PanelcoreLink::instance().tbarReport(1, 512);
+  const int expected[] = {UiprocEnum::E_KEY_HDMIBAR_1,  UiprocEnum::E_KEY_HDMIBAR_2,  UiprocEnum::E_KEY_HDMIBAR_3,
+                          UiprocEnum::E_KEY_HDMIBAR_4,  UiprocEnum::E_KEY_AUDIOBAR_1, UiprocEnum::E_KEY_AUDIOBAR_2,
+                          UiprocEnum::E_KEY_AUDIOBAR_3, UiprocEnum::E_KEY_AUDIOBAR_4, UiprocEnum::E_KEY_AUDIOBAR_5,
+                          UiprocEnum::E_KEY_AUDIOBAR_6};
+  ASSERT_EQ(bars.size(), 10);  // channels 0 and 11 are no bar
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(bars[i][0].toInt(), expected[i]);
+    EXPECT_EQ(bars[i][1].toInt(), 101 + i);
+  }
+  ASSERT_EQ(tbar.size(), 1);
+  EXPECT_EQ(tbar[0][0].toInt(), 512);
+}
+
+TEST_F(ObjectsTest, RepliesBecomeTheSignalsOfAttachedObjects) {
+  CUiOutputSet_VESK_Desktop attached, detached;
+  attached.bizConnect();
+  QSignalSpy format(&attached, &CUiOutputSet_VESK_Desktop::updateOutFormat);
+  QSignalSpy finished(&attached, &CUiOutputSet_VESK_Desktop::updateOutputFormatFinish);
+  QSignalSpy other(&detached, &CUiOutputSet_VESK_Desktop::updateOutFormat);
+  model_Protocoldata reply;
+  reply.command = 0x74;
+  reply.subCommand = 0x01;
+  reply.param2 = 70;
+  emit PanelcoreLink::instance().deviceReply(reply);
+  reply.subCommand = 0x00;
+  reply.param2 = 10;
+  emit PanelcoreLink::instance().deviceReply(reply);
+  reply.subCommand = 0xFF;  // a refusal
+  emit PanelcoreLink::instance().deviceReply(reply);
+  ASSERT_EQ(format.size(), 2);
+  EXPECT_EQ(format[0][0].toString(), "1080x1920@60");
+  EXPECT_EQ(format[1][0].toString(), "1920x1080@60");
+  EXPECT_TRUE(format[1][1].toBool());
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_EQ(other.size(), 0);
+  EXPECT_FALSE(attached.isOutputFormatChange("1920x1080@60"));
+  EXPECT_TRUE(attached.isOutputFormatChange("1280x720@60"));
+}
+
+TEST_F(ObjectsTest, TheLedTableTheDeviceReportsIsTheAnswerOfGetButtonColor) {
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  QSignalSpy list(&keys, &UiprocDealKeyBoard::updateButtonInfoList);
+  model_Protocoldata reply;
+  reply.command = 0xF1;
+  reply.subCommand = 0x24;
+  reply.param1 = 255;
+  QByteArray block(149, '\0');
+  block[0] = 80;
+  block[1 + 4 * 33] = 1;
+  block[2 + 4 * 33] = char(0xAB);
+  reply.payload = block + char(0);  // the sum byte is not part of the list
+  emit PanelcoreLink::instance().deviceReply(reply);
+  ASSERT_EQ(list.size(), 1);
+  const QStringList texts = list[0][0].toStringList();
+  ASSERT_EQ(texts.size(), 149);
+  EXPECT_EQ(texts[0], "50");
+  EXPECT_EQ(texts[4 * 33 + 2], "ab");  // red of key 33
+  EXPECT_EQ(PanelcoreLink::instance().led(33).red, 0xAB);
+}
+
+TEST_F(ObjectsTest, StreamUrlsGoToTheEnginesUrlFileAtMostFour) {
+  UiprocDealStream stream;
+  stream.setStreamUrlList(QVariantList{"rtmp://a.example/live/1", "short", "rtmp://b/x/2", "rtmp://c/x/3",
+                                       "rtmp://d/x/4", "rtmp://e/x/5"});
+  EXPECT_EQ(root_.readFile("/usr/bin/rtmp.ini"), "rtmp://a.example/live/1\nrtmp://b/x/2\nrtmp://c/x/3\nrtmp://d/x/4\n");
+  stream.setStreamUrlList(QVariantList{});
+  EXPECT_EQ(root_.readFile("/usr/bin/rtmp.ini"), "");
+}
+
+TEST_F(ObjectsTest, FactoryResetFlagHoldsForOneStart) {
+  CUiSystemSet_VESK_Desktop sys;
+  EXPECT_FALSE(sys.checkFactoryReset());
+  sys.setFactoryUpdate();
+  EXPECT_TRUE(sys.checkFactoryReset());
+  EXPECT_FALSE(sys.checkFactoryReset());
+}
+
+}  // namespace

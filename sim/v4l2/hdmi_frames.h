@@ -1,0 +1,65 @@
+// What the simulated FPGA sends to the processor's two HDMI-derived capture
+// ports, painted from its state file (sim/fpga/fpga_state.h):
+// - every input is a flat colour of its own with its label ("IN1".."IN5")
+//   and the frame counter;
+// - the programme is the composition of the video layers of the bank on the
+//   programme output (layer 1 over layer 0, each window scaled from the
+//   output size), black where no layer shows and while no state exists;
+// - the multiview puts the preset composition, the programme composition and
+//   the five inputs where the operator screen's preview windows cut them
+//   (on a 1280x720 picture: preset 0,0 and programme 640,0, each 640x360;
+//   inputs 320x180 at 0,360 320,360 640,360 960,360 and 0,540), scaled to
+//   the capture size.
+#pragma once
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "fpga_state.h"
+#include "nv12_canvas.h"
+#include "v4l2_sim.h"
+
+constexpr int kSimInputs = 5;
+// The flat colour of input 0-4.
+Rgb sim_input_colour(int input);
+
+class HdmiFrames : public SimFrameSource {
+ public:
+  enum Kind { Multiview, Programme };
+  explicit HdmiFrames(Kind kind) : kind_(kind) {}
+  size_t paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32_t width, uint32_t height,
+               uint64_t sequence) override;
+
+ private:
+  // A label or a frame counter at its place, stamped after the flat colours.
+  struct Label {
+    int x, y;
+    std::shared_ptr<const TextTile> text;                 // a label
+    std::vector<std::shared_ptr<const TextTile>> digits;  // a counter: the tiles of 0-9
+    size_t covered_by;                                    // rectangles from this one on lie above it
+  };
+  struct Picture {
+    std::unique_ptr<Nv12Canvas> canvas;
+    std::vector<Label> labels;
+  };
+  // Picture for a size and state, rebuilt only when either changes.
+  std::shared_ptr<const Picture> pictureFor(uint32_t width, uint32_t height);
+  std::shared_ptr<Picture> build(uint32_t width, uint32_t height, const FpgaVideoState* state) const;
+  void addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state, bool programme, int x,
+                      int y, int w, int h) const;
+  void addInput(Picture* p, std::vector<PaintRect>* rects, int input, int x, int y, int w, int h) const;
+
+  Kind kind_;
+  std::mutex mu_;
+  std::shared_ptr<const Picture> picture_;
+  uint32_t width_ = 0, height_ = 0;
+  bool have_state_ = false;
+  FpgaVideoState state_;
+  struct stat seen_ {};
+  std::chrono::steady_clock::time_point checked_{};
+};
+
+// Node descriptions of the simulated board.
+SimNodeSpec sim_multiview_node();
+SimNodeSpec sim_programme_node();

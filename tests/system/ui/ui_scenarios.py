@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Scenarios of the operator program on the simulated device: controld and
+the simulated boards run in a private network namespace with panelui in a
+window on a virtual X display (all started by the system test harness).
+Usage: ui_scenarios.py NAME --display :N --control FIFO --sim-log LOG
+--ui-log LOG. The boards are scripted through their control FIFO; touches go
+through xdotool; the screen is read with ffmpeg's x11grab; the local client
+on port 1002 sees controld's copies of the replies it gives the program.
+Exits non-zero (with the reason) when something misbehaves."""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controld"))
+from kova_peer import Frame, Peer  # noqa: E402
+
+WIDTH, HEIGHT = 1920, 1080
+MENU_KEY = 27            # the device's MENU key code
+MAIN_MENU_TILE = (0x23, 0x29, 0x2B)
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+class Screen:
+    def __init__(self, display):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def grab(self):
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                              "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1", "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        check(len(raw) == WIDTH * HEIGHT * 3, "a whole screen: %d bytes" % len(raw))
+        return raw
+
+    @staticmethod
+    def pixel(raw, x, y):
+        i = (y * WIDTH + x) * 3
+        return tuple(raw[i:i + 3])
+
+    def touch(self, x, y):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=self.env, check=True)
+
+    def wait_for(self, test, what, seconds=20):
+        end = time.monotonic() + seconds
+        while True:
+            raw = self.grab()
+            if test(raw):
+                return raw
+            check(time.monotonic() < end, what)
+            time.sleep(0.2)
+
+
+def near(a, b, tolerance=3):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class Boards:
+    def __init__(self, control, log):
+        self.control, self.log_path = control, log
+
+    def do(self, line):
+        done = "board_sim: %s\n" % line
+        with open(self.log_path) as f:
+            before = f.read().count(done)
+        with open(self.control, "w") as f:
+            f.write(line + "\n")
+        end = time.monotonic() + 3
+        while True:
+            with open(self.log_path) as f:
+                if f.read().count(done) > before:
+                    return
+            check(time.monotonic() < end, "board_sim did not take %r" % line)
+            time.sleep(0.01)
+
+
+def copies(peer, seconds, command):
+    """Reply copies of `command` that port 1002 receives within `seconds`."""
+    got, end = [], time.monotonic() + seconds
+    while time.monotonic() < end:
+        for data in peer.datagrams(0.2):
+            if data.startswith(b"<F"):
+                frame = Frame(data)
+                if frame.command == command:
+                    got.append(frame)
+        if got:
+            return got
+    return got
+
+
+def lock_menu_led_and_main_menu(args):
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    local = Peer(1002)
+    # The multiview shows the stand-in's picture feed: eight colour bars.
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 60, 300), (255, 255, 255)) and
+                    near(screen.pixel(raw, 1300, 300), (255, 0, 0)), "the multiview on screen", 60)
+
+    # The T-bar away from its ends holds the panel: a touch is refused, MENU's
+    # LED flashes (the key LED table goes to controld from port 1001) and the
+    # hint covers the window in black.
+    boards.do("panel tbar 1 512")
+    local.datagrams(0.2)
+    # The hint shows for 2.4 s; the copies wait in the socket meanwhile. The
+    # report takes its time to reach the program on a busy machine: touch
+    # again until the hint shows.
+    def hint(raw):
+        return near(screen.pixel(raw, 5, 5), (0, 0, 0), 0) and near(screen.pixel(raw, 1910, 1070), (0, 0, 0), 0)
+    end = time.monotonic() + 20
+    while True:
+        screen.touch(960, 540)
+        try:
+            screen.wait_for(hint, "the T-bar hint over the whole window", 2)
+            break
+        except AssertionError:
+            check(time.monotonic() < end, "the T-bar hint over the whole window")
+    led = copies(local, 5, 0xF0)
+    check(led, "controld's copy of its answer to the LED table reaches port 1002")
+    check(led[0].address == 1 and led[0].sequence == 0, "a copy is a notification frame: %r" % led[0])
+
+    # The T-bar at its end frees the panel; the hint goes after its time.
+    boards.do("panel tbar 1 1024")
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 1300, 300), (255, 0, 0)), "the hint has gone", 10)
+
+    # MENU pressed and released on the board: the main menu.
+    boards.do("panel key %d 1 0" % MENU_KEY)
+    boards.do("panel key %d 2 0" % MENU_KEY)
+    raw = screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 10)
+    check(near(screen.pixel(raw, 1650, 450), MAIN_MENU_TILE), "a tile of the second column")
+    with open(args.ui_log) as f:
+        log = f.read()
+    check("panelcore: network side not started" not in log, "the program's network side runs")
+
+
+SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu}
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("name", choices=sorted(SCENARIOS))
+    parser.add_argument("--display", required=True)
+    parser.add_argument("--control", required=True)
+    parser.add_argument("--sim-log", required=True)
+    parser.add_argument("--ui-log", required=True)
+    args = parser.parse_args()
+    try:
+        SCENARIOS[args.name](args)
+    except AssertionError as e:
+        print("FAILED:", e)
+        sys.exit(1)

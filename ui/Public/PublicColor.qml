@@ -1,0 +1,33 @@
+import QtQuick 2.15
+
+// Named colours of the pages.
+QtObject {
+    readonly property color pTransparent: "transparent"
+    readonly property color pWhite: "#ffffff"
+    readonly property color pBlack: "#000000"
+    readonly property color pRed: "#ff0000"
+    readonly property color pGreen: "#00ff00"
+    readonly property color pBlue: "#0000ff"
+    readonly property color pYellow: "#ffff00"
+    readonly property color pGray: "#a0a0a4"
+    readonly property color listItemBgSelColor: "#FF00B578"
+    readonly property color mainMenuEffectColor: "#FF62B853"
+    readonly property color mainMenuPIPColor: "#FF5193ED"
+    readonly property color mainMenuPTZColor: "#FF2FA7BF"
+    readonly property color mainMenuViewColor: "#FFCD9A5C"
+    readonly property color mainMenuChromaKeyColor: "#FF645CA5"
+    readonly property color mainMenuAudioColor: "#FF845ACB"
+    readonly property color mainMenuOutputColor: "#FFCA5862"
+    readonly property color effectItemColor: "#FF2C3E3B"
+    readonly property color effectItemSelColor: "#FF00B578"
+    readonly property color pipItemColor: "#FF2A323E"
+    readonly property color pipItemSelColor: "#FF5193ED"
+    readonly property color audioItemColor: "#FF3D3846"
+    readonly property color audioItemSelColor: "#FF845ACB"
+    readonly property color chromaKeyItemColor: "#FF302E40"
+    readonly property color chromaKeyItemSelColor: "#FF786CDF"
+    readonly property color chromaKeySubItemSelColor: "#FF645CA5"
+    readonly property color outputItemColor: "#2C312D"
+    readonly property color outputItemSelColor: "#32833A"
+    readonly property color sysSetFormColor: "#2C312D"
+}

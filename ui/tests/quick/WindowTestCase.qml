@@ -1,0 +1,101 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// Tests that drive the operator window ("qrc:/main.qml") as the program
+// shows it: f_window() makes one with its start-up timer stopped (the tests
+// run the ticks themselves), f_calls() reads the stand-in's call log with the
+// window's object names ("uiprocSwitch.setPIPLayer(0, true)"), f_records()
+// the records waiting in the workers' queues. The picture feeds are stopped.
+TestCase {
+    id: harness
+
+    when: windowShown
+
+    property var window: null
+    // The stand-in's class names as the window names its objects.
+    readonly property var objectNames: ({
+        "UiprocDealSdk": "uiprocDealSdk", "CUiproGetImageShareData_Desktop": "uiprocGetImageShareData",
+        "CUiSystemSet_VESK_Desktop": "uiprocSys", "CUiMCUSet_VESK_Desktop": "uiprocMcu",
+        "CUiSwitchSet_VESK_Desktop": "uiprocSwitch", "CUiAudioSet_VESK_Desktop": "uiprocAudio",
+        "CUiTransSet_VESK_Desktop": "uiprocTrans", "CUiInputSet_VESK_Desktop": "uiprocInput",
+        "CUiOutputSet_VESK_Desktop": "uiprocOutput", "CUiprocCommunication": "uiprocCommu",
+        "UiprocPublic": "uiprocPublic", "UiprocLogoSet_VESK_Desktop": "uiprocLogo", "UiprocVideoSet": "uiprocVideo",
+        "UiprocScene": "uiprocScene", "UiprocAnswerWeb": "uiprocAnswerWeb", "UiprocDealKeyBoard": "uiprocDealKeyBoard",
+        "UiprocDealStream": "uiprocDealStream", "UiprocAudioPlay": "uiprocAudioPlay",
+        "UiprocDealRecord": "uiprocDealRecord", "UiprocLedSet": "uiprocLedSet",
+        "UiprocDealDevContol": "uiprocDealDevContol", "UiprocMain": "uiProc"
+    })
+
+    // A window with its start-up done but for the ticks; the log starts empty.
+    function f_window(returns) {
+        panelcoreProbe.clear()
+        panelcoreProbe.resetStore()
+        for (var member in returns || {})
+            panelcoreProbe.setReturn(member, returns[member])
+        var component = Qt.createComponent("qrc:/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window !== null, "the window is created")
+        window.windowStart.tickTimer.stop()
+        // No pictures: the tests look at calls and state, and drawing the
+        // whole multiview every 80 ms only costs time.
+        window.kvuiproc.uiprocGetImageShareData.stopShareImageData()
+        f_clearCalls()
+        return window
+    }
+
+    function cleanup() {
+        if (window) {
+            window.destroy()
+            window = null
+            wait(0)
+        }
+        panelcoreProbe.clear()
+    }
+
+    // Empties the call log and the queues, keeping the set returns.
+    function f_clearCalls() {
+        panelcoreProbe.clearCalls()
+    }
+
+    // The calls since the last clear, creation lines left out.
+    function f_calls() {
+        return panelcoreProbe.calls().filter(function (c) { return c.indexOf("create ") !== 0 }).map(function (c) {
+            var dot = c.indexOf(".")
+            var name = objectNames[c.substring(0, dot)]
+            return name ? name + c.substring(dot) : c
+        })
+    }
+
+    // The calls of one member ("uiprocSwitch.setPstInputInfo"), with their arguments.
+    function f_callsOf(member) {
+        return f_calls().filter(function (c) { return c.indexOf(member + "(") === 0 })
+    }
+
+    // Waiting records as [command, sub-command, param1, param2, param3] lists.
+    function f_records() {
+        return panelcoreProbe.queuedRecords().map(function (r) {
+            return [r.command, r.subCommand, r.param1, r.param2, r.param3]
+        })
+    }
+
+    // A panel event as the front panel reports it.
+    function f_key(key, type) {
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonClick", [key, type]))
+    }
+
+    function f_press(key) {
+        f_key(key, 1)
+        f_key(key, 2)
+    }
+
+    // A remote request of the web page.
+    function f_remote(signal, args) {
+        verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", signal, args || []), signal)
+    }
+
+    function f_item(objectName) {
+        return findChild(window.contentItem, objectName)
+    }
+}

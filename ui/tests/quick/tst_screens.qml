@@ -1,0 +1,118 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// Pictures of the window as the operator sees it, saved as PNG files in
+// screensDir ("screens/" of the test's working folder), with the colours that
+// show each part checked at a few places.
+WindowTestCase {
+    name: "Screens"
+
+    property var pixels: null
+
+    Canvas {
+        id: reader
+        width: 1920
+        height: 1080
+        visible: false
+        renderStrategy: Canvas.Immediate
+        property string picture: ""
+        onImageLoaded: requestPaint()
+        onPaint: {
+            var ctx = getContext("2d")
+            ctx.clearRect(0, 0, width, height)
+            if (isImageLoaded(picture))
+                ctx.drawImage(picture, 0, 0)
+        }
+    }
+
+    // Grabs the window, saves it and keeps its pixels for f_pixel.
+    function f_grab(name) {
+        wait(50)
+        var saved = false
+        var path = screensDir + "/" + name + ".png"
+        var url = "file://" + path
+        verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
+        tryVerify(function () { return saved }, 5000, "saved " + path)
+        reader.picture = url
+        reader.loadImage(url)
+        tryVerify(function () { return reader.isImageLoaded(url) }, 5000)
+        reader.requestPaint()
+        wait(50)
+        pixels = reader.getContext("2d").getImageData(0, 0, 1920, 1080).data
+        return path
+    }
+
+    function f_pixel(x, y) {
+        var i = (y * 1920 + x) * 4
+        return [pixels[i], pixels[i + 1], pixels[i + 2]]
+    }
+
+    function f_near(actual, hex, tolerance, what) {
+        var want = [parseInt(hex.substr(1, 2), 16), parseInt(hex.substr(3, 2), 16), parseInt(hex.substr(5, 2), 16)]
+        for (var c = 0; c < 3; ++c)
+            verify(Math.abs(actual[c] - want[c]) <= tolerance, what + ": " + actual + " is not " + hex)
+    }
+
+    function f_screen() {
+        f_window()
+        window.isShowAllPreview = false  // the home page without the multiview
+        return window
+    }
+
+    function test_window() {
+        f_screen()
+        f_grab("window")
+        f_near(f_pixel(330, 30), "#1A1C1E", 2, "preset view's default picture")
+        f_near(f_pixel(window.gBtnSysSet.x + 4, window.gBtnSysSet.y + 20), "#303437", 2, "Settings button")
+        f_near(f_pixel(window.gBtnSource.x + 4, window.gBtnSource.y + 20), "#18191B", 2, "Source button on the home page")
+        f_near(f_pixel(5, 5), "#1A1C1E", 3, "background")
+    }
+
+    function test_main_menu() {
+        f_screen()
+        window.windowNav.f_settingsClicked()
+        f_grab("main_menu")
+        var tile = findChild(window.currentMenuForm, "menuTile1")
+        var at = tile.mapToItem(window.contentItem, 4, tile.height / 2)
+        f_near(f_pixel(Math.round(at.x), Math.round(at.y)), "#23292B", 2, "tile 1")
+        var tile8 = findChild(window.currentMenuForm, "menuTile8")
+        at = tile8.mapToItem(window.contentItem, tile8.width - 4, tile8.height - 4)
+        f_near(f_pixel(Math.round(at.x), Math.round(at.y)), "#23292B", 2, "tile 8, bottom right")
+        f_near(f_pixel(window.gBtnSysSet.x + 4, window.gBtnSysSet.y + 20), "#18191B", 2, "Settings button on the main menu")
+    }
+
+    function test_message_box() {
+        f_screen()
+        window.messageBox.f_messageText(100, window.strTips, "Start Record?")
+        f_grab("message_box")
+        f_near(f_pixel(960 - 440, 540), "#303437", 2, "the box")
+        f_near(f_pixel(960, 540 + 210 - 50), "#303437", 2, "the button band")
+        f_near(f_pixel(5, 5), "#0A0B0C", 3, "the background under the 60 % cover")
+    }
+
+    function test_lock_hint() {
+        f_screen()
+        window.lockFlag = true
+        window.windowKeys.f_refuseKey()
+        verify(window.lockFlagHint)
+        f_grab("lock_hint")
+        f_near(f_pixel(5, 5), "#000000", 0, "black over the whole window")
+        f_near(f_pixel(1915, 1075), "#000000", 0, "to the far corner")
+        var white = 0
+        for (var x = 900; x < 1020; ++x)
+            if (f_pixel(x, 460)[0] > 200)
+                ++white
+        verify(white > 20, "the padlock: " + white + " white pixels")
+    }
+
+    function test_tbar_hint() {
+        f_screen()
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTBarValue", [512]))
+        window.windowKeys.f_refuseKey()
+        verify(window.lockTbarHint)
+        f_grab("tbar_hint")
+        f_near(f_pixel(5, 5), "#000000", 0, "black over the whole window")
+        compare(findChild(window.contentItem, "lockHintText").text, "Please move T-Bar to both ends !")
+    }
+}
