@@ -9,7 +9,7 @@
 
 #include "aac_encoder.h"
 #include "audio_timing.h"
-#include "pending/outputs.h"
+#include "ndi_hx_sender.h"
 #include "pending/video.h"
 #include "pgm_audio.h"
 #include "recording_control.h"

@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "castkit_api.h"
+#include "ndi_discovery.h"
+#include "ndi_hx_sender.h"
+#include "ndi_rx_output.h"
 #include "pending/outputs.h"
 #include "pending/video.h"
 #include "recording_control.h"

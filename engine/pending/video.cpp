@@ -60,3 +60,16 @@ KV_PENDING int delay_playback_get_seconds(void) { return 10; }
 KV_PENDING int delay_playback_set_seconds(int) { return 10; }
 KV_PENDING int delay_playback_set_display_recution_of_speed(int) { return 1; }
 KV_PENDING int delay_playback_get_display_recution_of_speed(void) { return 1; }
+
+KV_PENDING bool kovavesk_hdmitx_display_is_connected(void) { return false; }
+KV_PENDING void kovavesk_hdmitx_display_get_width_height_fps(int*, int*, float*) {}
+KV_PENDING int kovavesk_hdmitx_display_push_image_start(char**, int, int, int, int) { return -1; }
+KV_PENDING int kovavesk_hdmitx_display_push_image_start_with_dts(char**, int, int, int, int, uint64_t) { return -1; }
+KV_PENDING int kovavesk_hdmitx_display_push_image_with_dts(char*, int, int, int, int, uint64_t) { return -1; }
+KV_PENDING void kovavesk_hdmitx_display_push_image_end(void) {}
+
+KV_PENDING int rkmpp_decoder_api_init(int, int, int) { return -1; }
+KV_PENDING int rkmpp_decoder_api_process(int, char*, unsigned int, char*, int*, int*, rkmpp_decoder_callback_t) {
+  return -1;
+}
+KV_PENDING void rkmpp_decoder_api_uninit(int) {}

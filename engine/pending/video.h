@@ -3,6 +3,7 @@
 // delayed replay) that the engine API calls. Until a module lands, video.cpp
 // holds a weak stand-in for each with the module's idle result.
 #pragma once
+#include <cstdint>
 
 // Programme capture on and off (the multiview's pair and its previews are in
 // video/multiview_previews.h): 1 done, 0 a failed step, -1 no capture object.
@@ -59,3 +60,25 @@ int delay_playback_get_seconds(void);
 int delay_playback_set_seconds(int seconds);                   // 1-60, only while disabled; the delay after the call
 int delay_playback_set_display_recution_of_speed(int factor);  // 1-3; the factor after the call
 int delay_playback_get_display_recution_of_speed(void);
+
+// HDMI output frame ring. A push returns the slot (0-119) or -1 when the
+// output is not connected or has no slot; a reservation hands out the slot's
+// NV12 buffer through *out and is committed with push_image_end. The size
+// query writes nothing while the output is not connected.
+bool kovavesk_hdmitx_display_is_connected(void);
+void kovavesk_hdmitx_display_get_width_height_fps(int* width, int* height, float* fps);
+int kovavesk_hdmitx_display_push_image_start(char** out, int size, int width, int height, int fourcc);
+int kovavesk_hdmitx_display_push_image_start_with_dts(char** out, int size, int width, int height, int fourcc,
+                                                      uint64_t stamp);
+int kovavesk_hdmitx_display_push_image_with_dts(char* data, int size, int width, int height, int fourcc,
+                                                uint64_t stamp);
+void kovavesk_hdmitx_display_push_image_end(void);
+
+// Hardware decoder: two instances (index 0-1). init gives the index or -1;
+// process feeds one unit and calls back for every decoded NV12 frame (data,
+// size, fourcc, horizontal stride, vertical stride), 0 or -1 when refused.
+typedef int (*rkmpp_decoder_callback_t)(char* data, int size, int fourcc, int width, int height);
+int rkmpp_decoder_api_init(int width, int height, int coding);
+int rkmpp_decoder_api_process(int index, char* data, unsigned int length, char* out_buffer, int* out_size,
+                              int* out_fourcc, rkmpp_decoder_callback_t callback);
+void rkmpp_decoder_api_uninit(int index);

@@ -1,0 +1,241 @@
+#include "ndi_rx_output.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio_file_player.h"
+#include "audio_samples.h"
+#include "avlog.h"
+#include "avqueue.h"
+#include "fourcc.h"
+#include "hdmitx_audio.h"
+#include "ndi_discovery.h"
+#include "ndi_receive.h"
+#include "pcm_fifo.h"
+#include "pending/video.h"
+#include "rga/rga_api.h"
+#include "rkrga.h"
+#include "thread_services.h"
+
+namespace {
+
+constexpr uint32_t kPcmRingSize = 65536;
+constexpr uint32_t kPcmHeadroom = 16384;
+constexpr int kPcmBlock = 4096;
+constexpr int kCodingAvc = 7;
+constexpr int kOutputCore = 1;
+constexpr uint32_t kFourccUyvy = kv_fourcc('U', 'Y', 'V', 'Y');
+constexpr int kDecodedMax = 1920 * 1088 * 3 / 2;
+
+std::mutex g_out_mutex;  // connect, disconnect and the pop calls
+std::atomic<uint8_t> g_run{0};
+_AVQueue g_video_queue;
+std::atomic<bool> g_queue_ready{false};
+std::atomic<_fifo*> g_pcm{nullptr};
+int g_decoder = -1;
+std::atomic<int> g_volume{24};
+std::thread g_video_out;
+std::thread g_audio_out;
+
+char fourccChar(int fourcc, int i) { return char((uint32_t(fourcc) >> (8 * i)) & 0xFF); }
+
+void kovavesk_ndi_rx_play_video_to_hdmitx_process() {
+  set_working_cpuCore(kOutputCore);
+  // The decoder hands frames on only to a caller that gives an out buffer.
+  std::vector<char> out(kDecodedMax);
+  while (g_run) {
+    _AVData* unit = nullptr;
+    avqueue_popAVQueue(&g_video_queue, &unit);
+    if (!unit) {
+      usleep(10000);
+      continue;
+    }
+    int out_size = 0, out_fourcc = 0;
+    rkmpp_decoder_api_process(g_decoder, reinterpret_cast<char*>(unit->data), unit->size, out.data(), &out_size,
+                              &out_fourcc, kovavesk_ndi_rx_decoder_callback);
+    avqueue_freeAvData(unit);
+  }
+}
+
+void kovavesk_ndi_rx_play_audio_to_hdmitx_process() {
+  set_working_cpuCore(kOutputCore);
+  unsigned char block[kPcmBlock];
+  while (g_run) {
+    _fifo* pcm = g_pcm;
+    if (!kovavesk_hdmitx_audio_get_pause_display() && fifo_len(pcm) >= uint32_t(kPcmBlock)) {
+      fifo_get(pcm, block, kPcmBlock);
+      // While an audio file plays it has the output to itself: the block is
+      // taken and dropped.
+      if (!kovavesk_audio_file_is_playing()) {
+        audio_volume_ctrl_cal_pcm_with_volume(AV_PCM_FORMAT_S16LE, block, kPcmBlock, g_volume);
+        kovavesk_hdmitx_audio_out_put_pcm_data(1, block, kPcmBlock);
+      }
+      usleep(50);
+    } else {
+      // A block lasts 21.3 ms: waiting 2 ms for the next costs no sound.
+      usleep(2000);
+    }
+  }
+}
+
+void disconnectLocked() {
+  if (g_run) {
+    g_run = 0;
+    ndi_rx_ctrl_disconnect_source();
+    if (g_video_out.joinable()) g_video_out.join();
+    if (g_audio_out.joinable()) g_audio_out.join();
+    g_queue_ready = false;
+    avqueue_uninitAVQueue(&g_video_queue);
+  }
+  if (g_decoder >= 0) {
+    rkmpp_decoder_api_uninit(g_decoder);
+    g_decoder = -1;
+  }
+  fifo_free(g_pcm.exchange(nullptr));
+}
+
+}  // namespace
+
+int ndi_rx_fit_nv12(const void* src, int stride_width, int stride_height, int width, int height, void* dst,
+                    int dst_width, int dst_height) {
+  if (!src || !dst || width <= 0 || height <= 0 || width > stride_width || height > stride_height) return -1;
+  rga_buffer_t s = wrapbuffer_virtualaddr_t(const_cast<void*>(src), stride_width, stride_height, stride_width,
+                                            stride_height, RGA_FORMAT_YCbCr_420_SP);
+  rga_buffer_t d = wrapbuffer_virtualaddr_t(dst, dst_width, dst_height, dst_width, dst_height, RGA_FORMAT_YCbCr_420_SP);
+  rkrga_api_hw_lock();
+  const IM_STATUS status = imcrop_t(s, d, im_rect{0, 0, width, height}, 1);
+  rkrga_api_hw_unlock();
+  return status == IM_STATUS_SUCCESS ? 1 : -1;
+}
+
+int kovavesk_ndi_rx_decoder_callback(char* data, int, int fourcc, int width, int height) {
+  int out_w = 0, out_h = 0;
+  float out_fps = 0;
+  kovavesk_hdmitx_display_get_width_height_fps(&out_w, &out_h, &out_fps);
+  if (out_w <= 0 || out_h <= 0) return 0;
+  int w = 0, h = 0;
+  float fps = 0;
+  ndi_rx_ctrl_get_source_xres_yres(&w, &h, &fps);
+  if (uint32_t(fourcc) != FOURCC_NV12) {
+    avPrintf(" ==wyl %s : not support format %c%c%c%c:(%dx%d)\n", __func__, fourccChar(fourcc, 0),
+             fourccChar(fourcc, 1), fourccChar(fourcc, 2), fourccChar(fourcc, 3), width, height);
+    return 0;
+  }
+  if (w <= 0 || h <= 0 || width < w || height < h) {
+    avPrintf(" ==wyl %s : not support res:(%dx%d)\n", __func__, width, height);
+    return 0;
+  }
+  const int slot_size = out_w * out_h * 3 / 2;
+  if (w == out_w && h == out_h && width == w && height == h) {
+    kovavesk_hdmitx_display_push_image_with_dts(data, slot_size, w, h, int(FOURCC_NV12), 0);
+    return 1;
+  }
+  // Any other size goes through one blit into an output-size slot: the
+  // decoder's alignment rows are cut off and the picture fills the output
+  // (a slot is shown at the output's size, so a smaller picture would come
+  // out with its rows and chroma misplaced).
+  char* slot = nullptr;
+  if (kovavesk_hdmitx_display_push_image_start_with_dts(&slot, slot_size, out_w, out_h, int(FOURCC_NV12), 0) < 0)
+    return 0;
+  if (w == out_w && h == out_h)
+    rkrga_simple_crop_image(data, slot, width, height, 0, 0, w, h, FOURCC_NV12);
+  else
+    ndi_rx_fit_nv12(data, width, height, w, h, slot, out_w, out_h);
+  kovavesk_hdmitx_display_push_image_end();
+  return 1;
+}
+
+int ndi_rx_frame_handler(uint8_t* video, int video_size, int width, int height, uint32_t fourcc, int64_t,
+                         uint8_t* audio, int audio_size) {
+  if (!kovavesk_hdmitx_display_is_connected()) return 0;
+  if (video && video_size > 0) {
+    if (fourcc == kFourccUyvy) {
+      int out_w = 0, out_h = 0;
+      float out_fps = 0;
+      kovavesk_hdmitx_display_get_width_height_fps(&out_w, &out_h, &out_fps);
+      char* slot = nullptr;
+      if (out_w > 0 && out_h > 0 && video_size >= width * height * 2 &&
+          kovavesk_hdmitx_display_push_image_start(&slot, out_w * out_h * 3 / 2, out_w, out_h, int(FOURCC_NV12)) >=
+              0) {
+        // Converted and fitted to the output in one blit.
+        rkrga_simple_cvtcolor_image(video, slot, width, height, kFourccUyvy, out_w, out_h, FOURCC_NV12);
+        kovavesk_hdmitx_display_push_image_end();
+      }
+    } else if (fourcc == FOURCC_H264 && g_queue_ready) {
+      avqueue_pushAVQueue_v2(&g_video_queue, video, video_size, FOURCC_H264, 0, false);
+    }
+  }
+  if (audio && audio_size > 0) {
+    _fifo* pcm = g_pcm;
+    if (pcm && fifo_len(pcm) + uint32_t(audio_size) < fifo_max_size(pcm) - kPcmHeadroom)
+      fifo_put(pcm, audio, uint32_t(audio_size));
+  }
+  return 1;
+}
+
+int kovavesk_ndi_rx_ctrl_connect_source(char* name) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  disconnectLocked();
+  _ndi_sources_t row{};
+  if (!ndi_found_source_copy(name, &row)) return 0;
+  if (!g_pcm) g_pcm = fifo_alloc(kPcmRingSize);
+  avqueue_initAVQueue(&g_video_queue, 120);
+  g_queue_ready = true;
+  if (g_decoder < 0) g_decoder = rkmpp_decoder_api_init(row.width, row.height, kCodingAvc);
+  g_run = 1;
+  g_audio_out = std::thread(kovavesk_ndi_rx_play_audio_to_hdmitx_process);
+  g_video_out = std::thread(kovavesk_ndi_rx_play_video_to_hdmitx_process);
+  ndi_rx_ctrl_connect_source(name, ndi_rx_frame_handler);
+  return 1;
+}
+
+void kovavesk_ndi_rx_ctrl_disconnect_source(void) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  disconnectLocked();
+}
+
+int kovavesk_ndi_rx_audio_set_volume(int index) {
+  if (index >= 0 && index <= 37) g_volume = index;
+  return g_volume;
+}
+
+int kovavesk_ndi_rx_audio_get_play_volume(void) { return g_volume; }
+
+int kovavesk_ndi_rx_ctrl_get_pcm_fifo_size(void) { return int(fifo_len(g_pcm)); }
+
+int kovavesk_ndi_rx_ctrl_pop_pcm_data(unsigned char* buffer, int n) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  _fifo* pcm = g_pcm;
+  if (!buffer || n <= 0 || !pcm || fifo_len(pcm) < uint32_t(n)) return 0;
+  return int(fifo_get(pcm, buffer, uint32_t(n)));
+}
+
+int kovavesk_ndi_rx_ctrl_pop_avdata(_AVData** unit) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  if (!unit || !g_queue_ready) return 0;
+  *unit = nullptr;
+  avqueue_popAVQueue(&g_video_queue, unit);
+  return *unit ? 1 : 0;
+}
+
+int kovavesk_ndi_rx_ctrl_pop_h26x_data(unsigned char* buffer, int capacity) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  if (!buffer || capacity <= 0 || !g_queue_ready) return 0;
+  return int(avqueue_popAVQueue_v2(&g_video_queue, buffer, uint32_t(capacity)));
+}
+
+void kovavesk_ndi_rx_ctrl_clear_h26x_data(void) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  if (g_queue_ready) avqueue_clearAVQueue(&g_video_queue);
+}
+
+bool ndi_rx_output_has_pcm_ring(void) { return g_pcm != nullptr; }
+bool ndi_rx_output_has_queue(void) { return g_queue_ready; }
+int ndi_rx_output_decoder(void) {
+  std::lock_guard<std::mutex> lock(g_out_mutex);
+  return g_decoder;
+}

@@ -1,0 +1,255 @@
+// The NDI sender in one process, discovery and receive in another, in a
+// private network namespace with only loopback and a link named eth0 up.
+// ffmpeg decodes what crossed the wire; the sound plays on the HDMI
+// output's mixer to a simulated card. The HDMI output's frame ring and the
+// decoder are test doubles until their modules land.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "alsa_sim.h"
+#include "audio_samples.h"
+#include "castkit_api.h"
+#include "command.h"
+#include "device_root.h"
+#include "hdmitx_audio.h"
+#include "ndi/ndi_script.h"
+#include "ndi_discovery.h"
+#include "ndi_output_doubles.h"
+#include "ndi_rx_output.h"
+#include "ndi_testkit.h"
+#include "peer_process.h"
+
+using namespace std::chrono_literals;
+namespace d = ndi_doubles;
+
+namespace {
+
+const char kName[] = "KOVA 192.168.1.20";
+constexpr int kVolume = 20;
+
+template <typename F>
+bool eventually(F&& condition, std::chrono::milliseconds limit = 15000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+// The programme as the device sends it: 1080p60, about 8 Mbit/s, a key frame
+// (with its parameter sets) every 30 frames; and a 1 kHz AAC sine.
+struct Programme {
+  std::string h264;
+  std::vector<std::vector<uint8_t>> units;
+};
+const Programme& programme() {
+  static Programme* p = [] {
+    auto* made = new Programme;
+    made->h264 = make_h264_clip(1920, 1080, 60, 120, 30, 8000);
+    made->units = ndi_script::splitAccessUnits(read_file(made->h264));
+    return made;
+  }();
+  return *p;
+}
+
+class NdiTwoProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d::reset();
+    const CommandResult link = run_command(
+        "ip link add eth0 type veth peer name eth0p && ip addr add 192.168.1.20/24 dev eth0 && "
+        "ip link set eth0 up 2>&1");
+    ASSERT_EQ(link.status, 0) << link.output;
+    peer_ = std::make_unique<SenderPeer>(
+        SENDER_PEER, std::vector<std::string>{programme().h264, aac_sine_clip().adts_path, "60"});
+    ASSERT_EQ(peer_->waitReady(20000), kName);
+  }
+  void TearDown() override {
+    kovavesk_ndi_rx_ctrl_disconnect_source();
+    if (peer_) {
+      EXPECT_EQ(peer_->stop(), 0);
+    }
+    run_command("ip link del eth0");
+  }
+  std::unique_ptr<SenderPeer> peer_;
+};
+
+std::string framemd5(const std::string& path) {
+  const CommandResult r =
+      run_command("ffmpeg -nostdin -hide_banner -loglevel error -f h264 -i '" + path + "' -f framemd5 - 2>&1");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::string lines;
+  std::istringstream in(r.output);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty() && l[0] != '#') lines += l + "\n";
+  return lines;
+}
+
+// Level and pitch of 48 kHz stereo S16 sound over frames [from, from + n),
+// in blocks of 1024 frames (what the HDMI output writes at a time). Blocks
+// of exact silence (the output's fill when no sound came in time) are
+// counted and left out.
+constexpr size_t kBlock = 1024;
+struct Sound {
+  double left_rms = 0, right_rms = 0, left_hz = 0, right_hz = 0;
+  size_t blocks = 0, silent_blocks = 0;
+};
+Sound soundOf(const std::string& bytes, size_t from, size_t n) {
+  Sound s;
+  if (bytes.size() / 4 < from + n) return s;
+  std::vector<int16_t> pcm(bytes.size() / 2);
+  std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+  double l2 = 0, r2 = 0;
+  int lx = 0, rx = 0;
+  for (size_t b = from; b + kBlock <= from + n; b += kBlock) {
+    ++s.blocks;
+    if (std::all_of(pcm.begin() + long(2 * b), pcm.begin() + long(2 * (b + kBlock)), [](int16_t v) { return v == 0; })) {
+      ++s.silent_blocks;
+      continue;
+    }
+    for (size_t i = b; i < b + kBlock; ++i) {
+      const double l = pcm[2 * i], r = pcm[2 * i + 1];
+      l2 += l * l;
+      r2 += r * r;
+      lx += i > b && (pcm[2 * (i - 1)] < 0) != (l < 0);
+      rx += i > b && (pcm[2 * (i - 1) + 1] < 0) != (r < 0);
+    }
+  }
+  const double frames = double((s.blocks - s.silent_blocks) * kBlock);
+  if (frames == 0) return s;
+  // A block has kBlock - 1 sample pairs in which to cross.
+  const double seconds = frames * double(kBlock - 1) / double(kBlock) / 48000;
+  s.left_rms = std::sqrt(l2 / frames);
+  s.right_rms = std::sqrt(r2 / frames);
+  s.left_hz = lx / seconds / 2;
+  s.right_hz = rx / seconds / 2;
+  return s;
+}
+
+// The engine's gain for a volume index, read off its volume call.
+double gainOf(int index) {
+  int16_t probe[2] = {10000, 10000};
+  audio_volume_ctrl_cal_pcm_with_volume(AV_PCM_FORMAT_S16LE, reinterpret_cast<unsigned char*>(probe), 4, index);
+  return probe[0] / 10000.0;
+}
+
+void writeUnits(const std::string& path, const std::vector<std::vector<uint8_t>>& units) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& u : units) out.write(reinterpret_cast<const char*>(u.data()), long(u.size()));
+}
+
+}  // namespace
+
+TEST_F(NdiTwoProcess, AnotherProcessFindsTheSenderByNameWithItsPictureAndRate) {
+  _ndi_sources_t* list = nullptr;
+  unsigned count = 0;
+  castkit_ndi_find_source(&list, &count, 3);
+  ASSERT_EQ(count, 1u);
+  EXPECT_STREQ(list[0].name, kName);
+  EXPECT_EQ(std::string(list[0].address).rfind("127.0.0.1:", 0), 0u);
+  EXPECT_EQ(list[0].fourcc, 0x34363248u);  // "H264"
+  EXPECT_EQ(list[0].width, 1920);
+  EXPECT_EQ(list[0].height, 1080);
+  EXPECT_FLOAT_EQ(list[0].fps, 60.0f);
+  const _ndi_sources_t* row = ndi_get_ndi_found_source_v2(kName);
+  ASSERT_NE(row, nullptr) << "the receive side's list has it too";
+  EXPECT_EQ(row->fourcc, 0x34363248u);
+}
+
+TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
+  _ndi_sources_t* list = nullptr;
+  unsigned count = 0;
+  castkit_ndi_find_source(&list, &count, 3);
+  ASSERT_EQ(count, 1u);
+  {
+    std::lock_guard<std::mutex> lock(d::state().mutex);
+    d::state().keep_units = true;
+    d::state().decode = false;
+  }
+  ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>(kName)), 1);
+  ASSERT_TRUE(eventually([] { return d::state().units_decoded >= 90; }));
+  kovavesk_ndi_rx_ctrl_disconnect_source();
+  std::vector<std::vector<uint8_t>> got;
+  {
+    std::lock_guard<std::mutex> lock(d::state().mutex);
+    got.assign(d::state().units.begin(), d::state().units.begin() + 90);
+  }
+  // The receiver starts at a key frame; from there every unit is the
+  // source's next one, byte for byte.
+  const auto& src = programme().units;
+  ASSERT_GE(got[0].size(), 5u);
+  EXPECT_EQ(got[0][4], 0x67);
+  size_t at = src.size();
+  for (size_t i = 0; i < src.size(); ++i)
+    if (src[i] == got[0]) at = i;
+  ASSERT_LT(at, src.size()) << "the first unit received is not one the peer sent";
+  std::vector<std::vector<uint8_t>> expected;
+  for (size_t k = 0; k < got.size(); ++k) expected.push_back(src[(at + k) % src.size()]);
+  for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], expected[k]) << "unit " << k;
+
+  const std::string dir = temp_dir();
+  writeUnits(dir + "/received.h264", got);
+  writeUnits(dir + "/sent.h264", expected);
+  const std::string probe = command_output("ffprobe -v error -select_streams v:0 -show_entries "
+                                           "stream=codec_name,width,height -of csv=p=0 '" +
+                                           dir + "/received.h264' 2>&1");
+  EXPECT_EQ(probe, "h264,1920,1080\n");
+  const std::string received = framemd5(dir + "/received.h264");
+  EXPECT_EQ(std::count(received.begin(), received.end(), '\n'), 90);
+  EXPECT_EQ(received, framemd5(dir + "/sent.h264"));
+}
+
+TEST_F(NdiTwoProcess, TheSoundPlaysOnBothSidesOfTheHdmiOutputAtTheVolume) {
+  TempDeviceRoot root;
+  SimCardConfig hdmi;
+  hdmi.number = 1;
+  hdmi.id = "rockchiphdmi";
+  AlsaSim sim(root.root(), {hdmi});
+  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
+  _ndi_sources_t* list = nullptr;
+  unsigned count = 0;
+  castkit_ndi_find_source(&list, &count, 3);
+  ASSERT_EQ(count, 1u);
+  ASSERT_EQ(kovavesk_ndi_rx_audio_set_volume(kVolume), kVolume);
+  ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>(kName)), 1);
+  // A second of sound (48 blocks), from a second and a half after its start.
+  auto firstSound = [](const std::string& played) {
+    size_t i = 0;
+    while (i + 1 < played.size() && played[i] == 0 && played[i + 1] == 0) i += 2;
+    return i / 4;
+  };
+  std::string played;
+  ASSERT_TRUE(eventually([&] {
+    played = sim.played(1);
+    return played.size() / 4 >= firstSound(played) + 121 * kBlock;
+  }));
+  kovavesk_ndi_rx_ctrl_disconnect_source();
+  kovavesk_hdmitx_audio_out_uninit();
+  const size_t from = firstSound(played) / kBlock * kBlock + 72 * kBlock;
+  const Sound heard = soundOf(played, from, 48 * kBlock);
+  // Under a loaded machine a late block may leave a gap; most must be sound.
+  EXPECT_LE(heard.silent_blocks, heard.blocks / 5);
+  // The reference: ffmpeg's own decode of the clip the peer sends, away from
+  // its ends, scaled by the engine's gain for the volume.
+  const std::string ref_path = temp_dir() + "/sine.s16";
+  ASSERT_EQ(run_command("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + aac_sine_clip().adts_path +
+                        "' -f s16le -ac 2 -ar 48000 '" + ref_path + "'")
+                .status,
+            0);
+  const std::vector<uint8_t> ref_bytes = read_file(ref_path);
+  const Sound ref = soundOf(std::string(ref_bytes.begin(), ref_bytes.end()), 24 * kBlock, 48 * kBlock);
+  const double gain = gainOf(kVolume);
+  ASSERT_GT(ref.left_rms, 1000);
+  EXPECT_NEAR(heard.left_rms, ref.left_rms * gain, ref.left_rms * gain * 0.05);
+  EXPECT_NEAR(heard.right_rms, ref.right_rms * gain, ref.right_rms * gain * 0.05);
+  EXPECT_NEAR(heard.left_hz, 1000, 30);
+  EXPECT_NEAR(heard.right_hz, 1000, 30);
+}

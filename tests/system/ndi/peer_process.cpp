@@ -1,0 +1,65 @@
+#include "peer_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+SenderPeer::SenderPeer(const std::string& program, const std::vector<std::string>& args) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+  fflush(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  stdin_fd_ = in[1];
+  stdout_fd_ = out[0];
+}
+
+SenderPeer::~SenderPeer() { stop(); }
+
+std::string SenderPeer::waitReady(int timeout_ms) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{stdout_fd_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[256];
+    const ssize_t n = read(stdout_fd_, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, size_t(n));
+    const size_t nl = text.find('\n');
+    if (nl != std::string::npos && text.rfind("ready ", 0) == 0) return text.substr(6, nl - 6);
+  }
+  return std::string();
+}
+
+int SenderPeer::stop() {
+  if (pid_ <= 0) return -1;
+  close(stdin_fd_);
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  pid_t r;
+  while ((r = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) usleep(10000);
+  if (r == 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+  close(stdout_fd_);
+  pid_ = -1;
+  return status;
+}
