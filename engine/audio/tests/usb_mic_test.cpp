@@ -295,11 +295,12 @@ TEST_F(MicTest, UsbidAndItsCopyFile) {
   kovavesk_usb_audio_record_init_all();
   ASSERT_TRUE(waitOpen(0));
   EXPECT_STREQ(usb_audio_record_get_usbid(0), "0d8c:0014\n") << "keeps its line break";
-  EXPECT_EQ(root.readFile("/tmp/audio_usbid"), "0d8c:0014\n");
+  // The copy is written just after the usbid is read.
+  EXPECT_TRUE(waitFor([&] { return root.readFile("/tmp/audio_usbid") == "0d8c:0014\n"; }));
   sim->unplug(2);
   ASSERT_TRUE(waitFor([&] { return closes(2) == 1; }));
   EXPECT_STREQ(usb_audio_record_get_usbid(0), "");
-  EXPECT_FALSE(root.exists("/tmp/audio_usbid")) << "removed at close";
+  EXPECT_TRUE(waitFor([&] { return !root.exists("/tmp/audio_usbid"); })) << "removed at close";
   // A line of 16 characters or more is cut to 15 and ends there.
   sim->plug(mic(2, altset("S16_LE", 2, 48000), 1000, "0d8c:0014:abcdef99"));
   ASSERT_TRUE(waitOpen(0));
