@@ -133,6 +133,10 @@ ApplicationWindow {
     property int sceneLoopTime: 10
     property int tmpViewIndex: 0
     property int ptzSceneOffset: 10
+    // How the scene save page opens: 1 from the preset, 2 from the programme;
+    // isAutoMode 1 the whole preset, 2 the enlarged view.
+    property int sceneMode: 0
+    property int isAutoMode: 0
 
     // Audio.
     property var volumeNumArr: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]

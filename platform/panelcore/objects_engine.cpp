@@ -91,3 +91,9 @@ int UiprocDealStream::getStreamTime() {
   const int seconds = startedMs_ < 0 ? 0 : int((QDateTime::currentMSecsSinceEpoch() - startedMs_) / 1000);
   return call("getStreamTime", {}, seconds).toInt();
 }
+
+void UiprocDealSdk::getRtmpAverageBpsBySecond() {
+  call("getRtmpAverageBpsBySecond");
+  const int bytesPerSecond = castkit_get_rtmp_1s_average_Bps();
+  emit sigRtmpAverageBps(bytesPerSecond, QStringLiteral("%1Kbps").arg(qMax(0, bytesPerSecond) * 8 / 1000));
+}

@@ -127,3 +127,15 @@ void UiprocAnswerWeb::getBindStreamUrl() {
   call("getBindStreamUrl");
   PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getBindStreamUrl"));
 }
+
+void UiprocDealKeyBoard::testKeyBoard(int key, int type, int detents, int reserved) {
+  call("testKeyBoard", {key, type, detents, reserved});
+  if (key == UiprocEnum::E_KEY_MenuKnob) {
+    emit updateButtonKnobMenu(type, detents);
+  } else if (type == 0) {
+    emit updateButtonClick(key, kPressed);
+    emit updateButtonClick(key, kReleased);
+  } else {
+    emit updateButtonClick(key, type);
+  }
+}

@@ -378,3 +378,34 @@ void UiprocScene::getSceneControlOnOff() {
   call("getSceneControlOnOff");
   vesk().getSceneControlOnOff(kTimeoutMs);
 }
+
+QVariantMap CUiInputSet_VESK_Desktop::getSignalSource(int kind) {
+  QVariantMap source;
+  source.insert(QStringLiteral("mediaIndex"),
+                stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_MEDIA), UiprocEnum::E_SIGNAL_VIDEO1));
+  source.insert(QStringLiteral("cpation"), stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_STILL), QString()));
+  source.insert(QStringLiteral("background"),
+                stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_BACKGROUND), QString()));
+  source.insert(QStringLiteral("logo"), stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_LOGO), QString()));
+  return call("getSignalSource", {kind}, source).toMap();
+}
+
+void UiprocLogoSet_VESK_Desktop::setLogoOnoff(int a, bool on) {
+  call("setLogoOnoff", {a, on});
+  vesk().setLogoOnoff(kTimeoutMs, a, on ? 1 : 0);
+}
+
+void UiprocLogoSet_VESK_Desktop::setLogoPosX(int a, int x) {
+  call("setLogoPosX", {a, x});
+  vesk().setLogoPosX(kTimeoutMs, 0, x);
+}
+
+void UiprocLogoSet_VESK_Desktop::setLogoPosY(int a, int y) {
+  call("setLogoPosY", {a, y});
+  vesk().setLogoPosY(kTimeoutMs, 0, y);
+}
+
+void UiprocLogoSet_VESK_Desktop::setBackGroundOnoff(int a, bool on) {
+  call("setBackGroundOnoff", {a, on});
+  vesk().setBackGroundOnoff(kTimeoutMs, a, on ? 1 : 0);
+}

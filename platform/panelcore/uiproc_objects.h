@@ -38,9 +38,13 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setStreamEnable(bool on);
   // Input 5: 1 the USB camera, anything else not.
   Q_INVOKABLE void changeInput5Source(int source);
+  // The stream's upload rate of the last second: answered by sigRtmpAverageBps.
+  Q_INVOKABLE void getRtmpAverageBpsBySecond();
 
  signals:
   void sigGetUdiskExist(bool exists);
+  // Bytes per second and the text shown ("512Kbps").
+  void sigRtmpAverageBps(int bps, const QString& text);
 };
 
 // The picture feeds behind the image providers of the image-show object.
@@ -107,7 +111,7 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getUsb2Mode();
   Q_INVOKABLE void setUsb2Mode(int mode);
   Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value);
-  Q_INVOKABLE void startSystemWorkTime() { call("startSystemWorkTime"); }
+  Q_INVOKABLE void startSystemWorkTime();
   Q_INVOKABLE bool getSystemUpdate();
   Q_INVOKABLE void setSystemUpdate(bool updated);
   // Factory reset of the switcher.
@@ -129,8 +133,14 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getPTZFocusByIndex(int camera);
   // The stored picture of a scene; empty when the scene is not stored.
   Q_INVOKABLE QString getSceneImage(int index);
+  // The camera the joystick drives (1-5) and the cameras' addresses.
+  Q_INVOKABLE void setPTZConfig(int camera, const QVariant& addresses);
+  Q_INVOKABLE void setWaitTime(int seconds);
 
  signals:
+  // Each second after startSystemWorkTime: seconds since then and the clock.
+  void updateSystemWorkTime(int seconds, const QString& clock);
+  void updateDevTemp(const QString& temp);
   void sigVersionType(int type);
   void sigNetStatus(bool up);
 };
@@ -218,6 +228,8 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   // The source a kind of input shows (input 5: video file, NDI; picture slots).
   Q_INVOKABLE void setSignalSource(int kind, int value);
   Q_INVOKABLE void setSignalStill(int slot, const QString& path);
+  // {mediaIndex, cpation, background, logo}: input 5's kind and the picture files.
+  Q_INVOKABLE QVariantMap getSignalSource(int kind);
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -283,6 +295,10 @@ class UiprocLogoSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setStillPosY(int a, int y);
   Q_INVOKABLE void setStillStyle(int a, int slot, bool fast);
   Q_INVOKABLE void setStillOnoff(int a, bool on);
+  Q_INVOKABLE void setLogoOnoff(int a, bool on);
+  Q_INVOKABLE void setLogoPosX(int a, int x);
+  Q_INVOKABLE void setLogoPosY(int a, int y);
+  Q_INVOKABLE void setBackGroundOnoff(int a, bool on);
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -308,6 +324,10 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void setCurrSceneIndex(int index);
   Q_INVOKABLE void getSceneControlTime();
   Q_INVOKABLE void getSceneControlOnOff();
+
+ signals:
+  // A layer A (0) or B (1) record as the device reports it.
+  void updateLayerInfo(const QVariant& record, int layer);
 };
 
 // Web and cloud control. Remote requests arrive only as these signals (on
@@ -367,6 +387,10 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setKeyBoardLock(bool locked);
   Q_INVOKABLE int getShortCutGroupMode();
   Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
+  // A panel event made by the virtual panel, reported back as the panel's
+  // own signal: type 0 a click (press and release), 1 press, 2 release; the
+  // menu knob turns `detents` steps (type 1 left, 0 right).
+  Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
 
   // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
   static int barKeyOfChannel(int channel);
