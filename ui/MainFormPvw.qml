@@ -25,6 +25,8 @@ FlatBgForm {
     property int blinkMs: 500
     readonly property bool enlarged: curPVWImageType !== 0
     readonly property bool touchPending: touchTimer.running
+    readonly property string strTips: qsTr("Tips")
+    readonly property string strUdiskMissing: qsTr("UDisk can't find or no enough!")
     readonly property string strStartRecord: qsTr("Start Record?")
     readonly property string strStopRecord: qsTr("Stop Record?")
     readonly property string strStartStream: qsTr("Start Stream")
@@ -97,18 +99,18 @@ FlatBgForm {
     function f_askRecord() {
         var sdk = kvuiproc.uiprocDealSdk
         if (sdk.getRecordEnable() || recordCheck)
-            messageBox.f_messageText(101, strTips, strStopRecord)
+            messageBox.f_messageText(101, page.strTips, strStopRecord)
         else if (sdk.td_getUdiskExist() && sdk.getUdiskEnough())
-            messageBox.f_messageText(100, strTips, strStartRecord)
+            messageBox.f_messageText(100, page.strTips, strStartRecord)
         else
-            messageBox.f_messageAutoCancelText(strTips, strUdiskMissing)
+            messageBox.f_messageAutoCancelText(page.strTips, page.strUdiskMissing)
     }
 
     function f_askStream() {
         if (streamCheck)
-            messageBox.f_messageText(111, strTips, strStopStream + "?")
+            messageBox.f_messageText(111, page.strTips, strStopStream + "?")
         else
-            messageBox.f_messageText(110, strTips, strStartStream + "?")
+            messageBox.f_messageText(110, page.strTips, strStartStream + "?")
     }
 
     // A touch: a second one within the double-touch time is a double touch.
@@ -180,9 +182,9 @@ FlatBgForm {
         touchTimer.stop()
         pvwAreaIndex = area
         if (area === K.E_PVW_PREVIEW || area === K.E_PVW_PREVIEW_LAYA || area === K.E_PVW_PREVIEW_LAYB) {
-            messageBox.f_messageText(8, strTips, strSaveView)
+            messageBox.f_messageText(8, page.strTips, strSaveView)
         } else if (area === K.E_PVW_ALLPREVIEW || area === K.E_PVW_ALLPREVIEW_LAYA || area === K.E_PVW_ALLPREVIEW_LAYB) {
-            messageBox.f_messageText(7, strTips, strSaveView)
+            messageBox.f_messageText(7, page.strTips, strSaveView)
         } else if (area === K.E_PVW_PGM) {
             f_leave()
             windowNav.f_loadMenu("qrc:/MenuForm_Effect_Select.qml")

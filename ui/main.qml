@@ -111,6 +111,9 @@ ApplicationWindow {
     property bool isLayerClickIng: false
     property bool isLayerPTZControl: false
     property bool isFTBClick: false
+    // Layer editing by joystick and ZOOM keys is allowed on these pages.
+    readonly property bool isLayerScale: publicForm.isMainForm || publicForm.isPipForm || publicForm.isMenuForm
+                                         || publicForm.isSceneForm
 
     // Output size and the area the layer rectangles may use.
     property int resolution_W: 1920

@@ -187,3 +187,7 @@ void CUiSystemSet_VESK_Desktop::startSystemWorkTime() {
   });
   timer->start(1000);
 }
+
+int CUiSystemSet_VESK_Desktop::getPTZSpeedByIndex(int camera) {
+  return call("getPTZSpeedByIndex", {camera}, stored(QStringLiteral("ptzSpeed/%1").arg(camera), 17)).toInt();
+}

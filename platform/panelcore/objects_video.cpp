@@ -409,3 +409,27 @@ void UiprocLogoSet_VESK_Desktop::setBackGroundOnoff(int a, bool on) {
   call("setBackGroundOnoff", {a, on});
   vesk().setBackGroundOnoff(kTimeoutMs, a, on ? 1 : 0);
 }
+
+void CUiTransSet_VESK_Desktop::setEffectTimeConfig(int time) {
+  call("setEffectTimeConfig", {time});
+  store("effectTime", time);
+}
+
+// The VISCA port of the camera at `ip`: cameras are numbered by their place
+// in the PTZ list (the list's first entry is the selected camera).
+int CUiprocCommunication::cameraPort(const QString& ip) const {
+  const QStringList config = stored("ptzConfig", QStringList()).toStringList();
+  for (int i = 1; i < config.size(); ++i)
+    if (config[i] == ip) return stored(QStringLiteral("ptzPort/%1").arg(i - 1), 1259).toInt();
+  return 1259;
+}
+
+void CUiprocCommunication::setCameraSite(int a, int site, int speed, const QString& ip) {
+  call("setCameraSite", {a, site, speed, ip});
+  if (!ip.isEmpty()) vesk().setCameraSite(model(), a, site, speed, ip, cameraPort(ip));
+}
+
+void CUiprocCommunication::setCameraColor(int index, int state, const QString& ip) {
+  call("setCameraColor", {index, state, ip});
+  if (!ip.isEmpty()) vesk().setCameraColor(model(), index, state, ip, cameraPort(ip));
+}

@@ -131,6 +131,7 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE QStringList getPTZConfig();
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
   Q_INVOKABLE int getPTZFocusByIndex(int camera);
+  Q_INVOKABLE int getPTZSpeedByIndex(int camera);
   // The stored picture of a scene; empty when the scene is not stored.
   Q_INVOKABLE QString getSceneImage(int index);
   // The camera the joystick drives (1-5) and the cameras' addresses.
@@ -214,6 +215,7 @@ class CUiTransSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getEffectModeConfig();
   Q_INVOKABLE void setEffectModeConfig(int mode);
   Q_INVOKABLE int getEffectTimeConfig();
+  Q_INVOKABLE void setEffectTimeConfig(int time);
 };
 
 // Inputs and sources.
@@ -274,6 +276,13 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE void setCameraIndex(int index);
   Q_INVOKABLE void initCameraTimes(const QString& ip, int index);
+  // Moves the camera at `ip` towards a site of the 3x3 grid (10 stops it).
+  Q_INVOKABLE void setCameraSite(int a, int site, int speed, const QString& ip);
+  // Tally of camera `index`: 0 off, 1 red on, 2 red off, 3 green on, 4 green off.
+  Q_INVOKABLE void setCameraColor(int index, int state, const QString& ip);
+
+ private:
+  int cameraPort(const QString& ip) const;
 };
 
 // Background, logo, overlay.

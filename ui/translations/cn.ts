@@ -76,6 +76,29 @@
     </message>
 </context>
 <context>
+    <name>MainFormPvw</name>
+    <message>
+        <source>Start Record?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Record?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save current View?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MenuForm</name>
     <message>
         <source>TRANSIT EFFECTS</source>
