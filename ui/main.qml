@@ -193,6 +193,11 @@ ApplicationWindow {
     property string devMac: ""
     property string currentDevTemp: "0.0"
     property int gFanIndex: 0
+    // Over-temperature: reports counted since the first above 55 °C, the
+    // warning due, the temperature picture blinking.
+    property int countTmpTimes: 0
+    property bool tempHintFlag: false
+    property bool tempFlashFlag: false
     property int screenBright: 80
     property int keyBright: 100
     property int waitTime: 15
@@ -396,7 +401,7 @@ ApplicationWindow {
             onLoaded: windowNav.f_menuLoaded()
         }
 
-        MainFormStateBar {
+        MainFormSystemBaseInfo {
             id: mainFormStateBar
             x: 0
             y: parent.height - 34 - height

@@ -191,3 +191,15 @@ void CUiSystemSet_VESK_Desktop::startSystemWorkTime() {
 int CUiSystemSet_VESK_Desktop::getPTZSpeedByIndex(int camera) {
   return call("getPTZSpeedByIndex", {camera}, stored(QStringLiteral("ptzSpeed/%1").arg(camera), 17)).toInt();
 }
+
+void CUiSystemSet_VESK_Desktop::setFan(int level) {
+  call("setFan", {level});
+  store("fan", level);
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.vesk().setFanSpeed(link.model(), level);
+}
+
+void CUiSystemSet_VESK_Desktop::getDevRecordTime() {
+  call("getDevRecordTime");
+  PanelcoreLink::instance().vesk().getDevRecordTime();
+}

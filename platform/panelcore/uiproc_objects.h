@@ -108,6 +108,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void initNtpdService() { call("initNtpdService"); }
   // Request to the switcher (temperature).
   Q_INVOKABLE void getDevTemp();
+  // Fan level 0-4.
+  Q_INVOKABLE void setFan(int level);
+  // Request of the switcher's record timer.
+  Q_INVOKABLE void getDevRecordTime();
   Q_INVOKABLE int getUsb2Mode();
   Q_INVOKABLE void setUsb2Mode(int mode);
   Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value);

@@ -218,6 +218,32 @@ void rebind(QPainter& p, const QRectF& r) {
   p.drawArc(ring, 210 * 16, 150 * 16);
 }
 
+// A layer button's icon: stacked frames, the layer's own one filled.
+void layerIcon(QPainter& p, const QRectF& r, int filled) {
+  p.setPen(pen(kWhite, 3));
+  for (int i = 0; i < 3; ++i) {
+    const QRectF f(r.left() + 6 + i * 10, r.top() + 6 + i * 8, r.width() - 36, r.height() - 30);
+    p.setBrush(i == filled ? QBrush(kWhite) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(f, 3, 3);
+  }
+}
+
+void thermometer(QPainter& p, const QRectF& r, const QColor& c) {
+  p.setPen(pen(c, 3));
+  p.setBrush(Qt::NoBrush);
+  const double cx = r.center().x();
+  p.drawRoundedRect(QRectF(cx - 5, r.top() + 3, 10, r.height() * 0.62), 5, 5);
+  p.setBrush(c);
+  p.drawEllipse(QPointF(cx, r.bottom() - 9), 8, 8);
+}
+
+// A round status mark: filled in its colour, or a ring for "off".
+void statusDot(QPainter& p, const QRectF& r, const QColor& c, bool filled) {
+  p.setPen(pen(c, 3));
+  p.setBrush(filled ? QBrush(c) : QBrush(Qt::NoBrush));
+  p.drawEllipse(r.adjusted(6, 6, -6, -6));
+}
+
 const std::vector<Picture> kPictures = {
     {"backgroundNew.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, false); }},
     {"backgroundNew2.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, true); }},
@@ -247,6 +273,37 @@ const std::vector<Picture> kPictures = {
     {"control/arrow_down.png", 14, 14, [](QPainter& p, const QRectF& r) { triangle(p, r, false); }},
     {"keyboard/backspace.png", 80, 60, backspace},
     {"public/icon_rebind.png", 48, 48, rebind},
+    {"menu_view_add.png", 120, 120,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(pen(kGrey, 8));
+       p.drawLine(QPointF(r.center().x(), r.top() + 20), QPointF(r.center().x(), r.bottom() - 20));
+       p.drawLine(QPointF(r.left() + 20, r.center().y()), QPointF(r.right() - 20, r.center().y()));
+     }},
+    {"mainform/main_layer_text_dis.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, -1); }},
+    {"mainform/main_layer_overlay.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 2); }},
+    {"mainform/main_layer_logo.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},
+    {"mainform/main_layer_b.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},
+    {"mainform/main_layer_a.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 0); }},
+    {"mainform/main_layer_bg.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 0); }},
+    {"temp_green.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0x00, 0xC0, 0x50)); }},
+    {"temp_yellow.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0xF0, 0xD0, 0x00)); }},
+    {"temp_orange.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0xF0, 0x80, 0x00)); }},
+    {"temp_red.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0xE0, 0x20, 0x20)); }},
+    {"mainform/main_sysinfo_ip.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kWhite, false); }},
+    {"mainform/main_sysinfo_datetime.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
+    {"mainform/main_sysinfo_stream.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
+    {"mainform/main_sysinfo_streaming.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xE0, 0x20, 0x20), true); }},
+    {"mainform/main_sysinfo_record.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
+    {"mainform/main_sysinfo_recording.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xE0, 0x20, 0x20), true); }},
+    {"mainform/main_sysinfo_upload_red.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xE0, 0x20, 0x20), true); }},
+    {"mainform/main_sysinfo_upload_yellow.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xF0, 0xD0, 0x00), true); }},
+    {"mainform/main_sysinfo_upload_green.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0x00, 0xC0, 0x50), true); }},
+    {"mainform/main_sysinfo_upload_off.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
 };
 
 }  // namespace
