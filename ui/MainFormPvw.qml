@@ -354,7 +354,7 @@ FlatBgForm {
         objectName: "waitLogo"
         anchors.centerIn: parent
         visible: gIsWaitWebBoot
-        source: "file:///etc/bg_default/kova_logo.png"
+        source: kvuiproc.uiprocPublic.deviceFileUrl("/etc/bg_default/kova_logo.png")
     }
 
     Image {

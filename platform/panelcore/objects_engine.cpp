@@ -97,3 +97,7 @@ void UiprocDealSdk::getRtmpAverageBpsBySecond() {
   const int bytesPerSecond = castkit_get_rtmp_1s_average_Bps();
   emit sigRtmpAverageBps(bytesPerSecond, QStringLiteral("%1Kbps").arg(qMax(0, bytesPerSecond) * 8 / 1000));
 }
+
+QString UiprocPublic::deviceFileUrl(const QString& path) const {
+  return QStringLiteral("file://") + QString::fromStdString(device_path(path.toStdString()));
+}

@@ -400,9 +400,9 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setKeyBoardLock(bool locked);
   Q_INVOKABLE int getShortCutGroupMode();
   Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
-  // A panel event made by the virtual panel, reported back as the panel's
-  // own signal: type 0 a click (press and release), 1 press, 2 release; the
-  // menu knob turns `detents` steps (type 1 left, 0 right).
+  // A panel event made by the virtual panel, reported back by every attached
+  // panel object as the board's own: type 0 a click (press and release), 1
+  // press, 2 release; the menu knob turns `detents` steps (type 1 left, 0 right).
   Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
 
   // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
@@ -463,6 +463,8 @@ class UiprocPublic : public UiprocObject {
   Q_INVOKABLE void initPath(bool udisk);
   // Whether the update package of that version is on the device.
   Q_INVOKABLE bool isUpdateFileExits(const QString& version);
+  // "file://" address of a device file (under the device root on a host).
+  Q_INVOKABLE QString deviceFileUrl(const QString& path) const;
 };
 
 // Video files.

@@ -273,6 +273,25 @@ const std::vector<Picture> kPictures = {
     {"control/arrow_down.png", 14, 14, [](QPainter& p, const QRectF& r) { triangle(p, r, false); }},
     {"keyboard/backspace.png", 80, 60, backspace},
     {"public/icon_rebind.png", 48, 48, rebind},
+    {"keyboard/icon_1.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 0); }},
+    {"keyboard/icon_2.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},
+    {"keyboard/icon_3.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 2); }},
+    {"keyboard/icon_4.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, -1); }},
+    {"keyboard/icon_5.png", 60, 50, tiles},
+    {"keyboard/icon_6.png", 60, 50, house},
+    // Shown centred on the multiview until its first picture (placed under
+    // the device root by scripts/run).
+    {"kova_logo.png", 480, 160,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(Qt::NoPen);
+       p.setBrush(kGreen);
+       p.drawRoundedRect(QRectF(r.left() + 10, r.top() + 30, 100, 100), 20, 20);
+       p.setBrush(kWhite);
+       p.drawPolygon(QPolygonF({QPointF(r.left() + 45, r.top() + 55), QPointF(r.left() + 45, r.top() + 105),
+                                QPointF(r.left() + 90, r.top() + 80)}));
+       p.setBrush(QColor(0x44, 0x48, 0x4C));
+       for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(r.left() + 140 + i * 85, r.top() + 55, 70, 50), 8, 8);
+     }},
     {"menu_view_add.png", 120, 120,
      [](QPainter& p, const QRectF& r) {
        p.setPen(pen(kGrey, 8));

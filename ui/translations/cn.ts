@@ -76,26 +76,82 @@
     </message>
 </context>
 <context>
+    <name>MainFormLayerBar</name>
+    <message>
+        <source>TEXT</source>
+        <translation>字幕</translation>
+    </message>
+    <message>
+        <source>OVERLAY</source>
+        <translation>叠加</translation>
+    </message>
+    <message>
+        <source>LOGO</source>
+        <translation>台标</translation>
+    </message>
+    <message>
+        <source>LAYER B</source>
+        <translation>图层B</translation>
+    </message>
+    <message>
+        <source>LAYER A</source>
+        <translation>图层A</translation>
+    </message>
+    <message>
+        <source>BACKGROUND</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Goto MediaForm?</source>
+        <translation>前往素材库？</translation>
+    </message>
+</context>
+<context>
     <name>MainFormPvw</name>
     <message>
         <source>Start Record?</source>
-        <translation type="unfinished"></translation>
+        <translation>开始录制？</translation>
     </message>
     <message>
         <source>Stop Record?</source>
-        <translation type="unfinished"></translation>
+        <translation>停止录制？</translation>
     </message>
     <message>
         <source>Start Stream</source>
-        <translation type="unfinished"></translation>
+        <translation>开始推流</translation>
     </message>
     <message>
         <source>Stop Stream</source>
-        <translation type="unfinished"></translation>
+        <translation>停止推流</translation>
     </message>
     <message>
         <source>Save current View?</source>
-        <translation type="unfinished"></translation>
+        <translation>保存当前场景？</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>UDisk can&apos;t find or no enough!</source>
+        <translation>未找到U盘或空间不足！</translation>
+    </message>
+</context>
+<context>
+    <name>MainFormSystemBaseInfo</name>
+    <message>
+        <source>Waring</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The temperature is too high.
+ Please check whether the fan is damaged！</source>
+        <translation>温度过高。
+ 请检查风扇是否损坏！</translation>
     </message>
 </context>
 <context>
