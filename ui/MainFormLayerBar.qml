@@ -328,6 +328,23 @@ Item {
         }
     }
 
+    // A new preset source of the selected layer on the home page: its
+    // camera for the joystick, and the F-key LEDs with the tally.
+    function f_presetSourceChanged(layer, source) {
+        if (!isLoadSceneing)
+            isEdited = true
+        if (!publicForm.isMainForm || isShowAllPreview || layerList[layer] !== 2)
+            return
+        kvuiproc.uiprocSys.setPTZConfig(source + 1, ptzIpList)
+        keyBoardFunc.f_Key_F_ColorSet()
+    }
+
+    Connections {
+        target: mainWindow
+        function onLayerPstAChanged() { bar.f_presetSourceChanged(UiprocEnum.E_LAYER_LAYERA, layerPstA) }
+        function onLayerPstBChanged() { bar.f_presetSourceChanged(UiprocEnum.E_LAYER_LAYERB, layerPstB) }
+    }
+
     Connections {
         target: kvuiproc.uiprocScene
         function onUpdateLayerInfo(record, layer) {

@@ -12,9 +12,9 @@ WindowTestCase {
 
     function f_bar(returns, layers) {
         f_window(returns)
-        window.workTime = 3
         window.layerList = layers
         window.currentLayerIndex = layers.indexOf(2)
+        window.workTime = 3
         bar = window.mainformLayerBar
         f_clearCalls()
         return bar
@@ -174,6 +174,7 @@ WindowTestCase {
     // PTZ: one site per direction while it repeats, then the stop twice.
     function test_joystick_drives_the_camera() {
         f_bar(null, [0, 0, 0, 1, 2, 0])
+        window.workTime = 1  // no LED refresh, whose tally also addresses cameras
         window.ptzIpList = ["192.168.1.50", "192.168.1.51"]
         window.isLayerClick = false
         window.isLayerPTZControl = true
