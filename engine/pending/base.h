@@ -4,9 +4,7 @@
 #include <cstdint>
 
 // Video modules, started and stopped in order by the output-format module
-// (the multiview module's pair is in video/multiview_previews.h).
-int kovavesk_csi_video_init(void);
-void kovavesk_csi_video_uninit(void);
+// (the multiview and programme modules' pairs are in video/).
 int kovavesk_hdmitx_display_init(void);
 void kovavesk_hdmitx_display_uninit(void);
 void delayed_playback_init(void);
