@@ -76,6 +76,21 @@
     </message>
 </context>
 <context>
+    <name>MainForm</name>
+    <message>
+        <source>OVERLAY</source>
+        <translation>叠加</translation>
+    </message>
+    <message>
+        <source>BackGround</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>LOGO</source>
+        <translation>台标</translation>
+    </message>
+</context>
+<context>
     <name>MainFormLayerBar</name>
     <message>
         <source>TEXT</source>
