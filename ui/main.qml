@@ -290,7 +290,10 @@ ApplicationWindow {
     function f_inPutNumToTextField(digit) { textEntry.f_inPutNumToTextField(digit) }
     function f_deleteTxtField() { textEntry.f_deleteTxtField() }
     // Hints of the hint loader.
-    function f_showSavingHint() { hintRequested("saving", []) }
+    function f_showSavingHint() {
+        hintRequested("saving", [])
+        loaderMaskHint.source = "qrc:/Public/PublicUdiskHint.qml"
+    }
     function f_showQRCodeDialog(args) { hintRequested("qrcode", args) }
 
     UiprocMain {

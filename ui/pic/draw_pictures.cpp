@@ -244,6 +244,16 @@ void statusDot(QPainter& p, const QRectF& r, const QColor& c, bool filled) {
   p.drawEllipse(r.adjusted(6, 6, -6, -6));
 }
 
+// One frame of the turning progress picture: a bright arc at step * 60°.
+void progress(QPainter& p, const QRectF& r, int step) {
+  const QRectF ring = r.adjusted(12, 12, -12, -12);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(pen(QColor(255, 255, 255, 50), 10));
+  p.drawEllipse(ring);
+  p.setPen(pen(kGreen, 10));
+  p.drawArc(ring, -step * 60 * 16, 90 * 16);
+}
+
 const std::vector<Picture> kPictures = {
     {"backgroundNew.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, false); }},
     {"backgroundNew2.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, true); }},
@@ -292,6 +302,12 @@ const std::vector<Picture> kPictures = {
        p.setBrush(QColor(0x44, 0x48, 0x4C));
        for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(r.left() + 140 + i * 85, r.top() + 55, 70, 50), 8, 8);
      }},
+    {"indeterminate1.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 0); }},
+    {"indeterminate2.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 1); }},
+    {"indeterminate3.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 2); }},
+    {"indeterminate4.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 3); }},
+    {"indeterminate5.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 4); }},
+    {"indeterminate6.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 5); }},
     {"menu_view_add.png", 120, 120,
      [](QPainter& p, const QRectF& r) {
        p.setPen(pen(kGrey, 8));

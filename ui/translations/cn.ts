@@ -232,6 +232,17 @@
     </message>
 </context>
 <context>
+    <name>PublicUdiskHint</name>
+    <message>
+        <source>The recording file is saving ....</source>
+        <translation>录制文件正在保存中....</translation>
+    </message>
+    <message>
+        <source>Keep the UDisk connected!</source>
+        <translation>请保持U盘连接！</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Tips</source>
