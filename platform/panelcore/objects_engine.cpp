@@ -19,7 +19,9 @@ constexpr int kMinStreamUrlLength = 7;  // the engine ignores shorter lines
 
 }  // namespace
 
-QString UiprocDealSdk::getSDKVersion() { return call("getSDKVersion", {}, QLatin1String(castkit_version())).toString(); }
+QString UiprocDealSdk::getSDKVersion() {
+  return call("getSDKVersion", {}, QLatin1String(castkit_version())).toString();
+}
 
 void UiprocDealSdk::setRecordEnable(bool on, int width, int height) {
   call("setRecordEnable", {on, width, height});
@@ -43,9 +45,7 @@ bool UiprocDealSdk::td_getUdiskExist() { return call("td_getUdiskExist", {}, cas
 
 bool UiprocDealSdk::getUdiskEnough() { return call("getUdiskEnough", {}, !castkit_is_no_enough_space()).toBool(); }
 
-bool UiprocDealSdk::getStreamEnable() {
-  return call("getStreamEnable", {}, castkit_rtmp_pusher_is_enabled()).toBool();
-}
+bool UiprocDealSdk::getStreamEnable() { return call("getStreamEnable", {}, castkit_rtmp_pusher_is_enabled()).toBool(); }
 
 void UiprocDealSdk::setStreamEnable(bool on) {
   call("setStreamEnable", {on});

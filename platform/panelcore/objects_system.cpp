@@ -1,7 +1,7 @@
 // System, board and path members: stored settings, the network side, and the
 // switcher requests of the system group.
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 

@@ -23,12 +23,18 @@ ModelKovaQuarn& model() { return PanelcoreLink::instance().model(); }
 // the picture layers 10 logo, 11 overlay (still), 12 background; -1 other.
 int deviceLayer(int layer) {
   switch (layer) {
-    case UiprocEnum::E_LAYER_LAYERA: return 0;
-    case UiprocEnum::E_LAYER_LAYERB: return 1;
-    case UiprocEnum::E_LAYER_LOGO: return 10;
-    case UiprocEnum::E_LAYER_STILL: return 11;
-    case UiprocEnum::E_LAYER_BG: return 12;
-    default: return -1;
+    case UiprocEnum::E_LAYER_LAYERA:
+      return 0;
+    case UiprocEnum::E_LAYER_LAYERB:
+      return 1;
+    case UiprocEnum::E_LAYER_LOGO:
+      return 10;
+    case UiprocEnum::E_LAYER_STILL:
+      return 11;
+    case UiprocEnum::E_LAYER_BG:
+      return 12;
+    default:
+      return -1;
   }
 }
 
@@ -383,7 +389,8 @@ QVariantMap CUiInputSet_VESK_Desktop::getSignalSource(int kind) {
   QVariantMap source;
   source.insert(QStringLiteral("mediaIndex"),
                 stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_MEDIA), UiprocEnum::E_SIGNAL_VIDEO1));
-  source.insert(QStringLiteral("cpation"), stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_STILL), QString()));
+  source.insert(QStringLiteral("cpation"),
+                stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_STILL), QString()));
   source.insert(QStringLiteral("background"),
                 stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_BACKGROUND), QString()));
   source.insert(QStringLiteral("logo"), stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_LOGO), QString()));

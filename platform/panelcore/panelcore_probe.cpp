@@ -49,10 +49,14 @@ void PanelcoreProbe::clearCalls() {
 namespace {
 
 QVariantMap describeRecord(const model_Protocoldata& r, bool web) {
-  return {{"command", r.command},     {"subCommand", r.subCommand},
-          {"param1", r.param1},       {"param2", r.param2},
-          {"param3", r.param3},       {"timeoutMs", r.timeoutMs},
-          {"payload", QString::fromLatin1(r.payload.toHex())}, {"text", r.text},
+  return {{"command", r.command},
+          {"subCommand", r.subCommand},
+          {"param1", r.param1},
+          {"param2", r.param2},
+          {"param3", r.param3},
+          {"timeoutMs", r.timeoutMs},
+          {"payload", QString::fromLatin1(r.payload.toHex())},
+          {"text", r.text},
           {"web", web}};
 }
 

@@ -30,8 +30,8 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setRecordEnable(bool on, int width, int height);
   Q_INVOKABLE bool getRecordEnable();
   // The programme encoder's parameters.
-  Q_INVOKABLE void setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop,
-                                 int rotation, int reserved);
+  Q_INVOKABLE void setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop, int rotation,
+                                 int reserved);
   Q_INVOKABLE bool td_getUdiskExist();
   Q_INVOKABLE bool getUdiskEnough();
   Q_INVOKABLE bool getStreamEnable();

@@ -66,7 +66,10 @@ void gear(QPainter& p, const QRectF& r, const QColor& c = kWhite) {
   for (int i = 0; i < 16; ++i) {
     const double a = i * M_PI / 8, rr = (i % 2) ? inner : outer;
     const QPointF pt(c0.x() + rr * std::cos(a), c0.y() + rr * std::sin(a));
-    if (i == 0) path.moveTo(pt); else path.lineTo(pt);
+    if (i == 0)
+      path.moveTo(pt);
+    else
+      path.lineTo(pt);
   }
   path.closeSubpath();
   p.setPen(Qt::NoPen);
@@ -91,8 +94,8 @@ void chevron(QPainter& p, const QRectF& r, bool left) {
 void padlock(QPainter& p, const QRectF& r) {
   p.setPen(pen(kWhite, r.width() / 14));
   p.setBrush(Qt::NoBrush);
-  p.drawArc(QRectF(r.left() + r.width() * 0.28, r.top() + r.height() * 0.1, r.width() * 0.44, r.height() * 0.5),
-            0, 180 * 16);
+  p.drawArc(QRectF(r.left() + r.width() * 0.28, r.top() + r.height() * 0.1, r.width() * 0.44, r.height() * 0.5), 0,
+            180 * 16);
   p.setPen(Qt::NoPen);
   p.setBrush(kWhite);
   p.drawRoundedRect(QRectF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.42, r.width() * 0.6, r.height() * 0.46),
@@ -148,7 +151,8 @@ void menuIcon(QPainter& p, const QRectF& r, int kind) {
       camera(p, r, c);
       break;
     case 3:  // scenes: three frames
-      for (int i = 0; i < 3; ++i) p.drawRect(QRectF(r.left() + w * (0.1 + i * 0.28), r.top() + h * 0.3, w * 0.22, h * 0.4));
+      for (int i = 0; i < 3; ++i)
+        p.drawRect(QRectF(r.left() + w * (0.1 + i * 0.28), r.top() + h * 0.3, w * 0.22, h * 0.4));
       break;
     case 4: {  // chroma key: a drop
       QPainterPath drop;
@@ -163,9 +167,10 @@ void menuIcon(QPainter& p, const QRectF& r, int kind) {
     }
     case 5:  // audio: a speaker and waves
       p.setBrush(c);
-      p.drawPolygon(QPolygonF({QPointF(r.left() + w * 0.15, r.top() + h * 0.4), QPointF(r.left() + w * 0.3, r.top() + h * 0.4),
-                               QPointF(r.left() + w * 0.5, r.top() + h * 0.22), QPointF(r.left() + w * 0.5, r.bottom() - h * 0.22),
-                               QPointF(r.left() + w * 0.3, r.bottom() - h * 0.4), QPointF(r.left() + w * 0.15, r.bottom() - h * 0.4)}));
+      p.drawPolygon(QPolygonF(
+          {QPointF(r.left() + w * 0.15, r.top() + h * 0.4), QPointF(r.left() + w * 0.3, r.top() + h * 0.4),
+           QPointF(r.left() + w * 0.5, r.top() + h * 0.22), QPointF(r.left() + w * 0.5, r.bottom() - h * 0.22),
+           QPointF(r.left() + w * 0.3, r.bottom() - h * 0.4), QPointF(r.left() + w * 0.15, r.bottom() - h * 0.4)}));
       p.setBrush(Qt::NoBrush);
       p.drawArc(QRectF(r.left() + w * 0.45, r.top() + h * 0.3, w * 0.2, h * 0.4), -60 * 16, 120 * 16);
       p.drawArc(QRectF(r.left() + w * 0.45, r.top() + h * 0.15, w * 0.4, h * 0.7), -60 * 16, 120 * 16);
@@ -203,9 +208,10 @@ void backspace(QPainter& p, const QRectF& r) {
   p.setPen(pen(kWhite, 5));
   p.setBrush(Qt::NoBrush);
   const double w = r.width(), h = r.height();
-  p.drawPolygon(QPolygonF({QPointF(r.left() + w * 0.1, r.center().y()), QPointF(r.left() + w * 0.3, r.top() + h * 0.25),
-                           QPointF(r.right() - w * 0.1, r.top() + h * 0.25), QPointF(r.right() - w * 0.1, r.bottom() - h * 0.25),
-                           QPointF(r.left() + w * 0.3, r.bottom() - h * 0.25)}));
+  p.drawPolygon(
+      QPolygonF({QPointF(r.left() + w * 0.1, r.center().y()), QPointF(r.left() + w * 0.3, r.top() + h * 0.25),
+                 QPointF(r.right() - w * 0.1, r.top() + h * 0.25), QPointF(r.right() - w * 0.1, r.bottom() - h * 0.25),
+                 QPointF(r.left() + w * 0.3, r.bottom() - h * 0.25)}));
   p.drawLine(QPointF(r.left() + w * 0.45, r.top() + h * 0.38), QPointF(r.left() + w * 0.7, r.bottom() - h * 0.38));
   p.drawLine(QPointF(r.left() + w * 0.7, r.top() + h * 0.38), QPointF(r.left() + w * 0.45, r.bottom() - h * 0.38));
 }
@@ -338,7 +344,8 @@ const std::vector<Picture> kPictures = {
      [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xF0, 0xD0, 0x00), true); }},
     {"mainform/main_sysinfo_upload_green.png", 40, 40,
      [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0x00, 0xC0, 0x50), true); }},
-    {"mainform/main_sysinfo_upload_off.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
+    {"mainform/main_sysinfo_upload_off.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <memory>
 
-#include "test_app.h"
 #include "panelcore_probe.h"
+#include "test_app.h"
 #include "uiproc_image_show.h"
 #include "uiproc_objects.h"
 
@@ -116,9 +116,9 @@ TEST(ImageShowTest, FeedsShowTheEnginePictures) {
   for (const Case& c : {Case{2, 0, {1920, 1080}, qRgb(200, 30, 30)}, Case{1, 1, {744, 420}, qRgb(30, 40, 220)}}) {
     SCOPED_TRACE(c.mode);
     int refreshes = 0;
-    auto connection = QObject::connect(&show, c.mode == 2 ? &UiprocImageShow::callRefreshAllMainImg
-                                                          : &UiprocImageShow::callRefreshMainImg,
-                                       [&] { ++refreshes; });
+    auto connection = QObject::connect(
+        &show, c.mode == 2 ? &UiprocImageShow::callRefreshAllMainImg : &UiprocImageShow::callRefreshMainImg,
+        [&] { ++refreshes; });
     feeds.setZarkenoPopMode(c.mode);
     if (c.mode == 2)
       feeds.getShareImageAllData();
