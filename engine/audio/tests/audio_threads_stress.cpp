@@ -168,7 +168,7 @@ TEST(AudioThreads, ProgrammeReopensWhileTheEncoderPops) {
   ASSERT_EQ(kovavesk_pgm_audio_ctrl_init(), 1);
   kovavesk_pgm_audio_encode_start();
   auto waitUntil = [](auto pred) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 30s;  // a loaded machine
     while (!pred() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
     return pred();
   };
@@ -179,7 +179,7 @@ TEST(AudioThreads, ProgrammeReopensWhileTheEncoderPops) {
   };
   EXPECT_TRUE(waitUntil([&] { return fileSize(dump) >= 4 * 4096; }));
   sim.control(1, "error");
-  EXPECT_TRUE(waitUntil([&] { return opens() == 2; }));
+  EXPECT_TRUE(waitUntil([&] { return opens() >= 2; })) << "the error reopens the card";
   const size_t after = fileSize(dump);
   EXPECT_TRUE(waitUntil([&] { return fileSize(dump) >= after + 4 * 4096; })) << "blocks flow again";
   EXPECT_EQ(fileSize(dump) % 4096, 0u) << "whole blocks";

@@ -4,62 +4,31 @@
 // through the command groups (command_groups.py).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "device_root.h"
 #include "netns.h"
+#include "peer_process.h"
 
 namespace {
-
-pid_t start(const char* path, const std::string& arg, const std::string& log, bool sim) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (sim) setenv("DEVICE_SIM", "1", 1);
-    if (arg.empty())
-      execl(path, path, static_cast<char*>(nullptr));
-    else
-      execl(path, path, arg.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void runScenario(const std::string& name) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
-    const pid_t sim = start(BOARD_SIM_PATH, root.root(), simLog, false);
+    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
     for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
-    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << readFile(simLog);
+    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << sim.log();
     root.writeFile("/dev/vendor_storage", "");  // the simulated storage, no items yet
-    const pid_t controld = start(CONTROLD_PATH, "", log, true);
+    PeerProcess controld({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && python3 command_groups.py " << name << " --log " << log << " --sim-log " << simLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    stop(controld);
-    stop(sim);
-    const std::string daemonLog = readFile(log);
+    const std::string daemonLog = controld.log();
     EXPECT_EQ(rc, 0) << "controld (last part):\n"
                      << daemonLog.substr(daemonLog.size() > 30000 ? daemonLog.size() - 30000 : 0);
   });
