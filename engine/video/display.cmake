@@ -1,0 +1,9 @@
+# The HDMI output: the display engine on the KMS port (libdrm, or the
+# simulated card of sim/kms), its control facade with the link reset, and
+# delayed replay.
+target_sources(castkit PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/kms_port.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drm_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hdmitx_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delayed_playback.cpp)
+target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/sim/kms)
