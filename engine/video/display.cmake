@@ -7,3 +7,8 @@ target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hdmitx_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delayed_playback.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/sim/kms)
+
+set(kv_display_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+kv_add_test(NAME drm_display_tests
+  SOURCES ${kv_display_tests}/drm_display_test.cpp
+  LIBS castkit kv_virtual_clock)
