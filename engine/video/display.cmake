@@ -12,3 +12,12 @@ set(kv_display_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME drm_display_tests
   SOURCES ${kv_display_tests}/drm_display_test.cpp
   LIBS castkit kv_virtual_clock)
+kv_add_test(NAME hdmitx_display_tests
+  SOURCES ${kv_display_tests}/hdmitx_display_test.cpp
+  LIBS castkit kv_stepped_clock)
+kv_add_test(NAME delayed_playback_tests
+  SOURCES ${kv_display_tests}/delayed_playback_test.cpp
+  LIBS castkit kv_virtual_clock)
+kv_add_test(NAME delayed_playback_tsan
+  SOURCES ${kv_display_tests}/delayed_playback_test.cpp
+  LIBS castkit kv_virtual_clock TSAN)
