@@ -160,18 +160,18 @@ TEST(HdmitxDisplay, UninitReleasesEverything) {
 }
 
 TEST(HdmitxDisplay, LinkResetWritesOffAt30SecondsAndOnAt35) {
-  Output out(false);  // no card: only the link reset acts
-  out.root.writeFile("/sys/class/drm/card0-HDMI-A-1/status", "");
-  out.start();
-  out.clock.advanceMs(29990);
-  EXPECT_EQ(out.root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "");
-  out.clock.advanceMs(10);
-  EXPECT_EQ(out.root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "off\n");
-  out.clock.advanceMs(4990);
-  EXPECT_EQ(out.root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "off\n");
-  out.clock.advanceMs(10);
-  EXPECT_EQ(out.root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "on\n");
-  out.root.writeFile("/sys/class/drm/card0-HDMI-A-1/status", "");
-  out.clock.advanceMs(60000);
-  EXPECT_EQ(out.root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "");  // once
+  SteppedClock clock;
+  TempDeviceRoot root;
+  root.writeFile("/sys/class/drm/card0-HDMI-A-1/status", "");
+  std::thread reset(kovavesk_hdmitx_reset_interface_4_fpga);  // the thread init starts
+  ASSERT_TRUE(clock.waitForSleepers(1));
+  clock.advanceMs(29999);
+  EXPECT_EQ(root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "");
+  clock.advanceMs(1);
+  EXPECT_EQ(root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "off\n");
+  clock.advanceMs(4999);
+  EXPECT_EQ(root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "off\n");
+  clock.advanceMs(1);
+  reset.join();  // one run: it ends after "on"
+  EXPECT_EQ(root.readFile("/sys/class/drm/card0-HDMI-A-1/status"), "on\n");
 }
