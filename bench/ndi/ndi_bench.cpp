@@ -43,6 +43,7 @@ extern "C" {
 #include "ndi_testkit.h"
 #include "netns.h"
 #include "pending/video.h"
+#include "rkmpp_decoder.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "fpga_sim.h"
 #include "main_loop.h"
 #include "panel_input.h"
-#include "pending/core.h"
+#include "hdmichip/gsv.h"
 #include "power.h"
 #include "ratio_reporter.h"
 #include "services.h"

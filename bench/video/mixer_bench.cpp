@@ -32,7 +32,7 @@
 #include "multiview.h"
 #include "out_format.h"
 #include "panel_input.h"
-#include "pending/core.h"
+#include "hdmichip/gsv.h"
 #include "scripted_chips.h"
 #include "settings.h"
 #include "take.h"

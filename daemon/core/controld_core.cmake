@@ -1,6 +1,6 @@
 # controld's core: command channels and transports, the command task and its
 # replies, the dispatcher and its table, start-up and the main loop, the crash
-# handler; the stand-ins for modules not built yet; the program itself.
+# handler; the program itself.
 target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udp.cpp
@@ -9,8 +9,7 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatch_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_loop.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/crash_handler.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../pending/core.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/crash_handler.cpp)
 
 add_executable(controld ${CMAKE_CURRENT_LIST_DIR}/controld_main.cpp)
 target_link_libraries(controld PRIVATE controld_lib)

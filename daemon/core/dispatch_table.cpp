@@ -6,7 +6,7 @@
 #include "cmd_groups.h"
 #include "cmd_reply.h"
 #include "panel_input.h"
-#include "pending/core.h"
+#include "hdmichip/gsv.h"
 #include "text_windows.h"
 #include "update.h"
 

@@ -5,7 +5,7 @@
 #include "board_link.h"
 #include "cmd_groups.h"
 #include "cmd_reply.h"
-#include "pending/core.h"
+#include "hdmichip/gsv.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "fpga_link.h"
 #include "input_signal.h"
 #include "panel_input.h"
-#include "pending/core.h"
+#include "hdmichip/gsv.h"
 #include "power.h"
 #include "services.h"
 #include "settings.h"

@@ -14,8 +14,6 @@
 #include "out_format.h"
 #include "outputs.h"
 #include "audio_mixer.h"
-#include "pending/core.h"
-#include "pending/video.h"
 #include "picture_layers.h"
 #include "settings.h"
 #include "systick.h"

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "layers.h"
-#include "pending/core.h"
-#include "pending/video.h"
+#include "hdmichip/gsv.h"
+#include "core/audio_mixer.h"
+#include "core/power.h"
 #include "picture_layers.h"
 #include "settings.h"
 #include "systick.h"

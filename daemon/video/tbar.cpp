@@ -6,7 +6,9 @@
 
 #include "fpga_link.h"
 #include "fpga_regs.h"
-#include "pending/video.h"
+#include "core/audio_mixer.h"
+#include "core/power.h"
+#include "core/views.h"
 #include "settings.h"
 #include "systick.h"
 #include "take.h"

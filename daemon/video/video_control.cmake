@@ -1,7 +1,6 @@
 # Output format and timing, layers with fades and feather, takes and the
 # T-bar, picture-in-picture and keys, outputs, the colour stage, input signal
-# state and the multiview layout, with stand-ins for the modules they call
-# that land later.
+# state and the multiview layout.
 target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/out_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layers.cpp
@@ -14,8 +13,7 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/colour_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_signal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdi_status.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/multiview.cpp
-  ${CMAKE_SOURCE_DIR}/daemon/pending/video.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/multiview.cpp)
 
 kv_add_test(NAME video_control_tests
   SOURCES

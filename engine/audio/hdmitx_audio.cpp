@@ -44,6 +44,9 @@ void take(int channel, unsigned char* block) { fifo_get(g_fifo[channel].load(), 
 void startPlayer() {
   if (g_player.joinable()) g_player.join();
   g_play_alive.store(true);
+  // Set before the thread runs: a stop that comes while the card is still
+  // opening must not be overwritten by the thread (uninit would wait forever).
+  g_play_running.store(true);
   g_player = std::thread(kovavesk_hdmitx_audio_play_process);
 }
 
@@ -164,7 +167,7 @@ void kovavesk_hdmitx_audio_play_process(void) {
   uint64_t last_write = systick_getTick_us();
   for (int c = 0; c < kChannels; ++c) fifo_reset(g_fifo[c].load());
   g_playing.store(true);
-  if (pcm_playback_init(&g_dev)) g_play_running.store(true);
+  if (!pcm_playback_init(&g_dev)) g_play_running.store(false);
   HdmitxMixMode mode;
   g_restart_pending.store(false);
   static const unsigned char kSilence[kHdmitxAudioBlock] = {};

@@ -140,6 +140,9 @@ void record_thread_process(pcm_dev_info_t* dev) {
              int(block.size()), int(dev->bits_per_frame), int(r));
     }
     if (r > 0 && dev->data_callback) dev->data_callback(block.data(), int32_t(r * frame_bytes));
+    // Periods shorter than the pause (above 56 kHz) would overrun the card:
+    // read on at once while a whole period is already waiting.
+    if (r > 0 && snd_pcm_avail(dev->handle) >= snd_pcm_sframes_t(period)) continue;
     systick_delayMs(18);
   }
   printf("==wyl %s,%d, exit ----\n", __func__, __LINE__);

@@ -1,7 +1,9 @@
 // Engine API: USB speaker, USB microphones and the USB Audio Class gadget's
 // USB2 mode, forwarded to the audio engine.
 #include "castkit_api.h"
-#include "pending/audio.h"
+#include "uac_gadget.h"
+#include "usb_mic.h"
+#include "usb_speaker.h"
 
 void castkit_usb_audio_playback_enable(bool on) { kovavesk_usb_audio_playback_enable(on); }
 

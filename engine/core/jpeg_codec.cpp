@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../pending/pictures.h"
+#include "avlog.h"
 #include "picture_codecs.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "systick.h"
 #include "thread_services.h"
 #include "video/multiview_previews.h"
+#include "video/programme_video.h"
 
 namespace {
 constexpr const char* kFormatFile = "/usr/sddata/out_format.sav";

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../pending/pictures.h"
+#include "avlog.h"
 #include "picture_codecs.h"
 
 uint8_t* read_file2buffer(const char* path, uint64_t* size) {

@@ -22,8 +22,7 @@ add_library(kv_picture_codecs OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/picture_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png_codec.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pixel_convert.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../pending/pictures.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/pixel_convert.cpp)
 target_include_directories(kv_picture_codecs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kv_picture_codecs PUBLIC PkgConfig::KV_CODEC_LIBS ${KV_LIBYUV} opencv_core opencv_imgproc)
 
@@ -33,7 +32,7 @@ target_link_libraries(castkit PRIVATE PkgConfig::KV_CODEC_LIBS ${KV_LIBYUV} open
 kv_add_test(NAME picture_codec_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_codec_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/png_codec_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/pixel_convert_test.cpp
-  LIBS kv_picture_codecs)
+  LIBS castkit PkgConfig::KV_CODEC_LIBS ${KV_LIBYUV})
 
 # H.264 parameter-set parser.
 add_library(kv_h264_sps OBJECT ${CMAKE_CURRENT_LIST_DIR}/h264_sps.cpp)

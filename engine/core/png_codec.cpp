@@ -11,7 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-#include "../pending/pictures.h"
+#include "avlog.h"
 #include "picture_codecs.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "pcm_fifo.h"
 #include "pending/video.h"
 #include "rga/rga_api.h"
+#include "rkmpp_decoder.h"
 #include "rkrga.h"
 #include "thread_services.h"
 

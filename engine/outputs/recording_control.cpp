@@ -15,6 +15,7 @@
 
 #include "avlog.h"
 #include "pending/video.h"
+#include "video/h26x_encoder_ctrl.h"
 #include "record_ctrl.h"
 #include "udisk_ctrl.h"
 

@@ -5,20 +5,6 @@
 #pragma once
 #include <cstdint>
 
-// Programme capture on and off (the multiview's pair and its previews are in
-// video/multiview_previews.h): 1 done, 0 a failed step, -1 no capture object.
-int kovavesk_start_csi_capture_vdieo(void);
-int kovavesk_stop_csi_capture_vdieo(void);
-
-// Stored programme-encoder parameters: the first and last values are ignored
-// on set and read back as 0; a NULL pointer is skipped. Both return 0.
-int kovavesk_set_h26x_encoder_params(int channel, int kbps, int width, int height, int fps, int gop, int rotation,
-                                     int last);
-int kovavesk_get_h26x_encoder_params(int* channel, int* kbps, int* width, int* height, int* fps, int* gop,
-                                     int* rotation, int* last);
-// Asks the running programme encoder for an IDR frame; lost while none runs.
-void kovavesk_h26x_encoder_set_idr(void);
-
 // USB camera on the HDMI output.
 void kovavesk_uvc_camera_enable(bool on);
 bool kovavesk_uvc_camera_is_enable(void);
@@ -51,12 +37,3 @@ void html_overlay_stop(void);
 // The HDMI output and delayed replay are declared by their modules.
 #include "delayed_playback.h"
 #include "hdmitx_display.h"
-
-// Hardware decoder: two instances (index 0-1). init gives the index or -1;
-// process feeds one unit and calls back for every decoded NV12 frame (data,
-// size, fourcc, horizontal stride, vertical stride), 0 or -1 when refused.
-typedef int (*rkmpp_decoder_callback_t)(char* data, int size, int fourcc, int width, int height);
-int rkmpp_decoder_api_init(int width, int height, int coding);
-int rkmpp_decoder_api_process(int index, char* data, unsigned int length, char* out_buffer, int* out_size,
-                              int* out_fourcc, rkmpp_decoder_callback_t callback);
-void rkmpp_decoder_api_uninit(int index);

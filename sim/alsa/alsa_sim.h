@@ -18,6 +18,12 @@
 //   hold MS    the next transfer takes MS milliseconds with the card's clock
 //              stopped (a stalled card), then succeeds
 //   dry        the next position query reports the card ran dry
+//   gone       the device was unplugged: opens and every transfer fail with
+//              ENODEV (written by unplug())
+//
+// Plugging: plug() adds a card (its folder, its line in "cards", its
+// configuration) and unplug() takes it away again, as the kernel does when a
+// USB sound device comes and goes.
 #pragma once
 #include <string>
 #include <vector>
@@ -50,6 +56,24 @@ struct SimCardConfig {
 // The /proc/asound/cards text of a set of cards.
 std::string alsa_sim_cards_text(const std::vector<SimCardConfig>& cards);
 
+// One alternate setting of a USB audio interface.
+struct SimUsbAltset {
+  int interface = 1;
+  int altset = 1;
+  std::string format = "S16_LE";
+  int channels = 2;
+  std::vector<int> rates = {48000};
+};
+// "/proc/asound/cardN/stream0" as the kernel's USB audio driver writes it:
+// "<longname> : USB Audio", then the Playback and Capture sections.
+std::string alsa_sim_usb_stream0(const std::string& longname, const std::vector<SimUsbAltset>& playback,
+                                 const std::vector<SimUsbAltset>& capture);
+// A paced USB sound card: its stream0 from the alternate settings, and the
+// card's formats, rates and channel counts limited to what they offer.
+SimCardConfig alsa_sim_usb_card(int number, const std::string& id, const std::string& product,
+                                const std::vector<SimUsbAltset>& playback, const std::vector<SimUsbAltset>& capture,
+                                const std::string& usbid = "0d8c:0014");
+
 class AlsaSim {
  public:
   // Writes "<root>/etc/asound.sim.conf", the state folder "<root>/sim/alsa"
@@ -59,6 +83,10 @@ class AlsaSim {
   ~AlsaSim();
   AlsaSim(const AlsaSim&) = delete;
   AlsaSim& operator=(const AlsaSim&) = delete;
+
+  // Adds the card (replacing one with the same number) or removes it.
+  void plug(const SimCardConfig& card);
+  void unplug(int number);
 
   const std::string& configPath() const { return config_; }
   const std::string& stateDir() const { return state_; }
@@ -74,6 +102,9 @@ class AlsaSim {
 
  private:
   std::string file(int card, const char* suffix) const;
+  void writeCards();
+  std::string root_;
+  std::vector<SimCardConfig> cards_;
   std::string config_;
   std::string state_;
   std::string previous_;

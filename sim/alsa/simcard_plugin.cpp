@@ -145,6 +145,15 @@ void stopClock(Card* c) {
   timerfd_settime(c->timer, 0, &its, nullptr);
 }
 
+// The card ran dry (or its capture overran): its clock stops, but the timer
+// keeps waking a poller, which is then told of the error. Disarming it could
+// leave a writer that checked for room just before the xrun in poll forever.
+void markXrun(Card* c) {
+  advance(c);
+  c->running = false;
+  c->xrun = true;
+}
+
 int simStart(snd_pcm_ioplug_t* io) {
   Card* c = cardOf(io);
   logLine(c, "start");
@@ -159,21 +168,25 @@ int simStop(snd_pcm_ioplug_t* io) {
   return 0;
 }
 
+// An unplugged device: every call on it fails from then on.
+bool gone(Card* c) {
+  std::string cmd;
+  return takeCommand(c, {"gone"}, &cmd, false);
+}
+
 snd_pcm_sframes_t simPointer(snd_pcm_ioplug_t* io) {
   Card* c = cardOf(io);
   std::string cmd;
   if (c->xrun) return -EPIPE;
   if (takeCommand(c, {"dry"}, &cmd)) {
-    stopClock(c);
-    c->xrun = true;
+    markXrun(c);
     logLine(c, "xrun injected");
     return -EPIPE;
   }
   advance(c);
   const bool dry = isPlayback(c) ? c->hw > c->appl : c->hw > c->appl + io->buffer_size;
   if (dry) {
-    stopClock(c);
-    c->xrun = true;
+    markXrun(c);
     // A drain ends this way too: everything written has been played.
     if (io->state == SND_PCM_STATE_DRAINING)
       logLine(c, "drained at %llu", static_cast<unsigned long long>(c->hw));
@@ -251,6 +264,10 @@ void fillCapture(Card* c, uint8_t* p, uint64_t position, snd_pcm_uframes_t frame
 snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
                               snd_pcm_uframes_t size) {
   Card* c = cardOf(io);
+  if (gone(c)) {
+    logLine(c, "fault gone");
+    return -ENODEV;
+  }
   if (c->fail_rest) {
     c->fail_rest = false;
     logLine(c, "fault rest of short transfer");
@@ -357,6 +374,10 @@ int simPollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, 
     }
   }
   *revents = 0;
+  if (c->xrun) {
+    *revents = POLLERR;  // the waiter learns of the xrun from the stream's state
+    return 0;
+  }
   if (!c->running) return 0;
   advance(c);
   if (isPlayback(c)) {
@@ -523,11 +544,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC(kvsim) {
   c->capture_file = cfg.capture_file ? cfg.capture_file : "";
   c->log_fd = open(path(c, ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   std::string refused;
-  if (takeCommand(c, {"refuse"}, &refused, false)) {
+  if (takeCommand(c, {"refuse", "gone"}, &refused, false)) {
     logLine(c, "open refused");
     close(c->log_fd);
     delete c;
-    return -EBUSY;
+    return refused == "gone" ? -ENODEV : -EBUSY;
   }
   if (stream == SND_PCM_STREAM_PLAYBACK && c->record)
     c->play_fd = open(path(c, ".play").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

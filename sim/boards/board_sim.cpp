@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pty_link.h"
+
 namespace {
 
 constexpr int kFrameLen = 19;  // "<T" or "<F", 16 hex digits, ">"
@@ -40,28 +42,7 @@ size_t blockAfter(const uint8_t* f) {
 }  // namespace
 
 SimBoard::SimBoard(std::string name, std::string link_path) : name_(std::move(name)), link_(std::move(link_path)) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_ < 0) return;
-  if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    close(master_);
-    master_ = -1;
-    return;
-  }
-  const char* slave_name = ptsname(master_);
-  slave_ = open(slave_name, O_RDWR | O_NOCTTY);
-  if (slave_ >= 0) {
-    termios tio{};
-    tcgetattr(slave_, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave_, TCSANOW, &tio);
-  }
-  unlink(link_.c_str());
-  if (symlink(slave_name, link_.c_str()) != 0) {
-    perror("SimBoard: symlink");
-    close(master_);
-    master_ = -1;
-    return;
-  }
+  if (!openLinkedPty(link_, 0, &master_, &slave_, "SimBoard")) return;
   reader_ = std::thread([this] { readLoop(); });
 }
 

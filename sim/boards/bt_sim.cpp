@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "pty_link.h"
+
 namespace {
 
 uint32_t steadyMs() {
@@ -22,28 +24,7 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 SimBtModule::SimBtModule(std::string link_path, Mode mode, Clock now_ms)
     : link_(std::move(link_path)), mode_(mode), clock_(std::move(now_ms)) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (master_ < 0) return;
-  if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    close(master_);
-    master_ = -1;
-    return;
-  }
-  const char* slave_name = ptsname(master_);
-  slave_ = open(slave_name, O_RDWR | O_NOCTTY);
-  if (slave_ >= 0) {
-    termios tio{};
-    tcgetattr(slave_, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave_, TCSANOW, &tio);
-  }
-  unlink(link_.c_str());
-  if (symlink(slave_name, link_.c_str()) != 0) {
-    perror("SimBtModule: symlink");
-    close(master_);
-    master_ = -1;
-    return;
-  }
+  if (!openLinkedPty(link_, O_NONBLOCK, &master_, &slave_, "SimBtModule")) return;
   if (mode_ == Mode::Thread) reader_ = std::thread([this] { readLoop(); });
 }
 

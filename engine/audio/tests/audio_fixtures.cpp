@@ -55,6 +55,22 @@ std::string audio_fixture(const std::string& name) {
   return path;
 }
 
+std::string audio_tone_raw(int rate, int channels, int hz) {
+  const std::string name = "tone-" + std::to_string(hz) + "-" + std::to_string(rate) + "-" + std::to_string(channels);
+  static Folder folder;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  const std::string path = folder.path + "/" + name + ".s16";
+  if (fs::exists(path)) return path;
+  // One expression a channel: ffmpeg's own mono to stereo would lower the level by 3 dB.
+  std::string expr;
+  for (int c = 0; c < channels; ++c) expr += (c ? "|" : "") + std::string("0.5*sin(2*PI*") + std::to_string(hz) + "*t)";
+  const auto r = run_command("ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'aevalsrc=" + expr +
+                             ":s=" + std::to_string(rate) + ":d=1' -f s16le '" + path + "' 2>&1");
+  if (r.status != 0) throw std::runtime_error("ffmpeg failed for " + name + ": " + r.output);
+  return path;
+}
+
 std::string ffmpeg_reference_pcm(const std::string& path) {
   return run_command("ffmpeg -hide_banner -loglevel error -i '" + path + "' -ar 48000 -ac 2 -f s16le - 2>/dev/null")
       .output;

@@ -13,6 +13,10 @@
 // "jump.mkv"   FLAC whose time stamps jump by an hour after 0.5 s
 std::string audio_fixture(const std::string& name);
 
+// 1 s of a 1 kHz tone at half scale as raw interleaved S16_LE (ffmpeg's
+// aevalsrc), every channel alike: a simulated card loops it seamlessly.
+std::string audio_tone_raw(int rate, int channels, int hz = 1000);
+
 // `ffmpeg -i path -ar 48000 -ac 2 -f s16le -`: 48 kHz stereo S16.
 std::string ffmpeg_reference_pcm(const std::string& path);
 

@@ -1,6 +1,7 @@
 // Threads meeting in the audio modules: run in the ASan build (LeakSanitizer
 // and use-after-free checks) and as a ThreadSanitizer target.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,9 +14,15 @@
 #include "alsa_sim.h"
 #include "audio_file_player.h"
 #include "audio_fixtures.h"
+#include "audio_timing.h"
 #include "device_root.h"
 #include "hdmitx_audio.h"
+#include "pgm_audio.h"
 #include "systick_clock.h"
+#include "uac_gadget.h"
+#include "uevent_sim.h"
+#include "usb_mic.h"
+#include "usb_speaker.h"
 
 namespace {
 
@@ -132,6 +139,112 @@ TEST(AudioThreads, HdmiOutputPutsWhileItStopsAndStarts) {
   std::vector<unsigned char> block(4096, 9);
   kovavesk_hdmitx_audio_out_put_pcm_data(0, block.data(), 4096);
   EXPECT_EQ(kovavesk_hdmitx_audio_dev_pcm_data_len(0), held);
+}
+
+size_t fileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+}
+
+// The programme card fails a read: the detect thread closes and reopens it
+// while the encode thread goes on popping the programme queue, and the dump
+// file grows again afterwards.
+TEST(AudioThreads, ProgrammeReopensWhileTheEncoderPops) {
+  TempDeviceRoot root;
+  SimCardConfig programme;
+  programme.number = 1;
+  programme.id = "rockchiprk356_1";
+  programme.playback = false;
+  programme.capture = true;
+  programme.record = true;
+  AlsaSim sim(root.root(), {programme});
+  AudioTiming& t = audio_timing();
+  t.pgm_first_open_wait_ms = 0;
+  t.pgm_search_sleep_ms = 10;
+  t.pgm_detect_pass_ms = 50;
+  root.writeFile("/tmp/write_pgm_data", "");
+  const std::string dump = root.prepare("/tmp/pgm_audio_pcm_file");
+  g_kovavesk_pgm_dump_file = fopen(dump.c_str(), "wb+");
+  ASSERT_EQ(kovavesk_pgm_audio_ctrl_init(), 1);
+  kovavesk_pgm_audio_encode_start();
+  auto waitUntil = [](auto pred) {
+    const auto end = std::chrono::steady_clock::now() + 30s;  // a loaded machine
+    while (!pred() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    return pred();
+  };
+  auto opens = [&] {
+    int n = 0;
+    for (const auto& line : sim.log(1)) n += line.find("open capture") != std::string::npos;
+    return n;
+  };
+  EXPECT_TRUE(waitUntil([&] { return fileSize(dump) >= 4 * 4096; }));
+  sim.control(1, "error");
+  EXPECT_TRUE(waitUntil([&] { return opens() >= 2; })) << "the error reopens the card";
+  const size_t after = fileSize(dump);
+  EXPECT_TRUE(waitUntil([&] { return fileSize(dump) >= after + 4 * 4096; })) << "blocks flow again";
+  EXPECT_EQ(fileSize(dump) % 4096, 0u) << "whole blocks";
+  kovavesk_pgm_audio_encode_stop();
+  kovavesk_pgm_audio_ctrl_uninit();
+  fclose(g_kovavesk_pgm_dump_file);
+  g_kovavesk_pgm_dump_file = nullptr;
+  t = AudioTiming();
+}
+
+// The USB paths' producers keep going while their devices come and go: the
+// speaker's puts while it is unplugged and plugged, the gadget's pushes while
+// the host starts and stops recording, and microphones switched on and off.
+TEST(AudioThreads, UsbPathsWhileDevicesComeAndGo) {
+  TempDeviceRoot root;
+  setenv("DEVICE_SIM", "1", 1);
+  SimCardConfig gadget;
+  gadget.number = 3;
+  gadget.id = "UAC1Gadget";
+  gadget.playback = gadget.capture = true;
+  gadget.record = false;
+  SimCardConfig speaker = alsa_sim_usb_card(2, "Speaker", "Acme Speaker", {SimUsbAltset{}}, {});
+  speaker.record = false;
+  SimCardConfig mic = alsa_sim_usb_card(4, "Mic", "Acme Mic", {}, {SimUsbAltset{}});
+  AlsaSim sim(root.root(), {speaker, gadget, mic});
+  root.prepare("/tmp/x");
+  AudioTiming& t = audio_timing();
+  t.speaker_detect_pass_ms = 20;
+  t.mic_detect_pass_ms = 20;
+  t.uac_search_sleep_ms = 10;
+  t.uac_monitor_pass_ms = 20;
+  t.uevent_idle_ms = 10;
+  ASSERT_EQ(kovavesk_usb_audio_playback_init_all(), 1);
+  kovavesk_usb_audio_record_init_all();
+  uac_process_api_init(nullptr);
+  std::atomic<bool> run{true};
+  std::thread producer([&] {
+    std::vector<unsigned char> block(4096, 3);
+    while (run.load()) {
+      kovavesk_usb_audio_playback_put_pcm_data(block.data(), 4096);
+      uac_process_api_push_pcm_data_to_playback_vector(block.data(), 4096);
+      uac_process_api_enable_record_pcm(kovavesk_usb_audio_playback_dev_is_found());
+      (void)usb_audio_record_get_usbid(0);
+      std::this_thread::sleep_for(3ms);
+    }
+  });
+  for (int round = 0; round < 4; ++round) {
+    uevent_sim_send(root.root(), uevent_sim_uac_stream("IN", round % 2 ? "OFF" : "ON"));
+    uevent_sim_send(root.root(), uevent_sim_uac_stream("OUT", round % 2 ? "OFF" : "ON"));
+    kovavesk_usb_audio_record_enable(round % 2 == 1);
+    std::this_thread::sleep_for(120ms);
+    sim.unplug(2);
+    std::this_thread::sleep_for(80ms);
+    sim.plug(speaker);
+  }
+  run = false;
+  producer.join();
+  kovavesk_usb_audio_playback_uninit_all();
+  kovavesk_usb_audio_record_uninit_all();
+  uac_process_api_uninit();
+  // Stopped: nothing is kept any more.
+  EXPECT_EQ(uac_process_api_push_pcm_data_to_playback_vector(std::vector<unsigned char>(4096).data(), 4096), 0);
+  EXPECT_STREQ(usb_audio_record_get_usbid(0), "");
+  t = AudioTiming();
+  unsetenv("DEVICE_SIM");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "fourcc.h"
 #include "pending/video.h"
+#include "rkmpp_decoder.h"
 
 namespace ndi_doubles {
 

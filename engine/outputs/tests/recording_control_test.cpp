@@ -19,6 +19,7 @@
 #include "castkit_api.h"
 #include "device_root.h"
 #include "pending/video.h"
+#include "video/h26x_encoder_ctrl.h"
 #include "record_ctrl.h"
 #include "record_file_size.h"
 #include "recording_media.h"

@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -20,37 +18,12 @@
 #include "device_root.h"
 #include "netns.h"
 #include "panelcore_link.h"
+#include "peer_process.h"
 #include "test_app.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
 
 namespace {
-
-pid_t start(const char* path, const std::string& arg, const std::string& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (arg.empty())
-      execl(path, path, static_cast<char*>(nullptr));
-    else
-      execl(path, path, arg.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool until(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
@@ -115,12 +88,12 @@ bool controldAnswers(int ms) {
 void boards(const std::string& control, const std::string& log, const std::string& line) {
   const std::string done = "board_sim: " + line + "\n";
   size_t before = 0;
-  for (size_t at = readFile(log).find(done); at != std::string::npos; at = readFile(log).find(done, at + 1)) ++before;
+  for (size_t at = readText(log).find(done); at != std::string::npos; at = readText(log).find(done, at + 1)) ++before;
   std::ofstream(control) << line << "\n";
   ASSERT_TRUE(until(
       [&] {
         size_t n = 0;
-        const std::string text = readFile(log);
+        const std::string text = readText(log);
         for (size_t at = text.find(done); at != std::string::npos; at = text.find(done, at + 1)) ++n;
         return n > before;
       },
@@ -133,11 +106,11 @@ TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
   const int status = run_in_private_netns([&] {
     const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
     const std::string control = root.root() + "/dev/boards.ctl";
-    setenv("DEVICE_SIM", "1", 1);
-    pid_t sim = start(BOARD_SIM_PATH, root.root(), simLog);
-    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
-    pid_t controld = start(CONTROLD_PATH, "", log);
-    ASSERT_TRUE(controldAnswers(15000)) << readFile(log);
+    setenv("DEVICE_SIM", "1", 1);  // for the stand-in in this process and the programs it starts
+    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
+    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << sim.log();
+    PeerProcess controld({CONTROLD_PATH}, log);
+    ASSERT_TRUE(controldAnswers(15000)) << readText(log);
     Listener other(1002);
     ASSERT_TRUE(other.bound());
 
@@ -188,7 +161,7 @@ TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
           return false;
         },
         5000))
-        << readFile(log);
+        << readText(log);
     model_Protocoldata answer;
     for (const auto& r : replies)
       if (r[0].value<model_Protocoldata>().command == 0xA2) answer = r[0].value<model_Protocoldata>();
@@ -206,11 +179,9 @@ TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
     bool ledCopy = false;
     for (int i = 0; i < 30 && !ledCopy; ++i)
       for (const std::string& d : other.take(200)) ledCopy = ledCopy || d.compare(0, 8, "<F0100f0") == 0;
-    EXPECT_TRUE(ledCopy) << readFile(log);
+    EXPECT_TRUE(ledCopy) << readText(log);
 
     PanelcoreLink::instance().stopNetwork();
-    stop(controld);
-    stop(sim);
   });
   EXPECT_EQ(status, 0);
 }

@@ -304,3 +304,56 @@ TEST_F(AlsaSimTest, BlockingWritesArePaced) {
 }
 
 }  // namespace
+
+// stream0 as the kernel's USB audio driver lays it out.
+TEST(AlsaSimUsb, Stream0Layout) {
+  SimUsbAltset out;
+  SimUsbAltset in1{2, 1, "S16_LE", 1, {48000, 44100}};
+  SimUsbAltset in2{2, 2, "S24_3LE", 2, {96000}};
+  EXPECT_EQ(alsa_sim_usb_stream0("Acme Mic at usb-xhci-hcd.0.auto-1, full speed", {out}, {in1, in2}),
+            "Acme Mic at usb-xhci-hcd.0.auto-1, full speed : USB Audio\n"
+            "\nPlayback:\n  Status: Stop\n"
+            "  Interface 1\n    Altset 1\n    Format: S16_LE\n    Channels: 2\n"
+            "    Endpoint: 0x01 (1 OUT) (ADAPTIVE)\n    Rates: 48000\n    Bits: 16\n    Channel map: FL FR\n"
+            "\nCapture:\n  Status: Stop\n"
+            "  Interface 2\n    Altset 1\n    Format: S16_LE\n    Channels: 1\n"
+            "    Endpoint: 0x82 (2 IN) (ASYNC)\n    Rates: 48000, 44100\n    Bits: 16\n    Channel map: MONO\n"
+            "  Interface 2\n    Altset 2\n    Format: S24_3LE\n    Channels: 2\n"
+            "    Endpoint: 0x82 (2 IN) (ASYNC)\n    Rates: 96000\n    Bits: 24\n    Channel map: FL FR\n");
+  const SimCardConfig c = alsa_sim_usb_card(5, "Device", "Acme Mic", {}, {in1, in2});
+  EXPECT_FALSE(c.playback);
+  EXPECT_TRUE(c.capture);
+  EXPECT_EQ(c.formats, "S16_LE S24_3LE");
+  EXPECT_EQ(c.rates, "48000 44100 96000");
+  EXPECT_EQ(c.channels_min, 1);
+  EXPECT_EQ(c.channels_max, 2);
+}
+
+// Plugging adds the card's folder, line and configuration; unplugging takes
+// them away and fails what is still open on it.
+TEST_F(AlsaSimTest, PlugAndUnplug) {
+  AlsaSim sim(root.root(), {card(0, "rockchiphdmi")});
+  SimCardConfig usb = alsa_sim_usb_card(2, "Device", "Acme Speaker", {SimUsbAltset{}}, {});
+  sim.plug(usb);
+  EXPECT_NE(root.readFile("/proc/asound/cards").find(" 2 [Device         ]: USB-Audio - Device"), std::string::npos);
+  EXPECT_TRUE(root.exists("/proc/asound/card2/pcm0p/info"));
+  EXPECT_EQ(root.readFile("/proc/asound/card2/usbid"), "0d8c:0014\n");
+  snd_pcm_t* pcm = nullptr;
+  ASSERT_EQ(snd_pcm_open(&pcm, "hw:2,0", SND_PCM_STREAM_PLAYBACK, 0), 0);
+  ASSERT_EQ(snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, 48000, 1, 100000), 0);
+  std::vector<int16_t> block(2048);
+  EXPECT_EQ(snd_pcm_writei(pcm, block.data(), 1024), 1024);
+
+  sim.unplug(2);
+  EXPECT_FALSE(root.exists("/proc/asound/card2"));
+  EXPECT_EQ(root.readFile("/proc/asound/cards").find("Device"), std::string::npos);
+  EXPECT_EQ(snd_pcm_writei(pcm, block.data(), 1024), -ENODEV);
+  snd_pcm_close(pcm);
+  EXPECT_LT(snd_pcm_open(&pcm, "hw:2,0", SND_PCM_STREAM_PLAYBACK, 0), 0);
+
+  sim.plug(usb);  // plugged in again: opens and plays
+  ASSERT_EQ(snd_pcm_open(&pcm, "hw:2,0", SND_PCM_STREAM_PLAYBACK, 0), 0);
+  ASSERT_EQ(snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, 48000, 1, 100000), 0);
+  EXPECT_EQ(snd_pcm_writei(pcm, block.data(), 1024), 1024);
+  snd_pcm_close(pcm);
+}

@@ -1,9 +1,8 @@
 // Starts controld in a fresh device root and its own network namespace, with
 // serial port 0 on a pseudo-terminal at its device path, and runs one
 // scenario of the Python client against it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -33,6 +32,8 @@ class Controld {
       dup2(out, 1);
       dup2(out, 2);
       close(pty_);
+      // The simulated FPGA, so that takes and register reads complete.
+      setenv("DEVICE_SIM", "1", 1);
       execl(CONTROLD_PATH, "controld", static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -13,6 +13,9 @@ from kova_peer import Frame, Peer, request
 
 LISTED = {0x22, 0x24, 0x25, 0x26, 0x68, 0x69, 0x6A, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7D, 0x81,
           0x84, 0x85, 0x86, 0x88, 0x89, 0x8B, 0x8C, 0x8D, 0x8E, 0x92, 0x9A, 0xA0, 0xA2, 0xF0, 0xF1}
+# Never answered with sub-command 0: reserved 0x77, T-bar report other than
+# 24, key LED defaults (0x26), unlisted network sub-command (0x8E).
+UNANSWERED_SUB0 = {0x26, 0x77, 0x8E, 0xA2}
 
 
 def check(cond, what):
@@ -95,15 +98,18 @@ def command_sweep(args):
     for cmd in range(256):
         # A late or extra reply would carry another sequence number and fail
         # the next command's check, so the quiet time can be short.
-        got = c.ask(request(0, cmd, cmd, 0), first=0.15 if cmd in (0x77, 0xA2) else 1.0, quiet=0.003)
+        # Sub-command 0 of some groups acts at length (0x74 sets the output
+        # format, 0x78 runs a take) or is never answered (0x26, 0x8E).
+        first = 0.3 if cmd in UNANSWERED_SUB0 else 8.0 if cmd in LISTED else 1.0
+        got = c.ask(request(0, cmd, cmd, 0), first=first, quiet=0.003)
         ctx = "command 0x%02x: %r" % (cmd, got)
         check(all((f.address, f.sequence, f.command) == (0, cmd, cmd) for f in got), ctx)
-        if cmd in (0x77, 0xA2):  # reserved; T-bar report other than 24
+        if cmd in UNANSWERED_SUB0:
             check(got == [], ctx)
         elif cmd == 0xA0:
             check(len(got) == 1 and got[0].data == (0, 0, 0) and got[0].sub == 0, ctx)
         elif cmd in LISTED:
-            check(len(got) <= 1, ctx)  # the group decides; never more than one reply
+            check(len(got) == 1, ctx)  # every group answers its sub-command 0 once
         else:
             check(len(got) == 1 and got[0].negative, ctx)
     got = c.ask(request(0, 1, 0xA2, 24), quiet=0.1)

@@ -257,10 +257,14 @@ TEST(ControldRoundTrip, AnswersCarryTheRecordsSeqAndCommand) {
       {"getButtonBrightness", [](Builders& b) { b.vesk.getButtonBrightness(b.kova); }, Answer::Any, {}},
       // Blocks: the payload follows the frame on the same channel.
       {"setLayerParam block", [](Builders& b) { b.vesk.setLayerParam(b.scene, 0); }, Answer::Any, {}},
-      {"setEdidInputPort block", [](Builders& b) { b.vesk.setEdidInputPort(0, 1, b.kova); }, Answer::Any, {}},
-      {"zorv setStreamOnoff block",
+      // 0xF0 0x0C and 0xB4 are no blocks the device takes: consumed, unanswered.
+      {"setEdidInputPort block: consumed, unanswered",
+       [](Builders& b) { b.vesk.setEdidInputPort(0, 1, b.kova); },
+       Answer::None,
+       {}},
+      {"zorv setStreamOnoff block (0xF0 0xB4): consumed, unanswered",
        [](Builders& b) { b.zorv.setStreamOnoff(b.zorvModel, 1, "rtmp://127.0.0.1/live", "key"); },
-       Answer::Any,
+       Answer::None,
        {}},
       {"getInputPortInfo read", [](Builders& b) { b.vesk.getInputPortInfo(b.kova); }, Answer::Any, {}},
       {"read_kovaSN read", [](Builders& b) { b.tool.read_kovaSN(800); }, Answer::Any, {}},

@@ -7,9 +7,7 @@
 // window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +25,7 @@
 #include "hdmi_frames.h"
 #include "multiview_previews.h"
 #include "netns.h"
+#include "peer_process.h"
 #include "v4l2_port.h"
 #include "v4l2_sim.h"
 
@@ -55,33 +54,6 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return done();
-}
-
-pid_t start(const std::vector<std::string>& argv, const std::string& log, bool device_sim) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (device_sim) setenv("DEVICE_SIM", "1", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The input a composition shows at its centre: its layer 0, full screen,
@@ -133,11 +105,11 @@ TEST(TakeThroughControld, PanelTakePutsThePresetInputOnTheProgrammeCaptures) {
     root.prepare(kPreviewJpegFile);
 
     const std::string boards_log = r + "/boards.log", chips_log = r + "/chips.log", log = r + "/controld.log";
-    const pid_t boards = start({BOARD_SIM_PATH, r}, boards_log, false);
-    const pid_t chips = start({HDMICHIP_SIM_PATH, r}, chips_log, false);
+    PeerProcess boards({BOARD_SIM_PATH, r}, boards_log);
+    PeerProcess chips({HDMICHIP_SIM_PATH, r}, chips_log);
     ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl") && root.exists("/dev/hdmichip.ctl"); }, 5000))
-        << readFile(boards_log) << readFile(chips_log);
-    const pid_t controld = start({CONTROLD_PATH}, log, true);
+        << boards.log() << chips.log();
+    PeerProcess controld({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
 
     // The engine's side: programme capture under its supervisor, multiview
     // previews cut into windows.
@@ -154,7 +126,7 @@ TEST(TakeThroughControld, PanelTakePutsThePresetInputOnTheProgrammeCaptures) {
     FpgaVideoState s;
     const bool up = waitFor(
         [&] { return fpga_state_read(&s) && fullScreenInput(s, true) >= 0 && fullScreenInput(s, false) >= 0; }, 40000);
-    EXPECT_TRUE(up) << readFile(r + "/tmp/fpga_sim.state") << readFile(log).substr(0, 4000);
+    EXPECT_TRUE(up) << readText(r + "/tmp/fpga_sim.state") << controld.log().substr(0, 4000);
     if (up) {
       const int before = fullScreenInput(s, true), preset = fullScreenInput(s, false);
       ASSERT_NE(before, preset);
@@ -162,7 +134,7 @@ TEST(TakeThroughControld, PanelTakePutsThePresetInputOnTheProgrammeCaptures) {
       EXPECT_TRUE(programmeWindowShows(before)) << "programme window before the take";
 
       panel(r, "panel frame 0x78 0 0 0 0");  // the take key: cut from preset to programme
-      EXPECT_TRUE(programmeShows(preset)) << "programme frames after the take\n" << readFile(log).substr(0, 4000);
+      EXPECT_TRUE(programmeShows(preset)) << "programme frames after the take\n" << controld.log().substr(0, 4000);
       EXPECT_TRUE(programmeWindowShows(preset)) << "programme window after the take";
       ASSERT_TRUE(fpga_state_read(&s));
       EXPECT_EQ(fullScreenInput(s, true), preset);
@@ -173,9 +145,6 @@ TEST(TakeThroughControld, PanelTakePutsThePresetInputOnTheProgrammeCaptures) {
     kovavesk_dvp_video_uninit();
     kovavesk_qt_display_set_mode_crop_pvw_image(0);
     v4l2_use_port(nullptr);
-    stop(controld);
-    stop(chips);
-    stop(boards);
   });
   EXPECT_EQ(status, 0);
 }

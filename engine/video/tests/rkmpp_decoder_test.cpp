@@ -1,0 +1,196 @@
+// The hardware decoder as the HDMI output's sources use it: two instances,
+// the first picture announced before any comes out, NV12 at the decoder's
+// strides, pictures equal to ffmpeg's own decoding, and a destruction that
+// waits for a call still inside.
+#include "rkmpp_decoder.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/md5.h>
+#include <libavutil/mem.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "command.h"
+#include "fourcc.h"
+#include "media_fixture.h"
+
+namespace {
+
+constexpr int kAvc = 7;
+
+struct Picture {
+  int size, fourcc, hs, vs;
+  std::string md5;  // of the picture cropped to the stream's lines
+};
+std::vector<Picture> g_pictures;
+int g_lines = 1080, g_columns = 1920;
+
+std::string md5_of_cropped(const char* data, int hs, int vs) {
+  AVMD5* md5 = av_md5_alloc();
+  av_md5_init(md5);
+  for (int y = 0; y < g_lines; ++y)
+    av_md5_update(md5, reinterpret_cast<const uint8_t*>(data) + size_t(y) * hs, size_t(g_columns));
+  const char* uv = data + size_t(hs) * vs;
+  for (int y = 0; y < g_lines / 2; ++y)
+    av_md5_update(md5, reinterpret_cast<const uint8_t*>(uv) + size_t(y) * hs, size_t(g_columns));
+  uint8_t sum[16];
+  av_md5_final(md5, sum);
+  av_free(md5);
+  char hex[33];
+  for (int i = 0; i < 16; ++i) snprintf(hex + 2 * i, 3, "%02x", sum[i]);
+  return hex;
+}
+
+int record(char* data, int size, int fourcc, int hs, int vs) {
+  g_pictures.push_back(Picture{size, fourcc, hs, vs, md5_of_cropped(data, hs, vs)});
+  return 0;
+}
+
+class Decoder : public ::testing::Test {
+ protected:
+  void SetUp() override { g_pictures.clear(); }
+  void TearDown() override {
+    rkmpp_decoder_api_uninit(0);
+    rkmpp_decoder_api_uninit(1);
+  }
+  int feed(int index, std::vector<uint8_t> unit) {
+    int size = 0, fourcc = 0;
+    return rkmpp_decoder_api_process(index, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), out_.data(),
+                                     &size, &fourcc, record);
+  }
+  std::vector<char> out_ = std::vector<char>(1920 * 1088 * 3 / 2);
+};
+
+TEST_F(Decoder, TwoInstancesAndAFreedIndexIsReused) {
+  EXPECT_EQ(rkmpp_decoder_api_init(1920, 1080, kAvc), 0);
+  EXPECT_EQ(rkmpp_decoder_api_init(1280, 720, kAvc), 1);
+  EXPECT_EQ(rkmpp_decoder_api_init(640, 480, kAvc), -1);
+  rkmpp_decoder_api_uninit(-1);  // a user whose creation failed
+  rkmpp_decoder_api_uninit(2);
+  rkmpp_decoder_api_uninit(0);
+  rkmpp_decoder_api_uninit(0);  // not running: ignored
+  EXPECT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 0);
+  int w = 0, h = 0;
+  rkmpp_decoder_get_width_height_fps(0, &w, &h, nullptr);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+}
+
+TEST_F(Decoder, RefusesUnknownOrStoppedInstancesAndEmptyUnits) {
+  std::vector<uint8_t> unit{0, 0, 0, 1, 0x65, 0};
+  EXPECT_EQ(feed(0, unit), -1) << "not running";
+  EXPECT_EQ(feed(2, unit), -1);
+  EXPECT_EQ(feed(-1, unit), -1);
+  ASSERT_EQ(rkmpp_decoder_api_init(1920, 1080, kAvc), 0);
+  EXPECT_EQ(feed(0, {}), -1);
+  int size = 0, fourcc = 0;
+  EXPECT_EQ(rkmpp_decoder_api_process(0, nullptr, 10, out_.data(), &size, &fourcc, record), -1);
+  EXPECT_EQ(feed(0, std::vector<uint8_t>(64, 0x5a)), 0) << "garbage is logged, not reported";
+}
+
+// A 1080-line x264 clip: the first unit gives no picture (the decoder
+// announces its size); then every picture comes out NV12 at 1920 x 1088 and,
+// cropped to 1080 lines, equals what ffmpeg decodes.
+TEST_F(Decoder, PicturesEqualFfmpegsFrameMd5) {
+  std::unique_ptr<const MediaFixture> clip(MediaFixture::make(1920, 1080, 30, 1, 4000));
+  ASSERT_EQ(rkmpp_decoder_api_init(1920, 1080, kAvc), 0);
+  ASSERT_EQ(feed(0, clip->video_units[0]), 0);
+  EXPECT_TRUE(g_pictures.empty()) << "first unit: info change, no frame";
+  for (size_t i = 1; i < clip->video_units.size(); ++i) ASSERT_EQ(feed(0, clip->video_units[i]), 0);
+  std::istringstream ref(
+      command_output("ffmpeg -v error -i '" + clip->h264_path + "' -vsync passthrough -pix_fmt nv12 -f framemd5 -"));
+  std::vector<std::string> expected;
+  for (std::string line; std::getline(ref, line);)
+    if (!line.empty() && line[0] != '#') expected.push_back(line.substr(line.rfind(',') + 2));
+  ASSERT_EQ(expected.size(), clip->video_units.size());
+  ASSERT_EQ(g_pictures.size(), expected.size());
+  for (size_t i = 0; i < g_pictures.size(); ++i) {
+    EXPECT_EQ(g_pictures[i].hs, 1920);
+    EXPECT_EQ(g_pictures[i].vs, 1088);
+    EXPECT_EQ(g_pictures[i].size, 1920 * 1088 * 3 / 2);
+    EXPECT_EQ(uint32_t(g_pictures[i].fourcc), FOURCC_NV12);
+    EXPECT_EQ(g_pictures[i].md5, expected[i]) << "picture " << i;
+  }
+}
+
+std::string md5_of(const char* data, size_t size) {
+  uint8_t sum[16];
+  av_md5_sum(sum, reinterpret_cast<const uint8_t*>(data), size);
+  char hex[33];
+  for (int i = 0; i < 16; ++i) snprintf(hex + 2 * i, 3, "%02x", sum[i]);
+  return hex;
+}
+
+// Without a callback the picture is copied de-strided into the caller's
+// buffer, which the caller sized for the decoder's configured size: a stream
+// with larger pictures never writes past it (ASan watches the exact buffer).
+TEST_F(Decoder, WithoutCallbackPicturesAreCopiedTightlyAndNeverPastTheCallersBuffer) {
+  std::unique_ptr<const MediaFixture> clip(MediaFixture::make(320, 240, 30, 1, 500));
+  ASSERT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 0);
+  std::vector<char> out(320 * 240 * 3 / 2);
+  int size = 0, fourcc = 0;
+  for (const auto& u : clip->video_units) {
+    std::vector<uint8_t> unit = u;
+    ASSERT_EQ(rkmpp_decoder_api_process(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), out.data(),
+                                        &size, &fourcc, nullptr),
+              0);
+  }
+  EXPECT_EQ(size, 320 * 240 * 3 / 2);
+  EXPECT_EQ(uint32_t(fourcc), FOURCC_NV12);
+  const std::string ref = command_output("ffmpeg -v error -i '" + clip->h264_path +
+                                         "' -vsync passthrough -pix_fmt nv12 -f framemd5 - | tail -1");
+  EXPECT_EQ(md5_of(out.data(), out.size()), ref.substr(ref.rfind(',') + 2, 32)) << "the last picture";
+
+  std::unique_ptr<const MediaFixture> larger(MediaFixture::make(640, 480, 30, 1, 500));
+  ASSERT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 1);
+  std::vector<char> small(320 * 240 * 3 / 2, 0x11);
+  for (const auto& u : larger->video_units) {
+    std::vector<uint8_t> unit = u;
+    rkmpp_decoder_api_process(1, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), small.data(), &size,
+                              &fourcc, nullptr);
+  }
+  EXPECT_EQ(small.front(), 0x11) << "nothing copied";
+}
+
+// Destruction while the source's thread is inside a call (here in its
+// callback): the context must outlive the call. ASan reports any use of it
+// after it is freed.
+std::atomic<bool> g_in_callback{false};
+std::atomic<bool> g_callback_done{false};
+int slow_record(char* data, int size, int fourcc, int hs, int vs) {
+  g_in_callback = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  record(data, size, fourcc, hs, vs);
+  g_callback_done = true;
+  return 0;
+}
+
+TEST_F(Decoder, UninitWaitsForACallInProgress) {
+  std::unique_ptr<const MediaFixture> clip(MediaFixture::make(320, 240, 30, 1, 500));
+  ASSERT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 0);
+  g_lines = 240, g_columns = 320;
+  std::thread source([&] {
+    for (const auto& u : clip->video_units) {
+      std::vector<uint8_t> unit = u;
+      int size = 0, fourcc = 0;
+      if (rkmpp_decoder_api_process(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), out_.data(), &size,
+                                    &fourcc, slow_record) < 0)
+        break;
+    }
+  });
+  while (!g_in_callback) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  rkmpp_decoder_api_uninit(0);
+  EXPECT_TRUE(g_callback_done) << "the context went while a call was inside";
+  source.join();
+  g_lines = 1080, g_columns = 1920;
+  EXPECT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 0);
+}
+
+}  // namespace

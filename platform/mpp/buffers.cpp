@@ -1,0 +1,164 @@
+// Buffer groups and buffers: plain heap memory, or a mapping of an imported
+// descriptor. A group lives until its handle is put and its last buffer is
+// released.
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+namespace mpp {
+namespace {
+
+void group_unref(Group* g) {
+  if (g && g->refs.fetch_sub(1) == 1) delete g;
+}
+
+}  // namespace
+
+Buffer* buffer_new(Group* g, size_t size) {
+  if (!g || size == 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g->mutex);
+    if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size))
+      return nullptr;
+    ++g->live;
+    g->used += size;
+  }
+  auto* b = new Buffer;
+  b->ptr = static_cast<uint8_t*>(calloc(1, size));
+  if (!b->ptr) {
+    delete b;
+    std::lock_guard<std::mutex> lock(g->mutex);
+    --g->live;
+    g->used -= size;
+    return nullptr;
+  }
+  b->size = size;
+  b->group = g;
+  g->refs.fetch_add(1);
+  return b;
+}
+
+void buffer_ref(Buffer* b) {
+  if (b) b->refs.fetch_add(1);
+}
+
+void buffer_unref(Buffer* b) {
+  if (!b || b->refs.fetch_sub(1) != 1) return;
+  if (b->mapped)
+    munmap(b->ptr, b->size);
+  else if (!b->foreign)
+    free(b->ptr);
+  if (Group* g = b->group) {
+    {
+      std::lock_guard<std::mutex> lock(g->mutex);
+      --g->live;
+      g->used -= b->size;
+    }
+    group_unref(g);
+  }
+  delete b;
+}
+
+}  // namespace mpp
+
+using namespace mpp;
+
+MPP_RET mpp_buffer_group_get_internal(MppBufferGroup* group, MppBufferType type) {
+  if (!group) return MPP_ERR_NULL_PTR;
+  auto* g = new Group;
+  g->type = type;
+  *group = g;
+  return MPP_OK;
+}
+
+MPP_RET mpp_buffer_group_get_external(MppBufferGroup* group, MppBufferType type) {
+  return mpp_buffer_group_get_internal(group, type);
+}
+
+MPP_RET mpp_buffer_group_put(MppBufferGroup group) {
+  if (!group) return MPP_ERR_NULL_PTR;
+  group_unref(static_cast<Group*>(group));
+  return MPP_OK;
+}
+
+MPP_RET mpp_buffer_group_clear(MppBufferGroup group) {
+  // Nothing is pooled: buffers are freed as they are released.
+  return group ? MPP_OK : MPP_ERR_NULL_PTR;
+}
+
+MPP_RET mpp_buffer_group_limit_config(MppBufferGroup group, size_t size, int count) {
+  if (!group || count < 0) return MPP_ERR_VALUE;
+  auto* g = static_cast<Group*>(group);
+  std::lock_guard<std::mutex> lock(g->mutex);
+  g->limit_size = size;
+  g->limit_count = count;
+  return MPP_OK;
+}
+
+size_t mpp_buffer_group_usage(MppBufferGroup group) {
+  if (!group) return 0;
+  auto* g = static_cast<Group*>(group);
+  std::lock_guard<std::mutex> lock(g->mutex);
+  return g->used;
+}
+
+MPP_RET mpp_buffer_get(MppBufferGroup group, MppBuffer* buffer, size_t size) {
+  if (!group || !buffer) return MPP_ERR_NULL_PTR;
+  *buffer = buffer_new(static_cast<Group*>(group), size);
+  return *buffer ? MPP_OK : MPP_ERR_MALLOC;
+}
+
+MPP_RET mpp_buffer_import_with_tag(MppBufferGroup group, MppBufferInfo* info, MppBuffer* buffer, const char*,
+                                   const char*) {
+  if (!info || !buffer || info->size == 0) return MPP_ERR_NULL_PTR;
+  *buffer = nullptr;
+  auto* b = new Buffer;
+  b->size = info->size;
+  b->fd = info->fd;
+  if (info->fd >= 0) {
+    void* p = mmap(nullptr, info->size, PROT_READ | PROT_WRITE, MAP_SHARED, info->fd, 0);
+    if (p == MAP_FAILED) p = mmap(nullptr, info->size, PROT_READ, MAP_SHARED, info->fd, 0);
+    if (p == MAP_FAILED) {
+      delete b;
+      return MPP_NOK;
+    }
+    b->ptr = static_cast<uint8_t*>(p);
+    b->mapped = true;
+  } else if (info->ptr) {
+    b->ptr = static_cast<uint8_t*>(info->ptr);
+    b->foreign = true;
+  } else {
+    delete b;
+    return MPP_ERR_NULL_PTR;
+  }
+  if (auto* g = static_cast<Group*>(group)) {
+    std::lock_guard<std::mutex> lock(g->mutex);
+    ++g->live;
+    g->used += b->size;
+    g->refs.fetch_add(1);
+    b->group = g;
+  }
+  *buffer = b;
+  return MPP_OK;
+}
+
+MPP_RET mpp_buffer_put(MppBuffer buffer) {
+  if (!buffer) return MPP_ERR_NULL_PTR;
+  buffer_unref(static_cast<Buffer*>(buffer));
+  return MPP_OK;
+}
+
+MPP_RET mpp_buffer_put_with_caller(MppBuffer buffer, const char*) { return mpp_buffer_put(buffer); }
+
+MPP_RET mpp_buffer_inc_ref(MppBuffer buffer) {
+  if (!buffer) return MPP_ERR_NULL_PTR;
+  buffer_ref(static_cast<Buffer*>(buffer));
+  return MPP_OK;
+}
+
+void* mpp_buffer_get_ptr(MppBuffer buffer) { return buffer ? static_cast<Buffer*>(buffer)->ptr : nullptr; }
+size_t mpp_buffer_get_size(MppBuffer buffer) { return buffer ? static_cast<Buffer*>(buffer)->size : 0; }
+int mpp_buffer_get_fd(MppBuffer buffer) { return buffer ? static_cast<Buffer*>(buffer)->fd : -1; }

@@ -1,0 +1,228 @@
+// H.264/H.265 through libavcodec's software decoders, behaving as the
+// hardware decoder: the unit is copied into a padded buffer (the decoder
+// reads past its input), decoded in the put, and every picture comes out as
+// NV12 with 16-aligned strides from the frame buffer group. The first picture
+// of a new size is announced by an info-change frame and held back until the
+// caller confirms with MPP_DEC_SET_INFO_CHANGE_READY.
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+#include <libyuv.h>
+
+#include <cstring>
+#include <deque>
+
+#include "internal.h"
+#include "nal_units.h"
+
+namespace mpp {
+namespace {
+
+// Decoded pictures that wait for the caller; more refuse the next unit.
+constexpr size_t kMaxWaiting = 4;
+
+class H26xDecoder : public Decoder {
+ public:
+  explicit H26xDecoder(MppCodingType coding) : hevc_(coding == MPP_VIDEO_CodingHEVC) {
+    const AVCodec* c = avcodec_find_decoder(hevc_ ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+    if (!c) return;
+    codec_ = avcodec_alloc_context3(c);
+    if (!codec_) return;
+    // One thread: a picture comes out of the put that completes it.
+    codec_->thread_count = 1;
+    if (avcodec_open2(codec_, c, nullptr) < 0) avcodec_free_context(&codec_);
+    packet_ = av_packet_alloc();
+    picture_ = av_frame_alloc();
+  }
+
+  ~H26xDecoder() override {
+    reset();
+    if (group_) mpp_buffer_group_put(group_);
+    if (own_group_) mpp_buffer_group_put(own_group_);
+    av_frame_free(&picture_);
+    av_packet_free(&packet_);
+    if (codec_) avcodec_free_context(&codec_);
+  }
+
+  bool ok() const { return codec_ && packet_ && picture_; }
+
+  MPP_RET control(MpiCmd cmd, MppParam param) override {
+    switch (cmd) {
+      case MPP_DEC_SET_PARSER_SPLIT_MODE:
+        split_ = param && *static_cast<uint32_t*>(param) != 0;
+        return MPP_OK;
+      case MPP_DEC_SET_EXT_BUF_GROUP:
+        if (group_) mpp_buffer_group_put(group_);
+        group_ = param;
+        if (group_) static_cast<Group*>(group_)->refs.fetch_add(1);
+        return MPP_OK;
+      case MPP_DEC_SET_INFO_CHANGE_READY:
+        if (!announced_) return MPP_NOK;
+        confirmed_ = true;
+        // As the hardware decodes the picture again into the new buffers,
+        // it comes out after the next unit is put.
+        settling_ = true;
+        return MPP_OK;
+      default:
+        return MPP_NOK;
+    }
+  }
+
+  MPP_RET put_packet(const Packet& packet) override {
+    if (waiting_.size() >= kMaxWaiting) return MPP_ERR_BUFFER_FULL;
+    settling_ = false;
+    const uint8_t* data = packet.pos ? packet.pos : packet.data;
+    const size_t length = packet.length;
+    if (!data || length == 0) return packet.eos ? drain() : MPP_OK;
+    if (!split_) return decode(data, length, packet.pts);
+    // Split mode: pictures of one put are decoded one by one.
+    std::vector<NalUnit> units = split_nal_units(data, length);
+    const uint8_t* begin = units.empty() ? data : units.front().start;
+    bool picture_open = false;
+    for (const NalUnit& u : units) {
+      const int type = u.type(hevc_);
+      const bool first_slice = is_slice(type, hevc_) && first_slice_of_picture(u);
+      const bool prefix = is_parameter_set(type, hevc_) || is_sei(type, hevc_) || type == (hevc_ ? 35 : 9);
+      if (picture_open && (first_slice || prefix)) {
+        MPP_RET r = decode(begin, size_t(u.start - begin), packet.pts);
+        if (r != MPP_OK) return r;
+        begin = u.start;
+        picture_open = false;
+      }
+      if (is_slice(type, hevc_)) picture_open = true;
+    }
+    return decode(begin, size_t(data + length - begin), packet.pts);
+  }
+
+  MPP_RET get_frame(Frame** out) override {
+    *out = nullptr;
+    if (waiting_.empty() || settling_) return MPP_OK;
+    AVFrame* next = waiting_.front();
+    const uint32_t w = uint32_t(next->width), h = uint32_t(next->height);
+    if (w != width_ || h != height_) {
+      if (!announced_) {
+        announced_ = true;
+        confirmed_ = false;
+        auto* f = new Frame;
+        f->info_change = 1;
+        f->width = w;
+        f->height = h;
+        f->hor_stride = align_up(w, 16);
+        f->ver_stride = align_up(h, 16);
+        f->buf_size = size_t(f->hor_stride) * f->ver_stride * 3 / 2;
+        *out = f;
+        return MPP_OK;
+      }
+      if (!confirmed_) return MPP_OK;  // held until the caller is ready
+      width_ = w;
+      height_ = h;
+      announced_ = false;
+    }
+    const uint32_t hs = align_up(w, 16), vs = align_up(h, 16);
+    const size_t size = size_t(hs) * vs * 3 / 2;
+    MppBufferGroup group = group_;
+    if (!group) {
+      if (!own_group_) mpp_buffer_group_get_internal(&own_group_, MPP_BUFFER_TYPE_ION);
+      group = own_group_;
+    }
+    Buffer* b = buffer_new(static_cast<Group*>(group), size);
+    if (!b) return MPP_OK;  // every buffer is held by the caller: try again later
+    uint8_t* y = b->ptr;
+    uint8_t* uv = y + size_t(hs) * vs;
+    if (next->format == AV_PIX_FMT_NV12) {
+      libyuv::CopyPlane(next->data[0], next->linesize[0], y, int(hs), int(w), int(h));
+      libyuv::CopyPlane(next->data[1], next->linesize[1], uv, int(hs), int(w), int(h + 1) / 2);
+    } else {
+      libyuv::I420ToNV12(next->data[0], next->linesize[0], next->data[1], next->linesize[1], next->data[2],
+                         next->linesize[2], y, int(hs), uv, int(hs), int(w), int(h));
+    }
+    auto* f = new Frame;
+    f->width = w;
+    f->height = h;
+    f->hor_stride = hs;
+    f->ver_stride = vs;
+    f->buf_size = size;
+    f->fmt = MPP_FMT_YUV420SP;
+    f->pts = next->pts;
+    f->errinfo = (next->decode_error_flags != 0 || (next->flags & AV_FRAME_FLAG_CORRUPT)) ? 1 : 0;
+    f->buffer = b;
+    waiting_.pop_front();
+    av_frame_free(&next);
+    *out = f;
+    return MPP_OK;
+  }
+
+  MPP_RET decode_into(const Packet&, Frame*) override { return MPP_NOK; }
+
+  void reset() override {
+    for (AVFrame* f : waiting_) av_frame_free(&f);
+    waiting_.clear();
+    settling_ = false;
+    if (codec_) avcodec_flush_buffers(codec_);
+  }
+
+ private:
+  // The slice header starts with first_mb_in_slice (H.264, ue(v): its first
+  // bit is 1 only for 0) or first_slice_segment_in_pic_flag (H.265).
+  bool first_slice_of_picture(const NalUnit& u) const {
+    const size_t header = hevc_ ? 2 : 1;
+    if (u.payload_size <= header) return false;
+    return (u.payload[header] & 0x80) != 0;
+  }
+
+  MPP_RET decode(const uint8_t* data, size_t length, int64_t pts) {
+    if (!ok()) return MPP_NOK;
+    if (length == 0) return MPP_OK;
+    padded_.assign(data, data + length);
+    padded_.resize(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet_->data = padded_.data();
+    packet_->size = int(length);
+    packet_->pts = pts;
+    int ret = avcodec_send_packet(codec_, packet_);
+    packet_->data = nullptr;
+    packet_->size = 0;
+    // A damaged unit is dropped; the stream goes on with the next.
+    if (ret < 0 && ret != AVERROR(EAGAIN)) return MPP_OK;
+    return receive();
+  }
+
+  MPP_RET drain() {
+    if (!ok()) return MPP_NOK;
+    avcodec_send_packet(codec_, nullptr);
+    MPP_RET r = receive();
+    avcodec_flush_buffers(codec_);
+    return r;
+  }
+
+  MPP_RET receive() {
+    while (avcodec_receive_frame(codec_, picture_) == 0) {
+      AVFrame* f = av_frame_alloc();
+      if (!f) return MPP_ERR_MALLOC;
+      av_frame_move_ref(f, picture_);
+      waiting_.push_back(f);
+    }
+    return MPP_OK;
+  }
+
+  const bool hevc_;
+  AVCodecContext* codec_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* picture_ = nullptr;
+  std::vector<uint8_t> padded_;
+  bool split_ = false;
+  std::deque<AVFrame*> waiting_;
+  MppBufferGroup group_ = nullptr;      // the caller's frame buffer group (we hold a reference)
+  MppBufferGroup own_group_ = nullptr;  // used until the caller gives one
+  uint32_t width_ = 0, height_ = 0;     // size of the pictures handed out
+  bool announced_ = false, confirmed_ = false, settling_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> make_h26x_decoder(MppCodingType coding) {
+  auto d = std::make_unique<H26xDecoder>(coding);
+  if (!d->ok()) return nullptr;
+  return d;
+}
+
+}  // namespace mpp

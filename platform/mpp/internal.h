@@ -1,0 +1,98 @@
+// Objects behind the opaque handles of mpp_api.h.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "mpp/mpp_api.h"
+
+namespace mpp {
+
+struct Group;
+
+struct Buffer {
+  std::atomic<int> refs{1};
+  uint8_t* ptr = nullptr;
+  size_t size = 0;
+  int fd = -1;
+  bool mapped = false;   // imported: munmap on release; internal: free
+  bool foreign = false;  // imported by address: the caller owns the memory
+  Group* group = nullptr;
+};
+
+struct Group {
+  std::mutex mutex;
+  std::atomic<int> refs{1};  // the caller's handle and every live buffer
+  MppBufferType type = MPP_BUFFER_TYPE_NORMAL;
+  size_t limit_size = 0;
+  int limit_count = 0;
+  int live = 0;
+  size_t used = 0;
+};
+
+Buffer* buffer_new(Group* group, size_t size);
+void buffer_ref(Buffer* b);
+void buffer_unref(Buffer* b);
+
+struct Frame {
+  uint32_t width = 0, height = 0, hor_stride = 0, ver_stride = 0;
+  MppFrameFormat fmt = MPP_FMT_YUV420SP;
+  size_t buf_size = 0;
+  uint32_t info_change = 0, eos = 0, errinfo = 0, discard = 0;
+  int64_t pts = 0;
+  Buffer* buffer = nullptr;
+};
+
+struct Packet {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  uint8_t* pos = nullptr;
+  size_t length = 0;
+  uint32_t eos = 0;
+  uint32_t intra = 0;
+  int64_t pts = 0, dts = 0;
+  Buffer* buffer = nullptr;    // holds a reference when made on a buffer
+  std::vector<uint8_t> owned;  // bytes the library made (stream header, put/get output)
+};
+
+// One task slot: a context runs one task at a time.
+struct Task {
+  MppFrame input_frame = nullptr;
+  MppPacket output_packet = nullptr;
+  MppBuffer motion = nullptr;
+  MppPacket input_packet = nullptr;
+  MppFrame output_frame = nullptr;
+};
+
+// A codec behind a context. Encoders: configure, header, encode one picture.
+class Encoder {
+ public:
+  virtual ~Encoder() = default;
+  virtual MPP_RET control(MpiCmd cmd, MppParam param) = 0;
+  // Encodes the picture into out (capacity bytes); sets *length and *intra.
+  // MPP_ERR_BUFFER_FULL when the unit does not fit: nothing is written.
+  virtual MPP_RET encode(const Frame& frame, uint8_t* out, size_t capacity, size_t* length, bool* intra) = 0;
+};
+
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  virtual MPP_RET control(MpiCmd cmd, MppParam param) = 0;
+  virtual MPP_RET put_packet(const Packet& packet) = 0;
+  // A frame (picture or info change) or nullptr when none is ready.
+  virtual MPP_RET get_frame(Frame** frame) = 0;
+  // Task mode (pictures given whole, output into the caller's frame).
+  virtual MPP_RET decode_into(const Packet& packet, Frame* frame) = 0;
+  virtual void reset() = 0;
+};
+
+std::unique_ptr<Encoder> make_h26x_encoder(MppCodingType coding);
+std::unique_ptr<Encoder> make_jpeg_encoder();
+std::unique_ptr<Decoder> make_h26x_decoder(MppCodingType coding);
+std::unique_ptr<Decoder> make_jpeg_decoder();
+
+inline uint32_t align_up(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
+
+}  // namespace mpp

@@ -1,0 +1,429 @@
+// The codec stand-in as its callers see it: task-mode encoding with the
+// header first, put/get decoding with the info change, MJPEG both ways, and
+// buffer groups; outside tools (ffprobe) judge the streams.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "mpp/mpp_api.h"
+#include "nal_units.h"
+
+// libx265 keeps a block of its own for the process's life.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
+namespace {
+
+std::vector<uint8_t> moving_nv12(int w, int h, int n) {
+  std::vector<uint8_t> p(size_t(w) * h * 3 / 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[size_t(y) * w + x] = uint8_t((x + 3 * n) ^ (y + n));
+  for (size_t i = size_t(w) * h; i < p.size(); ++i) p[i] = uint8_t(128 + ((i + size_t(n)) & 31));
+  return p;
+}
+
+std::vector<int> nal_types(const uint8_t* d, size_t n, bool hevc) {
+  std::vector<int> t;
+  for (const auto& u : mpp::split_nal_units(d, n)) t.push_back(u.type(hevc));
+  return t;
+}
+
+// A task-mode encoder as the engine drives it.
+struct TaskEncoder {
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  MppBufferGroup group = nullptr;
+  MppBuffer frame_buf = nullptr, packet_buf = nullptr;
+  int w, h;
+
+  TaskEncoder(int width, int height, MppCodingType coding, int gop, int kbps, size_t packet_size = 0)
+      : w(width), h(height) {
+    EXPECT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+    EXPECT_EQ(mpp_init(ctx, MPP_CTX_ENC, coding), MPP_OK);
+    MppEncPrepCfg prep{};
+    prep.change = MPP_ENC_PREP_CFG_CHANGE_ALL;
+    prep.width = prep.hor_stride = w;
+    prep.height = prep.ver_stride = h;
+    EXPECT_EQ(mpi->control(ctx, MPP_ENC_SET_PREP_CFG, &prep), MPP_OK);
+    MppEncRcCfg rc{};
+    rc.change = MPP_ENC_RC_CFG_CHANGE_ALL;
+    rc.rc_mode = MPP_ENC_RC_MODE_CBR;
+    rc.bps_target = kbps * 1000;
+    rc.bps_max = rc.bps_target * 17 / 16;
+    rc.bps_min = rc.bps_target * 15 / 16;
+    rc.fps_in_num = rc.fps_out_num = 30;
+    rc.fps_in_denom = rc.fps_out_denom = 1;
+    rc.gop = gop;
+    rc.qp_max = rc.qp_max_i = 48;
+    rc.qp_min = rc.qp_min_i = 4;
+    rc.qp_max_step = 16;
+    EXPECT_EQ(mpi->control(ctx, MPP_ENC_SET_RC_CFG, &rc), MPP_OK);
+    MppEncCodecCfg codec{};
+    codec.coding = coding;
+    codec.h264.change =
+        MPP_ENC_H264_CFG_CHANGE_PROFILE | MPP_ENC_H264_CFG_CHANGE_ENTROPY | MPP_ENC_H264_CFG_CHANGE_TRANS_8x8;
+    codec.h264.profile = 100;
+    codec.h264.level = 40;
+    codec.h264.entropy_coding_mode = 1;
+    codec.h264.transform8x8_mode = 1;
+    EXPECT_EQ(mpi->control(ctx, MPP_ENC_SET_CODEC_CFG, &codec), MPP_OK);
+    int sei = 0;
+    EXPECT_EQ(mpi->control(ctx, MPP_ENC_SET_SEI_CFG, &sei), MPP_OK);
+    EXPECT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
+    EXPECT_EQ(mpp_buffer_get(group, &frame_buf, size_t(w) * h * 3 / 2), MPP_OK);
+    EXPECT_EQ(mpp_buffer_get(group, &packet_buf, packet_size ? packet_size : size_t(w) * h), MPP_OK);
+  }
+  ~TaskEncoder() {
+    mpp_buffer_put(frame_buf);
+    mpp_buffer_put(packet_buf);
+    mpp_buffer_group_put(group);
+    mpp_destroy(ctx);
+  }
+
+  std::vector<uint8_t> header() {
+    MppPacket p = nullptr;
+    EXPECT_EQ(mpi->control(ctx, MPP_ENC_GET_EXTRA_INFO, &p), MPP_OK);
+    if (!p) return {};
+    auto* d = static_cast<uint8_t*>(mpp_packet_get_pos(p));
+    return std::vector<uint8_t>(d, d + mpp_packet_get_length(p));
+  }
+
+  // One picture through the task queues: its unit, or nothing when it failed.
+  std::vector<uint8_t> encode(const std::vector<uint8_t>& picture) {
+    memcpy(mpp_buffer_get_ptr(frame_buf), picture.data(), picture.size());
+    MppFrame frame = nullptr;
+    mpp_frame_init(&frame);
+    mpp_frame_set_width(frame, w);
+    mpp_frame_set_height(frame, h);
+    mpp_frame_set_hor_stride(frame, w);
+    mpp_frame_set_ver_stride(frame, h);
+    mpp_frame_set_fmt(frame, MPP_FMT_YUV420SP);
+    mpp_frame_set_buffer(frame, frame_buf);
+    MppPacket packet = nullptr;
+    mpp_packet_init_with_buffer(&packet, packet_buf);
+    mpp_packet_set_length(packet, 0);
+    MppTask task = nullptr;
+    EXPECT_EQ(mpi->poll(ctx, MPP_PORT_INPUT, MPP_POLL_BLOCK), MPP_OK);
+    EXPECT_EQ(mpi->dequeue(ctx, MPP_PORT_INPUT, &task), MPP_OK);
+    mpp_task_meta_set_frame(task, KEY_INPUT_FRAME, frame);
+    mpp_task_meta_set_packet(task, KEY_OUTPUT_PACKET, packet);
+    EXPECT_EQ(mpi->enqueue(ctx, MPP_PORT_INPUT, task), MPP_OK);
+    EXPECT_EQ(mpi->poll(ctx, MPP_PORT_OUTPUT, MPP_POLL_BLOCK), MPP_OK);
+    EXPECT_EQ(mpi->dequeue(ctx, MPP_PORT_OUTPUT, &task), MPP_OK);
+    MppPacket out = nullptr;
+    EXPECT_EQ(mpp_task_meta_get_packet(task, KEY_OUTPUT_PACKET, &out), MPP_OK);
+    EXPECT_EQ(out, packet);
+    auto* d = static_cast<uint8_t*>(mpp_packet_get_pos(out));
+    std::vector<uint8_t> unit(d, d + mpp_packet_get_length(out));
+    EXPECT_EQ(mpi->enqueue(ctx, MPP_PORT_OUTPUT, task), MPP_OK);
+    mpp_packet_deinit(&packet);
+    mpp_frame_deinit(&frame);
+    return unit;
+  }
+};
+
+std::string temp_file(const std::string& name) {
+  char dir[] = "/tmp/mpp_test_XXXXXX";
+  return std::string(mkdtemp(dir)) + "/" + name;
+}
+
+void save(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+TEST(MppEncoder, HeaderFirstThenOneUnitPerPictureAsFfprobeReadsIt) {
+  TaskEncoder enc(640, 360, MPP_VIDEO_CodingAVC, 10, 1000);
+  std::vector<uint8_t> stream = enc.header();
+  EXPECT_EQ(nal_types(stream.data(), stream.size(), false), (std::vector<int>{7, 8}));
+  std::vector<int> idr_at;
+  for (int n = 0; n < 25; ++n) {
+    if (n == 13) {
+      ASSERT_EQ(enc.mpi->control(enc.ctx, MPP_ENC_SET_IDR_FRAME, nullptr), MPP_OK);
+    }
+    std::vector<uint8_t> unit = enc.encode(moving_nv12(640, 360, n));
+    ASSERT_FALSE(unit.empty()) << "picture " << n;
+    std::vector<int> types = nal_types(unit.data(), unit.size(), false);
+    EXPECT_EQ(std::count(types.begin(), types.end(), 6), 0) << "no SEI";
+    const long slices = std::count(types.begin(), types.end(), 5) + std::count(types.begin(), types.end(), 1);
+    EXPECT_GE(slices, 1) << "one picture per unit";
+    if (std::count(types.begin(), types.end(), 5)) {
+      idr_at.push_back(n);
+      EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 2), (std::vector<int>{7, 8}))
+          << "parameter sets ahead of the IDR picture " << n;
+    }
+    stream.insert(stream.end(), unit.begin(), unit.end());
+  }
+  EXPECT_EQ(idr_at, (std::vector<int>{0, 10, 13, 20}));
+  const std::string path = temp_file("s.h264");
+  save(path, stream);
+  std::string probe = command_output(
+      "ffprobe -v error -select_streams v -count_frames -show_entries "
+      "stream=profile,level,width,height,nb_read_frames,has_b_frames -of default=nw=1 " +
+      path);
+  EXPECT_NE(probe.find("profile=High"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("level=40"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("width=640"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("height=360"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("nb_read_frames=25"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("has_b_frames=0"), std::string::npos) << probe;
+}
+
+TEST(MppEncoder, HevcHeaderHoldsItsThreeParameterSets) {
+  TaskEncoder enc(320, 240, MPP_VIDEO_CodingHEVC, 0, 500);
+  std::vector<uint8_t> h = enc.header();
+  EXPECT_EQ(nal_types(h.data(), h.size(), true), (std::vector<int>{32, 33, 34}));
+  int idr = 0;
+  for (int n = 0; n < 12; ++n) {
+    std::vector<uint8_t> unit = enc.encode(moving_nv12(320, 240, n));
+    std::vector<int> types = nal_types(unit.data(), unit.size(), true);
+    EXPECT_EQ(std::count(types.begin(), types.end(), 39) + std::count(types.begin(), types.end(), 40), 0);
+    idr += std::count(types.begin(), types.end(), 19) + std::count(types.begin(), types.end(), 20);
+  }
+  EXPECT_EQ(idr, 1) << "a GOP of 0 gives no periodic IDR";
+}
+
+TEST(MppEncoder, UnitLargerThanThePacketBufferFailsThePictureAndWritesNothingPastIt) {
+  TaskEncoder enc(320, 240, MPP_VIDEO_CodingAVC, 30, 4000);
+  // A packet of 64 bytes inside a larger region: nothing may change in it.
+  std::vector<uint8_t> big(4096, 0xAB);
+  MppFrame frame = nullptr;
+  mpp_frame_init(&frame);
+  MppBuffer fb = enc.frame_buf;
+  std::vector<uint8_t> pic = moving_nv12(320, 240, 0);
+  memcpy(mpp_buffer_get_ptr(fb), pic.data(), pic.size());
+  mpp_frame_set_width(frame, 320);
+  mpp_frame_set_height(frame, 240);
+  mpp_frame_set_hor_stride(frame, 320);
+  mpp_frame_set_ver_stride(frame, 240);
+  mpp_frame_set_buffer(frame, fb);
+  MppPacket packet = nullptr;
+  mpp_packet_init(&packet, big.data(), 64);
+  MppTask task = nullptr;
+  ASSERT_EQ(enc.mpi->dequeue(enc.ctx, MPP_PORT_INPUT, &task), MPP_OK);
+  mpp_task_meta_set_frame(task, KEY_INPUT_FRAME, frame);
+  mpp_task_meta_set_packet(task, KEY_OUTPUT_PACKET, packet);
+  ASSERT_EQ(enc.mpi->enqueue(enc.ctx, MPP_PORT_INPUT, task), MPP_OK);
+  ASSERT_EQ(enc.mpi->dequeue(enc.ctx, MPP_PORT_OUTPUT, &task), MPP_OK);
+  EXPECT_EQ(mpp_packet_get_length(packet), 0u);
+  for (size_t i = 0; i < big.size(); ++i) ASSERT_EQ(big[i], 0xAB) << "byte " << i << " written";
+  ASSERT_EQ(enc.mpi->enqueue(enc.ctx, MPP_PORT_OUTPUT, task), MPP_OK);
+  mpp_packet_deinit(&packet);
+  mpp_frame_deinit(&frame);
+  // The next picture into a buffer that holds it is encoded, as an IDR
+  // picture: the lost one cannot be referred to.
+  std::vector<uint8_t> next = enc.encode(moving_nv12(320, 240, 1));
+  std::vector<int> types = nal_types(next.data(), next.size(), false);
+  EXPECT_NE(std::find(types.begin(), types.end(), 5), types.end());
+}
+
+// put/get decoding as the engine's decoder drives it, over a stream of ours.
+TEST(MppDecoder, FirstPictureIsAnnouncedThenComesAsNv12WithAlignedStrides) {
+  TaskEncoder enc(1920, 1080, MPP_VIDEO_CodingAVC, 30, 4000);
+  std::vector<std::vector<uint8_t>> units{enc.header()};
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int n = 0; n < 3; ++n) {
+    pictures.push_back(moving_nv12(1920, 1080, n));
+    units.push_back(enc.encode(pictures.back()));
+  }
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+  uint32_t split = 1;
+  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_PARSER_SPLIT_MODE, &split), MPP_OK);
+  int64_t timeout = 10;
+  ASSERT_EQ(mpi->control(ctx, MPP_SET_OUTPUT_TIMEOUT, &timeout), MPP_OK);
+  ASSERT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+  MppFrame frame = nullptr;
+  MppPacket packet = nullptr;
+  mpp_packet_init(&packet, nullptr, 0);
+  auto put = [&](std::vector<uint8_t>& u) {
+    mpp_packet_set_data(packet, u.data());
+    mpp_packet_set_pos(packet, u.data());
+    mpp_packet_set_size(packet, u.size());
+    mpp_packet_set_length(packet, u.size());
+    return mpi->decode_put_packet(ctx, packet);
+  };
+  ASSERT_EQ(put(units[0]), MPP_OK);
+  EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_ERR_TIMEOUT) << "nothing ready after the header";
+  EXPECT_EQ(frame, nullptr);
+  ASSERT_EQ(put(units[1]), MPP_OK);
+  ASSERT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_OK);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(mpp_frame_get_info_change(frame), 1u);
+  EXPECT_EQ(mpp_frame_get_buffer(frame), nullptr);
+  EXPECT_EQ(mpp_frame_get_hor_stride(frame), 1920u);
+  EXPECT_EQ(mpp_frame_get_ver_stride(frame), 1088u);
+  const size_t size = mpp_frame_get_buf_size(frame);
+  EXPECT_EQ(size, 1920u * 1088 * 3 / 2);
+  mpp_frame_deinit(&frame);
+  EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_ERR_TIMEOUT) << "held until the caller is ready";
+  MppBufferGroup group = nullptr;
+  ASSERT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
+  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_EXT_BUF_GROUP, group), MPP_OK);
+  ASSERT_EQ(mpp_buffer_group_limit_config(group, size, 24), MPP_OK);
+  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_INFO_CHANGE_READY, nullptr), MPP_OK);
+  EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_ERR_TIMEOUT) << "the first picture follows the next unit";
+  for (int n = 0; n < 3; ++n) {
+    if (n < 2) {
+      ASSERT_EQ(put(units[n + 2]), MPP_OK);
+    }
+    ASSERT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_OK) << n;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(mpp_frame_get_info_change(frame), 0u);
+    EXPECT_EQ(mpp_frame_get_fmt(frame), MPP_FMT_YUV420SP);
+    EXPECT_EQ(mpp_frame_get_width(frame), 1920u);
+    EXPECT_EQ(mpp_frame_get_height(frame), 1080u);
+    EXPECT_EQ(mpp_frame_get_hor_stride(frame), 1920u);
+    EXPECT_EQ(mpp_frame_get_ver_stride(frame), 1088u);
+    // Lossy, but the luma follows the source closely.
+    auto* y = static_cast<uint8_t*>(mpp_buffer_get_ptr(mpp_frame_get_buffer(frame)));
+    double diff = 0;
+    for (int i = 0; i < 1920 * 1080; i += 97) diff += std::abs(int(y[i]) - int(pictures[n][i]));
+    EXPECT_LT(diff / (1920 * 1080 / 97), 12.0) << "picture " << n;
+    mpp_frame_deinit(&frame);
+  }
+  EXPECT_EQ(mpp_buffer_group_usage(group), 0u) << "frames give their buffers back";
+  mpp_packet_deinit(&packet);
+  mpp_buffer_group_put(group);
+  mpi->reset(ctx);
+  mpp_destroy(ctx);
+}
+
+TEST(MppDecoder, WithoutTimeOutNothingReadyGivesNoFrameAndOk) {
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+  ASSERT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+  MppFrame frame = reinterpret_cast<MppFrame>(1);
+  EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_OK);
+  EXPECT_EQ(frame, nullptr);
+  mpp_destroy(ctx);
+}
+
+TEST(MppBuffers, GroupLimitAndImportedDescriptor) {
+  MppBufferGroup group = nullptr;
+  ASSERT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
+  ASSERT_EQ(mpp_buffer_group_limit_config(group, 100, 2), MPP_OK);
+  MppBuffer a = nullptr, b = nullptr, c = nullptr;
+  EXPECT_EQ(mpp_buffer_get(group, &a, 100), MPP_OK);
+  EXPECT_NE(mpp_buffer_get(group, &c, 101), MPP_OK) << "larger than the limit";
+  EXPECT_EQ(mpp_buffer_get(group, &b, 50), MPP_OK);
+  EXPECT_NE(mpp_buffer_get(group, &c, 10), MPP_OK) << "third buffer of a group of two";
+  EXPECT_EQ(mpp_buffer_group_usage(group), 150u);
+  mpp_buffer_put(a);
+  EXPECT_EQ(mpp_buffer_get(group, &c, 10), MPP_OK);
+  // The group outlives its handle while buffers are held.
+  mpp_buffer_group_put(group);
+  memset(mpp_buffer_get_ptr(b), 7, 50);
+  mpp_buffer_put(b);
+  mpp_buffer_put(c);
+
+  int fd = memfd_create("pic", 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  ASSERT_EQ(pwrite(fd, "JPEGDATA", 8, 100), 8);
+  MppBufferInfo info{MPP_BUFFER_TYPE_DRM, 4096, nullptr, fd, 0};
+  MppBuffer imported = nullptr;
+  ASSERT_EQ(mpp_buffer_import_with_tag(nullptr, &info, &imported, "mpi_enc", "test"), MPP_OK);
+  EXPECT_EQ(memcmp(static_cast<char*>(mpp_buffer_get_ptr(imported)) + 100, "JPEGDATA", 8), 0);
+  EXPECT_EQ(mpp_buffer_get_fd(imported), fd);
+  mpp_buffer_put(imported);
+  close(fd);
+}
+
+// The webcam bridge's calls: a dma-buf picture in, one JPEG out per put.
+TEST(MppJpeg, PutFrameGetPacketGivesAJpegThatDecodesBackToThePicture) {
+  const int w = 320, h = 240;
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+  ASSERT_EQ(mpp_init(ctx, MPP_CTX_ENC, MPP_VIDEO_CodingMJPEG), MPP_OK);
+  MppEncPrepCfg prep{21, w, h, w, h, MPP_FMT_YUV420SP, 0};
+  ASSERT_EQ(mpi->control(ctx, MPP_ENC_SET_PREP_CFG, &prep), MPP_OK);
+  MppEncCodecCfg codec{};
+  codec.coding = MPP_VIDEO_CodingMJPEG;
+  codec.jpeg.change = MPP_ENC_JPEG_CFG_CHANGE_QP;
+  codec.jpeg.quant = 4;
+  ASSERT_EQ(mpi->control(ctx, MPP_ENC_SET_CODEC_CFG, &codec), MPP_OK);
+
+  std::vector<uint8_t> picture = moving_nv12(w, h, 5);
+  int fd = memfd_create("staging", 0);
+  ASSERT_EQ(ftruncate(fd, long(picture.size())), 0);
+  ASSERT_EQ(pwrite(fd, picture.data(), picture.size(), 0), long(picture.size()));
+  MppBufferInfo info{MPP_BUFFER_TYPE_DRM, picture.size(), nullptr, fd, 0};
+  MppBuffer buffer = nullptr;
+  ASSERT_EQ(mpp_buffer_import_with_tag(nullptr, &info, &buffer, "mpi_enc", "test"), MPP_OK);
+  MppFrame frame = nullptr;
+  mpp_frame_init(&frame);
+  mpp_frame_set_width(frame, w);
+  mpp_frame_set_height(frame, h);
+  mpp_frame_set_hor_stride(frame, w);
+  mpp_frame_set_ver_stride(frame, h);
+  mpp_frame_set_buffer(frame, buffer);
+  ASSERT_EQ(mpi->encode_put_frame(ctx, frame), MPP_OK);
+  MppPacket packet = nullptr;
+  ASSERT_EQ(mpi->encode_get_packet(ctx, &packet), MPP_OK);
+  auto* jpeg = static_cast<uint8_t*>(mpp_packet_get_pos(packet));
+  std::vector<uint8_t> bytes(jpeg, jpeg + mpp_packet_get_length(packet));
+  ASSERT_GT(bytes.size(), 6u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xD8);
+  EXPECT_EQ(bytes[2], 0xFF) << "a marker segment follows the start of image";
+  mpp_packet_deinit(&packet);
+  mpp_frame_deinit(&frame);
+  mpp_buffer_put_with_caller(buffer, "test");
+  close(fd);
+  mpp_destroy(ctx);
+
+  const std::string path = temp_file("p.jpg");
+  save(path, bytes);
+  std::string probe =
+      command_output("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " + path);
+  EXPECT_EQ(probe, "mjpeg,320,240\n");
+
+  // Back through the task-mode decoder.
+  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+  ASSERT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingMJPEG), MPP_OK);
+  MppBufferGroup group = nullptr;
+  mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION);
+  MppBuffer out_buf = nullptr;
+  ASSERT_EQ(mpp_buffer_get(group, &out_buf, size_t(w) * h * 2), MPP_OK);
+  mpp_frame_init(&frame);
+  mpp_frame_set_buffer(frame, out_buf);
+  mpp_packet_init(&packet, bytes.data(), bytes.size());
+  MppTask task = nullptr;
+  ASSERT_EQ(mpi->poll(ctx, MPP_PORT_INPUT, MPP_POLL_BLOCK), MPP_OK);
+  ASSERT_EQ(mpi->dequeue(ctx, MPP_PORT_INPUT, &task), MPP_OK);
+  mpp_task_meta_set_packet(task, KEY_INPUT_PACKET, packet);
+  mpp_task_meta_set_frame(task, KEY_OUTPUT_FRAME, frame);
+  ASSERT_EQ(mpi->enqueue(ctx, MPP_PORT_INPUT, task), MPP_OK);
+  ASSERT_EQ(mpi->poll(ctx, MPP_PORT_OUTPUT, MPP_POLL_BLOCK), MPP_OK);
+  ASSERT_EQ(mpi->dequeue(ctx, MPP_PORT_OUTPUT, &task), MPP_OK);
+  MppFrame got = nullptr;
+  ASSERT_EQ(mpp_task_meta_get_frame(task, KEY_OUTPUT_FRAME, &got), MPP_OK);
+  EXPECT_EQ(mpp_frame_get_errinfo(got), 0u);
+  EXPECT_EQ(mpp_frame_get_width(got), 320u);
+  EXPECT_EQ(mpp_frame_get_hor_stride(got), 320u);
+  EXPECT_EQ(mpp_frame_get_ver_stride(got), 240u);
+  auto* y = static_cast<uint8_t*>(mpp_buffer_get_ptr(out_buf));
+  double diff = 0;
+  for (int i = 0; i < w * h; ++i) diff += std::abs(int(y[i]) - int(picture[i]));
+  EXPECT_LT(diff / (w * h), 10.0);
+  ASSERT_EQ(mpi->enqueue(ctx, MPP_PORT_OUTPUT, task), MPP_OK);
+  mpp_packet_deinit(&packet);
+  mpp_frame_deinit(&frame);
+  mpp_buffer_put(out_buf);
+  mpp_buffer_group_put(group);
+  mpp_destroy(ctx);
+}
+
+}  // namespace
