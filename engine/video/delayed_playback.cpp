@@ -11,11 +11,11 @@
 #include "avlog.h"
 #include "avqueue.h"
 #include "fourcc.h"
+#include "h26x_encoder_ctrl.h"
 #include "hdmitx_display.h"
 #include "output_format.h"
-#include "h26x_encoder_ctrl.h"
-#include "rkmpp_decoder.h"
 #include "recording_control.h"
+#include "rkmpp_decoder.h"
 #include "rkrga.h"
 #include "systick.h"
 
@@ -93,8 +93,8 @@ void outputThread() {
       }
       if (g_decoder >= 0) {
         int out_size = 0, out_fourcc = 0;
-        rkmpp_decoder_api_process(g_decoder, reinterpret_cast<char*>(unit->data), unit->size, picture.data(),
-                                  &out_size, &out_fourcc, delayed_playback_decoder_callback);
+        rkmpp_decoder_api_process(g_decoder, reinterpret_cast<char*>(unit->data), unit->size, picture.data(), &out_size,
+                                  &out_fourcc, delayed_playback_decoder_callback);
       }
       avqueue_freeAvData(unit);
     }
@@ -135,8 +135,8 @@ void disable() {
   avqueue_uninitAVQueue(g_queue);
   delete g_queue;
   g_queue = nullptr;
-  kovavesk_set_h26x_encoder_params(g_saved[0], g_saved[1], g_saved[2], g_saved[3], g_saved[4], g_saved[5],
-                                   g_saved[6], g_saved[7]);
+  kovavesk_set_h26x_encoder_params(g_saved[0], g_saved[1], g_saved[2], g_saved[3], g_saved[4], g_saved[5], g_saved[6],
+                                   g_saved[7]);
 }
 
 }  // namespace

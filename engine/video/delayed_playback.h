@@ -12,7 +12,7 @@ void delayed_playback_uninit(void);
 int delayed_playback_enabled(bool on);  // 0; nothing before init
 int delayed_playback_start(bool on);    // 0; nothing before init
 bool delayed_playback_is_enabled(void);
-bool delayed_playback_is_starting(void);  // the delayed stream is being recorded
+bool delayed_playback_is_starting(void);      // the delayed stream is being recorded
 int delay_playback_set_seconds(int seconds);  // 1-60, only while disabled; the delay after the call
 int delay_playback_get_seconds(void);
 int delay_playback_set_display_recution_of_speed(int factor);  // 1-3; the factor after the call

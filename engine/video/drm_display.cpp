@@ -19,13 +19,15 @@ namespace {
 struct ModeRow {
   int width, height, refresh;
 };
-constexpr ModeRow kModeTable[5] = {{1920, 1080, 60}, {1920, 1080, 60}, {1920, 1080, 50}, {1280, 720, 60}, {1280, 720, 50}};
+constexpr ModeRow kModeTable[5] = {
+    {1920, 1080, 60}, {1920, 1080, 60}, {1920, 1080, 50}, {1280, 720, 60}, {1280, 720, 50}};
 
 bool validRow(int index) { return index >= 1 && index <= 4; }
 
 // Waits ms on the time seam in short steps, ending early once `run` clears.
 void sleepWhile(const std::atomic<bool>& run, uint32_t ms) {
-  for (uint32_t waited = 0; waited < ms && run.load(); waited += 10) systick_delayMs(std::min<uint32_t>(10, ms - waited));
+  for (uint32_t waited = 0; waited < ms && run.load(); waited += 10)
+    systick_delayMs(std::min<uint32_t>(10, ms - waited));
 }
 
 int createBuffer(int fd, DrmDisplayBuffer* buf) {
@@ -386,13 +388,15 @@ void drmdisplay_drm_enable_wait_according_input(_DrmDisplayStruct* d, bool on) {
   if (d) d->wait_according_input.store(on ? 1 : 0);
 }
 bool drmdisplay_drm_is_enable_wait_according_input(_DrmDisplayStruct* d) { return d && d->wait_according_input.load(); }
-int drmdisplay_get_show_width(_DrmDisplayStruct* d) { return d && validRow(d->fmtIndex) ? kModeTable[d->fmtIndex].width : 0; }
+int drmdisplay_get_show_width(_DrmDisplayStruct* d) {
+  return d && validRow(d->fmtIndex) ? kModeTable[d->fmtIndex].width : 0;
+}
 int drmdisplay_get_show_height(_DrmDisplayStruct* d) {
   return d && validRow(d->fmtIndex) ? kModeTable[d->fmtIndex].height : 0;
 }
 
-int drmdisplay_drm_buf_fifo_push_with_dts(_DrmDisplayStruct* d, char* data, int size, int width, int height,
-                                          int fourcc, uint64_t dts) {
+int drmdisplay_drm_buf_fifo_push_with_dts(_DrmDisplayStruct* d, char* data, int size, int width, int height, int fourcc,
+                                          uint64_t dts) {
   if (!data) return -1;
   const int slot = pushClaim(d, size, width, height, fourcc);
   if (slot < 0) return -1;
@@ -496,8 +500,8 @@ void drmdisplay_updateImage(_DrmDisplayStruct* d) {
   }
   d->paced_count.fetch_add(1);
   const ModeRow& row = kModeTable[validRow(d->fmtIndex) ? d->fmtIndex : 1];
-  kms_port().setPlane(d->fd, d->plane_id[0], d->crtc_id, buf.fb_id, 0, 0, 0, uint32_t(row.width),
-                      uint32_t(row.height), 0, 0, buf.frame_width << 16, buf.frame_height << 16);
+  kms_port().setPlane(d->fd, d->plane_id[0], d->crtc_id, buf.fb_id, 0, 0, 0, uint32_t(row.width), uint32_t(row.height),
+                      0, 0, buf.frame_width << 16, buf.frame_height << 16);
   drmdisplay_drm_buf_fifo_pop_end(d);
   d->last_shown = uint32_t(slot);
   ++d->frames_this_second;

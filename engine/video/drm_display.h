@@ -91,8 +91,8 @@ int drmdisplay_drm_buf_fifo_push_with_dts(_DrmDisplayStruct* display, char* data
                                           int fourcc, uint64_t dts);
 int drmdisplay_drm_buf_fifo_push_start(_DrmDisplayStruct* display, char** out, int size, int width, int height,
                                        int fourcc);
-int drmdisplay_drm_buf_fifo_push_start_with_dts(_DrmDisplayStruct* display, char** out, int size, int width,
-                                                int height, int fourcc, uint64_t dts);
+int drmdisplay_drm_buf_fifo_push_start_with_dts(_DrmDisplayStruct* display, char** out, int size, int width, int height,
+                                                int fourcc, uint64_t dts);
 void drmdisplay_drm_buf_fifo_push_end(_DrmDisplayStruct* display);
 
 // Consumer (the display thread).

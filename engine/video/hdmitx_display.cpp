@@ -67,8 +67,7 @@ int kovavesk_hdmitx_display_push_image(char* data, int size, int width, int heig
 
 int kovavesk_hdmitx_display_push_image_with_dts(char* data, int size, int width, int height, int fourcc,
                                                 uint64_t stamp) {
-  return connected() ? drmdisplay_drm_buf_fifo_push_with_dts(&g_display, data, size, width, height, fourcc, stamp)
-                     : -1;
+  return connected() ? drmdisplay_drm_buf_fifo_push_with_dts(&g_display, data, size, width, height, fourcc, stamp) : -1;
 }
 
 int kovavesk_hdmitx_display_push_image_start(char** out, int size, int width, int height, int fourcc) {
@@ -77,9 +76,8 @@ int kovavesk_hdmitx_display_push_image_start(char** out, int size, int width, in
 
 int kovavesk_hdmitx_display_push_image_start_with_dts(char** out, int size, int width, int height, int fourcc,
                                                       uint64_t stamp) {
-  return connected()
-             ? drmdisplay_drm_buf_fifo_push_start_with_dts(&g_display, out, size, width, height, fourcc, stamp)
-             : -1;
+  return connected() ? drmdisplay_drm_buf_fifo_push_start_with_dts(&g_display, out, size, width, height, fourcc, stamp)
+                     : -1;
 }
 
 void kovavesk_hdmitx_display_push_image_end(void) { drmdisplay_drm_buf_fifo_push_end(&g_display); }

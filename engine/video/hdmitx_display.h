@@ -34,7 +34,7 @@ void kovavesk_hdmitx_display_set_input_fps(double fps);
 void kovavesk_hdmitx_display_enable_wait_according_input(bool on);
 bool kovavesk_hdmitx_display_is_enable_wait_according_input(void);
 int kovavesk_hdmitx_display_custom_image(unsigned char* data, int size, int height, int width);  // 1 or -1
-int kovavesk_hdmitx_display_show_pre_img(void);                                                // 1 or -1
+int kovavesk_hdmitx_display_show_pre_img(void);                                                  // 1 or -1
 bool kovavesk_hdmitx_display_is_connected(void);
 // Whether the DRM connector of the HDMI output reports connected.
 bool kovavesk_hdmitx_is_connect(void);

@@ -4,12 +4,12 @@
 // get call returns are freed with the port's matching free call. Results and
 // errors as libdrm gives them (negative or -1 with errno, null).
 #pragma once
+#include <sys/types.h>
 #include <xf86drm.h>
 #include <xf86drmMode.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 class KmsPort {
  public:
@@ -49,8 +49,8 @@ class KmsPort {
   virtual int setCrtc(int fd, uint32_t crtc, uint32_t fb_id, uint32_t x, uint32_t y, uint32_t* connectors, int count,
                       drmModeModeInfoPtr mode) = 0;
   virtual int setPlane(int fd, uint32_t plane, uint32_t crtc, uint32_t fb_id, uint32_t flags, int32_t crtc_x,
-                       int32_t crtc_y, uint32_t crtc_w, uint32_t crtc_h, uint32_t src_x, uint32_t src_y,
-                       uint32_t src_w, uint32_t src_h) = 0;
+                       int32_t crtc_y, uint32_t crtc_w, uint32_t crtc_h, uint32_t src_x, uint32_t src_y, uint32_t src_w,
+                       uint32_t src_h) = 0;
   virtual int pageFlip(int fd, uint32_t crtc, uint32_t fb_id, uint32_t flags, void* user_data) = 0;
   virtual int handleEvent(int fd, drmEventContextPtr context) = 0;
 };

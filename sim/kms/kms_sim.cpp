@@ -27,6 +27,20 @@ T* copyArray(const T* data, size_t n) {
   return out;
 }
 
+// libpng reports errors by longjmp: nothing here changes after the setjmp.
+bool writeRows(png_structp png, png_infop info, FILE* f, const KmsScreen& shot) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, f);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, shot.width, shot.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < shot.height; ++y)
+    png_write_row(png, const_cast<uint8_t*>(shot.rgb.data()) + size_t(y) * shot.width * 3);
+  png_write_end(png, nullptr);
+  return true;
+}
+
 uint8_t clamp8(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace
@@ -212,17 +226,7 @@ bool KmsSim::writePng(const std::string& path) {
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
-  if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, shot.width, shot.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < shot.height; ++y) png_write_row(png, shot.rgb.data() + size_t(y) * shot.width * 3);
-    png_write_end(png, nullptr);
-    ok = true;
-  }
+  const bool ok = png && info && writeRows(png, info, f, shot);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0 && ok;
 }
@@ -534,8 +538,8 @@ int KmsSim::setCrtc(int fd, uint32_t crtc, uint32_t fb_id, uint32_t, uint32_t, u
   return 0;
 }
 
-int KmsSim::setPlane(int fd, uint32_t plane, uint32_t crtc, uint32_t fb_id, uint32_t, int32_t, int32_t,
-                     uint32_t crtc_w, uint32_t crtc_h, uint32_t, uint32_t, uint32_t src_w, uint32_t src_h) {
+int KmsSim::setPlane(int fd, uint32_t plane, uint32_t crtc, uint32_t fb_id, uint32_t, int32_t, int32_t, uint32_t crtc_w,
+                     uint32_t crtc_h, uint32_t, uint32_t, uint32_t src_w, uint32_t src_h) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!validFd(fd)) return -EBADF;
   auto fb = fbs_.find(fb_id);

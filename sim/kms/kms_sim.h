@@ -23,7 +23,7 @@
 struct KmsEvent {
   enum Kind { Open, Close, SetCrtc, SetPlane, PageFlip, SetProperty, AddFB, RmFB };
   Kind kind;
-  uint64_t us;  // monotonic microseconds of the time seam
+  uint64_t us;          // monotonic microseconds of the time seam
   uint32_t object = 0;  // CRTC, plane or object of a property
   uint32_t fb = 0;
   uint32_t dst_w = 0, dst_h = 0;  // SetPlane: destination; SetCrtc: the mode
@@ -107,7 +107,7 @@ class KmsSim : public KmsPort {
   struct Framebuffer {
     uint32_t width, height, format, handle, pitch0, pitch1, offset1;
   };
-  bool validFd(int fd);  // under mutex_
+  bool validFd(int fd);      // under mutex_
   void log(KmsEvent event);  // under mutex_
   bool screenLocked(KmsScreen* out);
   void watchDumps();

@@ -2,6 +2,8 @@
 // decodes to one picture whose first luma byte is the unit's number), the
 // HDMI output ring, the recorder, the encoder parameters and the output
 // format. Time is a virtual clock that only the output thread sleeps on.
+#include "delayed_playback.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,13 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "delayed_playback.h"
 #include "fourcc.h"
+#include "h26x_encoder_ctrl.h"
 #include "hdmitx_display.h"
 #include "output_format.h"
-#include "h26x_encoder_ctrl.h"
-#include "rkmpp_decoder.h"
 #include "recording_control.h"
+#include "rkmpp_decoder.h"
 #include "rkrga.h"
 #include "systick.h"
 #include "systick_clock.h"

@@ -53,9 +53,8 @@ TEST(DrmDisplay, OpenReservationBlocksPushesAndAStrayEndDoesNothing) {
   drmdisplay_drm_buf_fifo_push_end(&s.d);  // nothing reserved
   EXPECT_EQ(drmdisplay_drm_buf_fifo_total(&s.d), 0);
   char* out = nullptr;
-  ASSERT_EQ(drmdisplay_drm_buf_fifo_push_start_with_dts(&s.d, &out, 1920 * 1080 * 3 / 2, 1920, 1080,
-                                                        int(FOURCC_NV12), 7),
-            0);
+  ASSERT_EQ(
+      drmdisplay_drm_buf_fifo_push_start_with_dts(&s.d, &out, 1920 * 1080 * 3 / 2, 1920, 1080, int(FOURCC_NV12), 7), 0);
   ASSERT_EQ(out, reinterpret_cast<char*>(s.d.ring[0].map));
   out[1920 * 1080 * 3 / 2 - 1] = 1;  // the whole picture is writable
   EXPECT_EQ(push(s, pic, 64, 32), -1);
@@ -77,12 +76,14 @@ TEST(DrmDisplay, RefusesPicturesThatWouldOverrunASlot) {
     int size, w, h;
     uint32_t fourcc;
   } cases[] = {
-      {1921 * 1080 * 3 / 2, 1921, 1080, FOURCC_NV12},   // wider than a slot
-      {1920 * 1081 * 3 / 2, 1920, 1081, FOURCC_NV12},   // taller than a slot
-      {int(big.size()), 1920, 1080, FOURCC_NV12},       // more bytes than a slot holds
-      {1920 * 1080 * 2, 1920, 1080, FOURCC_YUYV},       // a 1080p packed picture is 4 MB
-      {100, 64, 32, FOURCC_NV12},                       // fewer bytes than the picture
-      {0, 64, 32, FOURCC_NV12}, {100, 0, 32, FOURCC_NV12}, {100, 64, 32, 0},
+      {1921 * 1080 * 3 / 2, 1921, 1080, FOURCC_NV12},  // wider than a slot
+      {1920 * 1081 * 3 / 2, 1920, 1081, FOURCC_NV12},  // taller than a slot
+      {int(big.size()), 1920, 1080, FOURCC_NV12},      // more bytes than a slot holds
+      {1920 * 1080 * 2, 1920, 1080, FOURCC_YUYV},      // a 1080p packed picture is 4 MB
+      {100, 64, 32, FOURCC_NV12},                      // fewer bytes than the picture
+      {0, 64, 32, FOURCC_NV12},
+      {100, 0, 32, FOURCC_NV12},
+      {100, 64, 32, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(drmdisplay_drm_buf_fifo_push(&s.d, big.data(), c.size, c.w, c.h, int(c.fourcc)), -1) << c.w;
@@ -178,9 +179,9 @@ TEST(DrmDisplay, PacingSleepsUntilTheFrameIsDueOnTheMonotonicClock) {
     int64_t wall_jump_ms;
   } cases[] = {
       {1, 0},
-      {430000, 0},                // past 2^32 microseconds of playback (71.6 min)
-      {100, 40 * 60 * 1000},      // the time of day set forward 40 min
-      {100, -60 * 60 * 1000},     // and back an hour
+      {430000, 0},             // past 2^32 microseconds of playback (71.6 min)
+      {100, 40 * 60 * 1000},   // the time of day set forward 40 min
+      {100, -60 * 60 * 1000},  // and back an hour
   };
   for (const Case& c : cases) {
     VirtualClock clock;

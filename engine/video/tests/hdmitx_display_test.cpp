@@ -1,3 +1,5 @@
+#include "hdmitx_display.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,13 +7,12 @@
 #include <memory>
 #include <thread>
 
+#include "core/tests/stepped_clock.h"
 #include "device_root.h"
 #include "drm_display.h"
 #include "fourcc.h"
-#include "hdmitx_display.h"
 #include "kms_port.h"
 #include "kms_sim.h"
-#include "core/tests/stepped_clock.h"
 
 namespace {
 

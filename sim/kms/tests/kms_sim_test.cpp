@@ -1,3 +1,5 @@
+#include "kms_sim.h"
+
 #include <drm_fourcc.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "device_root.h"
-#include "kms_sim.h"
 #include "picture_codecs.h"
 
 namespace {
@@ -157,14 +158,13 @@ TEST(KmsSim, RefusesWhatDoesNotFit) {
 TEST(KmsSim, DumpsThePlanesSourceRectangleAsRgb) {
   Card card;
   uint32_t crtc_fb = 0, plane_fb = 0;
-  card.nv12(128, 64, 16, 128, 128, &crtc_fb);       // black
+  card.nv12(128, 64, 16, 128, 128, &crtc_fb);  // black
   card.nv12(128, 64, 81, 90, 240, &plane_fb);  // BT.601 red
   uint32_t conn = 152;
   drmModeModeInfo mode = KmsSim::mode(1920, 1080, 60);
   ASSERT_EQ(card.sim.setCrtc(card.fd, 85, crtc_fb, 0, 0, &conn, 1, &mode), 0);
-  ASSERT_EQ(card.sim.setPlane(card.fd, KmsSim::kPlanes[0], 85, plane_fb, 0, 0, 0, 1920, 1080, 0, 0, 100 << 16,
-                              40 << 16),
-            0);
+  ASSERT_EQ(
+      card.sim.setPlane(card.fd, KmsSim::kPlanes[0], 85, plane_fb, 0, 0, 0, 1920, 1080, 0, 0, 100 << 16, 40 << 16), 0);
   const auto events = card.sim.events();
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[events.size() - 2].kind, KmsEvent::SetCrtc);
