@@ -8,12 +8,19 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080, kBytes = kW * kH * 3 / 2;
 
+// The ring's buffers are written once at start-up on a running device; fault
+// their pages in first so the figure is the steady state.
+void prefault(SimDisplay& s) {
+  for (DrmDisplayBuffer& b : s.d.ring) std::memset(b.map, 0, b.map_size);
+}
+
 void BM_PushAndShow(benchmark::State& state) {
   SimDisplay s;
   if (s.setUp() != 1) {
     state.SkipWithError("no display");
     return;
   }
+  prefault(s);
   auto pic = grey_nv12(kW, kH, 90);
   for (auto _ : state) {
     drmdisplay_drm_buf_fifo_push(&s.d, pic.data(), kBytes, kW, kH, int(FOURCC_NV12));
@@ -29,6 +36,7 @@ void BM_ReserveCopyAndShow(benchmark::State& state) {
     state.SkipWithError("no display");
     return;
   }
+  prefault(s);
   auto pic = grey_nv12(kW, kH, 90);
   for (auto _ : state) {
     char* out = nullptr;
