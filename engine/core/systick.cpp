@@ -67,3 +67,5 @@ void systick_delayMs(uint32_t ms) { SysDelay1ms(ms); }
 void systick_delayUs(uint32_t us) { activeClock().sleep_us(us); }
 
 int64_t system_time_millis(void) { return activeClock().monotonic_ns() / 1000000; }
+
+uint64_t systick_monotonic_us(void) { return uint64_t(activeClock().monotonic_ns() / 1000); }

@@ -13,6 +13,8 @@ void SysDelay1ms(uint32_t ms);
 void systick_delayMs(uint32_t ms);
 void systick_delayUs(uint32_t us);  // short pauses on a bus, through the same time seam
 int64_t system_time_millis(void);
+// The monotonic clock in microseconds: for pacing that must not follow the time of day.
+uint64_t systick_monotonic_us(void);
 
 // The time seam. Production reads gettimeofday, CLOCK_MONOTONIC and sleeps for
 // real; tests install another source (see VirtualClock in systick_clock.h).

@@ -3,11 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "delayed_playback.h"
+#include "hdmitx_display.h"
+
 // Video modules, started and stopped in order by the output-format module
 // (the multiview and programme modules' pairs are in video/).
-int kovavesk_hdmitx_display_init(void);
-void kovavesk_hdmitx_display_uninit(void);
-void delayed_playback_init(void);
-void delayed_playback_uninit(void);
 void kovavesk_uvc_camera_capture_init(void);
 void kovavesk_uvc_camera_capture_uninit(void);

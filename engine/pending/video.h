@@ -9,9 +9,6 @@
 void kovavesk_uvc_camera_enable(bool on);
 bool kovavesk_uvc_camera_is_enable(void);
 
-// Whether the DRM connector of the HDMI output reports connected.
-bool kovavesk_hdmitx_is_connect(void);
-
 // Media-file player. play_start reads the path while the file plays: 1
 // playing; -1 no path, -2 the last file not stopped, -3 playing.
 int kovavesk_media_file_ctrl_init(void);
@@ -37,30 +34,6 @@ int html_overlay_init(void);
 int html_overlay_start(char* url);
 void html_overlay_stop(void);
 
-// Delayed replay.
-int delayed_playback_enabled(bool on);
-int delayed_playback_start(bool on);
-bool delayed_playback_is_enabled(void);
-bool delayed_playback_is_starting(void);
-int delay_playback_get_seconds(void);
-int delay_playback_set_seconds(int seconds);                   // 1-60, only while disabled; the delay after the call
-int delay_playback_set_display_recution_of_speed(int factor);  // 1-3; the factor after the call
-int delay_playback_get_display_recution_of_speed(void);
-
-// HDMI output frame ring. A push returns the slot (0-119) or -1 when the
-// output is not connected or has no slot; a reservation hands out the slot's
-// NV12 buffer through *out and is committed with push_image_end. The size
-// query writes nothing while the output is not connected.
-bool kovavesk_hdmitx_display_is_connected(void);
-void kovavesk_hdmitx_display_get_width_height_fps(int* width, int* height, float* fps);
-int kovavesk_hdmitx_display_push_image_start(char** out, int size, int width, int height, int fourcc);
-int kovavesk_hdmitx_display_push_image_start_with_dts(char** out, int size, int width, int height, int fourcc,
-                                                      uint64_t stamp);
-int kovavesk_hdmitx_display_push_image_with_dts(char* data, int size, int width, int height, int fourcc,
-                                                uint64_t stamp);
-void kovavesk_hdmitx_display_push_image_end(void);
-
-
-// Encoded programme units for the delay queue: copied while delayed replay
-// is enabled, ignored otherwise.
-void delayed_playback_push_video_queue(const unsigned char* data, int length);
+// The HDMI output and delayed replay are declared by their modules.
+#include "delayed_playback.h"
+#include "hdmitx_display.h"

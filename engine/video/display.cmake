@@ -1,0 +1,23 @@
+# The HDMI output: the display engine on the KMS port (libdrm, or the
+# simulated card of sim/kms), its control facade with the link reset, and
+# delayed replay.
+target_sources(castkit PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/kms_port.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drm_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hdmitx_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delayed_playback.cpp)
+target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/sim/kms)
+
+set(kv_display_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+kv_add_test(NAME drm_display_tests
+  SOURCES ${kv_display_tests}/drm_display_test.cpp
+  LIBS castkit kv_virtual_clock)
+kv_add_test(NAME hdmitx_display_tests
+  SOURCES ${kv_display_tests}/hdmitx_display_test.cpp
+  LIBS castkit kv_stepped_clock)
+kv_add_test(NAME delayed_playback_tests
+  SOURCES ${kv_display_tests}/delayed_playback_test.cpp
+  LIBS castkit kv_virtual_clock)
+kv_add_test(NAME delayed_playback_tsan
+  SOURCES ${kv_display_tests}/delayed_playback_test.cpp
+  LIBS castkit kv_virtual_clock TSAN)
