@@ -137,9 +137,7 @@ def lock_menu_led_and_main_menu(args):
 
     # The T-bar at its end frees the panel; the hint goes after its time.
     boards.do("panel tbar 1 1024")
-    # The multiview's picture may have come meanwhile (it is live): the window
-    # is no longer the hint.
-    screen.wait_for(lambda raw: like_multiview(raw) or not hint(raw), "the hint has gone", 20)
+    screen.wait_for(like_multiview, "the hint has gone", 10)
 
     # MENU pressed and released on the board: the main menu.
     boards.do("panel key %d 1 0" % MENU_KEY)
