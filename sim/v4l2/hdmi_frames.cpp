@@ -164,8 +164,8 @@ size_t HdmiFrames::paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32
   return canvas.frameBytes();
 }
 
-SimNodeSpec sim_multiview_node() {
-  SimNodeSpec s;
+SimNodeConfig sim_multiview_node() {
+  SimNodeConfig s;
   s.node = "/dev/video0";
   s.driver = "kv_dvp_sim";
   s.card = "multiview capture";
@@ -176,8 +176,8 @@ SimNodeSpec sim_multiview_node() {
   return s;
 }
 
-SimNodeSpec sim_programme_node() {
-  SimNodeSpec s;
+SimNodeConfig sim_programme_node() {
+  SimNodeConfig s;
   s.node = "/dev/video5";
   s.driver = "kv_isp_sim";
   s.card = "programme capture";

@@ -61,5 +61,5 @@ class HdmiFrames : public SimFrameSource {
 };
 
 // Node descriptions of the simulated board.
-SimNodeSpec sim_multiview_node();
-SimNodeSpec sim_programme_node();
+SimNodeConfig sim_multiview_node();
+SimNodeConfig sim_programme_node();

@@ -64,7 +64,7 @@ v4l2_fract sim_interval(double fps) {
 }
 
 struct V4l2Sim::Node {
-  SimNodeSpec spec;
+  SimNodeConfig config;
   SimFaults faults;
   bool paced = true;
   std::deque<SimEvent> events;
@@ -108,11 +108,11 @@ V4l2Sim::~V4l2Sim() {
   for (int fd : fds) close(fd);
 }
 
-void V4l2Sim::addNode(const SimNodeSpec& spec) {
+void V4l2Sim::addNode(const SimNodeConfig& config) {
   std::lock_guard<std::mutex> lock(mu_);
   auto node = std::make_unique<Node>();
-  node->spec = spec;
-  nodes_[spec.node] = std::move(node);
+  node->config = config;
+  nodes_[config.node] = std::move(node);
 }
 
 void V4l2Sim::setFaults(const std::string& name, const SimFaults& faults) {
@@ -198,7 +198,7 @@ int V4l2Sim::open(const char* path, int flags) {
   auto h = std::make_shared<Handle>();
   h->fd = fd;
   h->node = n;
-  const SimNodeSpec& s = n->spec;
+  const SimNodeConfig& s = n->config;
   h->type = s.single_plane ? V4L2_BUF_TYPE_VIDEO_CAPTURE : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
   if (!s.formats.empty() && !s.formats[0].sizes.empty()) {
     h->fourcc = s.formats[0].fourcc;
@@ -293,7 +293,7 @@ int V4l2Sim::ioctl(int fd, unsigned long request, void* arg) {
 }
 
 int V4l2Sim::queryCap(Handle& h, v4l2_capability* cap) {
-  const SimNodeSpec& s = h.node->spec;
+  const SimNodeConfig& s = h.node->config;
   memset(cap, 0, sizeof *cap);
   snprintf(reinterpret_cast<char*>(cap->driver), sizeof cap->driver, "%s", s.driver.c_str());
   snprintf(reinterpret_cast<char*>(cap->card), sizeof cap->card, "%s", s.card.c_str());
@@ -309,7 +309,7 @@ int V4l2Sim::queryCap(Handle& h, v4l2_capability* cap) {
 }
 
 int V4l2Sim::enumFormat(Handle& h, v4l2_fmtdesc* desc) {
-  const SimNodeSpec& s = h.node->spec;
+  const SimNodeConfig& s = h.node->config;
   const bool type_ok = (desc->type == V4L2_BUF_TYPE_VIDEO_CAPTURE && s.single_plane) ||
                        (desc->type == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE && s.multi_plane);
   if (!type_ok || desc->index >= s.formats.size()) return fail(EINVAL);
@@ -325,7 +325,7 @@ int V4l2Sim::enumFormat(Handle& h, v4l2_fmtdesc* desc) {
 }
 
 int V4l2Sim::enumSizes(Handle& h, v4l2_frmsizeenum* e) {
-  for (const SimFormat& f : h.node->spec.formats) {
+  for (const SimFormat& f : h.node->config.formats) {
     if (f.fourcc != e->pixel_format) continue;
     if (e->index >= f.sizes.size()) break;
     e->type = V4L2_FRMSIZE_TYPE_DISCRETE;
@@ -337,7 +337,7 @@ int V4l2Sim::enumSizes(Handle& h, v4l2_frmsizeenum* e) {
 }
 
 int V4l2Sim::enumIntervals(Handle& h, v4l2_frmivalenum* e) {
-  for (const SimFormat& f : h.node->spec.formats) {
+  for (const SimFormat& f : h.node->config.formats) {
     if (f.fourcc != e->pixel_format) continue;
     const bool size_ok = std::any_of(f.sizes.begin(), f.sizes.end(), [&](const std::pair<uint32_t, uint32_t>& s) {
       return s.first == e->width && s.second == e->height;
@@ -351,7 +351,7 @@ int V4l2Sim::enumIntervals(Handle& h, v4l2_frmivalenum* e) {
 }
 
 int V4l2Sim::getFormat(Handle& h, v4l2_format* f) {
-  const SimNodeSpec& s = h.node->spec;
+  const SimNodeConfig& s = h.node->config;
   if ((f->type == V4L2_BUF_TYPE_VIDEO_CAPTURE && !s.single_plane) ||
       (f->type == V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE && !s.multi_plane) ||
       (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE && f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE))
@@ -382,7 +382,7 @@ int V4l2Sim::getFormat(Handle& h, v4l2_format* f) {
 // The driver keeps to its lists: an unknown pixel format becomes the first
 // one, a size off the list the nearest listed size.
 int V4l2Sim::format(Handle& h, v4l2_format* f, bool apply) {
-  const SimNodeSpec& s = h.node->spec;
+  const SimNodeConfig& s = h.node->config;
   const bool mp = multiplanar(f->type);
   if ((f->type == V4L2_BUF_TYPE_VIDEO_CAPTURE && !s.single_plane) || (mp && !s.multi_plane) ||
       (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE && !mp) || s.formats.empty())
@@ -455,7 +455,7 @@ int V4l2Sim::parm(Handle& h, v4l2_streamparm* p, bool set) {
     e.interval = asked;
     record(*h.node, e);
     const double want = fpsOf(asked);
-    for (const SimFormat& f : h.node->spec.formats) {
+    for (const SimFormat& f : h.node->config.formats) {
       if (f.fourcc != h.fourcc) continue;
       double best = -1;
       for (const v4l2_fract& i : f.intervals) {
@@ -580,7 +580,7 @@ int V4l2Sim::streamOn(std::unique_lock<std::mutex>&, Handle& h, const uint32_t* 
   h.streaming = true;
   h.sequence = 0;
   record(*h.node, SimEvent{SimEvent::StreamOn, 0});
-  if (h.node->spec.source) h.producer = std::thread(&V4l2Sim::produce, this, handleOf(h.fd));
+  if (h.node->config.source) h.producer = std::thread(&V4l2Sim::produce, this, handleOf(h.fd));
   return 0;
 }
 
@@ -651,7 +651,7 @@ void V4l2Sim::produce(std::shared_ptr<Handle> hp) {
     h.queued.pop_front();
     uint8_t* data = h.memory + size_t(index) * h.stride;
     const uint32_t fourcc = h.fourcc, width = h.width, height = h.height, capacity = h.sizeimage;
-    std::shared_ptr<SimFrameSource> source = h.node->spec.source;
+    std::shared_ptr<SimFrameSource> source = h.node->config.source;
     lock.unlock();
     const size_t used = source->paint(data, capacity, fourcc, width, height, sequence);
     lock.lock();
@@ -663,7 +663,7 @@ void V4l2Sim::produce(std::shared_ptr<Handle> hp) {
 int V4l2Sim::feed(const std::string& name, const void* data, size_t length) {
   std::lock_guard<std::mutex> lock(mu_);
   Node* n = findNode(name);
-  if (!n || n->spec.source || n->faults.no_frames) return 0;
+  if (!n || n->config.source || n->faults.no_frames) return 0;
   int took = 0;
   for (auto& entry : handles_) {
     Handle& h = *entry.second;

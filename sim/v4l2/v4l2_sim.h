@@ -44,7 +44,7 @@ class SimFrameSource {
                        uint64_t sequence) = 0;
 };
 
-struct SimNodeSpec {
+struct SimNodeConfig {
   std::string node;  // device path, e.g. "/dev/video0"; found also under the device root
   std::string driver = "kv_sim";
   std::string card = "simulated capture";
@@ -82,7 +82,7 @@ class V4l2Sim : public V4l2Port {
   V4l2Sim(const V4l2Sim&) = delete;
   V4l2Sim& operator=(const V4l2Sim&) = delete;
 
-  void addNode(const SimNodeSpec& spec);
+  void addNode(const SimNodeConfig& config);
   void setFaults(const std::string& node, const SimFaults& faults);
   // Paced (default): one frame per interval. Unpaced: a frame as soon as a
   // buffer is queued.

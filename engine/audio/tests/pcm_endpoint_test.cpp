@@ -94,9 +94,9 @@ struct PadCase {
 TEST_F(EndpointTest, ShortWritePadsOnePeriodInItsOwnBuffer) {
   const PadCase cases[] = {{"100 bytes, period 1024", 0, 100}, {"4096-byte block, period 2048", 8192, 4096}};
   for (const auto& c : cases) {
-    SimCardConfig spec = card(3);
-    spec.period_bytes_min = c.period_bytes_min;
-    AlsaSim sim(root.root(), {spec});
+    SimCardConfig config = card(3);
+    config.period_bytes_min = c.period_bytes_min;
+    AlsaSim sim(root.root(), {config});
     pcm_dev_info_t dev;
     fill(dev, 3, SND_PCM_FORMAT_S16_LE, false);
     ASSERT_TRUE(pcm_playback_init(&dev)) << c.name;

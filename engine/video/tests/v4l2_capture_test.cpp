@@ -70,9 +70,9 @@ class Painter : public SimFrameSource {
   }
 };
 
-SimNodeSpec node(const char* path, bool single, std::vector<std::pair<uint32_t, uint32_t>> sizes,
+SimNodeConfig node(const char* path, bool single, std::vector<std::pair<uint32_t, uint32_t>> sizes,
                  std::vector<v4l2_fract> rates, uint32_t fourcc = V4L2_PIX_FMT_NV12, bool painted = true) {
-  SimNodeSpec s;
+  SimNodeConfig s;
   s.node = path;
   s.single_plane = single;
   s.multi_plane = !single;

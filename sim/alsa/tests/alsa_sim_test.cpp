@@ -155,7 +155,7 @@ TEST_F(AlsaSimTest, CaptureFromFile) {
 
 struct OpenCase {
   const char* name;
-  SimCardConfig spec;
+  SimCardConfig config;
   snd_pcm_format_t format;
   unsigned rate;
   bool opens;
@@ -174,7 +174,7 @@ TEST_F(AlsaSimTest, LimitsPerCard) {
       {"rate not listed", r48, SND_PCM_FORMAT_S16_LE, 44100, false},
   };
   for (const auto& c : cases) {
-    AlsaSim sim(root.root(), {c.spec});
+    AlsaSim sim(root.root(), {c.config});
     snd_pcm_t* pcm = nullptr;
     ASSERT_EQ(snd_pcm_open(&pcm, "hw:0,0", SND_PCM_STREAM_PLAYBACK, 0), 0) << c.name;
     snd_pcm_hw_params_t* hw;

@@ -30,8 +30,8 @@ class CountingSource : public SimFrameSource {
   }
 };
 
-SimNodeSpec counting(const std::string& node, bool single, bool multi) {
-  SimNodeSpec s;
+SimNodeConfig counting(const std::string& node, bool single, bool multi) {
+  SimNodeConfig s;
   s.node = node;
   s.single_plane = single;
   s.multi_plane = multi;
@@ -45,7 +45,7 @@ class V4l2SimTest : public ::testing::Test {
   void SetUp() override {
     sim.addNode(counting("/dev/video0", true, false));
     sim.addNode(counting("/dev/video5", false, true));
-    SimNodeSpec camera;
+    SimNodeConfig camera;
     camera.node = "/dev/video9";
     camera.card = "USB camera";
     camera.formats = {SimFormat{kH264, {{1920, 1080}}, {sim_interval(30)}}};
