@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alsa_pcm.h"
+#include "alsa_step.h"
 #include "systick.h"
 
 namespace {
@@ -15,37 +16,29 @@ namespace {
 // One log tick shared by every capture thread.
 std::atomic<uint32_t> g_log_tick{0};
 
-#define STEP(call, what)           \
-  do {                             \
-    if ((call) < 0) {              \
-      printf(" Error %s\n", what); \
-      return false;                \
-    }                              \
-  } while (0)
-
 }  // namespace
 
 bool set_snd_pcm_params(pcm_dev_info_t* dev) {
   snd_pcm_t* h = dev->handle;
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
-  STEP(snd_pcm_hw_params_any(h, hw), "snd_pcm_hw_params_any");
-  STEP(snd_pcm_hw_params_set_access(h, hw, SND_PCM_ACCESS_RW_INTERLEAVED), "snd_pcm_hw_params_set_access");
-  STEP(snd_pcm_hw_params_set_format(h, hw, snd_pcm_format_t(dev->format)), "snd_pcm_hw_params_set_format");
-  STEP(snd_pcm_hw_params_set_channels(h, hw, unsigned(dev->channels)), "snd_pcm_hw_params_set_channels");
-  STEP(snd_pcm_hw_params_set_rate(h, hw, dev->rate, 0), "snd_pcm_hw_params_set_rate");
+  ALSA_STEP(snd_pcm_hw_params_any(h, hw), "snd_pcm_hw_params_any");
+  ALSA_STEP(snd_pcm_hw_params_set_access(h, hw, SND_PCM_ACCESS_RW_INTERLEAVED), "snd_pcm_hw_params_set_access");
+  ALSA_STEP(snd_pcm_hw_params_set_format(h, hw, snd_pcm_format_t(dev->format)), "snd_pcm_hw_params_set_format");
+  ALSA_STEP(snd_pcm_hw_params_set_channels(h, hw, unsigned(dev->channels)), "snd_pcm_hw_params_set_channels");
+  ALSA_STEP(snd_pcm_hw_params_set_rate(h, hw, dev->rate, 0), "snd_pcm_hw_params_set_rate");
 
   unsigned period_time = unsigned(1024000000ull / dev->rate);  // 1024 frames
   unsigned max_buffer_time = 0;
-  STEP(snd_pcm_hw_params_get_buffer_time_max(hw, &max_buffer_time, nullptr), "snd_pcm_hw_params_get_buffer_time_max");
+  ALSA_STEP(snd_pcm_hw_params_get_buffer_time_max(hw, &max_buffer_time, nullptr), "snd_pcm_hw_params_get_buffer_time_max");
   unsigned buffer_time = 16 * period_time < max_buffer_time ? 16 * period_time : max_buffer_time;
   printf("max buffer_time : %u\n", max_buffer_time);
   printf("set buffer_time : %u\n", buffer_time);
-  STEP(snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer_time, nullptr), "snd_pcm_hw_params_set_buffer_time_near");
-  STEP(snd_pcm_hw_params_set_period_time_near(h, hw, &period_time, nullptr), "snd_pcm_hw_params_set_period_time_near");
+  ALSA_STEP(snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer_time, nullptr), "snd_pcm_hw_params_set_buffer_time_near");
+  ALSA_STEP(snd_pcm_hw_params_set_period_time_near(h, hw, &period_time, nullptr), "snd_pcm_hw_params_set_period_time_near");
   dev->period_time = period_time;
 
-  STEP(snd_pcm_hw_params(h, hw), "snd_pcm_hw_params");
+  ALSA_STEP(snd_pcm_hw_params(h, hw), "snd_pcm_hw_params");
   snd_pcm_uframes_t period = 0, buffer = 0;
   snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
   snd_pcm_hw_params_get_buffer_size(hw, &buffer);

@@ -7,18 +7,7 @@
 #include <vector>
 
 #include "alsa_pcm.h"
-
-namespace {
-
-#define STEP(call, what)           \
-  do {                             \
-    if ((call) < 0) {              \
-      printf(" Error %s\n", what); \
-      return false;                \
-    }                              \
-  } while (0)
-
-}  // namespace
+#include "alsa_step.h"
 
 bool pcm_playback_set_snd_params(pcm_dev_info_t* dev) {
   printf("dev_name: %s\n", dev->name);
@@ -26,18 +15,18 @@ bool pcm_playback_set_snd_params(pcm_dev_info_t* dev) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
   const snd_pcm_format_t format = snd_pcm_format_t(dev->format);
-  STEP(snd_pcm_hw_params_any(h, hw), "snd_pcm_hw_params_any");
-  STEP(snd_pcm_hw_params_set_access(h, hw, SND_PCM_ACCESS_RW_INTERLEAVED), "snd_pcm_hw_params_set_access");
-  STEP(snd_pcm_hw_params_set_format(h, hw, format), "snd_pcm_hw_params_set_format");
-  STEP(snd_pcm_hw_params_set_channels(h, hw, unsigned(dev->channels)), "snd_pcm_hw_params_set_channels");
+  ALSA_STEP(snd_pcm_hw_params_any(h, hw), "snd_pcm_hw_params_any");
+  ALSA_STEP(snd_pcm_hw_params_set_access(h, hw, SND_PCM_ACCESS_RW_INTERLEAVED), "snd_pcm_hw_params_set_access");
+  ALSA_STEP(snd_pcm_hw_params_set_format(h, hw, format), "snd_pcm_hw_params_set_format");
+  ALSA_STEP(snd_pcm_hw_params_set_channels(h, hw, unsigned(dev->channels)), "snd_pcm_hw_params_set_channels");
   unsigned rate = dev->rate;
-  STEP(snd_pcm_hw_params_set_rate_near(h, hw, &rate, nullptr), "snd_pcm_hw_params_set_rate_near");
+  ALSA_STEP(snd_pcm_hw_params_set_rate_near(h, hw, &rate, nullptr), "snd_pcm_hw_params_set_rate_near");
   const int width = snd_pcm_format_physical_width(format);
   snd_pcm_uframes_t buffer = snd_pcm_uframes_t(1024) * unsigned(dev->channels) * unsigned(width > 0 ? width : 16) / 8;
-  STEP(snd_pcm_hw_params_set_buffer_size_near(h, hw, &buffer), "snd_pcm_hw_params_set_buffer_size_near");
+  ALSA_STEP(snd_pcm_hw_params_set_buffer_size_near(h, hw, &buffer), "snd_pcm_hw_params_set_buffer_size_near");
   snd_pcm_uframes_t period = 1024;
-  STEP(snd_pcm_hw_params_set_period_size_near(h, hw, &period, nullptr), "snd_pcm_hw_params_set_period_size_near");
-  STEP(snd_pcm_hw_params(h, hw), "snd_pcm_hw_params");
+  ALSA_STEP(snd_pcm_hw_params_set_period_size_near(h, hw, &period, nullptr), "snd_pcm_hw_params_set_period_size_near");
+  ALSA_STEP(snd_pcm_hw_params(h, hw), "snd_pcm_hw_params");
   snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
   snd_pcm_hw_params_get_buffer_size(hw, &buffer);
   if (period == buffer) {

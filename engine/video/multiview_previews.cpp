@@ -246,14 +246,7 @@ void multiview_buffers_uninit(void) {
 int kovavesk_dvp_video_init(void) {
   multiview_buffers_init();
   rk3568_dvp_dev_detect_init();
-  g_dev.fd = -1;
-  g_dev.dev = _Zarkeno_Video_Dev_Msg{};
-  g_dev.format = _Zarkeno_Video_Format_Enum{};
-  g_dev.capture_on = 1;
-  g_dev.paused = 0;
-  g_dev.wait_key_frame = 0;
-  g_dev.cpu_core = 1;
-  g_dev.callback = kovavesk_dvp_video_frame_callback;
+  input_video_dev_prepare(&g_dev, 1, kovavesk_dvp_video_frame_callback);
   return dvp_dev_ctrl_init(&g_dev);
 }
 

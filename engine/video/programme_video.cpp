@@ -191,14 +191,7 @@ int kovavesk_csi_video_init(void) {
   kovavesk_csi_video_scratch_init();
   kovavesk_h26x_encoder_init(kovavesk_csi_h26x_packet_callback);
   rk3568_csi_dev_detect_init();
-  g_dev.fd = -1;
-  g_dev.dev = _Zarkeno_Video_Dev_Msg{};
-  g_dev.format = _Zarkeno_Video_Format_Enum{};
-  g_dev.capture_on = 1;
-  g_dev.paused = 0;
-  g_dev.wait_key_frame = 0;
-  g_dev.cpu_core = 3;
-  g_dev.callback = kovavesk_csi_video_frame_callback;
+  input_video_dev_prepare(&g_dev, 3, kovavesk_csi_video_frame_callback);
   return csi_dev_ctrl_init(&g_dev);
 }
 

@@ -382,3 +382,14 @@ int close_input_video_dev(_InputVideoDevStruct* dev) {
   dev->fd = -1;
   return result;
 }
+
+void input_video_dev_prepare(_InputVideoDevStruct* dev, int32_t cpu_core, video_frame_callback callback) {
+  dev->fd = -1;
+  dev->dev = _Zarkeno_Video_Dev_Msg{};
+  dev->format = _Zarkeno_Video_Format_Enum{};
+  dev->capture_on = 1;
+  dev->paused = 0;
+  dev->wait_key_frame = 0;
+  dev->cpu_core = cpu_core;
+  dev->callback = callback;
+}

@@ -68,6 +68,11 @@ struct _InputVideoDevStruct {
   int32_t cpu_core = -1;
 };
 
+// Makes a module's capture object ready for its supervisor: no device open,
+// capture on, not paused, no key-frame wait, pinned to `cpu_core`, frames to
+// `callback`.
+void input_video_dev_prepare(_InputVideoDevStruct* dev, int32_t cpu_core, video_frame_callback callback);
+
 int uvc_video_init(_InputVideoDevStruct* dev);
 void uvc_video_uninit(_InputVideoDevStruct* dev);
 int uvc_video_is_running(_InputVideoDevStruct* dev);

@@ -79,6 +79,16 @@ bool readScatter(const NDIlib_frame_scatter_t* scatter, ScatteredPacket* out) {
   return true;
 }
 
+// A compressed packet rides in the message as it came.
+void carryPacket(const ScatteredPacket& packet, MediaMsg* m) {
+  m->compressed = true;
+  m->packet = packet.header;
+  m->data = packet.data;
+  m->data_size = packet.header.data_size;
+  m->extra = packet.extra;
+  m->extra_size = packet.header.extra_data_size;
+}
+
 void dropped(const char* what) { fprintf(stderr, "ndi runtime: %s dropped (not a well-formed packet)\n", what); }
 
 }  // namespace
@@ -241,12 +251,7 @@ void NDIlib_send_send_video_scatter_async(NDIlib_send_instance_t sender, const N
     m.data_size = uint32_t(frame->line_stride) * uint32_t(frame->height);
   } else {
     if (!readScatter(scatter, &packet)) return dropped("video packet");
-    m.compressed = true;
-    m.packet = packet.header;
-    m.data = packet.data;
-    m.data_size = packet.header.data_size;
-    m.extra = packet.extra;
-    m.extra_size = packet.header.extra_data_size;
+    carryPacket(packet, &m);
     key = packet.header.flags & NDIlib_compressed_packet_flags_keyframe;
   }
   sender->sender->broadcast(std::make_shared<const Bytes>(ndi_rt::encodeMedia(m)), true, key);
@@ -272,12 +277,7 @@ void NDIlib_send_send_audio_scatter(NDIlib_send_instance_t sender, const NDIlib_
     m.data_size = uint32_t(frame->channel_stride) * uint32_t(frame->channels);
   } else {
     if (!readScatter(scatter, &packet)) return dropped("audio packet");
-    m.compressed = true;
-    m.packet = packet.header;
-    m.data = packet.data;
-    m.data_size = packet.header.data_size;
-    m.extra = packet.extra;
-    m.extra_size = packet.header.extra_data_size;
+    carryPacket(packet, &m);
   }
   sender->sender->broadcast(std::make_shared<const Bytes>(ndi_rt::encodeMedia(m)), false, true);
 }
