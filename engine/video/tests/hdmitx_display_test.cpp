@@ -73,23 +73,28 @@ TEST(HdmitxDisplay, NothingIsAcceptedUntilTheDisplayIsSetUp) {
   EXPECT_GE(kovavesk_hdmitx_display_push_image(pic.data(), int(pic.size()), 64, 32, int(FOURCC_NV12)), 0);
 }
 
-TEST(HdmitxDisplay, ReportsFullHd60WhateverTheConnectorMode) {
-  for (const auto& modes : {std::vector<drmModeModeInfo>{KmsSim::mode(1920, 1080, 60)},
-                            std::vector<drmModeModeInfo>{KmsSim::mode(1280, 720, 50)}}) {
-    Output out;
-    out.sim.setModes(modes);
-    out.start();
-    out.clock.advanceMs(3800);
-    ASSERT_TRUE(kovavesk_hdmitx_display_is_connected());
-    int w, h;
-    float fps;
-    ASSERT_TRUE(out.sized(&w, &h, &fps));
-    EXPECT_EQ(w, 1920);
-    EXPECT_EQ(h, 1080);
-    EXPECT_EQ(fps, 60.0f);
-    kovavesk_hdmitx_display_get_width_height_fps(&w, nullptr, &fps);  // a missing pointer: nothing written
-  }
+// One connector mode a case (each case runs in a process of its own).
+class ConnectorMode : public testing::TestWithParam<drmModeModeInfo> {};
+
+TEST_P(ConnectorMode, ReportsFullHd60WhateverTheConnectorMode) {
+  Output out;
+  out.sim.setModes({GetParam()});
+  out.start();
+  out.clock.advanceMs(3800);
+  ASSERT_TRUE(kovavesk_hdmitx_display_is_connected());
+  int w, h;
+  float fps;
+  ASSERT_TRUE(out.sized(&w, &h, &fps));
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  EXPECT_EQ(fps, 60.0f);
+  kovavesk_hdmitx_display_get_width_height_fps(&w, nullptr, &fps);  // a missing pointer: nothing written
 }
+INSTANTIATE_TEST_SUITE_P(HdmitxDisplay, ConnectorMode,
+                         testing::Values(KmsSim::mode(1920, 1080, 60), KmsSim::mode(1280, 720, 50)),
+                         [](const testing::TestParamInfo<drmModeModeInfo>& i) {
+                           return std::to_string(i.param.hdisplay) + "x" + std::to_string(i.param.vdisplay);
+                         });
 
 TEST(HdmitxDisplay, RetriesSetUpEvery500MsWhileTheConnectorHasNoModes) {
   Output out;

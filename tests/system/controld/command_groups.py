@@ -337,7 +337,9 @@ def framing(args):
     # Key LED table: frame with L = 150 (copied), block on the channel only.
     frame, data = c.read_block(36, 255)
     check(frame.data == (255, 150, 0) and len(data) == 149, "all key LEDs: %r" % frame)
-    copies = l1.datagrams(0.3)
+    # Only the reply's copies count: the panel's own notifications (a T-bar
+    # report, 0xA2) may reach 1001 meanwhile.
+    copies = [d for d in l1.datagrams(0.3) if d[6:8] == b"f1"]
     check([len(d) for d in copies] == [19], "only the frame is copied: %r" % copies)
     frame, data = c.read_block(80, 15)
     check(len(data) == 22 and l1.datagrams(0.3) == [], "audio volumes: frame not copied")
