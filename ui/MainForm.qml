@@ -1,14 +1,124 @@
 import QtQuick 2.15
+import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
 
-// Placeholder of the home page: the source tiles come with the main screen.
-// It answers the window like the home page (f_initUI each time it is loaded).
+// The home page: eight source tiles beside the preset view. Input tiles set
+// the selected layer's source; the picture tiles select their layer.
 FlatMenuForm {
+    id: home
     objectName: "MainForm"
 
     property int initUiCount: 0
+    // Tiles follow their pictures only with nothing over the home page.
+    readonly property bool live: !isShowAllPreview && loaderBackground.source == ""
+    readonly property var tiles: [
+        {"title": "HDMI1", "provider": "MySub1CodeImg"}, {"title": "HDMI2", "provider": "MySub2CodeImg"},
+        {"title": "HDMI3", "provider": "MySub3CodeImg"}, {"title": "HDMI4", "provider": "MySub4CodeImg"},
+        {"title": "VIDEO1", "provider": "MySub5CodeImg"}, {"title": qsTr("OVERLAY"), "provider": ""},
+        {"title": qsTr("BackGround"), "provider": ""}, {"title": qsTr("LOGO"), "provider": ""}
+    ]
+    property var pictureCounts: [0, 0, 0, 0, 0]
+    property var pictureFiles: ["", "", ""]
 
     function f_initUI(isUpdate) {
         initUiCount += 1
+        var source = kvuiproc.uiprocInput.getSignalSource(UiprocEnum.E_SIGNAL_MEDIA)
+        pictureFiles = [source.cpation, source.background, source.logo].map(function (p) {
+            return p ? "file:///" + String(p).replace(/^\/+/, "") : ""
+        })
+        if (!isUpdate)
+            kvuiproc.uiprocDealKeyBoard.setButtonColor(255, 255, 255, 255, true)
+    }
+
+    function f_updateBG() { f_initUI(true) }
+    function f_updateLogo() { f_initUI(true) }
+    function f_updateStill() { f_initUI(true) }
+
+    function f_dealItemClick(index) {
+        var K = UiprocEnum
+        if (index <= K.E_SIGNAL_HDMI4) {
+            mainformLayerBar.f_changeLayerSource(index)
+        } else if (index === K.E_SIGNAL_MEDIA) {
+            if (gVersionType === K.E_VT_CUSTOM_SDI || gVersionType === K.E_VT_CUSTOM_NO_SDI) {
+                var kind = kvuiproc.uiprocInput.getInput5Source()
+                if (kind === 1)
+                    return
+                kvuiproc.uiprocInput.setSignalSource(K.E_SIGNAL_MEDIA, kind === 0 ? K.E_SIGNAL_NDI : K.E_SIGNAL_VIDEO1)
+            } else if (gIsTisk) {
+                return
+            }
+            publicForm.f_loadMaterialForm(kvuiproc.uiprocInput.getSignalSource(K.E_SIGNAL_MEDIA).mediaIndex)
+        } else {
+            var layer = index === K.E_SIGNAL_STILL ? K.E_LAYER_STILL : index === K.E_SIGNAL_BACKGROUND ? K.E_LAYER_BG
+                                                                                                      : K.E_LAYER_LOGO
+            var list = layerList.slice()
+            for (var i = 0; i < list.length; ++i) {
+                if (list[i] === 2)
+                    list[i] = 1
+            }
+            list[layer] = 2
+            currentLayerIndex = layer
+            layerList = list
+            publicForm.f_loadMaterialForm(index)
+        }
+    }
+
+    Connections {
+        target: CodeImage
+        enabled: home.live
+        function onCallRefreshSub1Img() { home.f_bump(0) }
+        function onCallRefreshSub2Img() { home.f_bump(1) }
+        function onCallRefreshSub3Img() { home.f_bump(2) }
+        function onCallRefreshSub4Img() { home.f_bump(3) }
+        function onCallRefreshSub5Img() { home.f_bump(4) }
+    }
+
+    function f_bump(i) {
+        var counts = pictureCounts.slice()
+        counts[i] += 1
+        pictureCounts = counts
+    }
+
+    Grid {
+        x: 0
+        y: 0
+        columns: 2
+        columnSpacing: 20
+        rowSpacing: 16
+        Repeater {
+            model: home.tiles
+            Item {
+                objectName: "homeTile" + (index + 1)
+                width: 364
+                height: 200
+                Rectangle {
+                    anchors.fill: parent
+                    color: "#FF23292B"
+                    radius: 8
+                }
+                Image {
+                    objectName: "homeTilePicture" + (index + 1)
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    anchors.bottomMargin: 40
+                    cache: false
+                    fillMode: index < 5 ? Image.Stretch : Image.PreserveAspectFit
+                    source: index < 5 ? (home.pictureCounts[index] > 0
+                                         ? "image://" + modelData.provider + "/" + home.pictureCounts[index] : "")
+                                      : (home.pictureFiles[index - 5] || "qrc:/pic/pic/menu_view_add.png")
+                }
+                FlatText {
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: modelData.title
+                    font.pixelSize: 28
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: home.f_dealItemClick(index)
+                    onPressAndHold: home.f_dealItemClick(index)
+                }
+            }
+        }
     }
 }

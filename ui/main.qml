@@ -111,6 +111,9 @@ ApplicationWindow {
     property bool isLayerClickIng: false
     property bool isLayerPTZControl: false
     property bool isFTBClick: false
+    // Layer editing by joystick and ZOOM keys is allowed on these pages.
+    readonly property bool isLayerScale: publicForm.isMainForm || publicForm.isPipForm || publicForm.isMenuForm
+                                         || publicForm.isSceneForm
 
     // Output size and the area the layer rectangles may use.
     property int resolution_W: 1920
@@ -133,6 +136,10 @@ ApplicationWindow {
     property int sceneLoopTime: 10
     property int tmpViewIndex: 0
     property int ptzSceneOffset: 10
+    // How the scene save page opens: 1 from the preset, 2 from the programme;
+    // isAutoMode 1 the whole preset, 2 the enlarged view.
+    property int sceneMode: 0
+    property int isAutoMode: 0
 
     // Audio.
     property var volumeNumArr: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]
@@ -186,6 +193,11 @@ ApplicationWindow {
     property string devMac: ""
     property string currentDevTemp: "0.0"
     property int gFanIndex: 0
+    // Over-temperature: reports counted since the first above 55 °C, the
+    // warning due, the temperature picture blinking.
+    property int countTmpTimes: 0
+    property bool tempHintFlag: false
+    property bool tempFlashFlag: false
     property int screenBright: 80
     property int keyBright: 100
     property int waitTime: 15
@@ -278,7 +290,10 @@ ApplicationWindow {
     function f_inPutNumToTextField(digit) { textEntry.f_inPutNumToTextField(digit) }
     function f_deleteTxtField() { textEntry.f_deleteTxtField() }
     // Hints of the hint loader.
-    function f_showSavingHint() { hintRequested("saving", []) }
+    function f_showSavingHint() {
+        hintRequested("saving", [])
+        loaderMaskHint.source = "qrc:/Public/PublicUdiskHint.qml"
+    }
     function f_showQRCodeDialog(args) { hintRequested("qrcode", args) }
 
     UiprocMain {
@@ -389,7 +404,7 @@ ApplicationWindow {
             onLoaded: windowNav.f_menuLoaded()
         }
 
-        MainFormStateBar {
+        MainFormSystemBaseInfo {
             id: mainFormStateBar
             x: 0
             y: parent.height - 34 - height

@@ -19,7 +19,9 @@ constexpr int kMinStreamUrlLength = 7;  // the engine ignores shorter lines
 
 }  // namespace
 
-QString UiprocDealSdk::getSDKVersion() { return call("getSDKVersion", {}, QLatin1String(castkit_version())).toString(); }
+QString UiprocDealSdk::getSDKVersion() {
+  return call("getSDKVersion", {}, QLatin1String(castkit_version())).toString();
+}
 
 void UiprocDealSdk::setRecordEnable(bool on, int width, int height) {
   call("setRecordEnable", {on, width, height});
@@ -43,9 +45,7 @@ bool UiprocDealSdk::td_getUdiskExist() { return call("td_getUdiskExist", {}, cas
 
 bool UiprocDealSdk::getUdiskEnough() { return call("getUdiskEnough", {}, !castkit_is_no_enough_space()).toBool(); }
 
-bool UiprocDealSdk::getStreamEnable() {
-  return call("getStreamEnable", {}, castkit_rtmp_pusher_is_enabled()).toBool();
-}
+bool UiprocDealSdk::getStreamEnable() { return call("getStreamEnable", {}, castkit_rtmp_pusher_is_enabled()).toBool(); }
 
 void UiprocDealSdk::setStreamEnable(bool on) {
   call("setStreamEnable", {on});
@@ -90,4 +90,14 @@ void UiprocDealStream::stopStreamTime() {
 int UiprocDealStream::getStreamTime() {
   const int seconds = startedMs_ < 0 ? 0 : int((QDateTime::currentMSecsSinceEpoch() - startedMs_) / 1000);
   return call("getStreamTime", {}, seconds).toInt();
+}
+
+void UiprocDealSdk::getRtmpAverageBpsBySecond() {
+  call("getRtmpAverageBpsBySecond");
+  const int bytesPerSecond = castkit_get_rtmp_1s_average_Bps();
+  emit sigRtmpAverageBps(bytesPerSecond, QStringLiteral("%1Kbps").arg(qMax(0, bytesPerSecond) * 8 / 1000));
+}
+
+QString UiprocPublic::deviceFileUrl(const QString& path) const {
+  return QStringLiteral("file://") + QString::fromStdString(device_path(path.toStdString()));
 }

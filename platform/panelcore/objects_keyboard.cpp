@@ -32,6 +32,9 @@ UiprocDealKeyBoard::UiprocDealKeyBoard(QObject* parent) : UiprocObject("UiprocDe
     const int key = barKeyOfChannel(channel);
     if (attached() && key != 0) emit updateButtonBar(key, value);
   });
+  connect(&link, &PanelcoreLink::panelKnob, this, [this](int type, int detents) {
+    if (attached()) emit updateButtonKnobMenu(type, detents);
+  });
   connect(&link, &PanelcoreLink::tbarReport, this, [this](int, int position) {
     if (attached()) emit updateTBarValue(position);
   });
@@ -126,4 +129,18 @@ void UiprocAnswerWeb::getBindVerifyCode() {
 void UiprocAnswerWeb::getBindStreamUrl() {
   call("getBindStreamUrl");
   PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getBindStreamUrl"));
+}
+
+void UiprocDealKeyBoard::testKeyBoard(int key, int type, int detents, int reserved) {
+  call("testKeyBoard", {key, type, detents, reserved});
+  // Through the link, so every attached panel object reports it as the board's own.
+  PanelcoreLink& link = PanelcoreLink::instance();
+  if (key == UiprocEnum::E_KEY_MenuKnob) {
+    emit link.panelKnob(type, detents);
+  } else if (type == 0) {
+    emit link.panelKey(key, kPressed);
+    emit link.panelKey(key, kReleased);
+  } else {
+    emit link.panelKey(key, type);
+  }
 }

@@ -1,7 +1,9 @@
 // System, board and path members: stored settings, the network side, and the
 // switcher requests of the system group.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include "device_model.h"
 #include "devroot.h"
@@ -159,4 +161,45 @@ bool UiprocPublic::isUpdateFileExits(const QString& version) {
   const bool exists = !version.isEmpty() && !version.contains(QLatin1Char('/')) &&
                       QFile::exists(devicePath("/usr/sddata/update") + QLatin1Char('/') + version);
   return call("isUpdateFileExits", {version}, exists).toBool();
+}
+
+void CUiSystemSet_VESK_Desktop::setPTZConfig(int camera, const QVariant& addresses) {
+  call("setPTZConfig", {camera, addresses});
+  QStringList config{QString::number(camera)};
+  config += addresses.toStringList();
+  store("ptzConfig", config);
+}
+
+void CUiSystemSet_VESK_Desktop::setWaitTime(int seconds) {
+  call("setWaitTime", {seconds});
+  store("waitTime", seconds);
+}
+
+void CUiSystemSet_VESK_Desktop::startSystemWorkTime() {
+  call("startSystemWorkTime");
+  if (findChild<QTimer*>(QStringLiteral("workTime"))) return;
+  auto* timer = new QTimer(this);
+  timer->setObjectName(QStringLiteral("workTime"));
+  const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
+  connect(timer, &QTimer::timeout, this, [this, startedMs] {
+    const int seconds = int((QDateTime::currentMSecsSinceEpoch() - startedMs + 500) / 1000);
+    emit updateSystemWorkTime(seconds, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+  });
+  timer->start(1000);
+}
+
+int CUiSystemSet_VESK_Desktop::getPTZSpeedByIndex(int camera) {
+  return call("getPTZSpeedByIndex", {camera}, stored(QStringLiteral("ptzSpeed/%1").arg(camera), 17)).toInt();
+}
+
+void CUiSystemSet_VESK_Desktop::setFan(int level) {
+  call("setFan", {level});
+  store("fan", level);
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.vesk().setFanSpeed(link.model(), level);
+}
+
+void CUiSystemSet_VESK_Desktop::getDevRecordTime() {
+  call("getDevRecordTime");
+  PanelcoreLink::instance().vesk().getDevRecordTime();
 }

@@ -23,12 +23,18 @@ ModelKovaQuarn& model() { return PanelcoreLink::instance().model(); }
 // the picture layers 10 logo, 11 overlay (still), 12 background; -1 other.
 int deviceLayer(int layer) {
   switch (layer) {
-    case UiprocEnum::E_LAYER_LAYERA: return 0;
-    case UiprocEnum::E_LAYER_LAYERB: return 1;
-    case UiprocEnum::E_LAYER_LOGO: return 10;
-    case UiprocEnum::E_LAYER_STILL: return 11;
-    case UiprocEnum::E_LAYER_BG: return 12;
-    default: return -1;
+    case UiprocEnum::E_LAYER_LAYERA:
+      return 0;
+    case UiprocEnum::E_LAYER_LAYERB:
+      return 1;
+    case UiprocEnum::E_LAYER_LOGO:
+      return 10;
+    case UiprocEnum::E_LAYER_STILL:
+      return 11;
+    case UiprocEnum::E_LAYER_BG:
+      return 12;
+    default:
+      return -1;
   }
 }
 
@@ -377,4 +383,60 @@ void UiprocScene::getSceneControlTime() {
 void UiprocScene::getSceneControlOnOff() {
   call("getSceneControlOnOff");
   vesk().getSceneControlOnOff(kTimeoutMs);
+}
+
+QVariantMap CUiInputSet_VESK_Desktop::getSignalSource(int kind) {
+  QVariantMap source;
+  source.insert(QStringLiteral("mediaIndex"),
+                stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_MEDIA), UiprocEnum::E_SIGNAL_VIDEO1));
+  source.insert(QStringLiteral("cpation"),
+                stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_STILL), QString()));
+  source.insert(QStringLiteral("background"),
+                stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_BACKGROUND), QString()));
+  source.insert(QStringLiteral("logo"), stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_LOGO), QString()));
+  return call("getSignalSource", {kind}, source).toMap();
+}
+
+void UiprocLogoSet_VESK_Desktop::setLogoOnoff(int a, bool on) {
+  call("setLogoOnoff", {a, on});
+  vesk().setLogoOnoff(kTimeoutMs, a, on ? 1 : 0);
+}
+
+void UiprocLogoSet_VESK_Desktop::setLogoPosX(int a, int x) {
+  call("setLogoPosX", {a, x});
+  vesk().setLogoPosX(kTimeoutMs, 0, x);
+}
+
+void UiprocLogoSet_VESK_Desktop::setLogoPosY(int a, int y) {
+  call("setLogoPosY", {a, y});
+  vesk().setLogoPosY(kTimeoutMs, 0, y);
+}
+
+void UiprocLogoSet_VESK_Desktop::setBackGroundOnoff(int a, bool on) {
+  call("setBackGroundOnoff", {a, on});
+  vesk().setBackGroundOnoff(kTimeoutMs, a, on ? 1 : 0);
+}
+
+void CUiTransSet_VESK_Desktop::setEffectTimeConfig(int time) {
+  call("setEffectTimeConfig", {time});
+  store("effectTime", time);
+}
+
+// The VISCA port of the camera at `ip`: cameras are numbered by their place
+// in the PTZ list (the list's first entry is the selected camera).
+int CUiprocCommunication::cameraPort(const QString& ip) const {
+  const QStringList config = stored("ptzConfig", QStringList()).toStringList();
+  for (int i = 1; i < config.size(); ++i)
+    if (config[i] == ip) return stored(QStringLiteral("ptzPort/%1").arg(i - 1), 1259).toInt();
+  return 1259;
+}
+
+void CUiprocCommunication::setCameraSite(int a, int site, int speed, const QString& ip) {
+  call("setCameraSite", {a, site, speed, ip});
+  if (!ip.isEmpty()) vesk().setCameraSite(model(), a, site, speed, ip, cameraPort(ip));
+}
+
+void CUiprocCommunication::setCameraColor(int index, int state, const QString& ip) {
+  call("setCameraColor", {index, state, ip});
+  if (!ip.isEmpty()) vesk().setCameraColor(model(), index, state, ip, cameraPort(ip));
 }

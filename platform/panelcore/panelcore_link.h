@@ -60,6 +60,8 @@ class PanelcoreLink : public QObject {
   // Panel events of the front-panel board as the switcher notifies them.
   void panelKey(int key, int state);
   void panelAnalog(int channel, int value);
+  // The menu knob turned (type 1 left, 0 right) by `detents` steps.
+  void panelKnob(int type, int detents);
   void tbarReport(int flag, int position);
   // Any other notification, and each reply the device worker passed on.
   void notification(int command, int subCommand, int d0, int d1, int d2);

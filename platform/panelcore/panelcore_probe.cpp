@@ -1,10 +1,13 @@
 #include "panelcore_probe.h"
 
 #include <QMetaMethod>
+#include <vector>
 
 #include "biz_cmdswork.h"
 #include "biz_cmdwork_web.h"
 #include "device_model.h"
+#include "fourcc.h"
+#include "multiview_previews.h"
 
 PanelcoreProbe& PanelcoreProbe::instance() {
   static PanelcoreProbe probe;
@@ -46,10 +49,14 @@ void PanelcoreProbe::clearCalls() {
 namespace {
 
 QVariantMap describeRecord(const model_Protocoldata& r, bool web) {
-  return {{"command", r.command},     {"subCommand", r.subCommand},
-          {"param1", r.param1},       {"param2", r.param2},
-          {"param3", r.param3},       {"timeoutMs", r.timeoutMs},
-          {"payload", QString::fromLatin1(r.payload.toHex())}, {"text", r.text},
+  return {{"command", r.command},
+          {"subCommand", r.subCommand},
+          {"param1", r.param1},
+          {"param2", r.param2},
+          {"param3", r.param3},
+          {"timeoutMs", r.timeoutMs},
+          {"payload", QString::fromLatin1(r.payload.toHex())},
+          {"text", r.text},
           {"web", web}};
 }
 
@@ -124,3 +131,22 @@ bool PanelcoreProbe::emitOn(QObject* object, const QString& signal, const QVaria
 }
 
 void PanelcoreProbe::resetStore() { panelcore::forget(); }
+
+void PanelcoreProbe::feedMultiviewFrame(int r, int g, int b) {
+  static bool ready = false;
+  if (!ready) {
+    multiview_buffers_init();
+    ready = true;
+  }
+  constexpr int kW = 1920, kH = 1080;
+  // BT.601 studio range, as the capture delivers it.
+  const auto y = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+  const auto u = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+  const auto v = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+  std::vector<uint8_t> nv12(size_t(kW) * kH * 3 / 2, y);
+  for (size_t i = size_t(kW) * kH; i + 1 < nv12.size(); i += 2) {
+    nv12[i] = u;
+    nv12[i + 1] = v;
+  }
+  kovavesk_dvp_video_frame_callback(nv12.data(), int(nv12.size()), {FOURCC_NV12, kW, kH, 60.0f});
+}

@@ -40,6 +40,10 @@ class PanelcoreProbe : public QObject {
   Q_INVOKABLE bool emitSignal(const QString& type, const QString& signal, const QVariantList& args = {});
   static bool emitOn(QObject* object, const QString& signal, const QVariantList& args);
 
+  // Hands the engine one 1920x1080 multiview frame of one flat colour, as
+  // the multiview capture would (the engine takes at most one per 80 ms).
+  Q_INVOKABLE void feedMultiviewFrame(int r, int g, int b);
+
   void track(QObject* object);
   void untrack(QObject* object);
 

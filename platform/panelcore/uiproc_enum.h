@@ -58,6 +58,26 @@ class UiprocEnum : public QObject {
   enum ShortCutMode { E_KEY_SC_NUMBER = 200 };
   Q_ENUM(ShortCutMode)
 
+  // Shortcut functions of the CUSTOM keys. The screens act by range, so
+  // each range is contiguous: backup signal, chroma key, input picture (four
+  // inputs by brightness and contrast up and down), fan, standby, PTZ camera,
+  // LED wall, connected device (four devices of sixteen scenes).
+  enum KeyFunc {
+    E_KEY_FUNC_NONE = 0,
+    E_KEY_FUNC_BS_BG = 1, E_KEY_FUNC_BS_COLORBAR, E_KEY_FUNC_BS_CLOSE,
+    E_KEY_FUNC_DSK_BG = 10, E_KEY_FUNC_DSK_HDMI,
+    E_KEY_FUNC_IN1_BRIGHT_UP = 20, E_KEY_FUNC_IN1_BRIGHT_DOWN, E_KEY_FUNC_IN1_CONTRAST_UP, E_KEY_FUNC_IN1_CONTRAST_DOWN,
+    E_KEY_FUNC_IN2_BRIGHT_UP, E_KEY_FUNC_IN2_BRIGHT_DOWN, E_KEY_FUNC_IN2_CONTRAST_UP, E_KEY_FUNC_IN2_CONTRAST_DOWN,
+    E_KEY_FUNC_IN3_BRIGHT_UP, E_KEY_FUNC_IN3_BRIGHT_DOWN, E_KEY_FUNC_IN3_CONTRAST_UP, E_KEY_FUNC_IN3_CONTRAST_DOWN,
+    E_KEY_FUNC_IN4_BRIGHT_UP, E_KEY_FUNC_IN4_BRIGHT_DOWN, E_KEY_FUNC_IN4_CONTRAST_UP, E_KEY_FUNC_IN4_CONTRAST_DOWN,
+    E_KEY_FUNC_FAN_UP = 40, E_KEY_FUNC_FAN, E_KEY_FUNC_FAN_DOWN,
+    E_KEY_FUNC_DEV_STANDBY = 45,
+    E_KEY_FUNC_PTZ_HDMI1 = 50, E_KEY_FUNC_PTZ_HDMI2, E_KEY_FUNC_PTZ_HDMI3, E_KEY_FUNC_PTZ_HDMI4, E_KEY_FUNC_PTZ_UVC,
+    E_KEY_FUNC_LED = 60, E_KEY_FUNC_LED_PARAM,
+    E_KEY_FUNC_DEV = 70, E_KEY_FUNC_DEV_C1_S1, E_KEY_FUNC_DEV_C4_S16 = E_KEY_FUNC_DEV_C1_S1 + 63,
+  };
+  Q_ENUM(KeyFunc)
+
   // Key-LED light types (the state byte of the device's key LED table).
   enum LedLight { E_LED_LIGHT_OFF = 0, E_LED_LIGHT_ON, E_LED_LIGHT_FLASH1, E_LED_LIGHT_FLASH2, E_LED_LIGHT_RED };
   Q_ENUM(LedLight)

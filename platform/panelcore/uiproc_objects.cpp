@@ -9,25 +9,34 @@ namespace {
 
 constexpr int kFeedIntervalMs = 80;  // the multiview capture's frame pace: the feeds never go faster
 
-// The picture the stand-in feeds show: eight colour bars.
-std::vector<unsigned char> testPicture(int width, int height) {
-  static const unsigned char bars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
-                                           {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {16, 16, 16}};
-  std::vector<unsigned char> rgb(size_t(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    unsigned char* line = rgb.data() + size_t(y) * width * 3;
-    for (int x = 0; x < width; ++x) {
-      const unsigned char* c = bars[x * 8 / width];
-      line[x * 3] = c[0];
-      line[x * 3 + 1] = c[1];
-      line[x * 3 + 2] = c[2];
-    }
-  }
-  return rgb;
-}
+// The largest picture a feed pops: the whole multiview, RGB.
+constexpr size_t kMaxFrameBytes = size_t(1920) * 1080 * 3;
 
-const QSize kFeedSize[CUiproGetImageShareData_Desktop::kFeeds] = {{1920, 1080}, {744, 420}, {744, 420}, {364, 204},
-                                                                  {364, 204},   {364, 204}, {364, 204}, {364, 204}};
+// Pops the newest waiting picture of feed `provider` into `buffer`: 0 the
+// whole multiview, 1 preset, 2 programme, 3-7 thumbnails 1-5. Returns its
+// byte count, 0 when none waits.
+int popNewest(int provider, std::vector<unsigned char>& buffer, int& width, int& height) {
+  buffer.resize(kMaxFrameBytes);
+  char* out = reinterpret_cast<char*>(buffer.data());
+  int bytes = 0, fourcc = 0;
+  for (;;) {
+    int w = 0, h = 0, n = 0;
+    if (provider == 0)
+      n = castkit_qt_display_pop_all_pvw_image(out, &w, &h, &fourcc);
+    else if (provider == 1)
+      n = castkit_qt_display_pop_pst_image(out, &w, &h, &fourcc);
+    else if (provider == 2)
+      n = castkit_qt_display_pop_pgm_image(out, &w, &h, &fourcc);
+    else
+      n = castkit_qt_display_pop_one_channel_pvw_image(provider - 3, out, &w, &h, &fourcc);
+    if (n <= 0) break;
+    // An older picture still waiting is dropped: the screen shows the newest.
+    bytes = n;
+    width = w;
+    height = h;
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -51,8 +60,9 @@ void CUiproGetImageShareData_Desktop::deliver() {
   if (!show) return;
   for (int i = 0; i < kFeeds; ++i) {
     if (!(feeds_ & (1u << i))) continue;
-    if (pictures_[i].empty()) pictures_[i] = testPicture(kFeedSize[i].width(), kFeedSize[i].height());
-    show->showFrame(i, pictures_[i].data(), kFeedSize[i].width(), kFeedSize[i].height());
+    int width = 0, height = 0;
+    const int bytes = popNewest(i, pictures_[i], width, height);
+    if (bytes > 0 && int64_t(width) * height * 3 <= bytes) show->showFrame(i, pictures_[i].data(), width, height);
   }
 }
 

@@ -30,17 +30,21 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setRecordEnable(bool on, int width, int height);
   Q_INVOKABLE bool getRecordEnable();
   // The programme encoder's parameters.
-  Q_INVOKABLE void setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop,
-                                 int rotation, int reserved);
+  Q_INVOKABLE void setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop, int rotation,
+                                 int reserved);
   Q_INVOKABLE bool td_getUdiskExist();
   Q_INVOKABLE bool getUdiskEnough();
   Q_INVOKABLE bool getStreamEnable();
   Q_INVOKABLE void setStreamEnable(bool on);
   // Input 5: 1 the USB camera, anything else not.
   Q_INVOKABLE void changeInput5Source(int source);
+  // The stream's upload rate of the last second: answered by sigRtmpAverageBps.
+  Q_INVOKABLE void getRtmpAverageBpsBySecond();
 
  signals:
   void sigGetUdiskExist(bool exists);
+  // Bytes per second and the text shown ("512Kbps").
+  void sigRtmpAverageBps(int bps, const QString& text);
 };
 
 // The picture feeds behind the image providers of the image-show object.
@@ -104,10 +108,14 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void initNtpdService() { call("initNtpdService"); }
   // Request to the switcher (temperature).
   Q_INVOKABLE void getDevTemp();
+  // Fan level 0-4.
+  Q_INVOKABLE void setFan(int level);
+  // Request of the switcher's record timer.
+  Q_INVOKABLE void getDevRecordTime();
   Q_INVOKABLE int getUsb2Mode();
   Q_INVOKABLE void setUsb2Mode(int mode);
   Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value);
-  Q_INVOKABLE void startSystemWorkTime() { call("startSystemWorkTime"); }
+  Q_INVOKABLE void startSystemWorkTime();
   Q_INVOKABLE bool getSystemUpdate();
   Q_INVOKABLE void setSystemUpdate(bool updated);
   // Factory reset of the switcher.
@@ -127,10 +135,17 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE QStringList getPTZConfig();
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
   Q_INVOKABLE int getPTZFocusByIndex(int camera);
+  Q_INVOKABLE int getPTZSpeedByIndex(int camera);
   // The stored picture of a scene; empty when the scene is not stored.
   Q_INVOKABLE QString getSceneImage(int index);
+  // The camera the joystick drives (1-5) and the cameras' addresses.
+  Q_INVOKABLE void setPTZConfig(int camera, const QVariant& addresses);
+  Q_INVOKABLE void setWaitTime(int seconds);
 
  signals:
+  // Each second after startSystemWorkTime: seconds since then and the clock.
+  void updateSystemWorkTime(int seconds, const QString& clock);
+  void updateDevTemp(const QString& temp);
   void sigVersionType(int type);
   void sigNetStatus(bool up);
 };
@@ -204,6 +219,7 @@ class CUiTransSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getEffectModeConfig();
   Q_INVOKABLE void setEffectModeConfig(int mode);
   Q_INVOKABLE int getEffectTimeConfig();
+  Q_INVOKABLE void setEffectTimeConfig(int time);
 };
 
 // Inputs and sources.
@@ -218,6 +234,8 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   // The source a kind of input shows (input 5: video file, NDI; picture slots).
   Q_INVOKABLE void setSignalSource(int kind, int value);
   Q_INVOKABLE void setSignalStill(int slot, const QString& path);
+  // {mediaIndex, cpation, background, logo}: input 5's kind and the picture files.
+  Q_INVOKABLE QVariantMap getSignalSource(int kind);
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -262,6 +280,13 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE void setCameraIndex(int index);
   Q_INVOKABLE void initCameraTimes(const QString& ip, int index);
+  // Moves the camera at `ip` towards a site of the 3x3 grid (10 stops it).
+  Q_INVOKABLE void setCameraSite(int a, int site, int speed, const QString& ip);
+  // Tally of camera `index`: 0 off, 1 red on, 2 red off, 3 green on, 4 green off.
+  Q_INVOKABLE void setCameraColor(int index, int state, const QString& ip);
+
+ private:
+  int cameraPort(const QString& ip) const;
 };
 
 // Background, logo, overlay.
@@ -283,6 +308,10 @@ class UiprocLogoSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setStillPosY(int a, int y);
   Q_INVOKABLE void setStillStyle(int a, int slot, bool fast);
   Q_INVOKABLE void setStillOnoff(int a, bool on);
+  Q_INVOKABLE void setLogoOnoff(int a, bool on);
+  Q_INVOKABLE void setLogoPosX(int a, int x);
+  Q_INVOKABLE void setLogoPosY(int a, int y);
+  Q_INVOKABLE void setBackGroundOnoff(int a, bool on);
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -308,6 +337,10 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void setCurrSceneIndex(int index);
   Q_INVOKABLE void getSceneControlTime();
   Q_INVOKABLE void getSceneControlOnOff();
+
+ signals:
+  // A layer A (0) or B (1) record as the device reports it.
+  void updateLayerInfo(const QVariant& record, int layer);
 };
 
 // Web and cloud control. Remote requests arrive only as these signals (on
@@ -367,6 +400,10 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setKeyBoardLock(bool locked);
   Q_INVOKABLE int getShortCutGroupMode();
   Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
+  // A panel event made by the virtual panel, reported back by every attached
+  // panel object as the board's own: type 0 a click (press and release), 1
+  // press, 2 release; the menu knob turns `detents` steps (type 1 left, 0 right).
+  Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
 
   // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
   static int barKeyOfChannel(int channel);
@@ -426,6 +463,8 @@ class UiprocPublic : public UiprocObject {
   Q_INVOKABLE void initPath(bool udisk);
   // Whether the update package of that version is on the device.
   Q_INVOKABLE bool isUpdateFileExits(const QString& version);
+  // "file://" address of a device file (under the device root on a host).
+  Q_INVOKABLE QString deviceFileUrl(const QString& path) const;
 };
 
 // Video files.

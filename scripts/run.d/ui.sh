@@ -2,6 +2,9 @@
 # panelui with the UI-process stand-in, in a window on a virtual X display.
 # It waits for the HDMI output first (the stored start-up time + 11 seconds
 # when no engine reports the output connected).
+# The logo the multiview shows until its first picture, drawn at build time.
+mkdir -p "$DEVICE_ROOT/etc/bg_default"
+cp "$bin/ui/pictures/pic/kova_logo.png" "$DEVICE_ROOT/etc/bg_default/kova_logo.png"
 ui_display=":${PANELUI_DISPLAY:-71}"
 Xvfb "$ui_display" -screen 0 1920x1080x24 -nolisten tcp &
 sleep 1

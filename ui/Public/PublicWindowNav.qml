@@ -83,6 +83,7 @@ Item {
         }
         if (url === homeUrl) {
             isMainformStart = true
+            f_restartAutoReturn()
             if (isAutoShowPVW) {
                 f_showMultiview()
             } else {
@@ -143,6 +144,11 @@ Item {
         if (f_url(loaderBackground.source) !== "")
             loaderBackground.source = ""
         loaderBackground.visible = false
+    }
+
+    Connections {
+        target: mainWindow
+        function onWaitTimeChanged() { f_restartAutoReturn() }
     }
 
     function f_backgroundSourceChanged() {
@@ -224,6 +230,38 @@ Item {
         f_loadMenu(menuUrl)
     }
 
+    // Automatic return to the multiview after waitTime seconds on the home
+    // page; under 15 seconds it is off.
+    function f_restartAutoReturn() {
+        if (publicForm.isMainForm && !isShowAllPreview && waitTime >= 15)
+            timerAllPreview.restart()
+        else
+            timerAllPreview.stop()
+    }
+
+    function f_stopAutoReturn() {
+        timerAllPreview.stop()
+    }
+
+    Timer {
+        id: timerAllPreview
+        objectName: "timerAllPreview"
+        interval: Math.max(1, waitTime) * 1000
+        onTriggered: {
+            if (!publicForm.isMainForm || isShowAllPreview || waitTime < 15)
+                return
+            if (f_url(loaderBackground.source) !== "") {
+                restart()
+                return
+            }
+            kvuiproc.uiprocGetImageShareData.setZarkenoPopMode(2)
+            isShowAllPreview = true
+            if (loaderBackground.item && loaderBackground.item.f_AutoSetPVWModel)
+                loaderBackground.item.f_AutoSetPVWModel()
+        }
+    }
+    property alias timerAllPreview: timerAllPreview
+
     // Closes the window's dialogs (message box, list, slider, hints).
     function f_closeDialogs() {
         if (messageBox.isDialogOpen)
@@ -242,11 +280,13 @@ Item {
                 if (menuSource !== homeUrl)
                     loaderMenu.source = homeUrl
                 f_loadBackground(multiviewUrl)
+                timerAllPreview.stop()
             } else {
                 kvuiproc.uiprocGetImageShareData.setZarkenoPopMode(1)
                 kvuiproc.uiprocSwitch.setPVWShowModel(0, 0)
                 if (f_url(loaderBackground.source) === multiviewUrl)
                     f_emptyBackground()
+                f_restartAutoReturn()
             }
         }
     }

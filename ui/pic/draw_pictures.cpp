@@ -66,7 +66,10 @@ void gear(QPainter& p, const QRectF& r, const QColor& c = kWhite) {
   for (int i = 0; i < 16; ++i) {
     const double a = i * M_PI / 8, rr = (i % 2) ? inner : outer;
     const QPointF pt(c0.x() + rr * std::cos(a), c0.y() + rr * std::sin(a));
-    if (i == 0) path.moveTo(pt); else path.lineTo(pt);
+    if (i == 0)
+      path.moveTo(pt);
+    else
+      path.lineTo(pt);
   }
   path.closeSubpath();
   p.setPen(Qt::NoPen);
@@ -91,8 +94,8 @@ void chevron(QPainter& p, const QRectF& r, bool left) {
 void padlock(QPainter& p, const QRectF& r) {
   p.setPen(pen(kWhite, r.width() / 14));
   p.setBrush(Qt::NoBrush);
-  p.drawArc(QRectF(r.left() + r.width() * 0.28, r.top() + r.height() * 0.1, r.width() * 0.44, r.height() * 0.5),
-            0, 180 * 16);
+  p.drawArc(QRectF(r.left() + r.width() * 0.28, r.top() + r.height() * 0.1, r.width() * 0.44, r.height() * 0.5), 0,
+            180 * 16);
   p.setPen(Qt::NoPen);
   p.setBrush(kWhite);
   p.drawRoundedRect(QRectF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.42, r.width() * 0.6, r.height() * 0.46),
@@ -148,7 +151,8 @@ void menuIcon(QPainter& p, const QRectF& r, int kind) {
       camera(p, r, c);
       break;
     case 3:  // scenes: three frames
-      for (int i = 0; i < 3; ++i) p.drawRect(QRectF(r.left() + w * (0.1 + i * 0.28), r.top() + h * 0.3, w * 0.22, h * 0.4));
+      for (int i = 0; i < 3; ++i)
+        p.drawRect(QRectF(r.left() + w * (0.1 + i * 0.28), r.top() + h * 0.3, w * 0.22, h * 0.4));
       break;
     case 4: {  // chroma key: a drop
       QPainterPath drop;
@@ -163,9 +167,10 @@ void menuIcon(QPainter& p, const QRectF& r, int kind) {
     }
     case 5:  // audio: a speaker and waves
       p.setBrush(c);
-      p.drawPolygon(QPolygonF({QPointF(r.left() + w * 0.15, r.top() + h * 0.4), QPointF(r.left() + w * 0.3, r.top() + h * 0.4),
-                               QPointF(r.left() + w * 0.5, r.top() + h * 0.22), QPointF(r.left() + w * 0.5, r.bottom() - h * 0.22),
-                               QPointF(r.left() + w * 0.3, r.bottom() - h * 0.4), QPointF(r.left() + w * 0.15, r.bottom() - h * 0.4)}));
+      p.drawPolygon(QPolygonF(
+          {QPointF(r.left() + w * 0.15, r.top() + h * 0.4), QPointF(r.left() + w * 0.3, r.top() + h * 0.4),
+           QPointF(r.left() + w * 0.5, r.top() + h * 0.22), QPointF(r.left() + w * 0.5, r.bottom() - h * 0.22),
+           QPointF(r.left() + w * 0.3, r.bottom() - h * 0.4), QPointF(r.left() + w * 0.15, r.bottom() - h * 0.4)}));
       p.setBrush(Qt::NoBrush);
       p.drawArc(QRectF(r.left() + w * 0.45, r.top() + h * 0.3, w * 0.2, h * 0.4), -60 * 16, 120 * 16);
       p.drawArc(QRectF(r.left() + w * 0.45, r.top() + h * 0.15, w * 0.4, h * 0.7), -60 * 16, 120 * 16);
@@ -203,9 +208,10 @@ void backspace(QPainter& p, const QRectF& r) {
   p.setPen(pen(kWhite, 5));
   p.setBrush(Qt::NoBrush);
   const double w = r.width(), h = r.height();
-  p.drawPolygon(QPolygonF({QPointF(r.left() + w * 0.1, r.center().y()), QPointF(r.left() + w * 0.3, r.top() + h * 0.25),
-                           QPointF(r.right() - w * 0.1, r.top() + h * 0.25), QPointF(r.right() - w * 0.1, r.bottom() - h * 0.25),
-                           QPointF(r.left() + w * 0.3, r.bottom() - h * 0.25)}));
+  p.drawPolygon(
+      QPolygonF({QPointF(r.left() + w * 0.1, r.center().y()), QPointF(r.left() + w * 0.3, r.top() + h * 0.25),
+                 QPointF(r.right() - w * 0.1, r.top() + h * 0.25), QPointF(r.right() - w * 0.1, r.bottom() - h * 0.25),
+                 QPointF(r.left() + w * 0.3, r.bottom() - h * 0.25)}));
   p.drawLine(QPointF(r.left() + w * 0.45, r.top() + h * 0.38), QPointF(r.left() + w * 0.7, r.bottom() - h * 0.38));
   p.drawLine(QPointF(r.left() + w * 0.7, r.top() + h * 0.38), QPointF(r.left() + w * 0.45, r.bottom() - h * 0.38));
 }
@@ -216,6 +222,42 @@ void rebind(QPainter& p, const QRectF& r) {
   const QRectF ring = r.adjusted(r.width() * 0.15, r.height() * 0.15, -r.width() * 0.15, -r.height() * 0.15);
   p.drawArc(ring, 30 * 16, 150 * 16);
   p.drawArc(ring, 210 * 16, 150 * 16);
+}
+
+// A layer button's icon: stacked frames, the layer's own one filled.
+void layerIcon(QPainter& p, const QRectF& r, int filled) {
+  p.setPen(pen(kWhite, 3));
+  for (int i = 0; i < 3; ++i) {
+    const QRectF f(r.left() + 6 + i * 10, r.top() + 6 + i * 8, r.width() - 36, r.height() - 30);
+    p.setBrush(i == filled ? QBrush(kWhite) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(f, 3, 3);
+  }
+}
+
+void thermometer(QPainter& p, const QRectF& r, const QColor& c) {
+  p.setPen(pen(c, 3));
+  p.setBrush(Qt::NoBrush);
+  const double cx = r.center().x();
+  p.drawRoundedRect(QRectF(cx - 5, r.top() + 3, 10, r.height() * 0.62), 5, 5);
+  p.setBrush(c);
+  p.drawEllipse(QPointF(cx, r.bottom() - 9), 8, 8);
+}
+
+// A round status mark: filled in its colour, or a ring for "off".
+void statusDot(QPainter& p, const QRectF& r, const QColor& c, bool filled) {
+  p.setPen(pen(c, 3));
+  p.setBrush(filled ? QBrush(c) : QBrush(Qt::NoBrush));
+  p.drawEllipse(r.adjusted(6, 6, -6, -6));
+}
+
+// One frame of the turning progress picture: a bright arc at step * 60°.
+void progress(QPainter& p, const QRectF& r, int step) {
+  const QRectF ring = r.adjusted(12, 12, -12, -12);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(pen(QColor(255, 255, 255, 50), 10));
+  p.drawEllipse(ring);
+  p.setPen(pen(kGreen, 10));
+  p.drawArc(ring, -step * 60 * 16, 90 * 16);
 }
 
 const std::vector<Picture> kPictures = {
@@ -247,6 +289,63 @@ const std::vector<Picture> kPictures = {
     {"control/arrow_down.png", 14, 14, [](QPainter& p, const QRectF& r) { triangle(p, r, false); }},
     {"keyboard/backspace.png", 80, 60, backspace},
     {"public/icon_rebind.png", 48, 48, rebind},
+    {"keyboard/icon_1.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 0); }},
+    {"keyboard/icon_2.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},
+    {"keyboard/icon_3.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 2); }},
+    {"keyboard/icon_4.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, -1); }},
+    {"keyboard/icon_5.png", 60, 50, tiles},
+    {"keyboard/icon_6.png", 60, 50, house},
+    // Shown centred on the multiview until its first picture (placed under
+    // the device root by scripts/run).
+    {"kova_logo.png", 480, 160,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(Qt::NoPen);
+       p.setBrush(kGreen);
+       p.drawRoundedRect(QRectF(r.left() + 10, r.top() + 30, 100, 100), 20, 20);
+       p.setBrush(kWhite);
+       p.drawPolygon(QPolygonF({QPointF(r.left() + 45, r.top() + 55), QPointF(r.left() + 45, r.top() + 105),
+                                QPointF(r.left() + 90, r.top() + 80)}));
+       p.setBrush(QColor(0x44, 0x48, 0x4C));
+       for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(r.left() + 140 + i * 85, r.top() + 55, 70, 50), 8, 8);
+     }},
+    {"indeterminate1.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 0); }},
+    {"indeterminate2.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 1); }},
+    {"indeterminate3.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 2); }},
+    {"indeterminate4.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 3); }},
+    {"indeterminate5.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 4); }},
+    {"indeterminate6.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 5); }},
+    {"menu_view_add.png", 120, 120,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(pen(kGrey, 8));
+       p.drawLine(QPointF(r.center().x(), r.top() + 20), QPointF(r.center().x(), r.bottom() - 20));
+       p.drawLine(QPointF(r.left() + 20, r.center().y()), QPointF(r.right() - 20, r.center().y()));
+     }},
+    {"mainform/main_layer_text_dis.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, -1); }},
+    {"mainform/main_layer_overlay.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 2); }},
+    {"mainform/main_layer_logo.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},
+    {"mainform/main_layer_b.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},
+    {"mainform/main_layer_a.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 0); }},
+    {"mainform/main_layer_bg.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 0); }},
+    {"temp_green.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0x00, 0xC0, 0x50)); }},
+    {"temp_yellow.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0xF0, 0xD0, 0x00)); }},
+    {"temp_orange.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0xF0, 0x80, 0x00)); }},
+    {"temp_red.png", 40, 40, [](QPainter& p, const QRectF& r) { thermometer(p, r, QColor(0xE0, 0x20, 0x20)); }},
+    {"mainform/main_sysinfo_ip.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kWhite, false); }},
+    {"mainform/main_sysinfo_datetime.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
+    {"mainform/main_sysinfo_stream.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
+    {"mainform/main_sysinfo_streaming.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xE0, 0x20, 0x20), true); }},
+    {"mainform/main_sysinfo_record.png", 40, 40, [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
+    {"mainform/main_sysinfo_recording.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xE0, 0x20, 0x20), true); }},
+    {"mainform/main_sysinfo_upload_red.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xE0, 0x20, 0x20), true); }},
+    {"mainform/main_sysinfo_upload_yellow.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0xF0, 0xD0, 0x00), true); }},
+    {"mainform/main_sysinfo_upload_green.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, QColor(0x00, 0xC0, 0x50), true); }},
+    {"mainform/main_sysinfo_upload_off.png", 40, 40,
+     [](QPainter& p, const QRectF& r) { statusDot(p, r, kGrey, false); }},
 };
 
 }  // namespace

@@ -62,6 +62,9 @@ int runPanelUi(int& argc, char** argv, const StartupDeps& deps) {
       },
       Qt::QueuedConnection);
   engine.load(mainUrl);
+  // A desktop build without the front panel: its buttons in a window of their own.
+  if (QCoreApplication::arguments().contains(QStringLiteral("--virtual-panel")))
+    engine.load(QUrl(QStringLiteral("qrc:/Tisk/VirtualKeyboard.qml")));
   qDebug("---engine_load_finish= ");
 
   return app.exec();

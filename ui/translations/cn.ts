@@ -76,6 +76,100 @@
     </message>
 </context>
 <context>
+    <name>MainForm</name>
+    <message>
+        <source>OVERLAY</source>
+        <translation>叠加</translation>
+    </message>
+    <message>
+        <source>BackGround</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>LOGO</source>
+        <translation>台标</translation>
+    </message>
+</context>
+<context>
+    <name>MainFormLayerBar</name>
+    <message>
+        <source>TEXT</source>
+        <translation>字幕</translation>
+    </message>
+    <message>
+        <source>OVERLAY</source>
+        <translation>叠加</translation>
+    </message>
+    <message>
+        <source>LOGO</source>
+        <translation>台标</translation>
+    </message>
+    <message>
+        <source>LAYER B</source>
+        <translation>图层B</translation>
+    </message>
+    <message>
+        <source>LAYER A</source>
+        <translation>图层A</translation>
+    </message>
+    <message>
+        <source>BACKGROUND</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Goto MediaForm?</source>
+        <translation>前往素材库？</translation>
+    </message>
+</context>
+<context>
+    <name>MainFormPvw</name>
+    <message>
+        <source>Start Record?</source>
+        <translation>开始录制？</translation>
+    </message>
+    <message>
+        <source>Stop Record?</source>
+        <translation>停止录制？</translation>
+    </message>
+    <message>
+        <source>Start Stream</source>
+        <translation>开始推流</translation>
+    </message>
+    <message>
+        <source>Stop Stream</source>
+        <translation>停止推流</translation>
+    </message>
+    <message>
+        <source>Save current View?</source>
+        <translation>保存当前场景？</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>UDisk can&apos;t find or no enough!</source>
+        <translation>未找到U盘或空间不足！</translation>
+    </message>
+</context>
+<context>
+    <name>MainFormSystemBaseInfo</name>
+    <message>
+        <source>Waring</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The temperature is too high.
+ Please check whether the fan is damaged！</source>
+        <translation>温度过高。
+ 请检查风扇是否损坏！</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm</name>
     <message>
         <source>TRANSIT EFFECTS</source>
@@ -135,6 +229,17 @@
     <message>
         <source>Done</source>
         <translation>完成</translation>
+    </message>
+</context>
+<context>
+    <name>PublicUdiskHint</name>
+    <message>
+        <source>The recording file is saving ....</source>
+        <translation>录制文件正在保存中....</translation>
+    </message>
+    <message>
+        <source>Keep the UDisk connected!</source>
+        <translation>请保持U盘连接！</translation>
     </message>
 </context>
 <context>

@@ -74,7 +74,9 @@ TEST(UiprocEnumTest, ValuesAreDistinctWithinEachGroupAndKeysAcrossKeyGroups) {
   for (int e = 0; e < meta.enumeratorCount(); ++e) {
     QMetaEnum group = meta.enumerator(e);
     std::set<int> seen;
-    const bool keyGroup = QByteArray(group.key(0)).startsWith("E_KEY_");
+    // Shortcut function codes are their own number space, not key codes.
+    const QByteArray first(group.key(0));
+    const bool keyGroup = first.startsWith("E_KEY_") && !first.startsWith("E_KEY_FUNC_");
     for (int k = 0; k < group.keyCount(); ++k) {
       EXPECT_TRUE(seen.insert(group.value(k)).second) << group.name() << " " << group.key(k);
       if (keyGroup) { EXPECT_TRUE(keyValues.insert(group.value(k)).second) << group.key(k); }

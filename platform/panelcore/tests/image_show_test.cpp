@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
+#include <QTest>
 #include <memory>
 
+#include "panelcore_probe.h"
 #include "test_app.h"
 #include "uiproc_image_show.h"
+#include "uiproc_objects.h"
 
 namespace {
 
@@ -96,6 +99,49 @@ TEST(ImageShowTest, ImageShowObjectOutlivesTheEngineThatOwnsItsProviders) {
   show.showFrame(3, rgb.data(), 2, 2);
   EXPECT_EQ(refreshes, 1);
   EXPECT_EQ(UiprocImageShow::current(), &show);
+}
+
+// The feeds show what the engine's multiview rings hand out, cut by the pop
+// mode: the whole picture in mode 2, the preset window in mode 1.
+TEST(ImageShowTest, FeedsShowTheEnginePictures) {
+  ensureTestApp();
+  UiprocImageShow show;
+  CUiproGetImageShareData_Desktop feeds;
+  struct Case {
+    int mode;
+    int provider;
+    QSize size;
+    QRgb colour;
+  };
+  for (const Case& c : {Case{2, 0, {1920, 1080}, qRgb(200, 30, 30)}, Case{1, 1, {744, 420}, qRgb(30, 40, 220)}}) {
+    SCOPED_TRACE(c.mode);
+    int refreshes = 0;
+    auto connection = QObject::connect(
+        &show, c.mode == 2 ? &UiprocImageShow::callRefreshAllMainImg : &UiprocImageShow::callRefreshMainImg,
+        [&] { ++refreshes; });
+    feeds.setZarkenoPopMode(c.mode);
+    if (c.mode == 2)
+      feeds.getShareImageAllData();
+    else
+      feeds.getShareImageData();
+    QTest::qWait(200);
+    EXPECT_EQ(refreshes, 0) << "no picture waits in the engine";
+    for (int i = 0; i < 40 && refreshes == 0; ++i) {
+      PanelcoreProbe::instance().feedMultiviewFrame(qRed(c.colour), qGreen(c.colour), qBlue(c.colour));
+      QTest::qWait(100);
+    }
+    ASSERT_GT(refreshes, 0);
+    std::unique_ptr<QQuickImageProvider> provider(show.createProvider(c.provider));
+    QSize size;
+    const QImage image = provider->requestImage("1", &size, QSize());
+    EXPECT_EQ(size, c.size);
+    const QRgb got = image.pixel(size.width() / 2, size.height() / 2);
+    EXPECT_NEAR(qRed(got), qRed(c.colour), 12);
+    EXPECT_NEAR(qGreen(got), qGreen(c.colour), 12);
+    EXPECT_NEAR(qBlue(got), qBlue(c.colour), 12);
+    feeds.stopShareImageData();
+    QObject::disconnect(connection);
+  }
 }
 
 }  // namespace

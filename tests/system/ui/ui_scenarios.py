@@ -19,6 +19,7 @@ from kova_peer import Frame, Peer  # noqa: E402
 WIDTH, HEIGHT = 1920, 1080
 MENU_KEY = 27            # the device's MENU key code
 MAIN_MENU_TILE = (0x23, 0x29, 0x2B)
+HOME_BACKGROUND = (0x1A, 0x1C, 0x1E)
 
 
 def check(cond, what):
@@ -96,9 +97,21 @@ def copies(peer, seconds, command):
 def lock_menu_led_and_main_menu(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     local = Peer(1002)
-    # The multiview shows the stand-in's picture feed: eight colour bars.
-    screen.wait_for(lambda raw: near(screen.pixel(raw, 60, 300), (255, 255, 255)) and
-                    near(screen.pixel(raw, 1300, 300), (255, 0, 0)), "the multiview on screen", 60)
+    # The multiview covers the window: black until the engine's first picture
+    # of the multiview capture, then that picture.
+    black = (0, 0, 0)
+    multiview = screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6) and
+                                not near(screen.pixel(raw, 1300, 300), HOME_BACKGROUND, 6), "the multiview on screen", 60)
+    grid = [(x, y) for x in range(40, 1920, 160) for y in range(40, 1080, 120)]
+
+    def like_multiview(raw):
+        same = sum(1 for x, y in grid if near(screen.pixel(raw, x, y), screen.pixel(multiview, x, y), 24))
+        return same >= len(grid) * 9 // 10
+
+    # The hint is black with its white text and picture in the middle.
+    def bright(raw):
+        return sum(1 for x in range(400, 1520, 2) for y in range(380, 720, 10)
+                   if max(screen.pixel(raw, x, y)) > 100)
 
     # The T-bar away from its ends holds the panel: a touch is refused, MENU's
     # LED flashes (the key LED table goes to controld from port 1001) and the
@@ -109,7 +122,7 @@ def lock_menu_led_and_main_menu(args):
     # report takes its time to reach the program on a busy machine: touch
     # again until the hint shows.
     def hint(raw):
-        return near(screen.pixel(raw, 5, 5), (0, 0, 0), 0) and near(screen.pixel(raw, 1910, 1070), (0, 0, 0), 0)
+        return all(near(screen.pixel(raw, x, y), black, 0) for x, y in ((5, 5), (1910, 1070))) and bright(raw) > 20
     end = time.monotonic() + 20
     while True:
         screen.touch(960, 540)
@@ -124,7 +137,7 @@ def lock_menu_led_and_main_menu(args):
 
     # The T-bar at its end frees the panel; the hint goes after its time.
     boards.do("panel tbar 1 1024")
-    screen.wait_for(lambda raw: near(screen.pixel(raw, 1300, 300), (255, 0, 0)), "the hint has gone", 10)
+    screen.wait_for(like_multiview, "the hint has gone", 10)
 
     # MENU pressed and released on the board: the main menu.
     boards.do("panel key %d 1 0" % MENU_KEY)

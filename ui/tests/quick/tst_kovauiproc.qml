@@ -105,11 +105,18 @@ TestCase {
     function test_picture_feed_reaches_the_screen_through_its_provider() {
         var kv = load("qrc:/Kovauiproc.qml")
         refreshSpy.clear()
+        kv.uiprocGetImageShareData.setZarkenoPopMode(2)
         kv.uiprocGetImageShareData.getShareImageAllData()
-        refreshSpy.wait(2000)
+        // No picture waits: the feed asks the engine and shows nothing.
+        wait(200)
+        compare(refreshSpy.count, 0)
+        for (var i = 0; i < 40 && refreshSpy.count === 0; ++i) {
+            panelcoreProbe.feedMultiviewFrame(200, 30, 30)
+            wait(100)
+        }
+        verify(refreshSpy.count > 0, "the engine's picture reaches the screen")
         multiview.source = "image://MyAllMainCodeImg/" + Math.random()
         tryCompare(multiview, "status", Image.Ready)
-        // Pixels are checked where the provider is tested; here the wiring: id, signal, size.
         compare(multiview.sourceSize.width, 1920)
         compare(multiview.sourceSize.height, 1080)
         kv.uiprocGetImageShareData.stopShareImageData()

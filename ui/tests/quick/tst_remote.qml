@@ -7,16 +7,9 @@ import vesk_desktop 1.0
 WindowTestCase {
     name: "Remote"
 
-    SignalSpy {
-        id: layerBar
-        signalName: "requested"
-    }
-
     function f_started(returns) {
         f_window(returns)
         wait(0)
-        layerBar.target = window.mainformLayerBar
-        layerBar.clear()
         f_clearCalls()
     }
 
@@ -97,11 +90,12 @@ WindowTestCase {
 
     function test_remote_chroma_key(data) {
         f_started()
+        var before = window.currentLayerIndex
         f_remote("sigChangDskInfo", [data.info])
         compare(f_callsOf("uiprocScene.setDskPara"), data.text ? ["uiprocScene.setDskPara(\"" + data.text + "\")"] : [])
-        compare(layerBar.count, data.text ? 1 : 0, "layer B is selected on the layer bar")
-        if (data.text)
-            compare(layerBar.signalArguments[0][1], [UiprocEnum.E_LAYER_LAYERB, true, true])
+        compare(window.currentLayerIndex, data.text ? UiprocEnum.E_LAYER_LAYERB : before,
+                "layer B is selected on the layer bar")
+        compare(f_callsOf("uiprocSwitch.setPIPLayer"), data.text ? ["uiprocSwitch.setPIPLayer(1, true)"] : [])
     }
 
     function test_remote_output_format_data() {
@@ -272,10 +266,12 @@ WindowTestCase {
         compare(f_calls(), ["uiprocTrans.setWorkModel(1)", "uiprocTrans.setEffectModeConfig(1)"])
         compare([window.effectMode, window.realEffectMode], [1, 1])
         window.layerList = [0, 0, 0, 1, 2, 0]
+        f_clearCalls()
         f_remote("sigChangeSelLayer", [UiprocEnum.E_LAYER_LAYERA])
-        compare(layerBar.count, 0, "already selected")
+        compare(f_callsOf("uiprocSwitch.setPIPLayer"), [], "already selected")
         f_remote("sigChangeSelLayer", [UiprocEnum.E_LAYER_LAYERB])
-        compare(layerBar.signalArguments[0][1], [UiprocEnum.E_LAYER_LAYERB, false, true])
+        compare(window.layerList, [0, 0, 0, 2, 1, 0])
+        compare(f_callsOf("uiprocSwitch.setPIPLayer"), ["uiprocSwitch.setPIPLayer(1, true)"])
     }
 
     function test_stream_lists_and_binding() {

@@ -115,4 +115,38 @@ WindowTestCase {
         f_near(f_pixel(5, 5), "#000000", 0, "black over the whole window")
         compare(findChild(window.contentItem, "lockHintText").text, "Please move T-Bar to both ends !")
     }
+
+    // Layer buttons as drawn: selected blue, on green, off grey.
+    function test_layer_bar() {
+        f_screen()
+        window.layerList = [0, 1, 0, 2, 1, 0]
+        f_grab("layer_bar")
+        var K = UiprocEnum
+        var rows = [[K.E_LAYER_STILL, "#00B578"], [K.E_LAYER_LOGO, "#303437"], [K.E_LAYER_LAYERB, "#0000FF"],
+                    [K.E_LAYER_LAYERA, "#00B578"], [K.E_LAYER_BG, "#303437"]]
+        for (var i = 0; i < rows.length; ++i) {
+            var button = findChild(window.mainformLayerBar, "layerButton" + rows[i][0])
+            var at = button.mapToItem(window.contentArea, 12, button.height / 2)
+            f_near(f_pixel(Math.round(at.x), Math.round(at.y)), rows[i][1], 2, "layer " + rows[i][0])
+        }
+    }
+
+    // The multiview with layer A's frame at half scale over the preset area.
+    function test_multiview_layer_frame() {
+        f_window()
+        window.layerList = [0, 0, 0, 1, 2, 0]
+        window.currentLayerIndex = UiprocEnum.E_LAYER_LAYERA
+        window.layerAX = 400
+        window.layerAY = 200
+        window.layerAW = 960
+        window.layerAH = 540
+        window.windowNav.f_showHomeWithMultiview()
+        tryVerify(function () { return window.loaderBackground.item && window.loaderBackground.item.objectName === "MainFormPvw" })
+        window.gIsWaitWebBoot = false
+        f_grab("multiview")
+        f_near(f_pixel(200 + 1, 100 + 50), "#0000FF", 2, "left border of the frame")
+        f_near(f_pixel(200 + 480 - 2, 100 + 50), "#0000FF", 2, "right border of the frame")
+        f_near(f_pixel(200 + 240, 100 + 135), "#000000", 2, "inside the frame")
+        f_near(f_pixel(200 + 480 + 10, 100 + 50), "#000000", 2, "outside the frame")
+    }
 }

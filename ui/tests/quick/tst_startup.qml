@@ -157,6 +157,8 @@ WindowTestCase {
                             // the multiview on the home page
                             "uiprocGetImageShareData.setSpeed(200000)",
                             "uiprocGetImageShareData.setZarkenoPopMode(2)",
+                            // the home page reads its picture tiles
+                            "uiprocInput.getSignalSource(4)",
                             "uiProc.initLedConnect(0)"]))
         verify(window.isShowAllPreview)
         verify(window.publicForm.isMainForm)

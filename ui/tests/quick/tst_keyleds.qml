@@ -1,0 +1,82 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// F-key LEDs and the cameras' tally from the layers' sources.
+WindowTestCase {
+    name: "KeyLeds"
+
+    function f_leds(state) {
+        f_window()
+        window.workTime = 3
+        window.isShowAllPreview = false
+        window.ptzIpList = ["10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"]
+        for (var k in state)
+            window[k] = state[k]
+        f_clearCalls()
+        window.gKeyBoardFunc.f_Key_F_ColorSet()
+        tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.setButtonColor").length > 0 }, 2000)
+    }
+
+    function f_fkey(n, rgb) {
+        return "uiprocDealKeyBoard.setButtonColor(" + (UiprocEnum.E_KEY_F1 + n) + ", " + rgb + ", false)"
+    }
+
+    function test_tally_data() {
+        return [
+            {"tag": "A preset 2, programme 0, B off", "state": {"layerList": [0, 0, 0, 0, 2, 0], "layerPstA": 2, "layerPgmA": 0,
+                                                              "isLayerPgmAOpen": true},
+             "tally": [1, 0, 3, 0], "green": 2, "red": [0]},
+            {"tag": "A and B on programme", "state": {"layerList": [0, 0, 0, 2, 1, 0], "layerPstA": 1, "layerPstB": 3,
+                                                     "layerPgmA": 0, "layerPgmB": 2, "isLayerPgmAOpen": true, "isLayerPgmBOpen": true},
+             "tally": [1, 3, 1, 3], "green": 3, "red": [0, 2]},
+            {"tag": "nothing on", "state": {"layerList": [0, 0, 0, 0, 0, 0]}, "tally": [0, 0, 0, 0], "green": -1, "red": []}
+        ]
+    }
+
+    function test_tally(d) {
+        f_leds(d.state)
+        var tally = f_callsOf("uiprocCommu.setCameraColor")
+        compare(tally.length, 4)
+        for (var i = 0; i < 4; ++i)
+            compare(tally[i], "uiprocCommu.setCameraColor(" + i + ", " + d.tally[i] + ", \"10.0.0." + (i + 1) + "\")")
+        compare(window.ptzTallyList, d.tally)
+        var leds = f_callsOf("uiprocDealKeyBoard.setButtonColor")
+        compare(leds.slice(0, 8), [0, 1, 2, 3, 4, 5, 6, 7].map(function (n) { return f_fkey(n, "255, 255, 255") }))
+        if (d.green >= 0)
+            verify(leds.indexOf(f_fkey(d.green, "0, 255, 0")) > 7, "green F" + (d.green + 1))
+        for (var r = 0; r < d.red.length; ++r)
+            verify(leds.indexOf(f_fkey(d.red[r], "255, 0, 0")) > 7, "red F" + (d.red[r] + 1))
+        compare(leds[leds.length - 1], "uiprocDealKeyBoard.setButtonColor(255, 255, 255, 255, true)")
+    }
+
+    // A picture layer selected: its picture's F key red, no tally.
+    function test_background_selected_shows_its_picture() {
+        f_leds({"layerList": [0, 0, 0, 1, 1, 2], "backgroundIndex": 4})
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"),
+                ["uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + (UiprocEnum.E_KEY_F1 + 4) + ", \"#FF0000\", "
+                 + UiprocEnum.E_LED_LIGHT_RED + ", false)"])
+        compare(f_callsOf("uiprocCommu.setCameraColor"), [])
+    }
+
+    function test_nothing_before_start_up_tick_2() {
+        f_window()
+        window.workTime = 1
+        f_clearCalls()
+        window.gKeyBoardFunc.f_Key_F_ColorSet()
+        wait(400)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColor"), [])
+    }
+
+    // A source chosen on the home page moves the camera and the tally.
+    function test_new_preset_source_on_the_home_page() {
+        f_leds({"layerList": [0, 0, 0, 0, 2, 0], "layerPstA": 0})
+        window.windowNav.f_sourceClicked()
+        verify(window.publicForm.isMainForm)
+        f_clearCalls()
+        window.mainformLayerBar.f_changeLayerSource(2)
+        verify(f_callsOf("uiprocSys.setPTZConfig")[0].indexOf("uiprocSys.setPTZConfig(3") === 0)
+        tryVerify(function () { return f_callsOf("uiprocCommu.setCameraColor").length === 4 }, 2000)
+        compare(f_callsOf("uiprocCommu.setCameraColor")[2], "uiprocCommu.setCameraColor(2, 3, \"10.0.0.3\")")
+    }
+}

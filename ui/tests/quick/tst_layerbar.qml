@@ -1,0 +1,192 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// The layer bar: layer clicks by state, the selected layer's source, the
+// joystick on a layer and on a camera, and layer reports drawn where they
+// are sent back from.
+WindowTestCase {
+    name: "LayerBar"
+
+    property var bar: null
+
+    function f_bar(returns, layers) {
+        f_window(returns)
+        window.layerList = layers
+        window.currentLayerIndex = layers.indexOf(2)
+        window.workTime = 3
+        bar = window.mainformLayerBar
+        f_clearCalls()
+        return bar
+    }
+
+    function f_switchCalls() {
+        return f_calls().filter(function (c) {
+            return c.indexOf("uiprocSwitch.setPIP") === 0 || c.indexOf("uiprocLogo.set") === 0
+        })
+    }
+
+    function test_click_data() {
+        var K = UiprocEnum
+        var logoSet = {"scaleX": 0, "scaleY": 0, "scaleW": 200, "scaleH": 100, "onOff": 0, "selIndex": 2}
+        return [
+            {"tag": "A selected, B on: closing A selects B", "layers": [0, 0, 0, 1, 2, 0], "click": K.E_LAYER_LAYERA,
+             "after": [0, 0, 0, 2, 0, 0], "calls": ["uiprocSwitch.setPIPLayer(1, true)", "uiprocSwitch.setPIPmodel(17, true)"]},
+            {"tag": "both off: B alone", "layers": [0, 0, 0, 0, 0, 0], "click": K.E_LAYER_LAYERB,
+             "after": [0, 0, 0, 2, 0, 0], "calls": ["uiprocSwitch.setPIPmodel(17, true)", "uiprocSwitch.setPIPLayer(1, true)"]},
+            {"tag": "A on: B joins", "layers": [0, 0, 0, 0, 1, 0], "click": K.E_LAYER_LAYERB,
+             "after": [0, 0, 0, 2, 1, 0], "calls": ["uiprocSwitch.setPIPmodel(18, true)", "uiprocSwitch.setPIPLayer(1, true)"]},
+            {"tag": "B on: A selected", "layers": [0, 0, 0, 2, 1, 0], "click": K.E_LAYER_LAYERA,
+             "after": [0, 0, 0, 1, 2, 0], "calls": ["uiprocSwitch.setPIPLayer(0, true)"]},
+            {"tag": "B selected alone closes", "layers": [0, 0, 0, 2, 0, 0], "click": K.E_LAYER_LAYERB,
+             "after": [0, 0, 0, 0, 0, 0], "calls": ["uiprocSwitch.setPIPmodel(19, true)"]},
+            {"tag": "B selected with A on", "layers": [0, 0, 0, 2, 1, 0], "click": K.E_LAYER_LAYERB,
+             "after": [0, 0, 0, 0, 2, 0], "calls": ["uiprocSwitch.setPIPLayer(0, true)", "uiprocSwitch.setPIPmodel(16, true)"]},
+            {"tag": "logo never set up asks", "layers": [0, 0, 0, 1, 2, 0], "click": K.E_LAYER_LOGO,
+             "after": [0, 0, 2, 1, 1, 0], "calls": [], "message": 1001},
+            {"tag": "logo with a picture goes on", "layers": [0, 0, 0, 1, 2, 0], "click": K.E_LAYER_LOGO, "logo": logoSet,
+             "after": [0, 0, 2, 1, 1, 0], "calls": ["uiprocLogo.setLogoOnoff(0, true)"], "logoOpen": true},
+            {"tag": "selected logo goes off", "layers": [0, 0, 2, 1, 1, 0], "click": K.E_LAYER_LOGO,
+             "after": [0, 0, 0, 1, 1, 0], "calls": ["uiprocLogo.setLogoOnoff(0, false)"], "logoOpen": false},
+            {"tag": "selected background goes off", "layers": [0, 0, 0, 1, 1, 2], "click": K.E_LAYER_BG,
+             "after": [0, 0, 0, 1, 1, 0], "calls": ["uiprocLogo.setBackGroundOnoff(0, false)"]}
+        ]
+    }
+
+    function test_click(d) {
+        f_bar(null, d.layers)
+        if (d.logo) {
+            var info = window.mLayerInfo
+            info.layerLogo = d.logo
+            window.mLayerInfo = info
+        }
+        bar.f_layerClick(d.click, true)
+        compare(window.layerList, d.after)
+        compare(window.currentLayerIndex, d.after.indexOf(2))
+        compare(f_switchCalls(), d.calls)
+        if (d.message !== undefined) {
+            compare(window.messageBox.messageId, d.message)
+            compare(window.messageBox.text, "Goto MediaForm?")
+        }
+        if (d.logoOpen !== undefined)
+            compare(window.isLogoOpen, d.logoOpen)
+        verify(window.isLayerClick && !window.isLayerPTZControl)
+        compare(f_callsOf("uiprocSwitch.setLayerConfig").length, 1, "the list is stored")
+    }
+
+    function test_remote_selection_of_the_selected_layer_changes_nothing() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        bar.f_layerClick(UiprocEnum.E_LAYER_LAYERA, true, true)
+        compare(window.layerList, [0, 0, 0, 1, 2, 0])
+        compare(f_switchCalls(), [])
+    }
+
+    // Whatever is clicked, at most one layer stays selected.
+    function test_random_clicks_keep_one_selection() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        var seed = 7
+        for (var i = 0; i < 200; ++i) {
+            seed = (seed * 1103515245 + 12345) % 2147483648
+            var layer = 1 + seed % 5
+            bar.f_layerClick(layer, seed % 3 !== 0)
+            var selected = window.layerList.filter(function (s) { return s === 2 }).length
+            verify(selected <= 1, "click " + i + ": " + window.layerList)
+            compare(window.currentLayerIndex, window.layerList.indexOf(2))
+        }
+    }
+
+    // Layer key LEDs: off white, on green, selected blue flashing.
+    function test_layer_key_leds() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        window.layerList = [0, 1, 0, 2, 1, 0]
+        var K = UiprocEnum
+        var leds = f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex")
+        verify(leds.indexOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + K.E_KEY_LAYER_3 + ", \"#0000FF\", "
+                            + K.E_LED_LIGHT_FLASH2 + ", false)") >= 0, leds.join("; "))
+        verify(leds.indexOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + K.E_KEY_LAYER_5 + ", \"#00FF00\", "
+                            + K.E_LED_LIGHT_ON + ", false)") >= 0, leds.join("; "))
+        verify(f_callsOf("uiprocDealKeyBoard.setButtonColor").indexOf(
+                   "uiprocDealKeyBoard.setButtonColor(" + K.E_KEY_LAYER_1 + ", 255, 255, 255, false)") >= 0)
+    }
+
+    function test_source_of_the_selected_layer_data() {
+        var K = UiprocEnum
+        return [
+            {"tag": "A takes 2", "layers": [0, 0, 0, 1, 2, 0], "source": 2, "calls": ["uiprocSwitch.setPstInputInfo(0, 2)"], "pstA": 2},
+            {"tag": "A refuses 5", "layers": [0, 0, 0, 1, 2, 0], "source": 5, "calls": [], "pstA": 0},
+            {"tag": "B takes 3", "layers": [0, 0, 0, 2, 1, 0], "source": 3, "calls": ["uiprocSwitch.setPstInputInfo(0, 3)"], "pstB": 3}
+        ]
+    }
+
+    function test_source_of_the_selected_layer(d) {
+        f_bar(null, d.layers)
+        bar.f_changeLayerSource(d.source)
+        compare(f_callsOf("uiprocSwitch.setPstInputInfo"), d.calls)
+        if (d.pstA !== undefined)
+            compare(window.layerPstA, d.pstA)
+        if (d.pstB !== undefined)
+            compare(window.layerPstB, d.pstB)
+    }
+
+    // A report at 1280x720 is drawn at 960 and sent back at 640: before,
+    // the layer drifted to 426 on the next send.
+    function test_report_round_trip_data() {
+        return [
+            {"tag": "1920x1080", "w": 1920, "h": 1080, "area": [0, 0, 1920, 1080]},
+            {"tag": "1280x720", "w": 1280, "h": 720, "area": [0, 0, 1920, 1080]},
+            {"tag": "1080x1920", "w": 1080, "h": 1920, "area": [656, 0, 608, 1080]},
+            {"tag": "3840x1080", "w": 3840, "h": 1080, "area": [0, 270, 1920, 540]},
+            {"tag": "2560x1440", "w": 2560, "h": 1440, "area": [0, 0, 2560, 1440]}
+        ]
+    }
+
+    function test_report_round_trip(d) {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        window.resolution_W = d.w
+        window.resolution_H = d.h
+        window.publicFunc.f_updateUIResolution()
+        compare([window.resolution_MinX, window.resolution_MinY, window.resolution_MaxW, window.resolution_MaxH], d.area)
+        var rec = {"scaleX": Math.round(d.w / 2), "scaleY": Math.round(d.h / 3), "scaleW": Math.round(d.w / 4),
+                   "scaleH": Math.round(d.h / 4), "cropX": 0, "cropY": 0, "cropW": 0, "cropH": 0, "onOff": 1, "selIndex": 0}
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLayerInfo", [rec, 0]))
+        f_clearCalls()
+        bar.f_sendPstLayerToDevice()
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 1)
+        var sent = window.mLayerInfo.layerPstArr[0]
+        for (var f of ["scaleX", "scaleY", "scaleW", "scaleH"])
+            verify(Math.abs(sent[f] - rec[f]) <= 1, f + " " + sent[f] + " against " + rec[f])
+    }
+
+    function test_joystick_moves_layer_a_to_the_right_border() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        window.isLayerClick = true
+        window.layerAX = 1915
+        window.layerAY = 500
+        window.layerAW = 400
+        window.layerAH = 225
+        bar.f_dealBarXY(0x01, 5, 0)
+        compare(window.layerAX, 1920)
+        compare(window.layerAY, 500)
+        // After the end time the layer goes out.
+        tryCompare(window.mLayerInfo.layerPstArr[0], "scaleX", 1920, 2000)
+    }
+
+    // PTZ: one site per direction while it repeats, then the stop twice.
+    function test_joystick_drives_the_camera() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        window.workTime = 1  // no LED refresh, whose tally also addresses cameras
+        window.ptzIpList = ["192.168.1.50", "192.168.1.51"]
+        window.isLayerClick = false
+        window.isLayerPTZControl = true
+        window.currentSource = 1
+        bar.f_dealBarXY(0x01, 5, 0)
+        bar.f_dealBarXY(0x01, 6, 0)
+        bar.f_dealBarXY(0x10, 0, 4)
+        tryVerify(function () { return f_callsOf("uiprocCommu.setCameraSite").length === 4 }, 2000)
+        wait(300)
+        compare(f_callsOf("uiprocCommu.setCameraSite"), [
+            "uiprocCommu.setCameraSite(0, 5, 17, \"192.168.1.51\")", "uiprocCommu.setCameraSite(0, 1, 17, \"192.168.1.51\")",
+            "uiprocCommu.setCameraSite(0, 10, 17, \"192.168.1.51\")", "uiprocCommu.setCameraSite(0, 10, 17, \"192.168.1.51\")"])
+        compare(f_callsOf("uiprocCommu.setCameraIndex").length, 4)
+    }
+}

@@ -1,0 +1,130 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// The status bar and the window's temperature handling.
+WindowTestCase {
+    name: "StatusBar"
+
+    property var info: null
+
+    function f_bar() {
+        f_window()
+        window.isShowAllPreview = false
+        info = f_item("MainFormSystemBaseInfo")
+        verify(info !== null)
+        f_clearCalls()
+        return info
+    }
+
+    function f_temp(t) {
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "updateDevTemp", [String(t)]))
+    }
+
+    function f_second(s) {
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "updateSystemWorkTime", [s, "2026-01-02 03:04:05"]))
+    }
+
+    // 56 °C six times: the fan at once, the warning at the sixth, then blinking.
+    function test_hot_six_times() {
+        f_bar()
+        f_temp(56)
+        compare(f_callsOf("uiprocSys.setFan"), ["uiprocSys.setFan(4)"])
+        compare(window.gFanIndex, 4)
+        for (var i = 2; i <= 5; ++i) {
+            f_temp(56)
+            verify(!window.messageBox.isDialogOpen, "no warning at report " + i)
+        }
+        f_temp(56)
+        verify(window.messageBox.isDialogOpen, "the warning at the sixth")
+        compare(window.messageBox.title, "Waring")
+        compare(window.messageBox.text, "The temperature is too high.\n Please check whether the fan is damaged！")
+        verify(window.tempFlashFlag)
+        compare(window.countTmpTimes, 2)
+        f_second(61)
+        var first = findChild(info, "statusPic_temp").opacity
+        f_second(62)
+        var second = findChild(info, "statusPic_temp").opacity
+        verify(Math.abs(first - second) > 0.5 && Math.min(first, second) < 0.5, "blinks: " + first + ", " + second)
+        // Four reports later the next warning.
+        window.messageBox.f_hide()
+        for (var j = 0; j < 3; ++j)
+            f_temp(57)
+        verify(!window.messageBox.isDialogOpen)
+        f_temp(57)
+        verify(window.messageBox.isDialogOpen)
+    }
+
+    function test_cool_report_ends_the_warning() {
+        f_bar()
+        for (var i = 0; i < 5; ++i)
+            f_temp(56)
+        f_temp(50)
+        verify(!window.messageBox.isDialogOpen)
+        compare(window.countTmpTimes, 0)
+        verify(!window.tempFlashFlag)
+    }
+
+    function test_temperature_picture_data() {
+        return [[39.9, "green"], [40, "yellow"], [45, "orange"], [49.9, "orange"], [50, "red"]].map(function (r) {
+            return {"tag": String(r[0]), "t": r[0], "name": r[1]}
+        })
+    }
+
+    function test_temperature_picture(d) {
+        f_bar()
+        f_temp(d.t)
+        compare(String(findChild(info, "statusPic_temp").source), "qrc:/pic/pic/temp_" + d.name + ".png")
+        compare(findChild(info, "statusText_temp").text, String(d.t) + "°C")
+    }
+
+    // The temperature is asked every 30 s after the first minute: 90 s, not 60.
+    function test_temperature_asked_data() {
+        return [[30, 0], [60, 0], [61, 0], [89, 0], [90, 1], [120, 1]].map(function (r) {
+            return {"tag": String(r[0]), "s": r[0], "asks": r[1]}
+        })
+    }
+
+    function test_temperature_asked(d) {
+        f_bar()
+        f_second(d.s)
+        compare(f_callsOf("uiprocSys.getDevTemp").length, d.asks)
+        compare(window.sysTime, "2026-01-02 03:04:05")
+    }
+
+    function test_upload_speed_data() {
+        return [
+            {"tag": "100 bps at 2048", "bps": 100, "rate": 2048, "pic": "red"},
+            {"tag": "200 bps", "bps": 200, "rate": 2048, "pic": "yellow"},
+            {"tag": "256 bps", "bps": 256, "rate": 2048, "pic": "green"},
+            {"tag": "no bit rate", "bps": 256, "rate": 0, "pic": "off"}
+        ]
+    }
+
+    function test_upload_speed(d) {
+        f_bar()
+        window.gStreamBirate = d.rate
+        window.streamCheck = true
+        verify(panelcoreProbe.emitSignal("UiprocDealSdk", "sigRtmpAverageBps", [d.bps, "2Kbps"]))
+        compare(String(findChild(info, "statusPic_upload").source), "qrc:/pic/pic/mainform/main_sysinfo_upload_" + d.pic + ".png")
+        compare(findChild(info, "statusText_upload").text, "2Kbps")
+    }
+
+    // Streaming asks the rate every third second; stopped, the texts go idle.
+    function test_stream_state_each_second() {
+        f_bar()
+        window.streamCheck = true
+        f_second(3)
+        compare(f_callsOf("uiprocDealSdk.getRtmpAverageBpsBySecond").length, 1)
+        f_second(4)
+        compare(f_callsOf("uiprocDealSdk.getRtmpAverageBpsBySecond").length, 1)
+        info.uploadSpeed = "900Kbps"
+        info.uploadSpeedType = 2
+        window.streamCheck = false
+        f_second(5)
+        compare(info.uploadSpeed, "0Kbps")
+        compare(info.uploadSpeedType, -1)
+        compare(info.streamTime, "000:00:00")
+        verify(f_callsOf("uiprocSys.setDeviceBaseInfoByKey").indexOf("uiprocSys.setDeviceBaseInfoByKey(\"upSpeed\", \"0Kbps\")") >= 0)
+    }
+}
