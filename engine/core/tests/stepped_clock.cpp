@@ -6,44 +6,70 @@
 #include <thread>
 
 SteppedClock* SteppedClock::active_ = nullptr;
+std::mutex SteppedClock::mutex_;
+std::condition_variable SteppedClock::changed_;
 
 namespace {
 constexpr uint64_t kEpochUs = 1700000000ull * 1000000ull;
 constexpr auto kSettleLimit = std::chrono::seconds(5);
 }  // namespace
 
-SteppedClock::SteppedClock() : source_{wallUs, monoNs, sleepUs} {
-  active_ = this;
+const SysClockSource SteppedClock::source_{wallUs, monoNs, sleepUs};
+
+SteppedClock::SteppedClock() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    active_ = this;
+  }
   systick_setClockSource(&source_);
 }
 
 SteppedClock::~SteppedClock() {
   // Back to the real clock first, then let every sleeper go and wait until
-  // none is still inside this object.
+  // none is still inside this object (closing wakes them all at once).
   systick_setClockSource(nullptr);
   std::unique_lock<std::mutex> lock(mutex_);
   closing_ = true;
   changed_.notify_all();
-  changed_.wait_for(lock, kSettleLimit, [this] { return sleepers_.empty(); });
+  changed_.wait(lock, [this] { return sleepers_.empty(); });
   active_ = nullptr;
 }
 
 uint64_t SteppedClock::wallUs() {
-  std::lock_guard<std::mutex> lock(active_->mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!active_) {
+    lock.unlock();
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count());
+  }
   return kEpochUs + active_->now_us_;
 }
 
 int64_t SteppedClock::monoNs() {
-  std::lock_guard<std::mutex> lock(active_->mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!active_) {
+    lock.unlock();
+    return int64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+  }
   return int64_t(active_->now_us_) * 1000;
 }
 
-void SteppedClock::sleepUs(uint64_t us) { active_->sleep(us); }
+void SteppedClock::sleepUs(uint64_t us) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!active_) {  // the test removed the clock after this thread took it
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    return;
+  }
+  active_->sleep(lock, us);
+}
 
-void SteppedClock::sleep(uint64_t us) {
+void SteppedClock::sleep(std::unique_lock<std::mutex>& lock, uint64_t us) {
   // A thread that advanceMs() woke counts as running until it sleeps again.
   thread_local SteppedClock* woken_by = nullptr;
-  std::unique_lock<std::mutex> lock(mutex_);
   if (!real_time_threads_.empty()) {
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
@@ -60,6 +86,7 @@ void SteppedClock::sleep(uint64_t us) {
   auto me = sleepers_.emplace(wake, next_ticket_++);
   changed_.notify_all();
   changed_.wait(lock, [&] { return closing_ || now_us_ >= wake; });
+  woken_.erase(me->second);
   sleepers_.erase(me);
   if (!closing_) woken_by = this;
   changed_.notify_all();
@@ -77,8 +104,11 @@ void SteppedClock::advanceMs(uint64_t ms) {
     auto first = sleepers_.begin();
     if (first == sleepers_.end() || first->first > target) break;
     now_us_ = first->first;
-    // Everyone due now wakes; count them as running before they get the lock.
-    for (auto it = sleepers_.begin(); it != sleepers_.end() && it->first <= now_us_; ++it) ++running_;
+    // Everyone due now wakes; count them as running before they get the lock,
+    // each once: on a loaded machine one may still be on its way out of the
+    // table when the wait below gives up.
+    for (auto it = sleepers_.begin(); it != sleepers_.end() && it->first <= now_us_; ++it)
+      if (woken_.insert(it->second).second) ++running_;
     changed_.notify_all();
     // Wait until each woken sleeper has left the table.
     changed_.wait_for(lock, kSettleLimit, [&] {

@@ -35,18 +35,21 @@ class SteppedClock {
   static uint64_t wallUs();
   static int64_t monoNs();
   static void sleepUs(uint64_t us);
-  void sleep(uint64_t us);
+  void sleep(std::unique_lock<std::mutex>& lock, uint64_t us);
   bool settle(std::unique_lock<std::mutex>& lock);
 
+  // Process-wide, so a thread that took the clock just before the test
+  // removed it never touches a destroyed object: it finds active_ empty.
   static SteppedClock* active_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  static std::mutex mutex_;
+  static std::condition_variable changed_;
   uint64_t now_us_ = 1000000000ull;
   std::multimap<uint64_t, int> sleepers_;  // wake-up time -> ticket
+  std::set<int> woken_;                    // tickets woken, still in sleepers_
   int next_ticket_ = 0;
   int running_ = 0;  // woken and not asleep again
   bool closing_ = false;
   std::set<std::string> real_time_threads_;
   uint64_t sleeps_ = 0;
-  SysClockSource source_;
+  static const SysClockSource source_;
 };
