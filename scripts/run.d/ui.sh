@@ -16,6 +16,7 @@ done
 ui_xvfb_fifo="$DEVICE_ROOT/tmp/xvfb.display"
 mkfifo "$ui_xvfb_fifo"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ui_xvfb_fifo" >"$DEVICE_ROOT/xvfb.log" 2>&1 &
+ui_xvfb_pid=$!
 read -r ui_display_number <"$ui_xvfb_fifo"
 ui_display=":$ui_display_number"
 ui_log="$DEVICE_ROOT/panelui.log"
@@ -28,6 +29,6 @@ for _ in $(seq 900); do
   sleep 0.1
 done
 cat <<EOT
-panelui: pid $ui_pid, log $ui_log, window on X display $ui_display
+panelui: pid $ui_pid, log $ui_log, window on X display $ui_display (Xvfb: pid $ui_xvfb_pid)
 panelui: touch: DISPLAY=$ui_display xdotool mousemove X Y click 1; picture: ffmpeg -f x11grab -video_size 1920x1080 -i $ui_display -frames:v 1 panelui.png
 EOT
