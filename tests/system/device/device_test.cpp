@@ -102,12 +102,17 @@ class Device {
 };
 
 // Seconds of stream from the last frame before a take to the first frame that
-// shows `input`; -1 when no frame shows it within the wait.
-double takeLatency(const Device& device, int input, const std::function<void()>& take, std::string* seen) {
-  const std::vector<CentreSample> before = centreColours(device.streamRecording());
-  if (before.empty()) return -1;
-  const double last_before = before.back().seconds;
+// shows `input`; -1 when no frame shows it within the wait. `fpga` is set to
+// the wall-clock seconds until the simulated FPGA put the input on the
+// programme.
+double takeLatency(const Device& device, int input, const std::function<void()>& take, std::string* seen,
+                   double* fpga) {
+  const double last_before = lastVideoTime(device.streamRecording());
+  if (last_before < 0) return -1;
+  const auto start = std::chrono::steady_clock::now();
   take();
+  waitFor([&] { return device.programmeInput() == input; }, 5000);
+  *fpga = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double first_after = -1;
   waitFor(
       [&] {
@@ -184,17 +189,21 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
 
     // A take over UDP, then one from the panel's take key: the stream shows
     // the other input within a second of stream time.
-    const double udp_take = takeLatency(device, preset, [&] { device.ask(0x78, 0, 0, 0); }, &seen);
+    double udp_fpga = 0, panel_fpga = 0;
+    const double udp_take = takeLatency(device, preset, [&] { device.ask(0x78, 0, 0, 0); }, &seen, &udp_fpga);
     EXPECT_GE(udp_take, 0) << "after the UDP take the stream shows " << seen;
-    EXPECT_LT(udp_take, 1.0);
-    const double panel_take = takeLatency(device, programme, [&] { device.panel("panel frame 0x78 0 0 0 0"); }, &seen);
+    EXPECT_LT(udp_take, 1.0) << "the FPGA took " << udp_fpga << " s";
+    const double panel_take =
+        takeLatency(device, programme, [&] { device.panel("panel frame 0x78 0 0 0 0"); }, &seen, &panel_fpga);
     EXPECT_GE(panel_take, 0) << "after the panel take the stream shows " << seen;
-    EXPECT_LT(panel_take, 1.0);
+    EXPECT_LT(panel_take, 1.0) << "the FPGA took " << panel_fpga << " s";
     RecordProperty("udp_take_seconds", std::to_string(udp_take));
     RecordProperty("panel_take_seconds", std::to_string(panel_take));
 
     // The programme sound is the simulated card's tone.
-    EXPECT_NEAR(tonePitch(device.streamRecording(), 2.0), kTonePitch, 20.0);
+    EXPECT_NEAR(tonePitch(device.streamRecording(), 2.0), kTonePitch, 20.0)
+        << command_output("ffprobe -v error -show_entries stream=codec_type,duration,nb_frames -count_frames -of csv=p=0 '" +
+                          device.streamRecording() + "'");
 
     // The recording on the simulated disk; pulling it and plugging a
     // second one moves the recording on.

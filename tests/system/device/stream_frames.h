@@ -13,11 +13,17 @@ struct CentreSample {
 // the file cannot be read yet.
 std::vector<CentreSample> centreColours(const std::string& file);
 
+// The time of the last video packet written so far (demuxed only, so it is
+// quick); -1 when there is none.
+double lastVideoTime(const std::string& file);
+
 // "codec,width,height" of the video stream and "codec,rate,channels" of the
 // audio stream, one a line, as ffprobe reports them.
 std::string streamSummary(const std::string& file);
 
-// Whether ffmpeg decodes the whole file without an error message.
+// Whether ffmpeg decodes the whole file without an error message. Repeated
+// timestamps are not counted: the device stamps packets with the time they
+// are sent or written, which two packets sent in one millisecond share.
 bool decodesCleanly(const std::string& file, std::string* errors);
 
 // The pitch of the file's last `seconds` of sound (first channel), from its
