@@ -8,6 +8,7 @@
 // Each figure is CPU seconds per wall second, as the manual time.
 //
 // Environment: KV_DEVICE_BENCH_SECONDS (default 20) sets each measurement.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -126,7 +127,7 @@ void BM_FfmpegTeeReference(benchmark::State& state) {
       execlp("ffmpeg", "ffmpeg", "-y", "-re", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=60", "-f", "lavfi",
              "-i", "sine=frequency=1000:sample_rate=48000", "-t", n.c_str(), "-map", "0:v", "-map", "1:a", "-c:v",
              "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "4096k",
-             "-maxrate", "4096k", "-bufsize", "4096k", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
+             "-maxrate", "4096k", "-bufsize", "4096k", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
              "-b:a", "128k", "-f", "tee", out.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "command.h"
@@ -30,9 +32,20 @@ std::vector<CentreSample> centreColours(const std::string& file) {
 }
 
 double lastVideoTime(const std::string& file) {
-  const std::string times = command_output("ffprobe -v quiet -select_streams v -show_entries packet=pts_time -of csv=p=0 " +
-                                           quoted(file) + " | tail -n 1");
-  return times.empty() ? -1 : std::atof(times.c_str());
+  // The FLV tags are walked here: it is quick, and a tag still being
+  // written at the end is left out.
+  std::ifstream in(file, std::ios::binary);
+  const std::string d((std::istreambuf_iterator<char>(in)), {});
+  auto byte = [&](size_t i) { return uint32_t(uint8_t(d[i])); };
+  double last = -1;
+  for (size_t pos = 13; pos + 11 <= d.size();) {
+    const uint32_t length = byte(pos + 1) << 16 | byte(pos + 2) << 8 | byte(pos + 3);
+    const uint32_t ms = byte(pos + 7) << 24 | byte(pos + 4) << 16 | byte(pos + 5) << 8 | byte(pos + 6);
+    if (pos + 11 + length + 4 > d.size()) break;
+    if ((byte(pos) & 0x1f) == 9) last = ms / 1000.0;
+    pos += 11 + length + 4;
+  }
+  return last;
 }
 
 std::string streamSummary(const std::string& file) {
@@ -45,22 +58,23 @@ std::string streamSummary(const std::string& file) {
 
 bool decodesCleanly(const std::string& file, std::string* errors) {
   const CommandResult r = run_command("ffmpeg -nostdin -v error -i " + quoted(file) +
-                                      " -f null - 2>&1 | grep -v 'non monotonically increasing dts'");
+                                      " -f null - 2>&1 | grep -v -e 'non monotonically increasing dts' -e 'Last message repeated'");
   *errors = r.output;
   return r.output.empty();
 }
 
 double tonePitch(const std::string& file, double seconds) {
+  // The whole sound is decoded and its end taken here: seeking from the end
+  // of a file still being written is not reliable.
   const CommandResult pcm =
-      run_command("ffmpeg -v quiet -sseof -" + std::to_string(seconds) + " -i " + quoted(file) +
-                  " -map 0:a -ac 1 -ar 48000 -f s16le - | od -An -v -td2 -w2");
+      run_command("ffmpeg -v quiet -i " + quoted(file) + " -map 0:a -ac 1 -ar 48000 -f s16le - | od -An -v -td2 -w2");
+  std::vector<int> samples;
   std::istringstream in(pcm.output);
-  int sample, previous = 0, crossings = 0, count = 0;
-  while (in >> sample) {
-    if (count > 0 && (previous < 0) != (sample < 0)) ++crossings;
-    previous = sample;
-    ++count;
-  }
-  if (count < 4800) return 0;
-  return crossings / 2.0 / (count / 48000.0);
+  for (int v; in >> v;) samples.push_back(v);
+  const size_t count = size_t(seconds * 48000);
+  if (samples.size() < count || count < 4800) return 0;
+  int crossings = 0;
+  for (size_t i = samples.size() - count + 1; i < samples.size(); ++i)
+    if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+  return crossings / 2.0 / seconds;
 }

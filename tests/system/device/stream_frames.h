@@ -13,8 +13,8 @@ struct CentreSample {
 // the file cannot be read yet.
 std::vector<CentreSample> centreColours(const std::string& file);
 
-// The time of the last video packet written so far (demuxed only, so it is
-// quick); -1 when there is none.
+// The time of the last video tag written so far to an FLV file; -1 when
+// there is none.
 double lastVideoTime(const std::string& file);
 
 // "codec,width,height" of the video stream and "codec,rate,channels" of the
