@@ -1,7 +1,8 @@
-// CPU of the whole device, every program scripts/run starts summed, per
-// second of programme:
+// CPU of the device (controld and panelui with the engine, summed) per
+// second of programme, with every program scripts/run starts as a counter:
 // - streaming and recording (ONAIR and RECORD on the simulated panel),
-//   beside one ffmpeg that renders a test picture of the same size and rate,
+//   beside one ffmpeg that renders the same flat-colour programme picture
+//   (without the simulated input's label and frame counter),
 //   encodes it with libx264 at the device encoder's settings with AAC sound,
 //   and pushes it to an nginx of its own while writing an MP4 (-f tee);
 // - idle (nothing streamed), beside controld alone in the same run.
@@ -14,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -25,6 +28,8 @@
 
 #include "device_root.h"
 #include "device_run.h"
+#include "device_show.h"
+#include "hdmi_frames.h"
 #include "netns.h"
 #include "ratio_reporter.h"
 
@@ -64,14 +69,24 @@ struct RunningDevice {
   pid_t controld = -1;
   bool up = false;
 
+  pid_t panelui = -1;
+
   RunningDevice() {
     run = std::make_unique<DeviceRun>(RUN_SCRIPT, BUILD_TREE, root.root());
     up = run->waitForOutput("\nready\n", 240000);
     programs = run->programs();
-    const std::string out = run->output();
-    const size_t at = out.find("controld: pid ");
-    if (at != std::string::npos) controld = pid_t(std::atol(out.c_str() + at + 14));
+    controld = pidAfter("controld: pid ");
+    panelui = pidAfter("panelui: pid ");
+    up = up && controld > 0 && panelui > 0;
   }
+  pid_t pidAfter(const std::string& label) const {
+    const std::string out = run->output();
+    const size_t at = out.find(label);
+    return at == std::string::npos ? -1 : pid_t(std::atol(out.c_str() + at + label.size()));
+  }
+  // The device's own processes; the simulated hardware, nginx and Xvfb
+  // stand in for what is outside it.
+  std::vector<pid_t> deviceProcesses() const { return {controld, panelui}; }
   void pressKey(int key) const {
     for (int state : {1, 2})
       std::ofstream(root.root() + "/dev/boards.ctl") << "panel key " << key << " " << state << " 0\n";
@@ -83,18 +98,20 @@ RunningDevice& device() {
   return d;
 }
 
-// CPU per second of `pids` over the measurement, as manual time.
+// CPU per second of `pids` over the measurement, as manual time; the
+// counter "everything" adds every program scripts/run started.
 void measure(benchmark::State& state, const std::vector<pid_t>& pids) {
   for (auto _ : state) {
-    const double before = cpuOf(pids);
+    const double before = cpuOf(pids), all_before = cpuOf(device().programs);
     std::this_thread::sleep_for(std::chrono::seconds(seconds()));
     state.SetIterationTime((cpuOf(pids) - before) / seconds());
+    state.counters["everything"] = (cpuOf(device().programs) - all_before) / seconds();
   }
 }
 
 void BM_DeviceIdle(benchmark::State& state) {
   if (!device().up) return state.SkipWithError("the device did not start");
-  measure(state, device().programs);
+  measure(state, device().deviceProcesses());
 }
 
 void BM_ControldAloneIdle(benchmark::State& state) {
@@ -107,7 +124,24 @@ void BM_DeviceStreamingAndRecording(benchmark::State& state) {
   device().pressKey(28);  // ONAIR
   device().pressKey(29);  // RECORD
   std::this_thread::sleep_for(std::chrono::seconds(5));  // encoder and connection settled
-  measure(state, device().programs);
+  measure(state, device().deviceProcesses());
+}
+
+// A take over UDP while streaming: frames (at 60 per second) from the take
+// request to the first streamed frame of the new input, beside the frames the
+// simulated FPGA's take itself lasts. The manual time is the stream's.
+void BM_TakeToStreamedFrame(benchmark::State& state) {
+  if (!device().up) return state.SkipWithError("the device did not start");
+  Device d(device().root.root());
+  const std::string request = d.takeRequest();
+  for (auto _ : state) {
+    const int from = d.programmeInput(), to = d.presetInput();
+    const TakeTimes t = takeTimes(d, from, to, [&] { sendAndAwaitReply(request); });
+    if (t.change < 0 || t.fpga < 0) return state.SkipWithError("the take did not reach the stream");
+    state.SetIterationTime(t.change);
+    state.counters["stream_frames"] = t.change * 60;
+    state.counters["fpga_frames"] = t.fpga * 60;
+  }
 }
 
 // One ffmpeg doing the same work, pushing to the device's own nginx under
@@ -116,6 +150,10 @@ void BM_FfmpegTeeReference(benchmark::State& state) {
   if (!device().up) return state.SkipWithError("the device did not start");
   const std::string root = device().root.root();
   const std::string n = std::to_string(seconds() + 5);
+  // The programme picture the device encodes: its input's flat colour.
+  const Rgb c = sim_input_colour(std::max(0, Device(root).programmeInput()));
+  char colour[64];
+  snprintf(colour, sizeof colour, "color=c=0x%02x%02x%02x:size=1920x1080:rate=60", c.r, c.g, c.b);
   for (auto _ : state) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -124,7 +162,7 @@ void BM_FfmpegTeeReference(benchmark::State& state) {
       dup2(null_fd, STDOUT_FILENO);
       dup2(null_fd, STDERR_FILENO);
       const std::string out = "[f=flv]rtmp\\://127.0.0.1\\:1935/live/reference|[f=mp4]" + root + "/reference.mp4";
-      execlp("ffmpeg", "ffmpeg", "-y", "-re", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=60", "-f", "lavfi",
+      execlp("ffmpeg", "ffmpeg", "-y", "-re", "-f", "lavfi", "-i", colour, "-f", "lavfi",
              "-i", "sine=frequency=1000:sample_rate=48000", "-t", n.c_str(), "-map", "0:v", "-map", "1:a", "-c:v",
              "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "4096k",
              "-maxrate", "4096k", "-bufsize", "4096k", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
@@ -146,6 +184,7 @@ void BM_FfmpegTeeReference(benchmark::State& state) {
 BENCHMARK(BM_DeviceIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControldAloneIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceStreamingAndRecording)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeToStreamedFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegTeeReference)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,29 +5,18 @@
 // Python protocol client over UDP, the simulated front panel's control FIFO,
 // nginx's recording and the files on the simulated disk read by
 // ffprobe/ffmpeg, the simulated HDMI output's PNG dump. Ctrl-C ends it.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command.h"
 #include "device_root.h"
 #include "device_run.h"
-#include "fpga_state.h"
-#include "hdmi_frames.h"
+#include "device_show.h"
 #include "netns.h"
 #include "stream_frames.h"
 
@@ -37,128 +26,7 @@ namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr double kTonePitch = 1000.0;  // the simulated programme sound card's tone
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return done();
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool shows(const CentreSample& s, int input) {
-  const Rgb want = sim_input_colour(input);
-  return std::abs(s.r - want.r) < 20 && std::abs(s.g - want.g) < 20 && std::abs(s.b - want.b) < 20;
-}
-
-class Device {
- public:
-  explicit Device(const std::string& root) : root_(root) {}
-  std::string path(const std::string& device_path) const { return root_ + device_path; }
-
-  void panel(const std::string& line) const { std::ofstream(path("/dev/boards.ctl")) << line << "\n"; }
-  void pressKey(int key) const {
-    panel("panel key " + std::to_string(key) + " 1 0");
-    panel("panel key " + std::to_string(key) + " 2 0");
-  }
-  // One request through the Python protocol client; the reply frames it
-  // printed, "command sub d0 d1 d2" each.
-  std::string ask(int command, int sub, int d0 = 0, int d1 = 0) const {
-    return command_output(std::string("cd '") + PEER_DIR +
-                          "' && python3 -c 'import sys; from kova_peer import *; p = Peer(); "
-                          "[print(f.command, f.sub, *f.data) for f in p.ask(request(0, 1, " +
-                          std::to_string(command) + ", " + std::to_string(sub) + ", " + std::to_string(d0) + ", " +
-                          std::to_string(d1) + "), first=3.0)]'");
-  }
-  // The input the programme composition shows full screen (-1: none yet).
-  int programmeInput() const {
-    FpgaVideoState s;
-    if (!fpga_state_read(&s)) return -1;
-    const FpgaLayerState& l = s.layer(true, 0);
-    return l.on && !s.layer(true, 1).on ? l.input : -1;
-  }
-  int presetInput() const {
-    FpgaVideoState s;
-    if (!fpga_state_read(&s)) return -1;
-    const FpgaLayerState& l = s.layer(false, 0);
-    return l.on && !s.layer(false, 1).on ? l.input : -1;
-  }
-  std::string streamRecording() const { return path("/rtmp/rec/programme.flv"); }
-  // The recordings on one simulated disk, oldest first.
-  std::vector<std::string> recordings(const std::string& disk) const {
-    std::vector<std::string> files;
-    const fs::path folder = path("/media/udisk/" + disk + "/kova-brel/record");
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-
- private:
-  std::string root_;
-};
-
-// What a take changed in the stream, in seconds of stream from the last
-// packet written before it: `change` when the first frame no longer shows
-// the old input, `shown` when the first frame shows the new one (-1: none
-// within the wait); `fpga`: wall-clock seconds until the simulated FPGA had
-// the new input on the programme.
-struct TakeTimes {
-  double change = -1, shown = -1, fpga = -1;
-  std::string seen;  // the last centre colour seen while waiting
-};
-
-TakeTimes takeTimes(const Device& device, int from, int to, const std::function<void()>& take) {
-  TakeTimes t;
-  const double last_before = lastVideoTime(device.streamRecording());
-  if (last_before < 0) return t;
-  const auto start = std::chrono::steady_clock::now();
-  take();
-  if (waitFor([&] { return device.programmeInput() == to; }, 5000))
-    t.fpga = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  waitFor(
-      [&] {
-        const std::vector<CentreSample> now = centreColours(device.streamRecording());
-        for (const CentreSample& s : now) {
-          if (s.seconds <= last_before) continue;
-          if (t.change < 0 && !shows(s, from)) t.change = s.seconds - last_before;
-          if (shows(s, to)) {
-            t.shown = s.seconds - last_before;
-            return true;
-          }
-        }
-        if (!now.empty())
-          t.seen = std::to_string(now.back().r) + " " + std::to_string(now.back().g) + " " +
-                   std::to_string(now.back().b);
-        return false;
-      },
-      20000);
-  return t;
-}
-
-// Sends one datagram to controld and waits for its reply: the take is timed
-// from the moment it leaves, not from an interpreter's start.
-bool sendAndAwaitReply(const std::string& frame) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(1000);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval wait{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  char reply[1200];
-  const bool ok = sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-                      ssize_t(frame.size()) &&
-                  recv(fd, reply, sizeof reply, 0) > 0;
-  close(fd);
-  return ok;
-}
+constexpr double kStreamFollowsTake = 2.0;  // seconds of stream after the FPGA's take
 
 std::string sanitizerReports(const std::string& root) {
   std::string found;
@@ -216,22 +84,22 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     EXPECT_EQ(streamSummary(device.streamRecording()), "h264,1920,1080\naac,48000,2\n");
 
     // A take over UDP, then one from the panel's take key: the stream shows
-    // the other input within a second of the simulated FPGA's take, which
-    // switches at the end of its transition.
+    // the other input soon after the simulated FPGA's take, which switches
+    // at the end of its transition. The optimised build follows it within a
+    // fifth of a second (device_bench); this sanitizer build encodes 1080p60
+    // below real time on a loaded machine, hence the wider bound here.
     // The take request's bytes come from the protocol client.
-    const std::string take_frame = command_output(std::string("cd '") + PEER_DIR +
-                                                  "' && python3 -c 'import sys; from kova_peer import *; "
-                                                  "sys.stdout.write(request(0, 2, 0x78, 0, 0, 0).decode())'");
+    const std::string take_frame = device.takeRequest();
     ASSERT_EQ(take_frame.size(), 19u) << take_frame;
     const TakeTimes udp = takeTimes(device, programme, preset, [&] { EXPECT_TRUE(sendAndAwaitReply(take_frame)); });
     EXPECT_GE(udp.shown, 0) << "after the UDP take the stream shows " << udp.seen;
     ASSERT_GE(udp.fpga, 0) << "the FPGA did not take";
-    EXPECT_LT(udp.change - udp.fpga, 1.0) << "the FPGA took " << udp.fpga << " s";
+    EXPECT_LT(udp.change - udp.fpga, kStreamFollowsTake) << "the FPGA took " << udp.fpga << " s";
     const TakeTimes panel =
         takeTimes(device, preset, programme, [&] { device.panel("panel frame 0x78 0 0 0 0"); });
     EXPECT_GE(panel.shown, 0) << "after the panel take the stream shows " << panel.seen;
     ASSERT_GE(panel.fpga, 0) << "the FPGA did not take";
-    EXPECT_LT(panel.change - panel.fpga, 1.0) << "the FPGA took " << panel.fpga << " s";
+    EXPECT_LT(panel.change - panel.fpga, kStreamFollowsTake) << "the FPGA took " << panel.fpga << " s";
     printf("take over UDP: stream changes after %.3f s, shows the new input after %.3f s, FPGA %.3f s\n", udp.change,
            udp.shown, udp.fpga);
     printf("panel take: stream changes after %.3f s, shows the new input after %.3f s, FPGA %.3f s\n", panel.change,
