@@ -121,8 +121,8 @@ void BM_ControldAloneIdle(benchmark::State& state) {
 
 void BM_DeviceStreamingAndRecording(benchmark::State& state) {
   if (!device().up) return state.SkipWithError("the device did not start");
-  device().pressKey(28);  // ONAIR
-  device().pressKey(29);  // RECORD
+  device().pressKey(28);                                 // ONAIR
+  device().pressKey(29);                                 // RECORD
   std::this_thread::sleep_for(std::chrono::seconds(5));  // encoder and connection settled
   measure(state, device().deviceProcesses());
 }
@@ -162,11 +162,11 @@ void BM_FfmpegTeeReference(benchmark::State& state) {
       dup2(null_fd, STDOUT_FILENO);
       dup2(null_fd, STDERR_FILENO);
       const std::string out = "[f=flv]rtmp\\://127.0.0.1\\:1935/live/reference|[f=mp4]" + root + "/reference.mp4";
-      execlp("ffmpeg", "ffmpeg", "-y", "-re", "-f", "lavfi", "-i", colour, "-f", "lavfi",
-             "-i", "sine=frequency=1000:sample_rate=48000", "-t", n.c_str(), "-map", "0:v", "-map", "1:a", "-c:v",
-             "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "4096k",
-             "-maxrate", "4096k", "-bufsize", "4096k", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2",
-             "-b:a", "128k", "-f", "tee", out.c_str(), static_cast<char*>(nullptr));
+      execlp("ffmpeg", "ffmpeg", "-y", "-re", "-f", "lavfi", "-i", colour, "-f", "lavfi", "-i",
+             "sine=frequency=1000:sample_rate=48000", "-t", n.c_str(), "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
+             "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "4096k", "-maxrate", "4096k",
+             "-bufsize", "4096k", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-b:a", "128k", "-f",
+             "tee", out.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     rusage usage{};
@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
   if (!enter_private_netns()) return 1;
   signal(SIGPIPE, SIG_IGN);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter({{"BM_DeviceStreamingAndRecording/iterations:1/manual_time", "BM_FfmpegTeeReference/iterations:1/manual_time"},
-                          {"BM_DeviceIdle/iterations:1/manual_time", "BM_ControldAloneIdle/iterations:1/manual_time"}});
+  RatioReporter reporter(
+      {{"BM_DeviceStreamingAndRecording/iterations:1/manual_time", "BM_FfmpegTeeReference/iterations:1/manual_time"},
+       {"BM_DeviceIdle/iterations:1/manual_time", "BM_ControldAloneIdle/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -81,8 +81,6 @@ std::vector<std::string> Device::recordings(const std::string& disk) const {
   return files;
 }
 
-
-
 TakeTimes takeTimes(const Device& device, int from, int to, const std::function<void()>& take) {
   TakeTimes t;
   const double last_before = lastVideoTime(device.streamRecording());
@@ -103,8 +101,8 @@ TakeTimes takeTimes(const Device& device, int from, int to, const std::function<
           }
         }
         if (!now.empty())
-          t.seen = std::to_string(now.back().r) + " " + std::to_string(now.back().g) + " " +
-                   std::to_string(now.back().b);
+          t.seen =
+              std::to_string(now.back().r) + " " + std::to_string(now.back().g) + " " + std::to_string(now.back().b);
         return false;
       },
       20000);
@@ -121,10 +119,9 @@ bool sendAndAwaitReply(const std::string& frame) {
   timeval wait{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   char reply[1200];
-  const bool ok = sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-                      ssize_t(frame.size()) &&
-                  recv(fd, reply, sizeof reply, 0) > 0;
+  const bool ok =
+      sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == ssize_t(frame.size()) &&
+      recv(fd, reply, sizeof reply, 0) > 0;
   close(fd);
   return ok;
 }
-

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
-constexpr double kTonePitch = 1000.0;  // the simulated programme sound card's tone
+constexpr double kTonePitch = 1000.0;       // the simulated programme sound card's tone
 constexpr double kStreamFollowsTake = 2.0;  // seconds of stream after the FPGA's take
 
 std::string sanitizerReports(const std::string& root) {
@@ -95,8 +95,7 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     EXPECT_GE(udp.shown, 0) << "after the UDP take the stream shows " << udp.seen;
     ASSERT_GE(udp.fpga, 0) << "the FPGA did not take";
     EXPECT_LT(udp.change - udp.fpga, kStreamFollowsTake) << "the FPGA took " << udp.fpga << " s";
-    const TakeTimes panel =
-        takeTimes(device, preset, programme, [&] { device.panel("panel frame 0x78 0 0 0 0"); });
+    const TakeTimes panel = takeTimes(device, preset, programme, [&] { device.panel("panel frame 0x78 0 0 0 0"); });
     EXPECT_GE(panel.shown, 0) << "after the panel take the stream shows " << panel.seen;
     ASSERT_GE(panel.fpga, 0) << "the FPGA did not take";
     EXPECT_LT(panel.change - panel.fpga, kStreamFollowsTake) << "the FPGA took " << panel.fpga << " s";
@@ -106,9 +105,9 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
            panel.shown, panel.fpga);
 
     // The programme sound is the simulated card's tone.
-    EXPECT_NEAR(tonePitch(device.streamRecording(), 2.0), kTonePitch, 20.0)
-        << command_output("ffprobe -v error -show_entries stream=codec_type,duration,nb_frames -count_frames -of csv=p=0 '" +
-                          device.streamRecording() + "'");
+    EXPECT_NEAR(tonePitch(device.streamRecording(), 2.0), kTonePitch, 20.0) << command_output(
+        "ffprobe -v error -show_entries stream=codec_type,duration,nb_frames -count_frames -of csv=p=0 '" +
+        device.streamRecording() + "'");
 
     // The recording on the simulated disk; pulling it and plugging a
     // second one moves the recording on.
@@ -121,7 +120,8 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     fs::create_directories(r + "/media/udisk/sdb1");
     std::ofstream(r + "/sim/udisk/mounted", std::ios::trunc) << "sdb1\n";
     EXPECT_TRUE(waitFor([&] { return !device.recordings("sdb1").empty(); }, 15000))
-        << "no recording on the second disk\n" << readText(r + "/panelui.log").substr(0, 6000);
+        << "no recording on the second disk\n"
+        << readText(r + "/panelui.log").substr(0, 6000);
 
     // The simulated HDMI output dumps what it shows.
     std::ofstream(r + "/dev/dri/card0.dump").flush();

@@ -16,8 +16,8 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 std::vector<CentreSample> centreColours(const std::string& file) {
   std::vector<CentreSample> frames;
-  const std::string times = command_output(
-      "ffprobe -v quiet -select_streams v -show_entries frame=pts_time -of csv=p=0 " + quoted(file));
+  const std::string times =
+      command_output("ffprobe -v quiet -select_streams v -show_entries frame=pts_time -of csv=p=0 " + quoted(file));
   const CommandResult rgb = run_command("ffmpeg -v quiet -i " + quoted(file) +
                                         " -map 0:v -fps_mode passthrough -vf crop=16:16:952:532,scale=1:1"
                                         " -f rawvideo -pix_fmt rgb24 - | od -An -v -tu1 -w3");
@@ -51,14 +51,16 @@ double lastVideoTime(const std::string& file) {
 std::string streamSummary(const std::string& file) {
   return command_output("ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height -of csv=p=0 " +
                         quoted(file)) +
-         command_output("ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,channels "
-                        "-of csv=p=0 " +
-                        quoted(file));
+         command_output(
+             "ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,channels "
+             "-of csv=p=0 " +
+             quoted(file));
 }
 
 bool decodesCleanly(const std::string& file, std::string* errors) {
-  const CommandResult r = run_command("ffmpeg -nostdin -v error -i " + quoted(file) +
-                                      " -f null - 2>&1 | grep -v -e 'non monotonically increasing dts' -e 'Last message repeated'");
+  const CommandResult r =
+      run_command("ffmpeg -nostdin -v error -i " + quoted(file) +
+                  " -f null - 2>&1 | grep -v -e 'non monotonically increasing dts' -e 'Last message repeated'");
   *errors = r.output;
   return r.output.empty();
 }
