@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr double kTonePitch = 1000.0;       // the simulated programme sound card's tone
-constexpr double kStreamFollowsTake = 2.0;  // seconds of stream after the FPGA's take
+constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA's take
 
 std::string sanitizerReports(const std::string& root) {
   std::string found;
@@ -86,9 +86,9 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     // A take over UDP, then one from the panel's take key: the stream shows
     // the other input soon after the simulated FPGA's take, which switches
     // at the end of its transition. The optimised build follows it within a
-    // fifth of a second (device_bench); this sanitizer build encodes 1080p60
-    // below real time on a loaded machine, hence the wider bound here.
-    // The take request's bytes come from the protocol client.
+    // quarter of a second (device_bench measures it); this sanitizer build
+    // encodes 1080p60 below real time on a loaded machine (0.5-2 s behind
+    // here), so the bound only catches a take that does not reach the stream.
     const std::string take_frame = device.takeRequest();
     ASSERT_EQ(take_frame.size(), 19u) << take_frame;
     const TakeTimes udp = takeTimes(device, programme, preset, [&] { EXPECT_TRUE(sendAndAwaitReply(take_frame)); });
@@ -145,6 +145,9 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
       EXPECT_EQ(streamSummary(f), "h264,1920,1080\naac,48000,2\n") << f;
     }
     EXPECT_EQ(sanitizerReports(r), "");
+    // Every kernel file the programs write exists in the root scripts/run laid out.
+    for (const char* log : {"/controld.log", "/panelui.log"})
+      EXPECT_EQ(readText(r + log).find("cannot create"), std::string::npos) << log;
   });
   EXPECT_EQ(status, 0);
 }
