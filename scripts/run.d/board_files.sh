@@ -17,3 +17,10 @@ board files: versions in $DEVICE_ROOT/sys/class/gpio/gpio40/value (main board) a
   temperature in $DEVICE_ROOT/sys/class/thermal/thermal_zone0/temp (millidegrees: write another value to move the fan),
   fan PWM in $DEVICE_ROOT/sys/class/hwmon/hwmon0/pwm1 (255 off, 0 full), serial number in $DEVICE_ROOT/dev/vendor_storage
 EOT
+# Kernel files the programs write: the capture bridge's reset, the HDMI
+# output connector's status, the page-cache flush.
+mkdir -p "$DEVICE_ROOT/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d" "$DEVICE_ROOT/sys/class/drm/card0-HDMI-A-1" \
+  "$DEVICE_ROOT/proc/sys/vm"
+: >"$DEVICE_ROOT/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d/reset"
+echo connected >"$DEVICE_ROOT/sys/class/drm/card0-HDMI-A-1/status"
+: >"$DEVICE_ROOT/proc/sys/vm/drop_caches"

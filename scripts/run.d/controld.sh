@@ -27,3 +27,18 @@ controld: notifications and reply copies go to 127.0.0.1:1001 and 127.0.0.1:1002
 controld: serial port 0, front-panel side: $serial0_side
 controld: FPGA configuration flash (simulated): $DEVICE_ROOT/dev/mtd0, made by the first FPGA update
 EOT
+# panelui (ui.sh) sends its start-up requests at once; a layer refreshed
+# before its input is measured is switched off in the settings, so the
+# programme would stay black. Start the rest once power-on has put an input
+# on the simulated FPGA's layers.
+if [ -n "${DEVICE_SIM:-}" ]; then
+  for _ in $(seq 600); do
+    grep -q '^layer [0-9]* 1 ' "$DEVICE_ROOT/tmp/fpga_sim.state" 2>/dev/null && break
+    sleep 0.1
+  done
+  if grep -q '^layer [0-9]* 1 ' "$DEVICE_ROOT/tmp/fpga_sim.state" 2>/dev/null; then
+    echo "controld: powered on, inputs on the programme and preset layers"
+  else
+    echo "controld: no input on the layers after 60 s (see $controld_log)"
+  fi
+fi

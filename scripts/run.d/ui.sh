@@ -1,13 +1,34 @@
 # targets: panelui
-# panelui with the UI-process stand-in, in a window on a virtual X display.
-# It waits for the HDMI output first (the stored start-up time + 11 seconds
-# when no engine reports the output connected).
+# panelui with the UI-process stand-in, in a window on a virtual X display;
+# the engine it loads runs the programme capture, encoder, recorder and RTMP
+# pusher on the simulated board. It waits for the HDMI output first (the
+# stored start-up time + 11 seconds when no engine reports it connected).
 # The logo the multiview shows until its first picture, drawn at build time.
 mkdir -p "$DEVICE_ROOT/etc/bg_default"
 cp "$bin/ui/pictures/pic/kova_logo.png" "$DEVICE_ROOT/etc/bg_default/kova_logo.png"
-ui_display=":${PANELUI_DISPLAY:-71}"
-Xvfb "$ui_display" -screen 0 1920x1080x24 -nolisten tcp &
-sleep 1
-DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software "$bin/ui/panelui" &
-echo "panelui: window on X display $ui_display (touch: DISPLAY=$ui_display xdotool mousemove X Y click 1)" \
-  "(picture: ffmpeg -f x11grab -video_size 1920x1080 -i $ui_display -frames:v 1 panelui.png)"
+# The capture set-up tools only configure the real capture bridge: quiet
+# stand-ins that log what they were asked.
+for tool in media-ctl v4l2-ctl; do
+  printf '#!/bin/sh\necho "%s $*" >>"$DEVICE_ROOT/capture-tools.log"\n' "$tool" >"$sim_bin/$tool"
+  chmod +x "$sim_bin/$tool"
+done
+# Xvfb on the first free display; it writes the number once it listens.
+ui_xvfb_fifo="$DEVICE_ROOT/tmp/xvfb.display"
+mkfifo "$ui_xvfb_fifo"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ui_xvfb_fifo" >"$DEVICE_ROOT/xvfb.log" 2>&1 &
+ui_xvfb_pid=$!
+read -r ui_display_number <"$ui_xvfb_fifo"
+ui_display=":$ui_display_number"
+ui_log="$DEVICE_ROOT/panelui.log"
+DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
+  "$bin/ui/panelui" >"$ui_log" 2>&1 &
+ui_pid=$!
+for _ in $(seq 900); do
+  grep -q -- "---obj/objUrl=" "$ui_log" 2>/dev/null && break
+  kill -0 "$ui_pid" 2>/dev/null || break
+  sleep 0.1
+done
+cat <<EOT
+panelui: pid $ui_pid, log $ui_log, window on X display $ui_display (Xvfb: pid $ui_xvfb_pid)
+panelui: touch: DISPLAY=$ui_display xdotool mousemove X Y click 1; picture: ffmpeg -f x11grab -video_size 1920x1080 -i $ui_display -frames:v 1 panelui.png
+EOT

@@ -1,0 +1,86 @@
+#include "device_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const std::string& root)
+    : log_(root + ".run.log") {
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    // A terminal's Ctrl-C reaches a script whose SIGINT is not ignored.
+    signal(SIGINT, SIG_DFL);
+    setenv("KV_RUN_TREE", tree.c_str(), 1);
+    setenv("KV_RUN_ROOT", root.c_str(), 1);
+    execl(script.c_str(), script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+DeviceRun::~DeviceRun() {
+  if (pid_ > 0 && interrupt(30000) == -1) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  unlink(log_.c_str());
+}
+
+std::string DeviceRun::output() const {
+  std::ifstream in(log_);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool DeviceRun::waitForOutput(const std::string& text, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (output().find(text) == std::string::npos) {
+    int status;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return output().find(text) != std::string::npos;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+std::vector<pid_t> DeviceRun::programs() const {
+  std::vector<pid_t> pids;
+  const std::string text = output();
+  static const std::regex pid_re("\\bpid ([0-9]+)");
+  for (std::sregex_iterator it(text.begin(), text.end(), pid_re), end; it != end; ++it)
+    pids.push_back(pid_t(std::stol((*it)[1])));
+  return pids;
+}
+
+int DeviceRun::interrupt(int ms) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGINT);
+  for (int waited = 0; waited <= ms; waited += 50) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+bool processAlive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}

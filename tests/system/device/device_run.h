@@ -1,0 +1,32 @@
+// scripts/run as a user starts it, on a tree already built: its programs in a
+// fresh device root, its printed lines collected, SIGINT to stop it.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class DeviceRun {
+ public:
+  // Starts the script on `tree` with the device root `root` (made afresh).
+  DeviceRun(const std::string& script, const std::string& tree, const std::string& root);
+  ~DeviceRun();  // a script still running is interrupted and reaped
+  DeviceRun(const DeviceRun&) = delete;
+  DeviceRun& operator=(const DeviceRun&) = delete;
+
+  // Waits until the script has printed `text`; false after ms or once it ended.
+  bool waitForOutput(const std::string& text, int ms);
+  std::string output() const;
+  // The programs it reports as started ("pid N" in its lines).
+  std::vector<pid_t> programs() const;
+  // SIGINT, as Ctrl-C sends it; returns the wait status, or -1 when the
+  // script is still running after ms.
+  int interrupt(int ms);
+
+ private:
+  pid_t pid_ = -1;
+  std::string log_;
+};
+
+// Whether a process of this id still exists (a zombie counts as gone).
+bool processAlive(pid_t pid);

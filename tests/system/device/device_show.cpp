@@ -1,0 +1,127 @@
+#include "device_show.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "command.h"
+#include "fpga_state.h"
+#include "hdmi_frames.h"
+
+namespace fs = std::filesystem;
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return done();
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool shows(const CentreSample& s, int input) {
+  const Rgb want = sim_input_colour(input);
+  return std::abs(s.r - want.r) < 20 && std::abs(s.g - want.g) < 20 && std::abs(s.b - want.b) < 20;
+}
+
+void Device::panel(const std::string& line) const { std::ofstream(path("/dev/boards.ctl")) << line << "\n"; }
+
+void Device::pressKey(int key) const {
+  panel("panel key " + std::to_string(key) + " 1 0");
+  panel("panel key " + std::to_string(key) + " 2 0");
+}
+
+std::string Device::ask(int command, int sub, int d0, int d1) const {
+  return command_output(std::string("cd '") + PEER_DIR +
+                        "' && python3 -c 'import sys; from kova_peer import *; p = Peer(); "
+                        "[print(f.command, f.sub, *f.data) for f in p.ask(request(0, 1, " +
+                        std::to_string(command) + ", " + std::to_string(sub) + ", " + std::to_string(d0) + ", " +
+                        std::to_string(d1) + "), first=3.0)]'");
+}
+
+std::string Device::takeRequest() const {
+  return command_output(std::string("cd '") + PEER_DIR +
+                        "' && python3 -c 'import sys; from kova_peer import *; "
+                        "sys.stdout.write(request(0, 2, 0x78, 0, 0, 0).decode())'");
+}
+
+int Device::programmeInput() const {
+  FpgaVideoState s;
+  if (!fpga_state_read(&s)) return -1;
+  const FpgaLayerState& l = s.layer(true, 0);
+  return l.on && !s.layer(true, 1).on ? l.input : -1;
+}
+
+int Device::presetInput() const {
+  FpgaVideoState s;
+  if (!fpga_state_read(&s)) return -1;
+  const FpgaLayerState& l = s.layer(false, 0);
+  return l.on && !s.layer(false, 1).on ? l.input : -1;
+}
+
+std::vector<std::string> Device::recordings(const std::string& disk) const {
+  std::vector<std::string> files;
+  const fs::path folder = path("/media/udisk/" + disk + "/kova-brel/record");
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TakeTimes takeTimes(const Device& device, int from, int to, const std::function<void()>& take) {
+  TakeTimes t;
+  const double last_before = lastVideoTime(device.streamRecording());
+  if (last_before < 0) return t;
+  const auto start = std::chrono::steady_clock::now();
+  take();
+  if (waitFor([&] { return device.programmeInput() == to; }, 5000))
+    t.fpga = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  waitFor(
+      [&] {
+        const std::vector<CentreSample> now = centreColours(device.streamRecording());
+        for (const CentreSample& s : now) {
+          if (s.seconds <= last_before) continue;
+          if (t.change < 0 && !shows(s, from)) t.change = s.seconds - last_before;
+          if (shows(s, to)) {
+            t.shown = s.seconds - last_before;
+            return true;
+          }
+        }
+        if (!now.empty())
+          t.seen =
+              std::to_string(now.back().r) + " " + std::to_string(now.back().g) + " " + std::to_string(now.back().b);
+        return false;
+      },
+      20000);
+  return t;
+}
+
+// The take is timed from the moment it leaves, not from an interpreter's start.
+bool sendAndAwaitReply(const std::string& frame) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(1000);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char reply[1200];
+  const bool ok =
+      sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == ssize_t(frame.size()) &&
+      recv(fd, reply, sizeof reply, 0) > 0;
+  close(fd);
+  return ok;
+}

@@ -1,0 +1,52 @@
+// One show on the device scripts/run started: its files, the simulated
+// panel, controld's UDP port, and how long a take takes to reach the stream.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "stream_frames.h"
+
+bool waitFor(const std::function<bool()>& done, int ms);
+std::string readText(const std::string& path);
+// Whether a centre colour is input `input`'s flat colour.
+bool shows(const CentreSample& s, int input);
+
+class Device {
+ public:
+  explicit Device(const std::string& root) : root_(root) {}
+  std::string path(const std::string& device_path) const { return root_ + device_path; }
+
+  // One line to the simulated boards' control FIFO.
+  void panel(const std::string& line) const;
+  // A front-panel key pressed and released.
+  void pressKey(int key) const;
+  // One request through the Python protocol client; the reply frames it
+  // printed, "command sub d0 d1 d2" each.
+  std::string ask(int command, int sub, int d0 = 0, int d1 = 0) const;
+  // The bytes of a take request (preset to programme), built by the protocol client.
+  std::string takeRequest() const;
+  // The input the programme or preset composition shows full screen (-1: none).
+  int programmeInput() const;
+  int presetInput() const;
+  std::string streamRecording() const { return path("/rtmp/rec/programme.flv"); }
+  // The recordings on one simulated disk, oldest first.
+  std::vector<std::string> recordings(const std::string& disk) const;
+
+ private:
+  std::string root_;
+};
+
+// What a take changed in the stream, in seconds of stream from the last
+// packet written before it: `change` when the first frame no longer shows
+// the old input, `shown` when the first frame shows the new one (-1: none
+// within the wait); `fpga`: wall-clock seconds until the simulated FPGA had
+// the new input on the programme (it switches at the end of its transition).
+struct TakeTimes {
+  double change = -1, shown = -1, fpga = -1;
+  std::string seen;  // the last centre colour seen while waiting
+};
+TakeTimes takeTimes(const Device& device, int from, int to, const std::function<void()>& take);
+
+// Sends one datagram to controld's port 1000 and waits for its reply.
+bool sendAndAwaitReply(const std::string& frame);

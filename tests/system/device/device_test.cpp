@@ -1,0 +1,155 @@
+// The whole device on one PC, started exactly as scripts/run starts it (the
+// simulated boards, HDMI chips, controld, nginx with its RTMP module, a
+// simulated USB disk and panelui with the engine on a virtual display) in a
+// private network namespace, then a show driven through the real peers: the
+// Python protocol client over UDP, the simulated front panel's control FIFO,
+// nginx's recording and the files on the simulated disk read by
+// ffprobe/ffmpeg, the simulated HDMI output's PNG dump. Ctrl-C ends it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "device_root.h"
+#include "device_run.h"
+#include "device_show.h"
+#include "netns.h"
+#include "stream_frames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOnAirKey = 28, kRecordKey = 29;
+constexpr double kTonePitch = 1000.0;       // the simulated programme sound card's tone
+constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA's take
+
+std::string sanitizerReports(const std::string& root) {
+  std::string found;
+  for (const char* log : {"/controld.log", "/panelui.log", "/boards.log", "/hdmichip_sim.log"}) {
+    const std::string text = readText(root + log);
+    for (const char* mark : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"}) {
+      const size_t at = text.find(mark);
+      if (at != std::string::npos) found += std::string(log) + ": " + text.substr(at, 400) + "\n";
+    }
+  }
+  return found;
+}
+
+TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string r = root.root();
+    Device device(r);
+    DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+
+    // Start-up: every program up, the guide printed, controld answering.
+    ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
+    const std::vector<pid_t> programs = run.programs();
+    ASSERT_GE(programs.size(), 6u) << "boards, chips, controld, nginx, panelui, Xvfb\n" << run.output();
+    for (pid_t pid : programs) EXPECT_TRUE(processAlive(pid)) << "pid " << pid << " died\n" << run.output();
+    for (const char* line : {"ffplay rtmp://127.0.0.1:", "UDP 127.0.0.1:1000", "card0.dump", "boards.ctl",
+                             "/media/udisk/sda1/kova-brel/record", "Ctrl-C"})
+      EXPECT_NE(run.output().find(line), std::string::npos) << "the guide names " << line;
+    EXPECT_EQ(device.ask(0xA2, 24).substr(0, 7), "162 24 ") << "controld answers the T-bar report request";
+    const std::string ui_log = readText(r + "/panelui.log");
+    size_t at = 0;
+    for (const char* line : {"== hw version is :1 ---", "sdk_init_finish", "----------------engine_init_finish",
+                             "---engine_load_finish=", "---obj/objUrl="}) {
+      at = ui_log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << "panelui start-up line missing or out of order: " << line << "\n" << ui_log;
+    }
+
+    // The show: ONAIR and RECORD on the front panel start the stream and the
+    // recording through panelui and the engine.
+    const int programme = device.programmeInput(), preset = device.presetInput();
+    ASSERT_GE(programme, 0) << readText(r + "/tmp/fpga_sim.state");
+    ASSERT_GE(preset, 0) << readText(r + "/tmp/fpga_sim.state");
+    ASSERT_NE(programme, preset);
+    device.pressKey(kOnAirKey);
+    device.pressKey(kRecordKey);
+    std::string seen;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const std::vector<CentreSample> frames = centreColours(device.streamRecording());
+          return frames.size() > 30 && shows(frames.back(), programme);
+        },
+        30000))
+        << "nginx's recording shows the programme input\n"
+        << readText(r + "/rtmp/logs/error.log") << readText(r + "/panelui.log").substr(0, 6000);
+    EXPECT_EQ(streamSummary(device.streamRecording()), "h264,1920,1080\naac,48000,2\n");
+
+    // A take over UDP, then one from the panel's take key: the stream shows
+    // the other input soon after the simulated FPGA's take, which switches
+    // at the end of its transition. The optimised build follows it within a
+    // quarter of a second (device_bench measures it); this sanitizer build
+    // encodes 1080p60 below real time on a loaded machine (0.5-2 s behind
+    // here), so the bound only catches a take that does not reach the stream.
+    const std::string take_frame = device.takeRequest();
+    ASSERT_EQ(take_frame.size(), 19u) << take_frame;
+    const TakeTimes udp = takeTimes(device, programme, preset, [&] { EXPECT_TRUE(sendAndAwaitReply(take_frame)); });
+    EXPECT_GE(udp.shown, 0) << "after the UDP take the stream shows " << udp.seen;
+    ASSERT_GE(udp.fpga, 0) << "the FPGA did not take";
+    EXPECT_LT(udp.change - udp.fpga, kStreamFollowsTake) << "the FPGA took " << udp.fpga << " s";
+    const TakeTimes panel = takeTimes(device, preset, programme, [&] { device.panel("panel frame 0x78 0 0 0 0"); });
+    EXPECT_GE(panel.shown, 0) << "after the panel take the stream shows " << panel.seen;
+    ASSERT_GE(panel.fpga, 0) << "the FPGA did not take";
+    EXPECT_LT(panel.change - panel.fpga, kStreamFollowsTake) << "the FPGA took " << panel.fpga << " s";
+    printf("take over UDP: stream changes after %.3f s, shows the new input after %.3f s, FPGA %.3f s\n", udp.change,
+           udp.shown, udp.fpga);
+    printf("panel take: stream changes after %.3f s, shows the new input after %.3f s, FPGA %.3f s\n", panel.change,
+           panel.shown, panel.fpga);
+
+    // The programme sound is the simulated card's tone.
+    EXPECT_NEAR(tonePitch(device.streamRecording(), 2.0), kTonePitch, 20.0) << command_output(
+        "ffprobe -v error -show_entries stream=codec_type,duration,nb_frames -count_frames -of csv=p=0 '" +
+        device.streamRecording() + "'");
+
+    // The recording on the simulated disk; pulling it and plugging a
+    // second one moves the recording on.
+    ASSERT_TRUE(waitFor([&] { return !device.recordings("sda1").empty(); }, 10000));
+    const std::string first = device.recordings("sda1").front();
+    EXPECT_TRUE(waitFor([&] { return streamSummary(first) == "h264,1920,1080\naac,48000,2\n"; }, 10000))
+        << streamSummary(first);
+    // The second disk is in place before the df stand-in lists it, and it
+    // is listed in the same moment the first one goes.
+    fs::create_directories(r + "/media/udisk/sdb1");
+    std::ofstream(r + "/sim/udisk/mounted", std::ios::trunc) << "sdb1\n";
+    EXPECT_TRUE(waitFor([&] { return !device.recordings("sdb1").empty(); }, 15000))
+        << "no recording on the second disk\n"
+        << readText(r + "/panelui.log").substr(0, 6000);
+
+    // The simulated HDMI output dumps what it shows.
+    std::ofstream(r + "/dev/dri/card0.dump").flush();
+    EXPECT_TRUE(waitFor([&] { return fs::exists(r + "/dev/dri/card0.png"); }, 10000));
+    EXPECT_EQ(command_output("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" + r +
+                             "/dev/dri/card0.png'"),
+              "png,1920,1080\n");
+
+    // Ctrl-C: the script ends, every program it started has gone, and the
+    // files it wrote read to the end.
+    const int stop = run.interrupt(60000);
+    ASSERT_NE(stop, -1) << "the script still runs 60 s after SIGINT\n" << run.output();
+    EXPECT_TRUE(WIFEXITED(stop) && WEXITSTATUS(stop) == 0) << stop << "\n" << run.output();
+    for (pid_t pid : programs) EXPECT_FALSE(processAlive(pid)) << "pid " << pid << " outlived the script";
+    std::vector<std::string> files = device.recordings("sda1");
+    for (const std::string& f : device.recordings("sdb1")) files.push_back(f);
+    files.push_back(device.streamRecording());
+    for (const std::string& f : files) {
+      std::string errors;
+      EXPECT_TRUE(decodesCleanly(f, &errors)) << f << ":\n" << errors;
+      EXPECT_EQ(streamSummary(f), "h264,1920,1080\naac,48000,2\n") << f;
+    }
+    EXPECT_EQ(sanitizerReports(r), "");
+    // Every kernel file the programs write exists in the root scripts/run laid out.
+    for (const char* log : {"/controld.log", "/panelui.log"})
+      EXPECT_EQ(readText(r + log).find("cannot create"), std::string::npos) << log;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// What ffmpeg and ffprobe read in a media file: the colour at the centre of
+// each video frame with its time, the streams, and the pitch of the sound.
+#pragma once
+#include <string>
+#include <vector>
+
+struct CentreSample {
+  double seconds;  // presentation time
+  int r, g, b;
+};
+
+// Every video frame's centre colour (a 16x16 average), in order; empty when
+// the file cannot be read yet.
+std::vector<CentreSample> centreColours(const std::string& file);
+
+// The time of the last video tag written so far to an FLV file; -1 when
+// there is none.
+double lastVideoTime(const std::string& file);
+
+// "codec,width,height" of the video stream and "codec,rate,channels" of the
+// audio stream, one a line, as ffprobe reports them.
+std::string streamSummary(const std::string& file);
+
+// Whether ffmpeg decodes the whole file without an error message. Repeated
+// timestamps are not counted: the device stamps packets with the time they
+// are sent or written, which two packets sent in one millisecond share.
+bool decodesCleanly(const std::string& file, std::string* errors);
+
+// The pitch of the file's last `seconds` of sound (first channel), from its
+// zero crossings; 0 when there is none.
+double tonePitch(const std::string& file, double seconds);
