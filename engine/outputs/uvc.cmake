@@ -1,0 +1,7 @@
+# USB webcam (UVC gadget): class requests, encoder bridge and picture
+# buffers, gadget nodes and their streaming loop, control and feeding.
+target_sources(castkit PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/uvc_requests.cpp)
+
+set(kv_uvc_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+kv_add_test(NAME uvc_requests_tests SOURCES ${kv_uvc_tests}/uvc_requests_test.cpp LIBS castkit)
