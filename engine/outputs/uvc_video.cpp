@@ -7,6 +7,7 @@
 #include <list>
 
 #include "avlog.h"
+#include "uvc_buffer.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void* node_thread(void* arg) {
   const int id = static_cast<uvc_video*>(arg)->id;
   uvc_gadget_main(id);
   uvc_set_user_run_state(true, id);
+  ListLock lock;
+  if (uvc_video* node = uvc_video_find_locked(id)) node->thread_ended = true;
   return nullptr;
 }
 
@@ -60,6 +63,7 @@ int uvc_video_id_add(int id) {
 }
 
 void uvc_video_id_remove(int id) {
+  uvc_buffer_deinit(id);  // a node whose loop never ran may still hold them
   ListLock lock;
   uvc_video* node = uvc_video_find_locked(id);
   if (!node) return;
@@ -91,9 +95,18 @@ void uvc_video_id_exit_all(void) {
       id = g_nodes.front()->id;
       started = g_nodes.front()->thread_started;
     }
-    // A node whose thread never started never reaches its loop: it counts
-    // as ended.
-    while (started && !uvc_get_user_run_state(id)) sched_yield();
+    // Wait until the loop has begun or the thread has ended; a node whose
+    // thread never started counts as ended.
+    auto begun_or_ended = [id] {
+      ListLock lock;
+      uvc_video* node = uvc_video_find_locked(id);
+      if (!node || node->thread_ended) return true;
+      pthread_mutex_lock(&node->user_mutex);
+      const bool running = node->user_run_state == 1;
+      pthread_mutex_unlock(&node->user_mutex);
+      return running;
+    };
+    while (started && !begun_or_ended()) sched_yield();
     uvc_set_user_run_state(false, id);
     if (started) uvc_video_join_uvc_pid(id);
     uvc_video_id_remove(id);

@@ -14,6 +14,7 @@ struct uvc_video {
   bool process;  // picture buffers exist
   pthread_t thread;
   bool thread_started;
+  bool thread_ended;
   video_uvc* buffers;  // owned; guarded by buffer_mutex
   pthread_mutex_t buffer_mutex;
   pthread_mutex_t user_mutex;
