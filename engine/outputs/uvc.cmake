@@ -14,3 +14,4 @@ target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOUR
 set(kv_uvc_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME uvc_requests_tests SOURCES ${kv_uvc_tests}/uvc_requests_test.cpp LIBS castkit)
 kv_add_test(NAME uvc_bridge_tests SOURCES ${kv_uvc_tests}/uvc_bridge_test.cpp LIBS castkit)
+kv_add_test(NAME uvc_gadget_tests SOURCES ${kv_uvc_tests}/uvc_gadget_test.cpp LIBS castkit)

@@ -186,6 +186,7 @@ int uvc_handle_streamon_event(uvc_device* dev) {
   dev->first_buffer_queued = true;
   dev->is_streaming = true;
   g_fcc = dev->req.fcc;
+  g_fps = dev->req.fps;
   g_width = dev->req.width;
   g_height = dev->req.height;
   g_streamon = 1;

@@ -126,6 +126,9 @@ void UvcSim::acceptLoop() {
       if (errno != EINTR && errno != ECONNABORTED) return;
       continue;
     }
+    // A host that stops reading is dropped rather than stalling the node.
+    timeval tv{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     {
       std::lock_guard<std::mutex> w(host_write_);
       client_fd_ = client;
