@@ -339,6 +339,47 @@ TEST_F(UvcGadget, StopReturnsWhileDiscoveryStillWaitsForANode) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
 }
 
+std::string uevent(std::initializer_list<std::string> fields) {
+  std::string m;
+  for (const std::string& f : fields) m += f + '\0';
+  return m;
+}
+
+TEST(UvcUevent, FieldsAreMatchedByKeyAndPosition) {
+  struct Case {
+    std::string message;
+    int considered, add, video_id;
+  } cases[] = {
+      {uevent({"add@/devices/virtual/video4linux/video4", "ACTION=add", "DEVPATH=/devices/x", "SUBSYSTEM=video4linux",
+               "MAJOR=81", "DEVNAME=video4"}),
+       1, 1, 4},
+      {uevent({"remove@/devices/virtual/video4linux/video4", "ACTION=remove", "DEVPATH=/devices/x",
+               "SUBSYSTEM=video4linux", "DEVNAME=video4"}),
+       1, 0, 4},
+      {uevent({"add@/devices/virtual/video4linux/video4", "ACTION=add", "DEVPATH=/devices/x",
+               "SUBSYSTEM=video4linux", "DEVNAME=videoX"}),
+       1, 1, -1},
+      // Fewer than three fields, another subsystem, keys out of place.
+      {uevent({"add@/devices/virtual/video4linux/video4/abcdefghijkl", "ACTION=add", "SUBSYSTEM=video4linux"}), 0,
+       0, -1},
+      {uevent({"add@/devices/virtual/sound/card0", "ACTION=add", "DEVPATH=/devices/x", "SUBSYSTEM=sound"}), 0, 0, -1},
+      {uevent({"add@/devices/virtual/video4linux/video4", "SUBSYSTEM=video4linux", "DEVPATH=/x", "ACTION=add"}), 0, 0,
+       -1},
+      // A key without its '=' value at the end of an unterminated message.
+      {std::string("add@/devices/virtual/video4linux/v\0ACTION=add\0D\0SUBSYSTEM", 57), 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    UvcUevent ev;
+    ASSERT_EQ(0, uvc_uevent_parse(c.message.data(), c.message.size(), &ev)) << c.message;
+    EXPECT_EQ(c.considered, ev.considered) << c.message;
+    EXPECT_EQ(c.add, ev.add) << c.message;
+    EXPECT_EQ(c.video_id, ev.video_id) << c.message;
+  }
+  UvcUevent ev;
+  EXPECT_EQ(-1, uvc_uevent_parse("ACTION=add", 10, &ev));
+  EXPECT_EQ(-1, uvc_uevent_parse(std::string(513, 'a').data(), 513, &ev));
+}
+
 TEST(UvcFrameFifo, TwoPicturesWaitAtMost) {
   uvc_frame_fifo fifo{};
   ASSERT_EQ(1, video_buf_fifo_init(&fifo));
