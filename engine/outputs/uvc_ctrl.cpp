@@ -388,9 +388,11 @@ void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char* data, int width, int heig
 
 unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int width,
                                                                     int height, uint32_t fourcc) {
-  (void)out;  // not written: the result is the slot
-  if (!uvc_gadget_is_streamon() && !g_drain_run) return nullptr;
-  return video_buf_fifo_push_start(&g_fifo, size, width, height, fourcc);
+  // The programme capture takes the slot through *out as well.
+  unsigned char* slot = nullptr;
+  if (uvc_gadget_is_streamon() || g_drain_run) slot = video_buf_fifo_push_start(&g_fifo, size, width, height, fourcc);
+  if (out) *out = slot;
+  return slot;
 }
 
 void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void) { video_buf_fifo_push_end(&g_fifo); }
