@@ -92,7 +92,9 @@ class UvcGadget : public ::testing::Test {
     const uint32_t n = uint32_t(payload.size());
     uint8_t head[5] = {uint8_t(type), uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
     ASSERT_EQ(5, write(host_, head, 5));
-    if (n) ASSERT_EQ(ssize_t(n), write(host_, payload.data(), n));
+    if (n) {
+      ASSERT_EQ(ssize_t(n), write(host_, payload.data(), n));
+    }
   }
 
   bool read_all(void* data, size_t n, int timeout_ms) {
