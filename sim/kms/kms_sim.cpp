@@ -413,7 +413,10 @@ int KmsSim::objectSetProperty(int fd, uint32_t object, uint32_t type, uint32_t p
 int KmsSim::createDumb(int fd, drm_mode_create_dumb* req) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!validFd(fd)) return -1;
-  if (!req || req->width == 0 || req->height == 0 || req->bpp == 0 || req->width > 8192 || req->height > 8192) {
+  // As the kernel: any shape whose size fits (a staging buffer is one row of
+  // megabytes), not the display's mode limits.
+  if (!req || req->width == 0 || req->height == 0 || req->bpp == 0 ||
+      uint64_t(req->width) * req->bpp / 8 * req->height > (uint64_t(1) << 28)) {
     errno = EINVAL;
     return -1;
   }
