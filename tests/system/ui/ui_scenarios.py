@@ -94,40 +94,59 @@ def copies(peer, seconds, command):
     return got
 
 
+# Centres of the five input tiles of the multiview (away from their labels
+# and counters): the simulated capture paints each input one flat colour.
+INPUT_TILES = ((240, 675), (720, 675), (1200, 675), (1680, 675), (240, 945))
+
+
 def lock_menu_led_and_main_menu(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     local = Peer(1002)
-    # The multiview covers the window: black until the engine's first picture
-    # of the multiview capture, then that picture.
     black = (0, 0, 0)
-    multiview = screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6) and
-                                not near(screen.pixel(raw, 1300, 300), HOME_BACKGROUND, 6), "the multiview on screen", 60)
-    grid = [(x, y) for x in range(40, 1920, 160) for y in range(40, 1080, 120)]
+
+    def tiles(raw):
+        return [screen.pixel(raw, x, y) for x, y in INPUT_TILES]
+
+    # The multiview covers the window: black until the engine's first picture
+    # of the multiview capture. The reference is taken once every input tile
+    # shows its colour and two grabs in a row agree, so a picture still being
+    # drawn is never the reference.
+    previous = []
+
+    def settled(raw):
+        now = tiles(raw)
+        steady = len(previous) == len(now) and all(near(a, b, 6) for a, b in zip(previous, now))
+        previous[:] = now
+        home = near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6)
+        return steady and not home and all(max(c) - min(c) > 60 for c in now)
+    multiview = tiles(screen.wait_for(settled, "the multiview's input pictures on screen", 60))
 
     def like_multiview(raw):
-        same = sum(1 for x, y in grid if near(screen.pixel(raw, x, y), screen.pixel(multiview, x, y), 24))
-        return same >= len(grid) * 9 // 10
+        return all(near(a, b, 24) for a, b in zip(tiles(raw), multiview))
 
-    # The hint is black with its white text and picture in the middle.
+    # The hint is black over the whole window with its white text and picture
+    # in the middle.
     def bright(raw):
         return sum(1 for x in range(400, 1520, 2) for y in range(380, 720, 10)
                    if max(screen.pixel(raw, x, y)) > 100)
 
+    def hint(raw):
+        covered = ((5, 5), (1910, 1070), INPUT_TILES[0], INPUT_TILES[3], INPUT_TILES[4])
+        return all(near(screen.pixel(raw, x, y), black, 0) for x, y in covered) and bright(raw) > 20
+
     # The T-bar away from its ends holds the panel: a touch is refused, MENU's
     # LED flashes (the key LED table goes to controld from port 1001) and the
-    # hint covers the window in black.
+    # hint covers the window in black for 2.4 s.
     boards.do("panel tbar 1 512")
     local.datagrams(0.2)
-    # The hint shows for 2.4 s; the copies wait in the socket meanwhile. The
-    # report takes its time to reach the program on a busy machine: touch
-    # again until the hint shows.
-    def hint(raw):
-        return all(near(screen.pixel(raw, x, y), black, 0) for x, y in ((5, 5), (1910, 1070))) and bright(raw) > 20
-    end = time.monotonic() + 20
+    # The report takes its time to reach the program on a busy machine: touch
+    # again until the hint shows, leaving each touch time enough to be handled
+    # so that few queue up. The copies wait in the socket meanwhile.
+    end = time.monotonic() + 30
     while True:
         screen.touch(960, 540)
         try:
-            screen.wait_for(hint, "the T-bar hint over the whole window", 2)
+            screen.wait_for(hint, "the T-bar hint over the whole window", 4)
             break
         except AssertionError:
             check(time.monotonic() < end, "the T-bar hint over the whole window")
@@ -135,14 +154,18 @@ def lock_menu_led_and_main_menu(args):
     check(led, "controld's copy of its answer to the LED table reaches port 1002")
     check(led[0].address == 1 and led[0].sequence == 0, "a copy is a notification frame: %r" % led[0])
 
-    # The T-bar at its end frees the panel; the hint goes after its time.
+    # The hint goes after its time though the T-bar still holds the panel
+    # (a touch still queued restarts it: allow for a few).
+    screen.wait_for(like_multiview, "the hint has gone", 20)
+
+    # The T-bar at its end frees the panel: MENU, refused while held, now
+    # opens the main menu (the board sends both reports in order on one line).
     boards.do("panel tbar 1 1024")
-    screen.wait_for(like_multiview, "the hint has gone", 10)
 
     # MENU pressed and released on the board: the main menu.
     boards.do("panel key %d 1 0" % MENU_KEY)
     boards.do("panel key %d 2 0" % MENU_KEY)
-    raw = screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 10)
+    raw = screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 20)
     check(near(screen.pixel(raw, 1650, 450), MAIN_MENU_TILE), "a tile of the second column")
     with open(args.ui_log) as f:
         log = f.read()
