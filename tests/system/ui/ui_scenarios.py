@@ -172,7 +172,62 @@ def lock_menu_led_and_main_menu(args):
     check("panelcore: network side not started" not in log, "the program's network side runs")
 
 
-SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu}
+F3_KEY = 21              # the F3 key's code, its entry in the key LED table
+PIP_LAYER = 0x75, 0x1B      # the layer preset sources go to: data byte 1
+PRESET_SOURCE = 0x75, 0x03  # a layer's preset source (d0 the layer): data byte 1
+
+
+def led_tables(log_text):
+    """The key LED tables (brightness, then state, red, green, blue a key)
+    the panel board received, oldest first."""
+    tables = []
+    for line in log_text.splitlines():
+        if line.startswith("panel < ") and " f0 24 ff " in line and ":" in line:
+            block = bytes(int(b, 16) for b in line.split(":", 1)[1].split())
+            tables.append(block[:-1])
+    return tables
+
+
+def home_tile_preset_and_f3_led(args):
+    screen = Screen(args.display)
+
+    client = Peer()
+    client.wait_ready()
+
+    def preset_source():
+        layer = client.command(*PIP_LAYER)
+        check(layer is not None and not layer.negative, "the layer the preset source goes to: %r" % layer)
+        answer = client.command(PRESET_SOURCE[0], PRESET_SOURCE[1], layer.data[1])
+        check(answer is not None and not answer.negative, "a preset source answer: %r" % answer)
+        return answer.data[1]
+    check(preset_source() != 2, "input 3 is not the preset source yet")
+    # Layer A is selected at start; a touch on the multiview's preset area
+    # leaves it for the home page.
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
+    screen.touch(480, 270)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the home page", 20)
+    with open(args.sim_log) as f:
+        seen = len(led_tables(f.read()))
+    screen.touch(1310, 330)  # home tile 3: HDMI3
+
+    end = time.monotonic() + 20
+    while preset_source() != 2:
+        check(time.monotonic() < end, "the client reads preset source 2")
+        time.sleep(0.2)
+
+    # F3 lights green in the next LED table the panel board gets.
+    def f3_green():
+        with open(args.sim_log) as f:
+            tables = led_tables(f.read())[seen:]
+        return any(tuple(t[1 + 4 * F3_KEY + 1:1 + 4 * F3_KEY + 4]) == (0, 255, 0) for t in tables)
+    end = time.monotonic() + 20
+    while not f3_green():
+        check(time.monotonic() < end, "an LED table with F3 green reaches the panel board")
+        time.sleep(0.2)
+
+
+SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu,
+             "home_tile_preset_and_f3_led": home_tile_preset_and_f3_led}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
