@@ -20,6 +20,13 @@ FlatMenuForm {
     property var pictureCounts: [0, 0, 0, 0, 0]
     property var pictureFiles: ["", "", ""]
 
+    // The joystick, ZOOM keys and ENTER act on the layer bar's layer or camera
+    // (this page has the panel also under the multiview).
+    function f_btn_Bar_XY_Clicked(type, x, y) { mainformLayerBar.f_dealBarXY(type, x, y) }
+    function f_btnZOOM_OUT_Clicked(type) { mainformLayerBar.f_dealZoom(true, type) }
+    function f_btnZOOM_IN_Clicked(type) { mainformLayerBar.f_dealZoom(false, type) }
+    function f_btnEnterClicked(type) { mainformLayerBar.f_dealEnter(type) }
+
     function f_initUI(isUpdate) {
         initUiCount += 1
         var source = kvuiproc.uiprocInput.getSignalSource(UiprocEnum.E_SIGNAL_MEDIA)

@@ -21,6 +21,8 @@ Item {
     property int ptzStopMs: 200
     property int lastPtzDirection: 0
     property var lastPtzTime: 0
+    // ZOOM events while held: the step grows with them (up to 20).
+    property int pressZoomTimes: 0
 
     PublicLayerMap {
         id: layerMap
@@ -263,6 +265,74 @@ Item {
             lastPtzTime = now
             ptzStopTimer.restart()
         }
+    }
+
+    // ZOOM keys: with a layer clicked, held ZOOM_OUT / ZOOM_IN grow or shrink
+    // layer A or B in growing steps and the release sends it; with a camera
+    // chosen, they zoom the camera while held.
+    function f_dealZoom(zoomOut, type) {
+        var K = UiprocEnum
+        if (lockFlag || !key_TBar_Moving || gIsFactoryTest || gIsShowReplayBank || isWaiting)
+            return
+        var sel = currentLayerIndex
+        if (isLayerClick) {
+            if (type === windowKeys.typeRelease) {
+                windowNav.f_restartAutoReturn()
+                pressZoomTimes = 0
+                if (f_isAB(sel))
+                    f_sendPstLayerToDevice()
+                return
+            }
+            if (!isLayerScale)
+                return
+            windowNav.f_stopAutoReturn()
+            if (!f_isAB(sel))
+                return
+            var a = sel === K.E_LAYER_LAYERA
+            var r = a ? {"x": layerAX, "y": layerAY, "w": layerAW, "h": layerAH}
+                      : {"x": layerBX, "y": layerBY, "w": layerBW, "h": layerBH}
+            var m = layerMap.f_zoom(r, zoomOut, layerMap.f_zoomStepSize(pressZoomTimes), layerMap.f_windowArea(mainWindow))
+            if (a) {
+                layerAW = tlayerAW = m.w; layerAH = tlayerAH = m.h
+            } else {
+                layerBW = tlayerBW = m.w; layerBH = tlayerBH = m.h
+            }
+            pressZoomTimes = Math.min(20, pressZoomTimes + 1)
+        } else if (isLayerPTZControl && isLayerScale) {
+            f_sendZoom(type === windowKeys.typeRelease ? 0 : zoomOut ? 2 : 3)
+        }
+    }
+
+    // ENTER: a released ENTER makes the clicked layer A or B fill the layer
+    // area; with a camera chosen, a press opens the PTZ page.
+    function f_dealEnter(type) {
+        var K = UiprocEnum
+        if (lockFlag || !key_TBar_Moving || gIsFactoryTest || gIsShowReplayBank || isWaiting)
+            return
+        var sel = currentLayerIndex
+        if (isLayerClick) {
+            if (type !== windowKeys.typeRelease || !f_isAB(sel))
+                return
+            windowNav.f_restartAutoReturn()
+            if (sel === K.E_LAYER_LAYERA) {
+                layerAX = tlayerAX = resolution_MinX; layerAY = tlayerAY = resolution_MinY
+                layerAW = tlayerAW = resolution_MaxW; layerAH = tlayerAH = resolution_MaxH
+            } else {
+                layerBX = tlayerBX = resolution_MinX; layerBY = tlayerBY = resolution_MinY
+                layerBW = tlayerBW = resolution_MaxW; layerBH = tlayerBH = resolution_MaxH
+            }
+            f_sendPstLayerToDevice()
+        } else if (isLayerPTZControl && isLayerScale && type === windowKeys.typePress) {
+            if (windowNav.menuSource !== "qrc:/MenuForm_PTZ.qml")
+                windowNav.f_loadMenu("qrc:/MenuForm_PTZ.qml")
+        }
+    }
+
+    function f_sendZoom(action) {
+        var source = currentSource
+        var speed = kvuiproc.uiprocSys.getPTZSpeedByIndex(source)
+        kvuiproc.uiprocCommu.setCameraIndex(source)
+        kvuiproc.uiprocCommu.setCameraZoom(0, action, Math.floor(speed / 17 * 7), ptzIpList[source] || "")
     }
 
     function f_sendSite(site) {

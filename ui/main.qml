@@ -236,6 +236,7 @@ ApplicationWindow {
     property alias contentArea: contentArea
     // The window's behaviour by concern (their timers' times are properties there).
     property alias windowNav: windowNav
+    property alias windowHints: windowHints
     property alias windowKeys: windowKeys
     property alias windowStart: windowStart
     property alias windowRemote: windowRemote
@@ -292,9 +293,17 @@ ApplicationWindow {
     // Hints of the hint loader.
     function f_showSavingHint() {
         hintRequested("saving", [])
-        loaderMaskHint.source = "qrc:/Public/PublicUdiskHint.qml"
+        windowHints.f_showSavingHint()
     }
-    function f_showQRCodeDialog(args) { hintRequested("qrcode", args) }
+    // args: [shortStream] from the stream toggle, [url, "hide"] from remote control.
+    function f_showQRCodeDialog(args) {
+        hintRequested("qrcode", args)
+        if (args.length > 1 && args[1] === "hide")
+            windowHints.f_showQRCodeDialog(false, args[0])
+        else
+            windowHints.f_showQRCodeDialog(args[0] === true)
+    }
+    function f_setStreamUrl(url) { windowHints.f_setStreamUrl(url) }
 
     UiprocMain {
         id: uiProc
@@ -335,6 +344,10 @@ ApplicationWindow {
 
     PublicWindowRemote {
         id: windowRemote
+    }
+
+    PublicWindowHints {
+        id: windowHints
     }
 
     PublicTextEntry {

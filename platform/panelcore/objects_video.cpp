@@ -436,6 +436,11 @@ void CUiprocCommunication::setCameraSite(int a, int site, int speed, const QStri
   if (!ip.isEmpty()) vesk().setCameraSite(model(), a, site, speed, ip, cameraPort(ip));
 }
 
+void CUiprocCommunication::setCameraZoom(int a, int action, int speed, const QString& ip) {
+  call("setCameraZoom", {a, action, speed, ip});
+  if (!ip.isEmpty()) vesk().setCameraZoom(model(), a, action, speed, ip, cameraPort(ip));
+}
+
 void CUiprocCommunication::setCameraColor(int index, int state, const QString& ip) {
   call("setCameraColor", {index, state, ip});
   if (!ip.isEmpty()) vesk().setCameraColor(model(), index, state, ip, cameraPort(ip));

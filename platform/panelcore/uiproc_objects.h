@@ -282,6 +282,7 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void initCameraTimes(const QString& ip, int index);
   // Moves the camera at `ip` towards a site of the 3x3 grid (10 stops it).
   Q_INVOKABLE void setCameraSite(int a, int site, int speed, const QString& ip);
+  Q_INVOKABLE void setCameraZoom(int a, int action, int speed, const QString& ip);
   // Tally of camera `index`: 0 off, 1 red on, 2 red off, 3 green on, 4 green off.
   Q_INVOKABLE void setCameraColor(int index, int state, const QString& ip);
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kFrameLen = 19;  // "<T" or "<F", 16 hex digits, ">"
 constexpr size_t kFirmwareBlock = 1025;
-constexpr size_t kLoggedBlockMax = 64;  // blocks up to this size are logged byte by byte
+constexpr size_t kLoggedBlockMax = 160;  // blocks up to this size (the key LED table) are logged byte by byte
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

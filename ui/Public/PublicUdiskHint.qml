@@ -57,7 +57,7 @@ Rectangle {
         }
         Item {
             width: 1
-            height: 45
+            height: 30
         }
         Image {
             objectName: "progressPicture"

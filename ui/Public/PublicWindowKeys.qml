@@ -313,8 +313,6 @@ Item {
             kvuiproc.uiprocDealRecord.startRecordTime()
         } else {
             kvuiproc.uiprocDealRecord.stopRecordTime(true)
-            if (!gIsStandBy)
-                mainWindow.f_showSavingHint()
         }
     }
 
@@ -329,7 +327,7 @@ Item {
             var seconds = kvuiproc.uiprocDealStream.getStreamTime()
             kvuiproc.uiprocDealStream.stopStreamTime()
             if (gVersionType === UiprocEnum.E_VT_CUSTOM_VQX)
-                mainWindow.f_showQRCodeDialog([seconds < 5 ? strStreamTooShort : ""])
+                mainWindow.f_showQRCodeDialog([seconds < 5])
         }
     }
 

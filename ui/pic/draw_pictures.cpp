@@ -251,6 +251,18 @@ void statusDot(QPainter& p, const QRectF& r, const QColor& c, bool filled) {
 }
 
 // One frame of the turning progress picture: a bright arc at step * 60°.
+// A warning sign: an amber triangle with an exclamation mark.
+void warning(QPainter& p, const QRectF& r) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xF0, 0xA0, 0x00));
+  p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top() + r.height() * 0.08),
+                           QPointF(r.right() - r.width() * 0.05, r.bottom() - r.height() * 0.1),
+                           QPointF(r.left() + r.width() * 0.05, r.bottom() - r.height() * 0.1)}));
+  p.setPen(pen(QColor(0x20, 0x20, 0x20), r.width() * 0.09));
+  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.38), QPointF(r.center().x(), r.top() + r.height() * 0.62));
+  p.drawPoint(QPointF(r.center().x(), r.top() + r.height() * 0.76));
+}
+
 void progress(QPainter& p, const QRectF& r, int step) {
   const QRectF ring = r.adjusted(12, 12, -12, -12);
   p.setBrush(Qt::NoBrush);
@@ -308,6 +320,8 @@ const std::vector<Picture> kPictures = {
        p.setBrush(QColor(0x44, 0x48, 0x4C));
        for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(r.left() + 140 + i * 85, r.top() + 55, 70, 50), 8, 8);
      }},
+    {"test_waring.png", 160, 160, warning},
+    {"Material/warning.png", 56, 56, warning},
     {"indeterminate1.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 0); }},
     {"indeterminate2.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 1); }},
     {"indeterminate3.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 2); }},

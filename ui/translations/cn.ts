@@ -283,4 +283,72 @@
         <translation>请将推杆移到两端！</translation>
     </message>
 </context>
+<context>
+    <name>DialogShowQRCode</name>
+    <message>
+        <source>Wait for record file created...</source>
+        <translation>等待录制文件生成...</translation>
+    </message>
+    <message>
+        <source>Scan qrcode and watch video</source>
+        <translation>扫描二维码观看视频</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Stream time &lt; 5s!</source>
+        <translation>推流时间小于5秒！</translation>
+    </message>
+    <message>
+        <source>Get record file url failed!</source>
+        <translation>获取录制文件地址失败！</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>PublicUpdateHint</name>
+    <message>
+        <source>Update in progress ....</source>
+        <translation>正在升级中....</translation>
+    </message>
+    <message>
+        <source>Keep your device powered on!</source>
+        <translation>请保持设备通电！</translation>
+    </message>
+    <message>
+        <source>Bin update error, Please restart</source>
+        <translation>固件升级出错，请重启</translation>
+    </message>
+    <message>
+        <source>Upadate file broken</source>
+        <translation>升级文件已损坏</translation>
+    </message>
+</context>
+<context>
+    <name>PublicFactoryHint</name>
+    <message>
+        <source>Factory reset in progress ....</source>
+        <translation>正在恢复出厂设置....</translation>
+    </message>
+    <message>
+        <source>Keep your device powered on!</source>
+        <translation>请保持设备通电！</translation>
+    </message>
+</context>
+<context>
+    <name>PublicOutputSetHint</name>
+    <message>
+        <source>Output resolution is setting ....</source>
+        <translation>正在设置输出分辨率....</translation>
+    </message>
+    <message>
+        <source>Keep your device powered on!</source>
+        <translation>请保持设备通电！</translation>
+    </message>
+</context>
 </TS>

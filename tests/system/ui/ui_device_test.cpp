@@ -79,9 +79,11 @@ pid_t startXvfb(const std::string& log, std::string* display) {
   return pid;
 }
 
-TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
+// Runs one scenario of ui_scenarios.py against controld, the simulated boards
+// and panelui (with `ini` as its stored settings).
+void runScenario(const std::string& scenario, const std::string& ini) {
   TempDeviceRoot root;
-  root.writeFile("/usr/sddata/panelcore.ini", "[General]\nsdkInitTime=-11\n");
+  root.writeFile("/usr/sddata/panelcore.ini", ini);
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
@@ -97,7 +99,7 @@ TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
     ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
         << readFile(uiLog) << "\nXvfb on " << display << ":\n" << readFile(dir + "/xvfb.log");
     std::ostringstream cmd;
-    cmd << "cd " << PEER_DIR << " && python3 ui_scenarios.py lock_menu_led_and_main_menu --display " << display
+    cmd << "cd " << PEER_DIR << " && python3 ui_scenarios.py " << scenario << " --display " << display
         << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(ui);
@@ -108,6 +110,16 @@ TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
                      << readFile(simLog);
   });
   EXPECT_EQ(status, 0);
+}
+
+TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
+  runScenario("lock_menu_led_and_main_menu", "[General]\nsdkInitTime=-11\n");
+}
+
+// Layer A is selected at start: home tile 3 makes input 3 its preset source
+// on the device and lights F3 green on the panel.
+TEST(PanelUiOnTheDevice, HomeTileSetsThePresetSourceAndTheF3Led) {
+  runScenario("home_tile_preset_and_f3_led", "[General]\nsdkInitTime=-11\n");
 }
 
 }  // namespace

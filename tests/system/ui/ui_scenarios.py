@@ -94,40 +94,59 @@ def copies(peer, seconds, command):
     return got
 
 
+# Centres of the five input tiles of the multiview (away from their labels
+# and counters): the simulated capture paints each input one flat colour.
+INPUT_TILES = ((240, 675), (720, 675), (1200, 675), (1680, 675), (240, 945))
+
+
 def lock_menu_led_and_main_menu(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     local = Peer(1002)
-    # The multiview covers the window: black until the engine's first picture
-    # of the multiview capture, then that picture.
     black = (0, 0, 0)
-    multiview = screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6) and
-                                not near(screen.pixel(raw, 1300, 300), HOME_BACKGROUND, 6), "the multiview on screen", 60)
-    grid = [(x, y) for x in range(40, 1920, 160) for y in range(40, 1080, 120)]
+
+    def tiles(raw):
+        return [screen.pixel(raw, x, y) for x, y in INPUT_TILES]
+
+    # The multiview covers the window: black until the engine's first picture
+    # of the multiview capture. The reference is taken once every input tile
+    # shows its colour and two grabs in a row agree, so a picture still being
+    # drawn is never the reference.
+    previous = []
+
+    def settled(raw):
+        now = tiles(raw)
+        steady = len(previous) == len(now) and all(near(a, b, 6) for a, b in zip(previous, now))
+        previous[:] = now
+        home = near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6)
+        return steady and not home and all(max(c) - min(c) > 60 for c in now)
+    multiview = tiles(screen.wait_for(settled, "the multiview's input pictures on screen", 60))
 
     def like_multiview(raw):
-        same = sum(1 for x, y in grid if near(screen.pixel(raw, x, y), screen.pixel(multiview, x, y), 24))
-        return same >= len(grid) * 9 // 10
+        return all(near(a, b, 24) for a, b in zip(tiles(raw), multiview))
 
-    # The hint is black with its white text and picture in the middle.
+    # The hint is black over the whole window with its white text and picture
+    # in the middle.
     def bright(raw):
         return sum(1 for x in range(400, 1520, 2) for y in range(380, 720, 10)
                    if max(screen.pixel(raw, x, y)) > 100)
 
+    def hint(raw):
+        covered = ((5, 5), (1910, 1070), INPUT_TILES[0], INPUT_TILES[3], INPUT_TILES[4])
+        return all(near(screen.pixel(raw, x, y), black, 0) for x, y in covered) and bright(raw) > 20
+
     # The T-bar away from its ends holds the panel: a touch is refused, MENU's
     # LED flashes (the key LED table goes to controld from port 1001) and the
-    # hint covers the window in black.
+    # hint covers the window in black for 2.4 s.
     boards.do("panel tbar 1 512")
     local.datagrams(0.2)
-    # The hint shows for 2.4 s; the copies wait in the socket meanwhile. The
-    # report takes its time to reach the program on a busy machine: touch
-    # again until the hint shows.
-    def hint(raw):
-        return all(near(screen.pixel(raw, x, y), black, 0) for x, y in ((5, 5), (1910, 1070))) and bright(raw) > 20
-    end = time.monotonic() + 20
+    # The report takes its time to reach the program on a busy machine: touch
+    # again until the hint shows, leaving each touch time enough to be handled
+    # so that few queue up. The copies wait in the socket meanwhile.
+    end = time.monotonic() + 30
     while True:
         screen.touch(960, 540)
         try:
-            screen.wait_for(hint, "the T-bar hint over the whole window", 2)
+            screen.wait_for(hint, "the T-bar hint over the whole window", 4)
             break
         except AssertionError:
             check(time.monotonic() < end, "the T-bar hint over the whole window")
@@ -135,21 +154,80 @@ def lock_menu_led_and_main_menu(args):
     check(led, "controld's copy of its answer to the LED table reaches port 1002")
     check(led[0].address == 1 and led[0].sequence == 0, "a copy is a notification frame: %r" % led[0])
 
-    # The T-bar at its end frees the panel; the hint goes after its time.
+    # The hint goes after its time though the T-bar still holds the panel
+    # (a touch still queued restarts it: allow for a few).
+    screen.wait_for(like_multiview, "the hint has gone", 20)
+
+    # The T-bar at its end frees the panel: MENU, refused while held, now
+    # opens the main menu (the board sends both reports in order on one line).
     boards.do("panel tbar 1 1024")
-    screen.wait_for(like_multiview, "the hint has gone", 10)
 
     # MENU pressed and released on the board: the main menu.
     boards.do("panel key %d 1 0" % MENU_KEY)
     boards.do("panel key %d 2 0" % MENU_KEY)
-    raw = screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 10)
+    raw = screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 20)
     check(near(screen.pixel(raw, 1650, 450), MAIN_MENU_TILE), "a tile of the second column")
     with open(args.ui_log) as f:
         log = f.read()
     check("panelcore: network side not started" not in log, "the program's network side runs")
 
 
-SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu}
+F3_KEY = 21              # the F3 key's code, its entry in the key LED table
+PIP_LAYER = 0x75, 0x1B      # the layer preset sources go to: data byte 1
+PRESET_SOURCE = 0x75, 0x03  # a layer's preset source (d0 the layer): data byte 1
+
+
+def led_tables(log_text):
+    """The key LED tables (brightness, then state, red, green, blue a key)
+    the panel board received, oldest first."""
+    tables = []
+    for line in log_text.splitlines():
+        if line.startswith("panel < ") and " f0 24 ff " in line and ":" in line:
+            block = bytes(int(b, 16) for b in line.split(":", 1)[1].split())
+            tables.append(block[:-1])
+    return tables
+
+
+def home_tile_preset_and_f3_led(args):
+    screen = Screen(args.display)
+
+    client = Peer()
+    client.wait_ready()
+
+    def preset_source():
+        layer = client.command(*PIP_LAYER)
+        check(layer is not None and not layer.negative, "the layer the preset source goes to: %r" % layer)
+        answer = client.command(PRESET_SOURCE[0], PRESET_SOURCE[1], layer.data[1])
+        check(answer is not None and not answer.negative, "a preset source answer: %r" % answer)
+        return answer.data[1]
+    check(preset_source() != 2, "input 3 is not the preset source yet")
+    # Layer A is selected at start; a touch on the multiview's preset area
+    # leaves it for the home page.
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
+    screen.touch(480, 270)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the home page", 20)
+    with open(args.sim_log) as f:
+        seen = len(led_tables(f.read()))
+    screen.touch(1310, 330)  # home tile 3: HDMI3
+
+    end = time.monotonic() + 20
+    while preset_source() != 2:
+        check(time.monotonic() < end, "the client reads preset source 2")
+        time.sleep(0.2)
+
+    # F3 lights green in the next LED table the panel board gets.
+    def f3_green():
+        with open(args.sim_log) as f:
+            tables = led_tables(f.read())[seen:]
+        return any(tuple(t[1 + 4 * F3_KEY + 1:1 + 4 * F3_KEY + 4]) == (0, 255, 0) for t in tables)
+    end = time.monotonic() + 20
+    while not f3_green():
+        check(time.monotonic() < end, "an LED table with F3 green reaches the panel board")
+        time.sleep(0.2)
+
+
+SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu,
+             "home_tile_preset_and_f3_led": home_tile_preset_and_f3_led}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

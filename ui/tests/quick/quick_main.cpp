@@ -2,8 +2,9 @@
 // stand-in registered, its probe as "panelcoreProbe" and an image-show object
 // as "CodeImage" whose providers each test engine registers, and a device
 // root of its own ("testDeviceRoot"); screensDir is where pictures of the
-// window are saved.
+// window are saved; "qrReader" reads a QR code in a saved picture with zbarimg.
 #include <QDir>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -12,7 +13,20 @@
 
 #include "cglobal_vesk_desktop.h"
 #include "panelcore_probe.h"
+#include "qrcode_maker.h"
 #include "uiproc_image_show.h"
+
+// zbarimg, a reader written by others, tells what a drawn QR code says.
+class QrReader : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE QString read(const QString& png) const {
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), png});
+    if (!zbar.waitForFinished(20000) || zbar.exitCode() != 0) return QString();
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+  }
+};
 
 class Setup : public QObject {
   Q_OBJECT
@@ -27,6 +41,8 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty("panelcoreProbe", &PanelcoreProbe::instance());
     engine->rootContext()->setContextProperty("CodeImage", imageShow_.get());
     engine->rootContext()->setContextProperty("testDeviceRoot", deviceRoot_.path());
+    engine->rootContext()->setContextProperty("qrReader", &qrReader_);
+    engine->addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
     // Pictures of the window the tests take are kept here for a look.
     QDir().mkpath(QStringLiteral("screens"));
     engine->rootContext()->setContextProperty("screensDir", QDir(QStringLiteral("screens")).absolutePath());
@@ -36,6 +52,7 @@ class Setup : public QObject {
 
  private:
   QTemporaryDir deviceRoot_;
+  QrReader qrReader_;
   std::unique_ptr<UiprocImageShow> imageShow_;
 };
 

@@ -56,4 +56,92 @@ WindowTestCase {
         compare(home.pictureCounts[0], 1)
         verify(String(picture.source).toLowerCase().indexOf("image://mysub1codeimg/1") === 0)
     }
+
+    // The preset view's frame: a record drawn at the view's scale and read
+    // back within a pixel, for a landscape and the portrait output.
+    function test_preset_frame_data() {
+        return [
+            {tag: "1920x1080 quarter", W: 1920, H: 1080, MinX: 0, MaxW: 1920, rec: [960, 540, 960, 540],
+             frame: [372, 210, 372, 210]},
+            {tag: "1280x720 corner", W: 1280, H: 720, MinX: 0, MaxW: 1920, rec: [0, 0, 640, 360],
+             frame: [0, 0, 372, 210]},
+            {tag: "1080x1920 whole", W: 1080, H: 1920, MinX: 656, MaxW: 608, rec: [0, 0, 1080, 1920]},
+        ]
+    }
+
+    function test_preset_frame(d) {
+        f_home()
+        window.resolution_W = d.W
+        window.resolution_H = d.H
+        window.resolution_MinX = d.MinX
+        window.resolution_MaxW = d.MaxW
+        var view = window.recPreview
+        var record = {"scaleX": d.rec[0], "scaleY": d.rec[1], "scaleW": d.rec[2], "scaleH": d.rec[3]}
+        view.f_updateLayer(record, true)
+        var frame = findChild(view, "pstLayerFrame")
+        verify(frame.visible)
+        compare(frame.border.color, "#0000ff")
+        if (d.frame) {
+            fuzzyCompare(frame.x, d.frame[0], 0.5)
+            fuzzyCompare(frame.y, d.frame[1], 0.5)
+            fuzzyCompare(frame.width, d.frame[2], 0.5)
+            fuzzyCompare(frame.height, d.frame[3], 0.5)
+        }
+        var back = view.f_getLayerParam()
+        fuzzyCompare(back.scaleX, d.rec[0], 2)
+        fuzzyCompare(back.scaleY, d.rec[1], 2)
+        fuzzyCompare(back.scaleW, d.rec[2], 2)
+        fuzzyCompare(back.scaleH, d.rec[3], 2)
+        view.f_setLayerVisible(false)
+        verify(!frame.visible)
+    }
+
+    // Joystick steps move the frame 10 pixels and never out of the view.
+    function test_preset_frame_moves_within_the_view() {
+        f_home()
+        var view = window.recPreview
+        view.f_updateLayer({"scaleX": 0, "scaleY": 0, "scaleW": 960, "scaleH": 540}, true)
+        var frame = findChild(view, "pstLayerFrame")
+        view.f_layerMovetoRight()
+        view.f_layerMovetoBottom()
+        compare([frame.x, frame.y], [10, 10])
+        for (var i = 0; i < 60; ++i) {
+            view.f_layerMovetoRight()
+            view.f_layerMovetoBottom()
+        }
+        compare([frame.x, frame.y], [372, 210])
+        for (i = 0; i < 60; ++i) {
+            view.f_layerMovetoLeft()
+            view.f_layerMovetoTop()
+        }
+        compare([frame.x, frame.y], [0, 0])
+    }
+
+    // The preset picture follows the engine's refreshes, not while a
+    // background page covers the window.
+    function test_preset_picture_follows_the_engine() {
+        f_home()
+        var picture = findChild(window.recPreview, "pstPicture")
+        compare(String(picture.source), "qrc:/pic/pic/mainform/main_pst_default.png")
+        CodeImage.callRefreshMainImg()
+        verify(String(picture.source).toLowerCase().indexOf("image://mymaincodeimg/") === 0, String(picture.source))
+        window.loaderBackground.visible = true
+        var shown = String(picture.source)
+        CodeImage.callRefreshMainImg()
+        compare(String(picture.source), shown)
+    }
+
+    // A double touch on the preset view enlarges the preset on the multiview;
+    // a single touch on the programme view opens the scene save page.
+    function test_preset_view_touches() {
+        f_home()
+        var view = window.recPreview
+        mouseDoubleClickSequence(view, 100, 100)
+        verify(window.isShowAllPreview)
+        verify(f_calls().indexOf("uiprocSwitch.setPVWShowModel(1, 5)") >= 0, f_calls().join("\n"))
+        f_home()
+        window.recPreview.f_dealAreaClick(1)
+        tryCompare(window.windowNav, "menuSource", "qrc:/MenuForm_SceneSave.qml", 2000)
+        compare(window.sceneMode, 2)
+    }
 }

@@ -189,4 +189,83 @@ WindowTestCase {
             "uiprocCommu.setCameraSite(0, 10, 17, \"192.168.1.51\")", "uiprocCommu.setCameraSite(0, 10, 17, \"192.168.1.51\")"])
         compare(f_callsOf("uiprocCommu.setCameraIndex").length, 4)
     }
+
+    // ZOOM_OUT held from the panel grows layer A in growing steps (1, then
+    // 10) keeping its aspect, and the release sends it; the size never passes
+    // the layer area.
+    function f_layerA(x, y, w, h) {
+        window.isLayerClick = true
+        window.layerAX = x
+        window.layerAY = y
+        window.layerAW = w
+        window.layerAH = h
+    }
+
+    function test_zoom_out_held_then_released() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(0, 0, 960, 540)
+        for (var i = 0; i < 5; ++i)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+        // Steps 1, 1, 1, 1, 10 lines, the width by 16:9.
+        fuzzyCompare(window.layerAH, 540 + 14, 0.01)
+        fuzzyCompare(window.layerAW, 960 + 14 * 1920 / 1080, 0.01)
+        compare(f_callsOf("uiprocScene.setLayerParam"), [], "nothing sent while held")
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        compare(bar.pressZoomTimes, 0)
+        compare(window.mLayerInfo.layerPstArr[0].scaleH, 554)
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 1)
+        for (i = 0; i < 40; ++i)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+        compare([window.layerAW, window.layerAH], [1920, 1080])
+    }
+
+    function test_zoom_in_stops_at_the_minimum() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(100, 100, 400, 225)
+        for (var i = 0; i < 40; ++i)
+            f_key(UiprocEnum.E_KEY_ZOOM_IN, 1)
+        verify(window.layerAH >= 100, "height " + window.layerAH)
+        verify(window.layerAW >= 192, "width " + window.layerAW)
+        compare([window.layerAX, window.layerAY], [100, 100])
+    }
+
+    // ENTER released makes layer B fill the layer area and sends it.
+    function test_enter_fills_the_layer_area() {
+        f_bar(null, [0, 0, 0, 2, 1, 0])
+        window.isLayerClick = true
+        window.layerBX = 300
+        window.layerBW = 200
+        f_key(UiprocEnum.E_KEY_ENTER, 1)
+        compare(window.layerBX, 300, "a press does nothing")
+        f_key(UiprocEnum.E_KEY_ENTER, 2)
+        compare([window.layerBX, window.layerBY, window.layerBW, window.layerBH], [0, 0, 1920, 1080])
+        var sent = window.mLayerInfo.layerPstArr[1]
+        compare([sent.scaleX, sent.scaleY, sent.scaleW, sent.scaleH], [0, 0, 1920, 1080])
+    }
+
+    // With a camera chosen the ZOOM keys zoom it while held; ENTER opens the PTZ page.
+    function test_zoom_and_enter_on_a_camera() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        window.ptzIpList = ["192.168.1.50", "192.168.1.51"]
+        window.isLayerClick = false
+        window.isLayerPTZControl = true
+        window.currentSource = 1
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        f_key(UiprocEnum.E_KEY_ZOOM_IN, 1)
+        compare(f_callsOf("uiprocCommu.setCameraZoom"), [
+            "uiprocCommu.setCameraZoom(0, 2, 7, \"192.168.1.51\")", "uiprocCommu.setCameraZoom(0, 0, 7, \"192.168.1.51\")",
+            "uiprocCommu.setCameraZoom(0, 3, 7, \"192.168.1.51\")"])
+        f_key(UiprocEnum.E_KEY_ENTER, 1)
+        compare(window.windowNav.menuSource, "qrc:/MenuForm_PTZ.qml")
+    }
+
+    // Held panel: the ZOOM keys change nothing.
+    function test_zoom_refused_while_the_tbar_holds() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(0, 0, 960, 540)
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTBarValue", [512]))
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+        compare([window.layerAW, window.layerAH], [960, 540])
+    }
 }

@@ -101,10 +101,18 @@ WindowTestCase {
     }
 
     // A confirmation reports the id of the box with an id only until that box is answered.
+    // Id 131's answer starts the factory reset, whose hint then covers the
+    // window: it ends before the next box is answered.
+    function f_endFactoryReset() {
+        compare(String(window.loaderMaskHint.source), "qrc:/Public/PublicFactoryHint.qml")
+        window.isFactoring = false
+    }
+
     function test_confirmation_id_is_kept_only_until_answered() {
         f_box()
         box.f_messageOkTextWithID("Tips", "Please manually perform a factory reset!", 131)
         f_touch("right")
+        f_endFactoryReset()
         box.f_messageOkText("Tips", "Saved")
         f_touch("right")
         compare(answers, ["ok 131", "ok 0"])
@@ -115,6 +123,7 @@ WindowTestCase {
         box.f_messageOkTextWithID("Tips", "Reset", 131)
         box.f_messageOkText("Tips", "Other")
         f_touch("right")
+        f_endFactoryReset()
         box.f_messageOkText("Tips", "Later")
         f_touch("right")
         compare(answers, ["ok 131", "ok 0"])

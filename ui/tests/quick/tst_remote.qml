@@ -318,6 +318,9 @@ WindowTestCase {
         f_clearCalls()
         f_press(UiprocEnum.E_KEY_VIEW_1)
         compare(f_calls(), [], "other keys do nothing")
+        compare(String(window.loaderMaskHint.source), "", "the QR-code dialog closed at once")
+        // MENU waits until the closed dialog's form change is over.
+        tryVerify(function () { return !window.gIsFormChanging }, 2000)
         f_press(UiprocEnum.E_KEY_MENU)
         verify(!window.gIsShowReplayBank)
         compare(f_calls(), ["uiprocSwitch.setSwitchMode(0, 1)",
