@@ -119,6 +119,7 @@ void HTMLOverlay::processTx() {
 
 void HTMLOverlay::countFrame() {
   ++frame_count_;
+  exported_total_.fetch_add(1, std::memory_order_relaxed);
   if (!rate_started_) {
     rate_started_ = true;
     last_rate_ms_ = system_time_millis();

@@ -102,6 +102,7 @@ class HTMLOverlay {
                            uint8_t* rgba);
 
   bool sharedMemoryFrames() const { return shm_frames_; }
+  uint64_t framesExported() const { return exported_total_.load(); }
   int32_t nextIndex() const { return ctx_.next_index; }
   Context& context() { return ctx_; }
 
@@ -120,7 +121,8 @@ class HTMLOverlay {
   Zarkeno::PlatformThread rx_thread_, tx_thread_;
   std::atomic<bool> started_{false};
   bool shm_frames_ = false;
-  uint32_t frame_count_ = 0;
+  uint32_t frame_count_ = 0;  // for the rate line
+  std::atomic<uint64_t> exported_total_{0};
   bool rate_started_ = false;
   int64_t last_rate_ms_ = 0;
 };

@@ -175,9 +175,10 @@ void HTMLOverlay::showPage(const std::string& url) {
 }
 
 int webkit_get_network_process_pid(void) {
-  // Only our own children: a network process of another program is not ours to end.
+  // Only our own children: a network process of another program is not ours to
+  // end. The bracket keeps the shell running pgrep, also our child, from matching.
   char command[96];
-  snprintf(command, sizeof command, "pgrep -P %d -f WPENetworkProcess | grep -v pgrep", int(getpid()));
+  snprintf(command, sizeof command, "pgrep -P %d -f '[W]PENetworkProcess'", int(getpid()));
   FILE* pipe = popen(command, "r");
   if (!pipe) return 0;
   int pid = 0;

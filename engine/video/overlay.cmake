@@ -9,3 +9,13 @@ target_sources(castkit PRIVATE
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/html_overlay_gpu.cpp PROPERTIES COMPILE_DEFINITIONS EGL_NO_X11)
 find_library(KV_LIBYUV yuv REQUIRED)
 target_link_libraries(castkit PRIVATE PkgConfig::KV_OVERLAY ${KV_LIBYUV})
+
+set(kv_overlay_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+kv_add_test(NAME html_overlay_frames_tests
+  SOURCES ${kv_overlay_tests}/html_overlay_frames_test.cpp
+  LIBS castkit PkgConfig::KV_OVERLAY)
+# Real pages rendered by Debian's WPE WebKit onto the simulated HDMI output.
+kv_add_test(NAME html_overlay_page_tests
+  SOURCES ${kv_overlay_tests}/html_overlay_page_test.cpp
+  LIBS castkit PkgConfig::KV_OVERLAY
+  LABELS peer)
