@@ -1,5 +1,6 @@
 # The web page overlay: WPE WebKit renders a page off-screen into the HDMI
 # output ring (EGL on the GPU on the device, shared-memory frames on a host).
+find_package(PkgConfig REQUIRED)
 pkg_check_modules(KV_OVERLAY REQUIRED IMPORTED_TARGET
   wpe-webkit-1.1 wpe-1.0 wpebackend-fdo-1.0 glib-2.0 egl glesv2 gbm wayland-server)
 target_sources(castkit PRIVATE

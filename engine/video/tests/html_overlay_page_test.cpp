@@ -183,7 +183,7 @@ TEST(HtmlOverlayPage, QuadrantsReachTheScreenAtTheirScaledPlaces) {
   // ffmpeg reads the screen's dump, as a user would look at it.
   const std::string dump = s.root.prepare("/dev/dri/card0.dump"), png = s.root.prepare("/dev/dri/card0.png");
   std::ofstream(dump).put('\n');
-  ASSERT_TRUE(waitFor([&] { return access(png.c_str(), R_OK) == 0 && access(dump.c_str(), F_OK) != 0; }, 5s));
+  ASSERT_TRUE(waitFor([&] { return access(png.c_str(), R_OK) == 0 && access(dump.c_str(), F_OK) != 0; }));
   const std::string rgb = command_output("ffmpeg -v error -i '" + png + "' -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(rgb.size(), size_t(1920) * 1080 * 3);
   for (int i = 0; i < 4; ++i) {
