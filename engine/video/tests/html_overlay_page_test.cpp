@@ -246,12 +246,22 @@ TEST(HtmlOverlayPage, StopDropsQueuedPagesAndTheNextStartShows) {
   ASSERT_TRUE(waitFor([&] { return wholeScreenIs(s, kRed); }));
 }
 
+// Threads of this process with the given name.
+int threadsNamed(const std::string& name) {
+  return std::atoi(command_output("grep -lx '" + name + "' /proc/" + std::to_string(getpid()) +
+                                  "/task/*/comm 2>/dev/null | wc -l")
+                       .c_str());
+}
+
 TEST(HtmlOverlayPage, APageQueuedBeforeSetUpIsServedAfterwards) {
   Stage& s = stage();
   std::string url = s.colourPage("early.html", "#0f0");
   EXPECT_EQ(html_overlay_start(url.data()), 0);
   EXPECT_EQ(html_overlay_init(), 0);
+  EXPECT_EQ(html_overlay_init(), 0);  // the engine started again: still one pair of threads
   EXPECT_TRUE(waitFor([&] { return wholeScreenIs(s, kGreen); }));
+  EXPECT_EQ(threadsNamed("rx_thread"), 1);
+  EXPECT_EQ(threadsNamed("tx_thread"), 1);
 }
 
 TEST(HtmlOverlayPage, WithoutTheCardNodeSetUpFailsAndNothingIsShown) {
