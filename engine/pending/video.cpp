@@ -22,7 +22,3 @@ KV_PENDING void kovavesk_picture_display_stop(void) {}
 KV_PENDING int kovavesk_picture_get_raw_data(char*, unsigned char*, int, int*, int*, int) { return 0; }
 KV_PENDING void kovavesk_picture_get_width_height(int*, int*) {}
 
-KV_PENDING int html_overlay_init(void) { return 0; }
-KV_PENDING int html_overlay_start(char*) { return 0; }
-KV_PENDING void html_overlay_stop(void) {}
-

@@ -29,11 +29,7 @@ int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacit
                                   int fourcc);  // bytes written
 void kovavesk_picture_get_width_height(int* width, int* height);
 
-// Web page overlay.
-int html_overlay_init(void);
-int html_overlay_start(char* url);
-void html_overlay_stop(void);
-
-// The HDMI output and delayed replay are declared by their modules.
+// The HDMI output, delayed replay and the web page overlay are declared by their modules.
 #include "delayed_playback.h"
 #include "hdmitx_display.h"
+#include "html_overlay.h"

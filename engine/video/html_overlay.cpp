@@ -1,0 +1,197 @@
+// The overlay's threads, task queue, frame buffers and the tx path.
+#include "html_overlay.h"
+
+#include <glib.h>
+#include <libyuv/convert_from_argb.h>
+#include <sys/mman.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <wayland-server-protocol.h>
+
+#include "fourcc.h"
+#include "hdmitx_display.h"
+#include "rkrga.h"
+#include "systick.h"
+
+namespace {
+
+constexpr uint32_t kBlitterRGBA8888 = 0x000;  // the blitter's own surface value for 32-bit R, G, B, A
+
+HTMLOverlay* const g_overlay = new HTMLOverlay;
+
+}  // namespace
+
+HTMLOverlay& html_overlay(void) { return *g_overlay; }
+
+HTMLOverlay::Context::Context() {
+  for (auto& flag : in_use) flag.store(false);
+}
+
+void HTMLOverlay::Context::initialize() {
+  for (int i = 0; i < kBuffers; ++i) {
+    if (!buffers[i]) {
+      buffers[i] = static_cast<uint8_t*>(std::aligned_alloc(64, kFrameBytes));
+      // Locking can fail under a small RLIMIT_MEMLOCK; the buffers work unlocked.
+      if (buffers[i] && mlock(buffers[i], kFrameBytes) != 0) perror("HTMLOverlay mlock");
+    }
+    in_use[i].store(false);
+  }
+  next_index = 0;
+}
+
+void HTMLOverlay::Context::finalize() {
+  for (auto& buffer : buffers) {
+    if (!buffer) continue;
+    munlock(buffer, kFrameBytes);
+    std::free(buffer);
+    buffer = nullptr;
+  }
+  exportable = nullptr;
+}
+
+void HTMLOverlay::init() {
+  if (started_.exchange(true)) return;  // a second engine start must not add a second WebKit thread
+  rx_thread_ = Zarkeno::PlatformThread::spawn([this] { processRx(); }, "rx_thread",
+                                              Zarkeno::ThreadAttributes().setPriority(1));
+  tx_thread_ = Zarkeno::PlatformThread::spawn([this] { processTx(); }, "tx_thread",
+                                              Zarkeno::ThreadAttributes().setPriority(1));
+}
+
+void HTMLOverlay::addWebTask(const char* url) {
+  {
+    std::lock_guard<std::mutex> lock(task_mutex_);
+    tasks_.push_back(std::make_unique<WebTask>(url));
+  }
+  wake_.Set();
+  printf("=============HTMLOverlay::addWebTask\n");
+}
+
+namespace {
+
+gboolean quit_loop(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void HTMLOverlay::stop() {
+  std::lock_guard<std::mutex> lock(task_mutex_);
+  tasks_.clear();
+  printf("=============HTMLOverlay::stop\n");
+  if (!main_loop_) return;
+  // The quit runs in rx_thread, on the context its loop iterates.
+  GSource* idle = g_idle_source_new();
+  g_source_set_callback(idle, quit_loop, g_main_loop_ref(main_loop_), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+  g_source_attach(idle, loop_context_);
+  g_source_unref(idle);
+}
+
+void HTMLOverlay::processRx() {
+  // WebKit and the backend attach their sources to the thread-default context;
+  // our own keeps them off the default one, which the host program may iterate.
+  loop_context_ = g_main_context_new();
+  g_main_context_push_thread_default(loop_context_);
+  initWPE();
+  if (!initEGLPlatform()) {
+    printf("initEGLPlatform failed\n");
+    return;
+  }
+  if (!initBackend()) return;
+  for (;;) {
+    wake_.Wait(-1);
+    std::string url;
+    {
+      std::lock_guard<std::mutex> lock(task_mutex_);
+      if (tasks_.empty()) continue;
+      url = tasks_.front()->url;
+      tasks_.pop_front();
+    }
+    showPage(url);
+  }
+}
+
+void HTMLOverlay::processTx() {
+  for (;;) sendFrame(100);
+}
+
+void HTMLOverlay::countFrame() {
+  ++frame_count_;
+  exported_total_.fetch_add(1, std::memory_order_relaxed);
+  if (!rate_started_) {
+    rate_started_ = true;
+    last_rate_ms_ = system_time_millis();
+  }
+}
+
+bool HTMLOverlay::storeFrame(const std::function<void(uint8_t* rgba)>& read_back) {
+  const int index = ctx_.next_index;
+  if (ctx_.in_use[index].load(std::memory_order_acquire)) {
+    systick_delayMs(20);
+    printf("push frame failed\n");
+    return false;
+  }
+  read_back(ctx_.buffers[index]);
+  {
+    std::lock_guard<std::mutex> lock(ctx_.frame_mutex);
+    ctx_.frames.push_back(EGLFrame{index, ctx_.buffers[index]});
+    ctx_.in_use[index].store(true, std::memory_order_release);
+    ctx_.frame_ready.notify_one();
+  }
+  ctx_.next_index = (index + 1) % kBuffers;
+  return true;
+}
+
+void HTMLOverlay::reportRate() {
+  const int64_t now = system_time_millis();
+  if (now - last_rate_ms_ < 1000) return;
+  printf("++++FPS = %u\n", frame_count_);
+  frame_count_ = 0;
+  last_rate_ms_ = now;
+}
+
+bool HTMLOverlay::sendFrame(int wait_ms) {
+  EGLFrame frame;
+  {
+    std::unique_lock<std::mutex> lock(ctx_.frame_mutex);
+    if (!ctx_.frame_ready.wait_for(lock, std::chrono::milliseconds(wait_ms), [this] { return !ctx_.frames.empty(); }))
+      return false;
+    frame = ctx_.frames.front();
+    ctx_.frames.pop_front();
+  }
+  char* slot = nullptr;
+  if (kovavesk_hdmitx_display_push_image_start(&slot, kOutBytes, kOutWidth, kOutHeight, int(FOURCC_NV12)) >= 0) {
+    convertFrame(frame.buffer, slot);
+    kovavesk_hdmitx_display_push_image_end();
+  }
+  ctx_.in_use[frame.index].store(false, std::memory_order_release);
+  return true;
+}
+
+void HTMLOverlay::convertFrame(const uint8_t* rgba, char* nv12_slot) {
+  // The blitter's status is not examined: the slot is committed in any case.
+  rkrga_simple_cvtcolor_image(const_cast<uint8_t*>(rgba), nv12_slot, kWidth, kHeight, kBlitterRGBA8888, kOutWidth,
+                              kOutHeight, FOURCC_NV12);
+}
+
+bool HTMLOverlay::readShmFrame(const uint8_t* data, int width, int height, int stride, uint32_t wl_format,
+                               uint8_t* rgba) {
+  if (!data || width != kWidth || height != kHeight || stride < kWidth * 4) return false;
+  if (wl_format != WL_SHM_FORMAT_ARGB8888 && wl_format != WL_SHM_FORMAT_XRGB8888) return false;
+  // Rows come top-down, as the output shows them.
+  return libyuv::ARGBToABGR(data, stride, rgba, kWidth * 4, kWidth, kHeight) == 0;
+}
+
+int html_overlay_init(void) {
+  html_overlay().init();
+  return 0;
+}
+
+int html_overlay_start(char* url) {
+  if (url) html_overlay().addWebTask(url);
+  return 0;
+}
+
+void html_overlay_stop(void) { html_overlay().stop(); }

@@ -1,0 +1,139 @@
+// Web page overlay: WPE WebKit lays out and draws a web page off-screen at
+// 1280 x 720; every frame it produces is read back into one of four pinned
+// RGBA buffers and queued (rx_thread, which owns WebKit and GLib), and
+// tx_thread scales and converts each queued frame to 1920 x 1080 NV12
+// straight into the HDMI output ring.
+//
+// The device renders on the GPU (GBM on "/dev/dri/card0", frames exported as
+// EGL images and read back with GL). On a host (DEVICE_SIM) the same threads,
+// buffers and messages run with WPEBackend-fdo's shared-memory export instead,
+// once the simulated card node exists.
+//
+// A buffer belongs to rx_thread while its in-use flag is clear and to
+// tx_thread from the moment it is queued until tx_thread clears the flag.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform_thread.h"
+
+struct gbm_device;
+struct wpe_view_backend_exportable_fdo;
+struct _GMainLoop;
+struct _GMainContext;
+
+struct EGLFrame {
+  int32_t index;
+  uint8_t* buffer;
+};
+
+class HTMLOverlay {
+ public:
+  static constexpr int kWidth = 1280, kHeight = 720, kBuffers = 4;
+  static constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4;  // R, G, B, A
+  static constexpr int kOutWidth = 1920, kOutHeight = 1080;
+  static constexpr int kOutBytes = kOutWidth * kOutHeight * 3 / 2;  // NV12
+
+  struct Context {
+    Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    // Allocates the four buffers (64-byte aligned, locked in memory) once.
+    void initialize();
+    void finalize();
+
+    wpe_view_backend_exportable_fdo* exportable = nullptr;
+    uint8_t* buffers[kBuffers] = {};
+    std::atomic<bool> in_use[kBuffers];
+    int32_t next_index = 0;
+    std::mutex frame_mutex;
+    std::deque<EGLFrame> frames;
+    std::condition_variable frame_ready;
+    int32_t drm_fd = -1;
+    gbm_device* gbm = nullptr;
+    void* egl_display = nullptr;  // EGLDisplay, EGLConfig, EGLSurface, EGLContext
+    void* egl_config = nullptr;
+    void* egl_surface = nullptr;
+    void* egl_context = nullptr;
+  };
+
+  struct WebTask {
+    explicit WebTask(const char* text) : url(text ? text : "") {}
+    std::string url;
+  };
+
+  HTMLOverlay() = default;
+  HTMLOverlay(const HTMLOverlay&) = delete;
+  HTMLOverlay& operator=(const HTMLOverlay&) = delete;
+
+  // Starts rx_thread and tx_thread once; later calls find them running.
+  void init();
+  void addWebTask(const char* url);
+  void stop();
+  void processRx();
+  void processTx();
+  void initWPE();
+  bool initEGLPlatform();
+  void dumpEGLInfo();
+
+  // Frame export, shared by both ways frames arrive. countFrame first;
+  // storeFrame reads a frame into the next free buffer and queues it, or, when
+  // tx_thread still holds that buffer, sleeps 20 ms and drops it (false);
+  // reportRate prints the rate line once a second.
+  void countFrame();
+  bool storeFrame(const std::function<void(uint8_t* rgba)>& read_back);
+  void reportRate();
+
+  // One pass of tx_thread: waits up to wait_ms for a queued frame and pushes
+  // it into the HDMI output ring; false when none came.
+  bool sendFrame(int wait_ms);
+  // Scales and converts one 1280 x 720 RGBA buffer into a 1920 x 1080 NV12 slot.
+  static void convertFrame(const uint8_t* rgba, char* nv12_slot);
+  // Copies one 1280 x 720 ARGB8888 shared-memory frame (bytes B, G, R, A)
+  // into an RGBA buffer; false for any other geometry or format.
+  static bool readShmFrame(const uint8_t* data, int width, int height, int stride, uint32_t wl_format,
+                           uint8_t* rgba);
+
+  bool sharedMemoryFrames() const { return shm_frames_; }
+  uint64_t framesExported() const { return exported_total_.load(); }
+  int32_t nextIndex() const { return ctx_.next_index; }
+  Context& context() { return ctx_; }
+
+ private:
+  bool initBackend();
+  void showPage(const std::string& url);
+  bool initGpu();
+  void releaseGpu();
+
+  Context ctx_;
+  std::mutex task_mutex_;
+  std::deque<std::unique_ptr<WebTask>> tasks_;
+  _GMainLoop* main_loop_ = nullptr;      // under task_mutex_
+  _GMainContext* loop_context_ = nullptr;  // rx_thread's own, set before the first task is taken
+  Zarkeno::Event wake_{false, false};
+  Zarkeno::PlatformThread rx_thread_, tx_thread_;
+  std::atomic<bool> started_{false};
+  bool shm_frames_ = false;
+  uint32_t frame_count_ = 0;  // for the rate line
+  std::atomic<uint64_t> exported_total_{0};
+  bool rate_started_ = false;
+  int64_t last_rate_ms_ = 0;
+};
+
+// The process-wide overlay. It lives until the process ends and is never
+// destroyed: its threads never end, and tearing down the event and condition
+// variable they wait on would hang the exit.
+HTMLOverlay& html_overlay(void);
+
+int html_overlay_init(void);
+int html_overlay_start(char* url);
+void html_overlay_stop(void);
+// WebKit's network process among this process's children; 0 when none.
+int webkit_get_network_process_pid(void);
