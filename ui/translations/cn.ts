@@ -209,6 +209,25 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Effect</name>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Fast</source>
+        <translation>快速</translation>
+    </message>
+    <message>
+        <source>T-Bar</source>
+        <translation>推杆</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_MessageBox</name>
     <message>
         <source>Cancel</source>
