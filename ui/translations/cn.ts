@@ -224,7 +224,7 @@
     </message>
     <message>
         <source>OFF</source>
-        <translation type="unfinished">关</translation>
+        <translation>关</translation>
     </message>
     <message>
         <source>orange</source>
