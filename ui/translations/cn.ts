@@ -286,6 +286,17 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_PIP</name>
+    <message>
+        <source>SCALE</source>
+        <translation>缩放</translation>
+    </message>
+    <message>
+        <source>CROP</source>
+        <translation>裁剪</translation>
+    </message>
+</context>
+<context>
     <name>PublicUdiskHint</name>
     <message>
         <source>The recording file is saving ....</source>
