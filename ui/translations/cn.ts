@@ -263,6 +263,45 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Input_Property</name>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>饱和度</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>输入</translation>
+    </message>
+    <message>
+        <source>Switch</source>
+        <translation>开关</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_MessageBox</name>
     <message>
         <source>Cancel</source>
@@ -294,6 +333,17 @@
     <message>
         <source>CROP</source>
         <translation>裁剪</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_InputSource</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Goto MediaForm?</source>
+        <translation>前往素材库？</translation>
     </message>
 </context>
 <context>
