@@ -74,6 +74,13 @@ void CUiInputSet_VESK_Desktop::setInputSource(int input, int connector) {
   PanelcoreLink::instance().vesk().setInputSource(input, connector, kTimeoutMs);
 }
 
+void CUiInputSet_VESK_Desktop::getInputFormat(int port) {
+  call("getInputFormat", {port});
+  ModelKovaQuarn& model = PanelcoreLink::instance().model();
+  model.timeoutMs = kTimeoutMs;
+  PanelcoreLink::instance().vesk().getInputFormat(model, port);
+}
+
 void UiprocVideoSet::setPlayState(int state) {
   call("setPlayState", {state});
   if (state == 0x00) castkit_stop_play_media_file();

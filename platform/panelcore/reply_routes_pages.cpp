@@ -2,6 +2,7 @@
 #include <QStringList>
 
 #include "input_property.h"
+#include "output_formats.h"
 #include "panelcore_link.h"
 #include "reply_routes.h"
 
@@ -70,6 +71,13 @@ void inputConnector(const model_Protocoldata& r) {
   emitSignal("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", Q_ARG(int, r.param1), Q_ARG(int, r.param2));
 }
 
+// The format an input receives: the same format numbers as the output's.
+void inputFormat(const model_Protocoldata& r) {
+  const QString text = outputFormatText(r.param2);
+  if (!text.isEmpty())
+    emitSignal("CUiInputSet_VESK_Desktop", "updateInputFormat", Q_ARG(QString, text), Q_ARG(int, r.param1));
+}
+
 }  // namespace
 
 bool readPropertyReport(const QByteArray& block, int32_t (&values)[ModelKovaQuarn::kPropertyValues]) {
@@ -96,6 +104,7 @@ void routePageReply(const model_Protocoldata& reply) {
   if (reply.command == 0x78) transition(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x16) chromaKey(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x09) inputProperty(reply);
+  if (reply.command == 0x73 && reply.subCommand == 0x01) inputFormat(reply);
   if (reply.command == 0x73 && (reply.subCommand == 0x18 || reply.subCommand == 0x19)) inputConnector(reply);
 }
 

@@ -254,11 +254,14 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
                                     int contrast = -1, int red = -1, int green = -1, int blue = -1);
   Q_INVOKABLE void getInputSource();
   Q_INVOKABLE void setInputSource(int input, int connector);
+  // The format an input receives, answered by updateInputFormat("WxH@rate", port).
+  Q_INVOKABLE void getInputFormat(int port);
 
  signals:
   void sigMsgBgUrlEmpty();
   void sigInputProperty(int nInputIndex, const QVariant& jsonObj);
   void sigUpdateInputSource(int input, int source);
+  void updateInputFormat(const QString& format, int port);
 };
 
 // Outputs, stream.

@@ -336,6 +336,33 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_PIP_Setting</name>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>高度</translation>
+    </message>
+    <message>
+        <source>H Pos</source>
+        <translation>水平位置</translation>
+    </message>
+    <message>
+        <source>V Pos</source>
+        <translation>垂直位置</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>缩放</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_Setting_InputSource</name>
     <message>
         <source>Tips</source>
