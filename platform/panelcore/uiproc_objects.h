@@ -422,6 +422,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setButtonColor(int key, int red, int green, int blue, bool send = false);
   // One key's colour ("#RRGGBB"), sent at once.
   Q_INVOKABLE void setButtonColorByIndex(int key, const QString& colour);
+  // Key LED brightness 0..100 (objects_key_colour.cpp).
+  Q_INVOKABLE void setButtonBrightness(int brightness);
   Q_INVOKABLE void setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send);
   // Lamp on or off (keeps the colour); sent at once.
   Q_INVOKABLE void setButtonColorOpen(int key, bool on);

@@ -61,6 +61,25 @@
     </message>
 </context>
 <context>
+    <name>KeyColorForm_Setting</name>
+    <message>
+        <source>Tip: 
+1. Tap the optional button in the panel diagram
+2. Change the color according to your preference</source>
+        <translation>提示：
+1. 点击面板图中的按键
+2. 按喜好更改颜色</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>KeyboardNumber</name>
     <message>
         <source>Save</source>
