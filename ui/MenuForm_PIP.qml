@@ -37,7 +37,6 @@ FlatMenuForm {
 
     Connections {
         target: kvuiproc.uiprocSwitch
-        ignoreUnknownSignals: true
         function onUpdatePIPModel(model) { form.pipModel = model }
     }
     Connections {

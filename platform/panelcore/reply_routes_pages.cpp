@@ -105,6 +105,8 @@ void routePageReply(const model_Protocoldata& reply) {
   if (reply.command == 0xF1 && reply.subCommand == 0x16) chromaKey(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x09) inputProperty(reply);
   if (reply.command == 0x73 && reply.subCommand == 0x01) inputFormat(reply);
+  if (reply.command == 0x75 && (reply.subCommand == 0x1E || reply.subCommand == 0x1F))
+    emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", Q_ARG(int, reply.param2));
   if (reply.command == 0x73 && (reply.subCommand == 0x18 || reply.subCommand == 0x19)) inputConnector(reply);
 }
 

@@ -186,6 +186,10 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getLayerABInputInfo();
   // T-bar position from remote control.
   Q_INVOKABLE void updateTBarValueFromYarro(int value, bool send);
+
+ signals:
+  // The PIP model in force (answer of getPIPmodel and setPIPmodel).
+  void updatePIPModel(int model);
 };
 
 // Audio mixer and effects: requests, answered through the window's handlers.

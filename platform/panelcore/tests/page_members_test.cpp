@@ -118,6 +118,15 @@ TEST_F(PageMembers, TransitionAnswers) {
   EXPECT_EQ(records[1].toMap()["param1"].toInt() | records[1].toMap()["param2"].toInt() << 8, 3000);
 }
 
+TEST_F(PageMembers, PipModelAnswer) {
+  CUiSwitchSet_VESK_Desktop sw;
+  sw.bizConnect();
+  QSignalSpy model(&sw, &CUiSwitchSet_VESK_Desktop::updatePIPModel);
+  reply(0x75, 0x1F, 0, 18);
+  ASSERT_EQ(model.size(), 1);
+  EXPECT_EQ(model[0][0].toInt(), 18);
+}
+
 // The settings block of an input as the switcher reports it (its connector byte 0).
 QByteArray inputBlock(int brightness, int contrast, int saturation, int r, int g, int b, int colourOn) {
   QByteArray block(29, '\0');

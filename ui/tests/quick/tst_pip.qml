@@ -139,4 +139,17 @@ WindowTestCase {
         compare(window.layerPstA, 2)
         compare(f_callsOf("uiprocSwitch.setPstInputInfo"), ["uiprocSwitch.setPstInputInfo(0, 2)"])
     }
+
+    // Tisk: tiles 1-6 send PIP models for layers A/B; the model in force is marked.
+    function test_tisk_models() {
+        f_page()
+        window.gIsTisk = true
+        f_tap(4)
+        compare(f_callsOf("uiprocSwitch.setPIPmodel"), ["uiprocSwitch.setPIPmodel(4, true)"])
+        compare(f_callsOf("uiprocScene.setLayerParam"), [])
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", [4]))
+        compare(page.pipModel, 4)
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", [0]))
+        compare(page.pipModel, 0)
+    }
 }
