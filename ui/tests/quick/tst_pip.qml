@@ -144,7 +144,7 @@ WindowTestCase {
     function test_tisk_models() {
         f_page()
         window.gIsTisk = true
-        f_tap(4)
+        page.f_tileClicked(3)  // the knob push on tile 4
         compare(f_callsOf("uiprocSwitch.setPIPmodel"), ["uiprocSwitch.setPIPmodel(4, true)"])
         compare(f_callsOf("uiprocScene.setLayerParam"), [])
         verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", [4]))
