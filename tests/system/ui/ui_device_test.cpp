@@ -110,4 +110,37 @@ TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
   EXPECT_EQ(status, 0);
 }
 
+// The transition page on the device: a touched effect tile reaches
+// controld, which an independent client reads back (ui_layout_scenarios.py).
+TEST(PanelUiOnTheDevice, EffectTileReachesTheDevice) {
+  TempDeviceRoot root;
+  root.writeFile("/usr/sddata/panelcore.ini", "[General]\nsdkInitTime=-11\n");
+  const int status = run_in_private_netns([&] {
+    const std::string dir = root.root();
+    const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
+    pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
+    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
+    pid_t controld = start({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    std::string display;
+    pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
+    ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
+    pid_t ui = start({PANELUI}, uiLog,
+                     {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
+                      "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
+        << readFile(uiLog);
+    std::ostringstream cmd;
+    cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 ui_layout_scenarios.py "
+        << "effect_tile_to_the_device --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log "
+        << simLog << " --ui-log " << uiLog;
+    const int rc = WEXITSTATUS(system(cmd.str().c_str()));
+    stop(ui);
+    stop(xvfb);
+    stop(controld);
+    stop(sim);
+    EXPECT_EQ(rc, 0) << "panelui:\n" << readFile(uiLog) << "\ncontrold:\n" << readFile(log);
+  });
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
