@@ -110,9 +110,10 @@ TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
   EXPECT_EQ(status, 0);
 }
 
-// The transition page on the device: a touched effect tile reaches
-// controld, which an independent client reads back (ui_layout_scenarios.py).
-TEST(PanelUiOnTheDevice, EffectTileReachesTheDevice) {
+// The transition and chroma key pages on the device: a touched effect tile
+// and colour tile reach controld, which an independent client reads back
+// (ui_layout_scenarios.py); the reopened chroma key page shows the report.
+TEST(PanelUiOnTheDevice, EffectAndChromaKeyReachTheDevice) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", "[General]\nsdkInitTime=-11\n");
   const int status = run_in_private_netns([&] {
@@ -131,7 +132,7 @@ TEST(PanelUiOnTheDevice, EffectTileReachesTheDevice) {
         << readFile(uiLog);
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 ui_layout_scenarios.py "
-        << "effect_tile_to_the_device --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log "
+        << "effect_and_chroma_key_to_the_device --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log "
         << simLog << " --ui-log " << uiLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(ui);

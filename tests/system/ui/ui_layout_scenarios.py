@@ -16,6 +16,8 @@ TILE_W, TILE_H, GAP_X, GAP_Y = 364, 200, 22, 15
 EFFECT_TILE = (0x2C, 0x3E, 0x3B)
 EFFECT_TILE_SELECTED = (0x00, 0xB5, 0x78)
 MAIN_MENU_TILE = (0x23, 0x29, 0x2B)
+CHROMA_TILE_SELECTED = (0x78, 0x6C, 0xDF)
+CHROMA_TILE_W, CHROMA_GAP = 175, 16
 
 
 def tile_centre(n, height=TILE_H):
@@ -34,7 +36,7 @@ def until(test, what, seconds=10):
         time.sleep(0.2)
 
 
-def effect_tile_to_the_device(args):
+def effect_and_chroma_key_to_the_device(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     peer = Peer()
     peer.wait_ready()
@@ -57,8 +59,36 @@ def effect_tile_to_the_device(args):
     until(effect, "controld reports effect 6")
     check(peer.peek(18) == 7, "the transition register holds the effect's code 7: %d" % peer.peek(18))
 
+    # Back to the main menu; CHROMA KEY, then the green tile (the fourth).
+    def main_menu():
+        boards.do("panel key %d 1 0" % MENU_KEY)
+        boards.do("panel key %d 2 0" % MENU_KEY)
+        screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 20)
+    green = (MENU_X + 3 * (CHROMA_TILE_W + CHROMA_GAP) + CHROMA_TILE_W // 2, MENU_Y + 100)
+    green_corner = (MENU_X + 3 * (CHROMA_TILE_W + CHROMA_GAP) + CHROMA_TILE_W - 12, MENU_Y + 188)
 
-SCENARIOS = {"effect_tile_to_the_device": effect_tile_to_the_device}
+    def chroma_page():
+        main_menu()
+        screen.touch(*tile_centre(5, 204))
+        # The reset row, below the tiles and the three slider rows.
+        screen.wait_for(lambda raw: near(screen.pixel(raw, MENU_X + 20, 750), (0x30, 0x34, 0x37), 4) and
+                        not near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the chroma key page", 20)
+    chroma_page()
+    screen.touch(*green)
+
+    def key_block():
+        frame, data = peer.read_block(22)
+        return data is not None and data[0] == 1 and data[1] == 3 and data
+    data = until(key_block, "controld keeps the green key")
+    values = [data[4] << 8 | data[5], data[6] << 8 | data[7], data[8] << 8 | data[9]]
+    check(values == [1232, 560, 200], "the green window reaches controld whole: %r" % values)
+    # The reopened page shows what the device reports.
+    chroma_page()
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *green_corner), CHROMA_TILE_SELECTED, 4),
+                    "the reopened page shows the green tile", 10)
+
+
+SCENARIOS = {"effect_and_chroma_key_to_the_device": effect_and_chroma_key_to_the_device}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
