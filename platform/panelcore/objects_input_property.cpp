@@ -37,7 +37,7 @@ void CUiInputSet_VESK_Desktop::getInPropertyForDev(int input) {
 }
 
 void CUiInputSet_VESK_Desktop::setInPropetyInfo(int input, const QVariant& brightnessOrSwitch, int saturation,
-                                                 int contrast, int red, int green, int blue) {
+                                                int contrast, int red, int green, int blue) {
   QVariantList args{input, brightnessOrSwitch};
   const bool isSwitch = brightnessOrSwitch.type() == QVariant::Map;
   if (!isSwitch) args << saturation << contrast << red << green << blue;
@@ -45,7 +45,8 @@ void CUiInputSet_VESK_Desktop::setInPropetyInfo(int input, const QVariant& brigh
   if (!validInput(input)) return;
   int32_t(&values)[ModelKovaQuarn::kPropertyValues] = PanelcoreLink::instance().model().inputProperty[input];
   if (isSwitch) {
-    values[panelcore::kPropertyColourOn] = brightnessOrSwitch.toMap().value(QStringLiteral("colorOnOff")).toInt() ? 1 : 0;
+    values[panelcore::kPropertyColourOn] =
+        brightnessOrSwitch.toMap().value(QStringLiteral("colorOnOff")).toInt() ? 1 : 0;
   } else {
     const int brightness = brightnessOrSwitch.toInt();
     for (int v : {brightness, saturation, contrast})

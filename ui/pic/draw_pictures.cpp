@@ -364,7 +364,8 @@ int main(int argc, char** argv) {
   QTextStream list(&qrc);
   list << "<RCC>\n    <qresource prefix=\"/pic/pic\">\n";
   bool written = true;
-  auto draw = [&](const QString& name, int width, int height, const std::function<void(QPainter&, const QRectF&)>& paint) {
+  auto draw = [&](const QString& name, int width, int height,
+                  const std::function<void(QPainter&, const QRectF&)>& paint) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -379,7 +380,8 @@ int main(int argc, char** argv) {
     }
     list << "        <file alias=\"" << name << "\">" << path << "</file>\n";
   };
-  for (const Picture& picture : kPictures) draw(QLatin1String(picture.name), picture.width, picture.height, picture.draw);
+  for (const Picture& picture : kPictures)
+    draw(QLatin1String(picture.name), picture.width, picture.height, picture.draw);
   addLayoutPictures(draw);
   if (!written) return 1;
   list << "    </qresource>\n</RCC>\n";

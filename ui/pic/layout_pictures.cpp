@@ -107,14 +107,17 @@ void addLayoutPictures(const std::function<void(const QString&, int, int, Draw)>
   });
   add(QStringLiteral("effect_fadeIn.png"), 120, 100, transition([](const QRectF& f) {
         QPainterPath path;
-        for (int i = 0; i < 6; ++i) path.addRect(QRectF(f.left() + i * f.width() / 6, f.top(), f.width() / 12, f.height()));
+        for (int i = 0; i < 6; ++i)
+          path.addRect(QRectF(f.left() + i * f.width() / 6, f.top(), f.width() / 12, f.height()));
         return path;
       }));
-  add(QStringLiteral("effect_tenIn.png"), 120, 100, transition([](const QRectF& f) { return rect(f).subtracted(cross(f, 8)); }));
+  add(QStringLiteral("effect_tenIn.png"), 120, 100,
+      transition([](const QRectF& f) { return rect(f).subtracted(cross(f, 8)); }));
   add(QStringLiteral("effect_tenOut.png"), 120, 100, transition([](const QRectF& f) { return cross(f, 8); }));
   add(QStringLiteral("effect_allIn.png"), 120, 100,
       transition([](const QRectF& f) { return rect(f).subtracted(rect(f.adjusted(18, 14, -18, -14))); }));
-  add(QStringLiteral("effect_allOut.png"), 120, 100, transition([](const QRectF& f) { return rect(f.adjusted(18, 14, -18, -14)); }));
+  add(QStringLiteral("effect_allOut.png"), 120, 100,
+      transition([](const QRectF& f) { return rect(f.adjusted(18, 14, -18, -14)); }));
   add(QStringLiteral("effect_circleOut.png"), 120, 100, transition([](const QRectF& f) {
         QPainterPath path;
         path.addEllipse(f.center(), f.height() / 3, f.height() / 3);
@@ -149,9 +152,9 @@ void addLayoutPictures(const std::function<void(const QString&, int, int, Draw)>
     const char* name;
     QRectF window;
   };
-  static const Tile kTiles[] = {{"pip_left_top", {0, 0, 0.4, 0.4}},        {"pip_right_top", {0.6, 0, 0.4, 0.4}},
-                                {"pip_left_bottom", {0, 0.6, 0.4, 0.4}},    {"pip_right_bottom", {0.6, 0.6, 0.4, 0.4}},
-                                {"pip_center", {0.3, 0.3, 0.4, 0.4}},       {"pip_replace", {0, 0, 1, 1}},
+  static const Tile kTiles[] = {{"pip_left_top", {0, 0, 0.4, 0.4}},      {"pip_right_top", {0.6, 0, 0.4, 0.4}},
+                                {"pip_left_bottom", {0, 0.6, 0.4, 0.4}}, {"pip_right_bottom", {0.6, 0.6, 0.4, 0.4}},
+                                {"pip_center", {0.3, 0.3, 0.4, 0.4}},    {"pip_replace", {0, 0, 1, 1}},
                                 {"pip_double", {0.05, 0.25, 0.42, 0.5}}};
   static const char* const kForms[2] = {".png", "_dis.png"};
   for (const Tile& tile : kTiles)

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeyBlock,
                          ::testing::Values(KeyCase{"1-2-0-0-1984-0-1600-0-200-0", "0102000007c0064000c8"},
                                            KeyCase{"1-1-0-0-400-0-176-0-200-0", "01010000019000b000c8"},
                                            KeyCase{"0-0-0-0-2880-0-0-0-1024-0", "000000000b4000000400"},
-                                           KeyCase{"1-1-0-0-2881-0-0-0-200-0", ""},   // past the hue circle
+                                           KeyCase{"1-1-0-0-2881-0-0-0-200-0", ""},    // past the hue circle
                                            KeyCase{"1-1-0-0-400-0-176-0-1025-0", ""},  // margin too wide
                                            KeyCase{"1-1-0-0-400-0-176-0-200", ""},     // nine fields
                                            KeyCase{"1-1-0-0-4x0-0-176-0-200-0", ""}));
@@ -186,7 +186,7 @@ TEST_F(PageMembers, PropertyBlockKeepsTheReportedConnector) {
   EXPECT_EQ(int(QByteArray::fromHex(sent[0].toLatin1())[28]), 0);
 
   PanelcoreProbe::instance().clearCalls();
-  input.setInPropetyInfo(1, 101, 0, 0, 0, 0, 0);  // brightness past 100
+  input.setInPropetyInfo(1, 101, 0, 0, 0, 0, 0);         // brightness past 100
   input.setInPropetyInfo(4, 50, 50, 50, 128, 128, 128);  // no such HDMI input
   EXPECT_TRUE(payloads(0xF0, 0x09).isEmpty());
 }

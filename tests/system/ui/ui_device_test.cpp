@@ -132,8 +132,8 @@ TEST(PanelUiOnTheDevice, EffectAndChromaKeyReachTheDevice) {
         << readFile(uiLog);
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 ui_layout_scenarios.py "
-        << "effect_and_chroma_key_to_the_device --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log "
-        << simLog << " --ui-log " << uiLog;
+        << "effect_and_chroma_key_to_the_device --display " << display << " --control " << dir
+        << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(ui);
     stop(xvfb);
