@@ -218,8 +218,11 @@ TEST(LinkSystem, BrightnessKeepsAnInputOnItsSdiConnector) {
     source.clear();
     input.getInputSource();
     ASSERT_TRUE(until([&] { return source.size() >= 4; }, 5000)) << readText(log);
-    for (const auto& s : source)
-      if (s[0].toInt() == 1) EXPECT_EQ(s[1].toInt(), 1) << "IN 2 is still on SDI";
+    for (const auto& s : source) {
+      if (s[0].toInt() == 1) {
+        EXPECT_EQ(s[1].toInt(), 1) << "IN 2 is still on SDI";
+      }
+    }
 
     PanelcoreLink::instance().stopNetwork();
   });
