@@ -78,7 +78,7 @@ WindowTestCase {
             f_key(UiprocEnum.E_KEY_ZOOM_OUT, 16)
             f_key(UiprocEnum.E_KEY_ZOOM_OUT, 16)
             f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
-            wait(600)
+            tryVerify(function () { return f_callsOf("uiprocScene.setLayerParam").length > 0 }, 10000)
         } else if (d.tag === "typed") {
             var field = findChild(page, "value0")
             field.forceActiveFocus()
@@ -88,7 +88,7 @@ WindowTestCase {
         } else {
             window.gIsTisk = true
             page.f_knobMenuRightClicked(9)
-            wait(600)
+            tryVerify(function () { return f_callsOf("uiprocScene.setLayerParam").length > 0 }, 10000)
         }
         compare(page.crop[0], 1520)
         var sent = f_callsOf("uiprocScene.setLayerParam")
