@@ -645,6 +645,31 @@ ApplicationWindow {
         }
     }
 
+    // The configured transition wins over a mode or time the device reports
+    // on its own (unless a scene loop drives the transitions).
+    Connections {
+        target: kvuiproc.uiprocTrans
+        function onUpdateWorkModel(index) {
+            effectMode = index
+            var mode = kvuiproc.uiprocTrans.getEffectModeConfig()
+            if (mode !== -1 && mode !== effectMode && !sceneLoopFlag) {
+                effectMode = mode
+                kvuiproc.uiprocTrans.setWorkModel(mode)
+                realEffectMode = mode
+                isPGMFirstClick = false
+            }
+        }
+        function onUpdateEffectTime(value) {
+            effectTime = value
+            var time = kvuiproc.uiprocTrans.getEffectTimeConfig()
+            if (time !== -1 && time !== effectTime && !sceneLoopFlag) {
+                effectTime = time
+                kvuiproc.uiprocTrans.setEffectTime(time * 100)
+            }
+        }
+        function onUpdateSetWorkModelFinish(model) { kvuiproc.uiprocSwitch.getLayerABInputInfo() }
+    }
+
     Connections {
         target: messageBox
         function onMessageOK(id) {

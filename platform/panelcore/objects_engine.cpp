@@ -54,7 +54,10 @@ void UiprocDealSdk::setStreamEnable(bool on) {
 
 void UiprocDealSdk::changeInput5Source(int source) {
   call("changeInput5Source", {source});
+  // Input 5 carries one thing: the USB camera runs only for UVC, and a web
+  // page overlay ends when another source takes its place.
   castkit_uvc_camera_enable(source == 1);
+  if (source != 3) castkit_stop_html_overlay();
 }
 
 void UiprocDealStream::setStreamUrlList(const QVariant& urls) {

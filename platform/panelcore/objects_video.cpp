@@ -350,21 +350,6 @@ void UiprocScene::getDskPara() {
   vesk().getDskPara(kTimeoutMs);
 }
 
-void UiprocScene::setDskPara(const QString& text) {
-  call("setDskPara", {text});
-  const QStringList fields = text.split(QLatin1Char('-'));
-  if (fields.size() != 10) return;
-  ModelScene& scene = PanelcoreLink::instance().scene();
-  scene.timeoutMs = kTimeoutMs;
-  for (int i = 0; i < 10; ++i) {
-    bool ok = false;
-    const int v = fields[i].toInt(&ok);
-    if (!ok) return;
-    scene.dskRecords[0][i] = v;
-  }
-  vesk().setDskPara(scene);
-}
-
 void UiprocScene::getCurrSceneIndexFromDev() {
   call("getCurrSceneIndexFromDev");
   vesk().getCurrSceneIndex(kTimeoutMs);

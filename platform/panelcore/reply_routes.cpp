@@ -58,6 +58,7 @@ void routeReply(const model_Protocoldata& reply) {
   for (const ReplyRoute& route : kReplyRoutes)
     if (route.command == reply.command && (route.subCommand == kAnySub || route.subCommand == reply.subCommand))
       route.route(reply);
+  routePageReply(reply);
 }
 
 void routeNotification(int command, int subCommand, int, int d1, int) {

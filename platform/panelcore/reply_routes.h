@@ -8,5 +8,7 @@ namespace panelcore {
 
 void routeReply(const model_Protocoldata& reply);
 void routeNotification(int command, int subCommand, int d0, int d1, int d2);
+// Answers of the transition, chroma key and input pages (reply_routes_pages.cpp).
+void routePageReply(const model_Protocoldata& reply);
 
 }  // namespace panelcore

@@ -186,6 +186,10 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getLayerABInputInfo();
   // T-bar position from remote control.
   Q_INVOKABLE void updateTBarValueFromYarro(int value, bool send);
+
+ signals:
+  // The PIP model in force (answer of getPIPmodel and setPIPmodel).
+  void updatePIPModel(int model);
 };
 
 // Audio mixer and effects: requests, answered through the window's handlers.
@@ -220,6 +224,16 @@ class CUiTransSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setEffectModeConfig(int mode);
   Q_INVOKABLE int getEffectTimeConfig();
   Q_INVOKABLE void setEffectTimeConfig(int time);
+  // Transition pages (objects_transition.cpp): the device's effect code; the
+  // time is answered in tenths of a second.
+  Q_INVOKABLE void setEffectMode(int code);
+  Q_INVOKABLE void getEffectTime();
+
+ signals:
+  void updateEffectMode(int index);
+  void updateEffectTime(int value);
+  void updateWorkModel(int index);
+  void updateSetWorkModelFinish(int model);
 };
 
 // Inputs and sources.
@@ -236,9 +250,22 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setSignalStill(int slot, const QString& path);
   // {mediaIndex, cpation, background, logo}: input 5's kind and the picture files.
   Q_INVOKABLE QVariantMap getSignalSource(int kind);
+  // Input pages (objects_input_property.cpp): the picture adjustment of HDMI
+  // inputs 0..3 and their connector (0 HDMI, 1 SDI).
+  Q_INVOKABLE void getInPropertyForDev(int input);
+  // (input, brightness, saturation, contrast, red, green, blue), or (input, {colorOnOff}).
+  Q_INVOKABLE void setInPropetyInfo(int input, const QVariant& brightnessOrSwitch, int saturation = -1,
+                                    int contrast = -1, int red = -1, int green = -1, int blue = -1);
+  Q_INVOKABLE void getInputSource();
+  Q_INVOKABLE void setInputSource(int input, int connector);
+  // The format an input receives, answered by updateInputFormat("WxH@rate", port).
+  Q_INVOKABLE void getInputFormat(int port);
 
  signals:
   void sigMsgBgUrlEmpty();
+  void sigInputProperty(int nInputIndex, const QVariant& jsonObj);
+  void sigUpdateInputSource(int input, int source);
+  void updateInputFormat(const QString& format, int port);
 };
 
 // Outputs, stream.
@@ -338,8 +365,13 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void setCurrSceneIndex(int index);
   Q_INVOKABLE void getSceneControlTime();
   Q_INVOKABLE void getSceneControlOnOff();
+  // Chroma key on or off, keeping its colour window (objects_chroma.cpp).
+  Q_INVOKABLE void setDSKOnOff(bool on);
 
  signals:
+  // The chroma key as the device reports it: ten numbers joined by "-", each
+  // window value as a low and a high byte.
+  void updateDskInfo(const QString& args);
   // A layer A (0) or B (1) record as the device reports it.
   void updateLayerInfo(const QVariant& record, int layer);
 };
@@ -395,6 +427,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setButtonColor(int key, int red, int green, int blue, bool send = false);
   // One key's colour ("#RRGGBB"), sent at once.
   Q_INVOKABLE void setButtonColorByIndex(int key, const QString& colour);
+  // Key LED brightness 0..100 (objects_key_colour.cpp).
+  Q_INVOKABLE void setButtonBrightness(int brightness);
   Q_INVOKABLE void setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send);
   // Lamp on or off (keeps the colour); sent at once.
   Q_INVOKABLE void setButtonColorOpen(int key, bool on);
@@ -472,6 +506,9 @@ class UiprocPublic : public UiprocObject {
 class UiprocVideoSet : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocVideoSet)
+ public:
+  // 0x00 stops the media player (objects_input_property.cpp).
+  Q_INVOKABLE void setPlayState(int state);
 };
 
 // Stream URLs, stream time.

@@ -29,4 +29,9 @@ QtObject {
             return null
         return {"width": w, "height": h}
     }
+
+    // Operation mode 0 direct, 1 T-bar: sent, stored and taken as the mode in force.
+    function f_dealChangeOperationMode(mode) {
+        mainWindow.windowRemote.f_changeOperationMode(mode)
+    }
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "layout_pictures.h"
+
 namespace {
 
 const QColor kWhite(255, 255, 255);
@@ -375,21 +377,27 @@ int main(int argc, char** argv) {
   if (!out.mkpath(QStringLiteral("pic")) || !qrc.open(QIODevice::WriteOnly)) return 1;
   QTextStream list(&qrc);
   list << "<RCC>\n    <qresource prefix=\"/pic/pic\">\n";
-  for (const Picture& picture : kPictures) {
-    QImage image(picture.width, picture.height, QImage::Format_ARGB32_Premultiplied);
+  bool written = true;
+  auto draw = [&](const QString& name, int width, int height,
+                  const std::function<void(QPainter&, const QRectF&)>& paint) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    picture.draw(painter, QRectF(0, 0, picture.width, picture.height));
+    paint(painter, QRectF(0, 0, width, height));
     painter.end();
-    const QString path = QStringLiteral("pic/") + QLatin1String(picture.name);
+    const QString path = QStringLiteral("pic/") + name;
     out.mkpath(QFileInfo(out.filePath(path)).path());
     if (!image.save(out.filePath(path), "PNG")) {
       fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(path));
-      return 1;
+      written = false;
     }
-    list << "        <file alias=\"" << picture.name << "\">" << path << "</file>\n";
-  }
+    list << "        <file alias=\"" << name << "\">" << path << "</file>\n";
+  };
+  for (const Picture& picture : kPictures)
+    draw(QLatin1String(picture.name), picture.width, picture.height, picture.draw);
+  addLayoutPictures(draw);
+  if (!written) return 1;
   list << "    </qresource>\n</RCC>\n";
   return 0;
 }

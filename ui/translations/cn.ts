@@ -61,6 +61,25 @@
     </message>
 </context>
 <context>
+    <name>KeyColorForm_Setting</name>
+    <message>
+        <source>Tip: 
+1. Tap the optional button in the panel diagram
+2. Change the color according to your preference</source>
+        <translation>提示：
+1. 点击面板图中的按键
+2. 按喜好更改颜色</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>KeyboardNumber</name>
     <message>
         <source>Save</source>
@@ -209,6 +228,99 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Cutout</name>
+    <message>
+        <source>Max</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>Margin</source>
+        <translation>边缘</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>orange</source>
+        <translation>橙色</translation>
+    </message>
+    <message>
+        <source>blue</source>
+        <translation>蓝色</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>绿色</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Effect</name>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Fast</source>
+        <translation>快速</translation>
+    </message>
+    <message>
+        <source>T-Bar</source>
+        <translation>推杆</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Input_Property</name>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>饱和度</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>输入</translation>
+    </message>
+    <message>
+        <source>Switch</source>
+        <translation>开关</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_MessageBox</name>
     <message>
         <source>Cancel</source>
@@ -229,6 +341,55 @@
     <message>
         <source>Done</source>
         <translation>完成</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_PIP</name>
+    <message>
+        <source>SCALE</source>
+        <translation>缩放</translation>
+    </message>
+    <message>
+        <source>CROP</source>
+        <translation>裁剪</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_PIP_Setting</name>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>高度</translation>
+    </message>
+    <message>
+        <source>H Pos</source>
+        <translation>水平位置</translation>
+    </message>
+    <message>
+        <source>V Pos</source>
+        <translation>垂直位置</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>缩放</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_InputSource</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Goto MediaForm?</source>
+        <translation>前往素材库？</translation>
     </message>
 </context>
 <context>

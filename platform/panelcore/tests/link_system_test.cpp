@@ -186,4 +186,47 @@ TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
   EXPECT_EQ(status, 0);
 }
 
+// An input switched to its SDI connector stays there when its picture is
+// adjusted: the property block carries the connector controld reported.
+TEST(LinkSystem, BrightnessKeepsAnInputOnItsSdiConnector) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
+    setenv("DEVICE_SIM", "1", 1);
+    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
+    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << sim.log();
+    PeerProcess controld({CONTROLD_PATH}, log);
+    ASSERT_TRUE(controldAnswers(15000)) << readText(log);
+
+    ensureTestApp();
+    CUiInputSet_VESK_Desktop input;
+    input.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy property(&input, &CUiInputSet_VESK_Desktop::sigInputProperty);
+    QSignalSpy source(&input, &CUiInputSet_VESK_Desktop::sigUpdateInputSource);
+
+    input.setInputSource(1, 1);  // IN 2 to SDI
+    ASSERT_TRUE(until([&] { return source.size() >= 1; }, 5000)) << readText(log);
+    EXPECT_EQ(source.last()[1].toInt(), 1);
+    input.getInPropertyForDev(1);
+    ASSERT_TRUE(until([&] { return property.size() >= 1; }, 5000)) << readText(log);
+    input.setInPropetyInfo(1, 70, 50, 50, 128, 128, 128);
+    property.clear();
+    input.getInPropertyForDev(1);
+    ASSERT_TRUE(until([&] { return property.size() >= 1; }, 5000)) << readText(log);
+    EXPECT_EQ(property.last()[1].toMap()["brightness"].toInt(), 70);
+    source.clear();
+    input.getInputSource();
+    ASSERT_TRUE(until([&] { return source.size() >= 4; }, 5000)) << readText(log);
+    for (const auto& s : source) {
+      if (s[0].toInt() == 1) {
+        EXPECT_EQ(s[1].toInt(), 1) << "IN 2 is still on SDI";
+      }
+    }
+
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace

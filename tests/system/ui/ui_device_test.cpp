@@ -79,9 +79,10 @@ pid_t startXvfb(const std::string& log, std::string* display) {
   return pid;
 }
 
-// Runs one scenario of ui_scenarios.py against controld, the simulated boards
-// and panelui (with `ini` as its stored settings).
-void runScenario(const std::string& scenario, const std::string& ini) {
+// Runs one scenario of a scenario script (ui_scenarios.py unless named)
+// against controld, the simulated boards and panelui (with `ini` as its
+// stored settings).
+void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py") {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
   const int status = run_in_private_netns([&] {
@@ -97,16 +98,20 @@ void runScenario(const std::string& scenario, const std::string& ini) {
                      {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
-        << readFile(uiLog) << "\nXvfb on " << display << ":\n" << readFile(dir + "/xvfb.log");
+        << readFile(uiLog) << "\nXvfb on " << display << ":\n"
+        << readFile(dir + "/xvfb.log");
     std::ostringstream cmd;
-    cmd << "cd " << PEER_DIR << " && python3 ui_scenarios.py " << scenario << " --display " << display
-        << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog;
+    cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 " << script << " " << scenario
+        << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
+        << uiLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(ui);
     stop(xvfb);
     stop(controld);
     stop(sim);
-    EXPECT_EQ(rc, 0) << "panelui:\n" << readFile(uiLog) << "\ncontrold:\n" << readFile(log) << "\nboards:\n"
+    EXPECT_EQ(rc, 0) << "panelui:\n"
+                     << readFile(uiLog) << "\ncontrold:\n"
+                     << readFile(log) << "\nboards:\n"
                      << readFile(simLog);
   });
   EXPECT_EQ(status, 0);
@@ -120,6 +125,13 @@ TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
 // on the device and lights F3 green on the panel.
 TEST(PanelUiOnTheDevice, HomeTileSetsThePresetSourceAndTheF3Led) {
   runScenario("home_tile_preset_and_f3_led", "[General]\nsdkInitTime=-11\n");
+}
+
+// The transition and chroma key pages on the device: a touched effect tile
+// and colour tile reach controld, which an independent client reads back
+// (ui_layout_scenarios.py); the reopened chroma key page shows the report.
+TEST(PanelUiOnTheDevice, EffectAndChromaKeyReachTheDevice) {
+  runScenario("effect_and_chroma_key_to_the_device", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
 }  // namespace

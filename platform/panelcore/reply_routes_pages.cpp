@@ -1,0 +1,113 @@
+// Answers the transition, chroma key and input pages handle.
+#include <QStringList>
+
+#include "input_property.h"
+#include "output_formats.h"
+#include "panelcore_link.h"
+#include "reply_routes.h"
+
+namespace panelcore {
+namespace {
+
+constexpr int kHdmiInputs = 4;
+
+template <typename... Args>
+void emitSignal(const char* type, const char* signal, Args... args) {
+  for (QObject* object : PanelcoreLink::instance().attachedObjects(type))
+    QMetaObject::invokeMethod(object, signal, args...);
+}
+
+void transition(const model_Protocoldata& r) {
+  const char* trans = "CUiTransSet_VESK_Desktop";
+  switch (r.subCommand) {
+    case 0x06:
+    case 0x07:
+      emitSignal(trans, "updateEffectMode", Q_ARG(int, r.param1));
+      break;
+    case 0x0A:
+    case 0x0B: {
+      const int ms = r.param1 | r.param2 << 8;
+      emitSignal(trans, "updateEffectTime", Q_ARG(int, (ms + 50) / 100));
+      break;
+    }
+    case 0x12:
+      emitSignal(trans, "updateWorkModel", Q_ARG(int, r.param1));
+      emitSignal(trans, "updateSetWorkModelFinish", Q_ARG(int, r.param1));
+      break;
+    case 0x13:
+      emitSignal(trans, "updateWorkModel", Q_ARG(int, r.param1));
+      break;
+    default:
+      break;
+  }
+}
+
+// The key block as the switcher reports it: each window value high byte
+// first. The page reads a value as its (high, low) fields 6 and 5 (8 and 7,
+// 10 and 9), so the text carries the low byte first.
+void chromaKey(const model_Protocoldata& r) {
+  if (r.payload.size() < 10) return;
+  int32_t(&record)[10] = PanelcoreLink::instance().scene().dskRecords[0];
+  QStringList fields;
+  for (int i = 0; i < 10; ++i) {
+    record[i] = uint8_t(r.payload[i]);
+    const int at = i < 4 ? i : (i % 2 == 0 ? i + 1 : i - 1);
+    fields.append(QString::number(uint8_t(r.payload[at])));
+  }
+  emitSignal("UiprocScene", "updateDskInfo", Q_ARG(QString, fields.join(QLatin1Char('-'))));
+}
+
+void inputProperty(const model_Protocoldata& r) {
+  if (r.param1 >= kHdmiInputs) return;
+  int32_t(&values)[ModelKovaQuarn::kPropertyValues] = PanelcoreLink::instance().model().inputProperty[r.param1];
+  if (!readPropertyReport(r.payload, values)) return;
+  emitSignal("CUiInputSet_VESK_Desktop", "sigInputProperty", Q_ARG(int, r.param1),
+             Q_ARG(QVariant, propertyRecord(values)));
+}
+
+void inputConnector(const model_Protocoldata& r) {
+  if (r.param1 >= kHdmiInputs || r.param2 > 1) return;
+  PanelcoreLink::instance().model().inputProperty[r.param1][kPropertyConnector] = r.param2;
+  emitSignal("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", Q_ARG(int, r.param1), Q_ARG(int, r.param2));
+}
+
+// The format an input receives: the same format numbers as the output's.
+void inputFormat(const model_Protocoldata& r) {
+  const QString text = outputFormatText(r.param2);
+  if (!text.isEmpty())
+    emitSignal("CUiInputSet_VESK_Desktop", "updateInputFormat", Q_ARG(QString, text), Q_ARG(int, r.param1));
+}
+
+}  // namespace
+
+bool readPropertyReport(const QByteArray& block, int32_t (&values)[ModelKovaQuarn::kPropertyValues]) {
+  if (block.size() < 29) return false;
+  const auto byte = [&block](int i) { return int(uint8_t(block[i])); };
+  for (int i = 0; i < 8; ++i) values[i] = byte(2 * i) | byte(2 * i + 1) << 8;
+  for (int i = 8; i <= 19; ++i)
+    if (i != kPropertyConnector) values[i] = byte(8 + i);
+  values[kPropertyColourOn] = byte(28);
+  return true;
+}
+
+QVariantMap propertyRecord(const int32_t (&values)[ModelKovaQuarn::kPropertyValues]) {
+  return {{QStringLiteral("brightness"), values[kPropertyBrightness]},
+          {QStringLiteral("saturation"), values[kPropertySaturation]},
+          {QStringLiteral("contrast"), values[kPropertyContrast]},
+          {QStringLiteral("r"), values[kPropertyRed]},
+          {QStringLiteral("g"), values[kPropertyGreen]},
+          {QStringLiteral("b"), values[kPropertyBlue]},
+          {QStringLiteral("colorOnOff"), values[kPropertyColourOn]}};
+}
+
+void routePageReply(const model_Protocoldata& reply) {
+  if (reply.command == 0x78) transition(reply);
+  if (reply.command == 0xF1 && reply.subCommand == 0x16) chromaKey(reply);
+  if (reply.command == 0xF1 && reply.subCommand == 0x09) inputProperty(reply);
+  if (reply.command == 0x73 && reply.subCommand == 0x01) inputFormat(reply);
+  if (reply.command == 0x75 && (reply.subCommand == 0x1E || reply.subCommand == 0x1F))
+    emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", Q_ARG(int, reply.param2));
+  if (reply.command == 0x73 && (reply.subCommand == 0x18 || reply.subCommand == 0x19)) inputConnector(reply);
+}
+
+}  // namespace panelcore

@@ -1,0 +1,9 @@
+// Pictures of the transition, layout, chroma-key and key-colour pages.
+#pragma once
+#include <QPainter>
+#include <QString>
+#include <functional>
+
+// Calls `add` with the path under pic/pic, the size and the drawing of each.
+void addLayoutPictures(
+    const std::function<void(const QString&, int, int, std::function<void(QPainter&, const QRectF&)>)>& add);

@@ -1,0 +1,156 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// The layer window page: the crop window stays inside the source by every
+// input path, the zoom row sends the window it shows at any output shape,
+// reports fill the rows, and logo positions stop at the output's edge.
+WindowTestCase {
+    name: "PipSetting"
+
+    property var page: null
+
+    function f_page(type, W, H, layers) {
+        f_window()
+        window.resolution_W = W || 1920
+        window.resolution_H = H || 1080
+        window.layerList = layers || [0, 0, 0, 1, 2, 0]
+        var info = window.mLayerInfo
+        info.layerPstArr = [window.f_newLayerRecord(), window.f_newLayerRecord()]
+        info.layerLogo = {"scaleX": 10, "scaleY": 20, "scaleW": 200, "scaleH": 100, "cropX": 0, "cropY": 0,
+                          "cropW": 0, "cropH": 0, "onOff": 1, "selIndex": 1}
+        window.mLayerInfo = info
+        window.f_loadMenu("qrc:/MenuForm_PIP.qml")
+        window.f_loadMenu("qrc:/MenuForm_PIP_Setting.qml")
+        page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_PIP_Setting")
+        page.f_initType(type)
+        wait(0)  // the other list's rows go
+        f_clearCalls()
+    }
+
+    function f_report(rec) {
+        var full = {"scaleX": 0, "scaleY": 0, "scaleW": 1920, "scaleH": 1080, "cropX": 400, "cropY": 0,
+                    "cropW": 1000, "cropH": 1080, "onOff": 1, "selIndex": 0}
+        for (var k in rec || {})
+            full[k] = rec[k]
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLayerInfo", [full, 0]))
+    }
+
+    function test_opening_asks_for_layer_output_and_source() {
+        f_window()
+        window.layerPstA = 2
+        window.f_loadMenu("qrc:/MenuForm_PIP_Setting.qml")
+        var calls = f_calls()
+        verify(calls.indexOf("uiprocScene.getLayerParam(4)") >= 0, calls)
+        verify(calls.indexOf("uiprocOutput.getOutputFormat()") >= 0, calls)
+        verify(calls.indexOf("uiprocInput.getInputFormat(2)") >= 0, calls)
+    }
+
+    function test_report_fills_the_rows() {
+        f_page(0)
+        f_report({"scaleX": 11, "scaleY": 22, "scaleW": 640, "scaleH": 360})
+        compare(page.scale, [640, 360, 11, 22, 360])
+        compare(page.crop, [1000, 1080, 400, 0])
+    }
+
+    function test_crop_width_stays_inside_the_source_data() {
+        return [{"tag": "drag"}, {"tag": "arrows"}, {"tag": "zoom"}, {"tag": "typed"}, {"tag": "knob"}]
+    }
+
+    // H Pos 400 of a 1920 wide source: Width never passes 1520 nor goes below 10.
+    function test_crop_width_stays_inside_the_source(d) {
+        f_page(1)
+        f_report({"cropX": 400, "cropW": 1515})
+        if (d.tag === "drag") {
+            var slider = findChild(page, "slider0")
+            mousePress(slider, slider.width - 2, slider.height / 2)
+            mouseMove(slider, slider.width - 1, slider.height / 2)
+            mouseRelease(slider, slider.width - 1, slider.height / 2)
+        } else if (d.tag === "arrows") {
+            var up = findChild(page, "up0")
+            mousePress(up, 5, 5)
+            wait(2500)
+            mouseRelease(up, 5, 5)
+        } else if (d.tag === "zoom") {
+            f_key(UiprocEnum.E_KEY_F3, 1)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 16)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 16)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+            tryVerify(function () { return f_callsOf("uiprocScene.setLayerParam").length > 0 }, 10000)
+        } else if (d.tag === "typed") {
+            var field = findChild(page, "value0")
+            field.forceActiveFocus()
+            field.text = "1900"
+            field.focus = false
+            window.contentItem.forceActiveFocus()
+        } else {
+            window.gIsTisk = true
+            page.f_knobMenuRightClicked(9)
+            tryVerify(function () { return f_callsOf("uiprocScene.setLayerParam").length > 0 }, 10000)
+        }
+        compare(page.crop[0], 1520)
+        var sent = f_callsOf("uiprocScene.setLayerParam")
+        verify(sent.length >= 1, d.tag)
+        verify(sent[sent.length - 1].indexOf("cropW: 1520") > 0, sent[sent.length - 1])
+        // and down to the floor of 10
+        page.f_apply(0, -50)
+        compare(page.crop[0], 10)
+        page.f_apply(2, 5000)
+        compare(page.crop[2], 1910)
+    }
+
+    function test_zoom_row_sends_the_window_shown_data() {
+        return [
+            {"tag": "1920x1080 at 540", "W": 1920, "H": 1080, "v": 540, "w": 960, "shown": "960*540"},
+            {"tag": "1280x1024 at 540", "W": 1280, "H": 1024, "v": 540, "w": 675, "shown": "675*540"},
+            {"tag": "1080x1920 at 1920", "W": 1080, "H": 1920, "v": 1920, "w": 1080, "shown": "1080*1920"}
+        ]
+    }
+
+    function test_zoom_row_sends_the_window_shown(d) {
+        f_page(0, d.W, d.H)
+        page.f_apply(4, d.v)
+        compare(findChild(page, "value4").text, d.shown)
+        compare([page.scale[0], page.scale[1]], [d.w, d.v])
+        var rec = window.mLayerInfo.layerPstArr[0]
+        compare([rec.scaleW, rec.scaleH], [d.w, d.v])
+        verify(rec.scaleW <= d.W)
+    }
+
+    function test_output_format_sets_the_maxima() {
+        f_page(0)
+        verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateOutFormat", ["1280x720@60", true]))
+        compare([page.rows[0].max, page.rows[1].max, page.rows[2].max, page.rows[3].max, page.rows[4].max],
+                [1280, 720, 1280, 720, 720])
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "updateInputFormat", ["1280x720@60", 0]))
+        page.f_initType(1)
+        compare([page.rows[0].max, page.rows[2].max], [1280, 1280])
+    }
+
+    function test_reset_data() {
+        return [{"tag": "scale", "type": 0}, {"tag": "crop", "type": 1}]
+    }
+
+    function test_reset(d) {
+        f_page(d.type, 1280, 720)
+        f_report({"scaleX": 5, "scaleY": 6, "scaleW": 100, "scaleH": 50, "cropX": 7, "cropY": 8, "cropW": 90, "cropH": 40})
+        var reset = findChild(page, "resetButton")
+        mouseClick(reset, reset.width / 2, reset.height / 2)
+        if (d.type === 0)
+            compare(page.scale.slice(0, 4), [1280, 720, 0, 0])
+        else
+            compare(page.crop, [1920, 1080, 0, 0])
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 1)
+    }
+
+    // The logo stops where it touches the output's right and bottom edges.
+    function test_logo_positions_stop_at_the_output_edge() {
+        f_page(0, 1280, 720, [0, 0, 2, 1, 1, 0])
+        compare(page.rows.length, 2)
+        compare([page.rows[0].max, page.rows[1].max], [1080, 620])
+        page.f_apply(0, 5000)
+        compare(f_callsOf("uiprocLogo.setMaterialPosX"), ["uiprocLogo.setMaterialPosX(2, 1080)"])
+    }
+}
