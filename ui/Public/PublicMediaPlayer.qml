@@ -25,6 +25,8 @@ FlatBgForm {
     property bool isLoading: false
     property bool isEnded: false
     property bool isStopPending: false
+    // Answers are taken only for this page's own requests.
+    property bool isStartPending: false
     property int waitFrame: 1
     property int sub5Random: 0
     property string fileName: "mp4"
@@ -103,6 +105,7 @@ FlatBgForm {
         fileName = kvuiproc.uiprocPublic.getFileName(item.fileName).fileName
         isEnded = false
         position = 0
+        isStartPending = true
         if (isVideo) {
             nDuration = kvuiproc.uiprocVideo.getVideoFileDurationByPath(path)
             kvuiproc.uiprocInput.setSignalSource(K.E_SIGNAL_VIDEO1, item.index + 1, path)
@@ -115,6 +118,7 @@ FlatBgForm {
     }
 
     function f_started(ret) {
+        isStartPending = false
         if (ret > 0) {
             positionSlider.maximumValue = lengthSeconds
             positionSlider.value = 0
@@ -259,7 +263,7 @@ FlatBgForm {
             player.f_start(player.selItemObj)
         }
         function onSigVideoPlayStart(ret) {
-            if (!player.isVideo)
+            if (!player.isVideo || !player.isStartPending)
                 return
             kvuiproc.uiprocVideo.setIsLoading(false)
             player.isLoading = false
@@ -269,7 +273,7 @@ FlatBgForm {
         function onSigVideoPlayState(ret) { if (player.isVideo) player.f_playState(ret) }
         function onSigVideoPlayPosChangeFinish() { if (player.isVideo) player.isUpdateSliderPos = true }
         function onSigAudioPlayStart(ret) {
-            if (player.isVideo)
+            if (player.isVideo || !player.isStartPending)
                 return
             player.f_started(ret)
             if (ret > 0)
