@@ -431,15 +431,15 @@ FlatBgForm {
         id: slotGrid
         objectName: "materialSlots"
         x: 1115
-        y: 60
+        y: 40
         columns: 2
-        spacing: 30
+        spacing: 24
         Repeater {
             model: slotModel
             Rectangle {
                 objectName: "materialSlot" + (index + 1)
                 width: 370
-                height: 208
+                height: 200
                 color: form.isNdi && address !== "" ? "black" : "#FF303437"
                 border.width: index === form.curSourceIndex || index === form.devIndex ? 10 : 2
                 border.color: index === form.curSourceIndex ? "#FF00B578"
