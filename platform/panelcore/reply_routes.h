@@ -8,5 +8,7 @@ namespace panelcore {
 
 void routeReply(const model_Protocoldata& reply);
 void routeNotification(int command, int subCommand, int d0, int d1, int d2);
+// The media library's picture-layer replies (reply_routes_media.cpp); false for others.
+bool routeMediaReply(const model_Protocoldata& reply);
 
 }  // namespace panelcore
