@@ -10,6 +10,7 @@
 
 #include "castkit_api.h"
 #include "delayed_playback.h"
+#include "device_model.h"
 #include "device_root.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
@@ -25,6 +26,7 @@ class MediaTest : public ::testing::Test {
   void SetUp() override {
     ensureTestApp();
     PanelcoreProbe::instance().clear();
+    panelcore::forget();
   }
   void TearDown() override { PanelcoreProbe::instance().clear(); }
 
@@ -123,6 +125,24 @@ TEST_F(MediaTest, CopyIntoTheDevice) {
   EXPECT_TRUE(copy.value("filePath").toString().startsWith(QString::fromStdString(root_.root())));
   // A file that is not there: no copy, and the page takes it as a failed conversion.
   EXPECT_TRUE(pub.cpoyFiletoLocalPath(UiprocEnum::E_METERIAL_LOGO, "gone.png", folder).isEmpty());
+}
+
+// The home page's picture tiles show the picture of the slot each layer uses;
+// the players' files are kept beside them.
+TEST_F(MediaTest, SourcesNameTheSlotsInUse) {
+  CUiInputSet_VESK_Desktop input;
+  input.setSignalBackground(2, "/usr/sddata/material/0/b.bmp");
+  input.setSignalLOGO(2, "/usr/sddata/material/1/l.png");
+  input.setSignalSource(UiprocEnum::E_SIGNAL_BACKGROUND, 2);
+  input.setSignalSource(UiprocEnum::E_SIGNAL_LOGO, 3);
+  input.setSignalSource(UiprocEnum::E_SIGNAL_VIDEO1, 4, "/disk/v.mp4");
+  const QVariantMap source = input.getSignalSource(UiprocEnum::E_SIGNAL_MEDIA);
+  EXPECT_EQ(source["background"].toString(), "/usr/sddata/material/0/b.bmp");
+  EXPECT_EQ(source["logo"].toString(), "") << "logo slot 3 is empty";
+  EXPECT_EQ(source["video1"].toString(), "/disk/v.mp4");
+  EXPECT_EQ(source["video1Index"].toInt(), 4);
+  input.setSignalSource(UiprocEnum::E_SIGNAL_VIDEO1, -1, "");
+  EXPECT_EQ(input.getSignalSource(UiprocEnum::E_SIGNAL_VIDEO1)["video1"].toString(), "");
 }
 
 // Every request is answered, also when the engine refuses.
