@@ -2,6 +2,7 @@
 // players, NDI sources for the fifth input and the delayed replay. Calls that
 // wait on the engine run on a worker; every request gets its answer.
 #include <QFileInfo>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -46,6 +47,16 @@ int nextFile(const QString& path, int kind, QString* next) {
   *next = folder + names[index];
   return index;
 }
+
+// The engine's song player keeps its thread until it is stopped: a process
+// that started a song stops it before it ends (this library's statics go
+// before the engine's).
+struct SongPlayerAtExit {
+  std::atomic<bool> started{false};
+  ~SongPlayerAtExit() {
+    if (started.load()) castkit_stop_play_audio_file();
+  }
+} g_songPlayer;
 
 }  // namespace
 
@@ -218,6 +229,7 @@ void UiprocAudioPlay::startPlay(const QString& path, int durationMs) {
       this,
       [bytes] {
         castkit_stop_play_audio_file();
+        g_songPlayer.started.store(true);
         std::vector<char> copy(bytes.begin(), bytes.end());
         copy.push_back('\0');
         return castkit_start_play_audio_file(copy.data()) ? 1 : 0;
