@@ -10,8 +10,8 @@
 #include <QSaveFile>
 #include <QTime>
 
-#include "devroot.h"
 #include "device_model.h"
+#include "devroot.h"
 #include "media_library.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
@@ -68,8 +68,7 @@ bool writePictureFile(const QString& source, const QString& path, QSize output) 
   reader.setAutoTransform(true);
   QImage image = reader.read();
   if (image.isNull() || path.isEmpty()) return false;
-  if (image.width() > kMaxPictureWidth)
-    image = image.scaled(output, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (image.width() > kMaxPictureWidth) image = image.scaled(output, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   image = image.convertToFormat(QImage::Format_RGB888);
   QDir().mkpath(QFileInfo(path).path());
   QSaveFile file(path);

@@ -1,11 +1,10 @@
 // Replies of the picture layers (0x92 style, on/off and position; 0xF1 0x01
 // records of layers 10-12) as the signals of the media library's slot page.
-#include "reply_routes.h"
-
 #include <QVariantMap>
 
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
+#include "reply_routes.h"
 #include "uiproc_enum.h"
 
 namespace panelcore {
@@ -32,7 +31,7 @@ bool pictureReply(const model_Protocoldata& r) {
   const int kind = kindNibble == 3   ? UiprocEnum::E_METERIAL_LOGO
                    : kindNibble == 4 ? UiprocEnum::E_METERIAL_STILL
                                      : UiprocEnum::E_METERIAL_BG;
-  const int layer = kindNibble == 3 ? UiprocEnum::E_LAYER_LOGO
+  const int layer = kindNibble == 3   ? UiprocEnum::E_LAYER_LOGO
                     : kindNibble == 4 ? UiprocEnum::E_LAYER_STILL
                                       : UiprocEnum::E_LAYER_BG;
   if (r.param1 != 0 && op != 4 && op != 5) return true;  // the programme channel's: not shown
@@ -66,11 +65,17 @@ bool pictureReply(const model_Protocoldata& r) {
 bool pictureLayerRecord(const model_Protocoldata& r) {
   if (r.param1 < 10 || r.param1 > 12 || r.payload.size() < kPictureLayerBytes) return false;
   const QByteArray& b = r.payload;
-  const QVariantMap record{{"cropX", 0},           {"cropY", 0},           {"cropW", le16(b, 4)},
-                           {"cropH", le16(b, 6)},  {"scaleX", le16(b, 8)}, {"scaleY", le16(b, 10)},
-                           {"scaleW", le16(b, 12)}, {"scaleH", le16(b, 14)}, {"selIndex", uint8_t(b[18])},
+  const QVariantMap record{{"cropX", 0},
+                           {"cropY", 0},
+                           {"cropW", le16(b, 4)},
+                           {"cropH", le16(b, 6)},
+                           {"scaleX", le16(b, 8)},
+                           {"scaleY", le16(b, 10)},
+                           {"scaleW", le16(b, 12)},
+                           {"scaleH", le16(b, 14)},
+                           {"selIndex", uint8_t(b[18])},
                            {"onOff", uint8_t(b[19])}};
-  const int layer = r.param1 == 10 ? UiprocEnum::E_LAYER_LOGO
+  const int layer = r.param1 == 10   ? UiprocEnum::E_LAYER_LOGO
                     : r.param1 == 11 ? UiprocEnum::E_LAYER_STILL
                                      : UiprocEnum::E_LAYER_BG;
   emitOnAttached("UiprocScene", "sigLayerInfo", {layer, QVariant(record)});

@@ -291,18 +291,21 @@ void loopIcon(QPainter& p, const QRectF& r, int kind) {
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(r.adjusted(r.width() * 0.2, r.height() * 0.3, -r.width() * 0.2, -r.height() * 0.3), 10, 10);
   if (kind == 1)  // repeat one: a single bar inside the loop
-    p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.4), QPointF(r.center().x(), r.bottom() - r.height() * 0.4));
-  if (kind == 2) p.drawLine(r.topLeft() + QPointF(r.width() * 0.2, r.height() * 0.2),
-                            r.bottomRight() - QPointF(r.width() * 0.2, r.height() * 0.2));
+    p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.4),
+               QPointF(r.center().x(), r.bottom() - r.height() * 0.4));
+  if (kind == 2)
+    p.drawLine(r.topLeft() + QPointF(r.width() * 0.2, r.height() * 0.2),
+               r.bottomRight() - QPointF(r.width() * 0.2, r.height() * 0.2));
 }
 
 void speaker(QPainter& p, const QRectF& r, bool muted) {
   p.setPen(Qt::NoPen);
   p.setBrush(kWhite);
   const double w = r.width(), h = r.height();
-  p.drawPolygon(QPolygonF({QPointF(r.left() + w * 0.15, r.top() + h * 0.38), QPointF(r.left() + w * 0.3, r.top() + h * 0.38),
-                           QPointF(r.left() + w * 0.5, r.top() + h * 0.2), QPointF(r.left() + w * 0.5, r.top() + h * 0.8),
-                           QPointF(r.left() + w * 0.3, r.top() + h * 0.62), QPointF(r.left() + w * 0.15, r.top() + h * 0.62)}));
+  p.drawPolygon(
+      QPolygonF({QPointF(r.left() + w * 0.15, r.top() + h * 0.38), QPointF(r.left() + w * 0.3, r.top() + h * 0.38),
+                 QPointF(r.left() + w * 0.5, r.top() + h * 0.2), QPointF(r.left() + w * 0.5, r.top() + h * 0.8),
+                 QPointF(r.left() + w * 0.3, r.top() + h * 0.62), QPointF(r.left() + w * 0.15, r.top() + h * 0.62)}));
   p.setPen(pen(muted ? QColor(0xE0, 0x20, 0x20) : kWhite, w / 14));
   if (muted) {
     p.drawLine(QPointF(r.left() + w * 0.6, r.top() + h * 0.35), QPointF(r.left() + w * 0.85, r.top() + h * 0.65));
@@ -348,7 +351,8 @@ void warningIcon(QPainter& p, const QRectF& r) {
   p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top() + 2), QPointF(r.right() - 2, r.bottom() - 2),
                            QPointF(r.left() + 2, r.bottom() - 2)}));
   p.setPen(pen(Qt::black, r.width() / 10));
-  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.35), QPointF(r.center().x(), r.top() + r.height() * 0.65));
+  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.35),
+             QPointF(r.center().x(), r.top() + r.height() * 0.65));
   p.drawPoint(QPointF(r.center().x(), r.top() + r.height() * 0.8));
 }
 

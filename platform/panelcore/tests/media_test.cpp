@@ -42,7 +42,7 @@ struct PictureCase {
   int kind;
   int slot;
   int width, height;
-  const char* file;        // the switcher's file under the device root
+  const char* file;  // the switcher's file under the device root
   int fileWidth, fileHeight;
 };
 
@@ -86,13 +86,11 @@ TEST_P(PictureFileTest, PictureBecomesTheSwitchersFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PictureFileTest,
-    ::testing::Values(PictureCase{"Background2", UiprocEnum::E_METERIAL_BG, 2, 64, 36, "/usr/sddata/Background/BKG_002.bin",
-                                  64, 36},
-                      PictureCase{"Overlay8", UiprocEnum::E_METERIAL_STILL, 8, 400, 200, "/usr/sddata/Still/STILL_008.bin",
-                                  400, 200},
-                      // Wider than the switcher takes: scaled to the output (1920x1080 here).
-                      PictureCase{"WideLogo3", UiprocEnum::E_METERIAL_LOGO, 3, 3000, 100, "/usr/sddata/LOGO/LOGO_003.bin",
-                                  1920, 64}),
+    ::testing::Values(
+        PictureCase{"Background2", UiprocEnum::E_METERIAL_BG, 2, 64, 36, "/usr/sddata/Background/BKG_002.bin", 64, 36},
+        PictureCase{"Overlay8", UiprocEnum::E_METERIAL_STILL, 8, 400, 200, "/usr/sddata/Still/STILL_008.bin", 400, 200},
+        // Wider than the switcher takes: scaled to the output (1920x1080 here).
+        PictureCase{"WideLogo3", UiprocEnum::E_METERIAL_LOGO, 3, 3000, 100, "/usr/sddata/LOGO/LOGO_003.bin", 1920, 64}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MediaTest, UnreadablePictureLeavesTheOldFile) {

@@ -87,8 +87,8 @@ TEST(PanelUiMedia, BackgroundPictureFromTheUsbDiskIntoSlot2) {
   chmod((dir + "/fake/bin/df").c_str(), 0755);
   root.writeFile("/fake/df.txt", "/dev/sdx1 30G 1.0G 29G 4% " + dir + "/media/udisk0\n");
   const std::string picture = root.prepare("/media/udisk0/kova-quarn/background/bars.bmp");
-  ASSERT_EQ(system(("ffmpeg -v error -y -f lavfi -i testsrc=size=480x270:rate=1 -frames:v 1 '" + picture + "'").c_str()),
-            0);
+  ASSERT_EQ(
+      system(("ffmpeg -v error -y -f lavfi -i testsrc=size=480x270:rate=1 -frames:v 1 '" + picture + "'").c_str()), 0);
   const int status = run_in_private_netns([&] {
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
     pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
@@ -104,9 +104,9 @@ TEST(PanelUiMedia, BackgroundPictureFromTheUsbDiskIntoSlot2) {
     ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
         << readFile(uiLog);
     std::ostringstream cmd;
-    cmd << "cd " << PEER_DIR << " && python3 media_scenarios.py background_slot --display " << display
-        << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog << " --root " << dir
-        << " --picture '" << picture << "'";
+    cmd << "cd " << PEER_DIR << " && python3 media_scenarios.py background_slot --display " << display << " --control "
+        << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog << " --root " << dir << " --picture '"
+        << picture << "'";
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(ui);
     stop(xvfb);
