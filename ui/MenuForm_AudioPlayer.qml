@@ -1,8 +1,8 @@
 import QtQuick 2.15
-import "qrc:/CONTROLS/Controls"
+import "qrc:/Public"
 
-// Placeholder: this page comes with its screen. It answers the window's
-// navigation like a page of its kind.
-FlatBgForm {
+// The song player: a song of the USB disk into the programme audio.
+PublicMediaPlayer {
     objectName: "MenuForm_AudioPlayer"
+    isVideo: false
 }

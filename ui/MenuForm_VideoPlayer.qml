@@ -1,8 +1,8 @@
 import QtQuick 2.15
-import "qrc:/CONTROLS/Controls"
+import "qrc:/Public"
 
-// Placeholder: this page comes with its screen. It answers the window's
-// navigation like a page of its kind.
-FlatMenuForm {
+// The video player: a file of the USB disk on the fifth input.
+PublicMediaPlayer {
     objectName: "MenuForm_VideoPlayer"
+    isVideo: true
 }

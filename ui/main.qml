@@ -27,6 +27,8 @@ ApplicationWindow {
     property bool gIsTisk: !isLinux
     property int gVersionType: UiprocEnum.E_VT_COMMON
     property bool gIsVersionDelta: false
+    // Set by the "show material" prompt: the next slot applied also switches its layer on.
+    property bool gIsFirstShowMaterial: false
     property int versionMain: gVersionType === UiprocEnum.E_VT_CUSTOM_SDI ? 1
                               : gVersionType === UiprocEnum.E_VT_CUSTOM_NO_SDI ? 1 : (gIsTisk ? 2 : 3)
     property int versionSub1: gVersionType === UiprocEnum.E_VT_CUSTOM_SDI ? 3

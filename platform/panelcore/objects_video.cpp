@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "device_model.h"
+#include "media_library.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
 #include "uiproc_enum.h"
@@ -194,10 +195,6 @@ void CUiInputSet_VESK_Desktop::setSignalSource(int kind, int value) {
   store(QStringLiteral("signalSource/%1").arg(kind), value);
 }
 
-void CUiInputSet_VESK_Desktop::setSignalStill(int slot, const QString& path) {
-  call("setSignalStill", {slot, path});
-  store(QStringLiteral("still/%1").arg(slot), path);
-}
 
 void CUiOutputSet_VESK_Desktop::getOutputFormat() {
   call("getOutputFormat");
@@ -374,11 +371,21 @@ QVariantMap CUiInputSet_VESK_Desktop::getSignalSource(int kind) {
   QVariantMap source;
   source.insert(QStringLiteral("mediaIndex"),
                 stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_MEDIA), UiprocEnum::E_SIGNAL_VIDEO1));
-  source.insert(QStringLiteral("cpation"),
-                stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_STILL), QString()));
-  source.insert(QStringLiteral("background"),
-                stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_BACKGROUND), QString()));
-  source.insert(QStringLiteral("logo"), stored(QStringLiteral("still/%1").arg(UiprocEnum::E_SIGNAL_LOGO), QString()));
+  // The picture of the slot each picture layer uses.
+  const auto slotPicture = [](const char* kind, int signal) {
+    const int slot = stored(QStringLiteral("signalSource/%1").arg(signal), 0).toInt();
+    return stored(QStringLiteral("slots/%1/%2").arg(QLatin1String(kind)).arg(slot), QString());
+  };
+  source.insert(QStringLiteral("cpation"), slotPicture("still", UiprocEnum::E_SIGNAL_STILL));
+  source.insert(QStringLiteral("background"), slotPicture("background", UiprocEnum::E_SIGNAL_BACKGROUND));
+  source.insert(QStringLiteral("logo"), slotPicture("logo", UiprocEnum::E_SIGNAL_LOGO));
+  // The players' files and the NDI slot in use (1-based).
+  source.insert(QStringLiteral("video1"), panelcore::playerSourcePath(UiprocEnum::E_SIGNAL_VIDEO1));
+  source.insert(QStringLiteral("video1Index"), panelcore::playerSourceIndex(UiprocEnum::E_SIGNAL_VIDEO1));
+  source.insert(QStringLiteral("audio"), panelcore::playerSourcePath(UiprocEnum::E_SIGNAL_AUDIO));
+  source.insert(QStringLiteral("audioIndex"), panelcore::playerSourceIndex(UiprocEnum::E_SIGNAL_AUDIO));
+  source.insert(QStringLiteral("ndiIndex"),
+                stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_NDI), 0));
   return call("getSignalSource", {kind}, source).toMap();
 }
 

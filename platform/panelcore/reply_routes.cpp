@@ -55,6 +55,7 @@ const ReplyRoute kReplyRoutes[] = {
 }  // namespace
 
 void routeReply(const model_Protocoldata& reply) {
+  if (routeMediaReply(reply)) return;
   for (const ReplyRoute& route : kReplyRoutes)
     if (route.command == reply.command && (route.subCommand == kAnySub || route.subCommand == reply.subCommand))
       route.route(reply);

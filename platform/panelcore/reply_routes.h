@@ -10,5 +10,7 @@ void routeReply(const model_Protocoldata& reply);
 void routeNotification(int command, int subCommand, int d0, int d1, int d2);
 // Answers of the transition, chroma key and input pages (reply_routes_pages.cpp).
 void routePageReply(const model_Protocoldata& reply);
+// The media library's picture-layer replies (reply_routes_media.cpp); false for others.
+bool routeMediaReply(const model_Protocoldata& reply);
 
 }  // namespace panelcore

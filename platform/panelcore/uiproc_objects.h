@@ -41,10 +41,51 @@ class UiprocDealSdk : public UiprocObject {
   // The stream's upload rate of the last second: answered by sigRtmpAverageBps.
   Q_INVOKABLE void getRtmpAverageBpsBySecond();
 
+  // Media library (objects_media.cpp): players, NDI input, delayed replay.
+  // Waiting calls run on a worker and are answered by their signal, also on failure.
+  Q_INVOKABLE bool getSignalVideoIsPlaying();
+  Q_INVOKABLE bool getSignalAudioIsPlaying();
+  // Volumes as the sliders show them: 8 (mute) to 28, onto the engine's 0-37.
+  Q_INVOKABLE int getMediaFileVolume();
+  Q_INVOKABLE void setMediaFileVolume(int volume);
+  Q_INVOKABLE int getAudioFileVolume();
+  Q_INVOKABLE void setAudioFileVolume(int volume);
+  Q_INVOKABLE void stopSignalVideoSourcePlay();
+  Q_INVOKABLE void setSignalVideoPlayPos(int seconds);
+  Q_INVOKABLE void setSignalVideoPlayOrPause(bool pause);
+  Q_INVOKABLE void setSignalAudioPlayPos(int seconds);
+  Q_INVOKABLE void setSignalAudioPlayOrPause(bool pause);
+  Q_INVOKABLE void searchNDIInput();
+  Q_INVOKABLE void connectNDIInputSource(const QString& name);
+  Q_INVOKABLE void disconnectNDIInputSource();
+  Q_INVOKABLE void getPlayBackEnable();
+  Q_INVOKABLE void setPlayBackEnable(bool on);
+  Q_INVOKABLE void getPlayBackStarting();
+  Q_INVOKABLE void setPlayBackStarting(bool on);
+  Q_INVOKABLE void getPlayBackTime();
+  Q_INVOKABLE void setPlayBackTime(int seconds);
+  Q_INVOKABLE void getPlayBackSpeed();
+  Q_INVOKABLE void setPlayBackSpeed(int divisor);
+
  signals:
   void sigGetUdiskExist(bool exists);
   // Bytes per second and the text shown ("512Kbps").
   void sigRtmpAverageBps(int bps, const QString& text);
+  // Media library.
+  void sigVideoStopFinish();
+  void sigVideoPlayStart(int ret);
+  void sigVideoPlayState(int ret);  // 1 paused, 0 playing
+  void sigVideoPlayPosChangeFinish();
+  void sigAudioPlayStart(int ret);
+  void sigAudioPlayState(int ret);
+  void sigAudioPlayPosChangeFinish();
+  void sigNDIInputList(const QVariant& source);
+  void sigNDIInputListFinish(int total);
+  void sigNDISetSourceResult(int ret);
+  void sigPlayBackEnable(bool on);
+  void sigPlayBackStarting(bool on);
+  void sigPlayBackTime(int seconds);
+  void sigPlayBackSpeed(int divisor);
 };
 
 // The picture feeds behind the image providers of the image-show object.
@@ -206,6 +247,15 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getAudioOnOff(int channel);
   Q_INVOKABLE void getHDMIOnoff(int bus);
   Q_INVOKABLE void getAudioDelay(int line);
+  // Media library: song (false) or audio-effect (true) files of the USB disk,
+  // answered by sigFileInfo per file and sigFileInfoFinish; -1 while the
+  // disk's folder is not ready.
+  Q_INVOKABLE int getAudioEffectFileList(bool effects);
+  Q_INVOKABLE int getFileDuration(const QString& fileName);  // milliseconds
+
+ signals:
+  void sigFileInfo(const QVariant& file);
+  void sigFileInfoFinish(int count);
 };
 
 // Transitions.
@@ -260,12 +310,30 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setInputSource(int input, int connector);
   // The format an input receives, answered by updateInputFormat("WxH@rate", port).
   Q_INVOKABLE void getInputFormat(int port);
+  // Media library (objects_library.cpp): picture lists of the USB disk, the
+  // eight slots of each picture kind and of NDI sources, the played files.
+  Q_INVOKABLE int getBackgroundFileList();
+  Q_INVOKABLE int getLogoFileList();
+  Q_INVOKABLE int getStillFileList();
+  Q_INVOKABLE QVariantMap getAllSignalBackGround();
+  Q_INVOKABLE QVariantMap getAllSignalLogo();
+  Q_INVOKABLE QVariantMap getAllSignalStill();
+  Q_INVOKABLE void setSignalBackground(int slot, const QString& path);
+  Q_INVOKABLE void setSignalLOGO(int slot, const QString& path);
+  Q_INVOKABLE void getAllSignalNDIInput();  // answered by sigNDIInput per filled slot
+  Q_INVOKABLE void setSignalNDIInput(int index, const QVariant& source);
+  Q_INVOKABLE void delSignalNDIInput(int index);
+  // The file a player source (E_SIGNAL_VIDEO1, E_SIGNAL_AUDIO) plays: list index + 1 and path; -1 and "" clear it.
+  Q_INVOKABLE void setSignalSource(int kind, int index, const QString& path);
 
  signals:
   void sigMsgBgUrlEmpty();
   void sigInputProperty(int nInputIndex, const QVariant& jsonObj);
   void sigUpdateInputSource(int input, int source);
   void updateInputFormat(const QString& format, int port);
+  void sigFileInfo(const QVariant& file);
+  void sigFileInfoFinish(int count);
+  void sigNDIInput(const QVariant& source);
 };
 
 // Outputs, stream.
@@ -328,7 +396,6 @@ class UiprocLogoSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void initDefultBG();
   // {width, height} of a picture file (0 x 0 when it cannot be read).
   Q_INVOKABLE QVariantMap getImageWH(const QString& path);
-  Q_INVOKABLE void logoPngToBin(int kind, int slot, const QString& path) { call("logoPngToBin", {kind, slot, path}); }
   // Position of the logo (layer E_LAYER_LOGO) or the overlay (E_LAYER_STILL).
   Q_INVOKABLE void setMaterialPosX(int layer, int x);
   Q_INVOKABLE void setMaterialPosY(int layer, int y);
@@ -340,9 +407,35 @@ class UiprocLogoSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setLogoPosX(int a, int x);
   Q_INVOKABLE void setLogoPosY(int a, int y);
   Q_INVOKABLE void setBackGroundOnoff(int a, bool on);
+  // Media library (objects_library.cpp). Pictures become the switcher's
+  // picture files on a worker, answered by uiCreateBinForPic (-1 failed).
+  Q_INVOKABLE void backgroundPicToBin(int kind, int slot, const QString& path);
+  Q_INVOKABLE void logoPngToBin(int kind, int slot, const QString& path);
+  Q_INVOKABLE void deletePicBin(int kind, int slot);
+  Q_INVOKABLE void setBackGroundStyle(int a, int slot, bool fast);
+  Q_INVOKABLE void setLogoStyle(int a, int slot, bool fast);
+  Q_INVOKABLE void getBackGroundOnoff(int a);
+  Q_INVOKABLE void getBackGroundStyle(int a);
+  Q_INVOKABLE void getLogoOnoff(int a);
+  Q_INVOKABLE void getLogoStyle(int a);
+  Q_INVOKABLE void getLogoPosX(int a);
+  Q_INVOKABLE void getLogoPosY(int a);
+  Q_INVOKABLE void getStillOnoff(int a);
+  Q_INVOKABLE void getStillStyle(int a);
+  Q_INVOKABLE void getStillPosX(int a);
+  Q_INVOKABLE void getStillPosY(int a);
 
  signals:
   void sigMsgBgUrlEmpty();
+  void uiChangeOnoff(int type, bool onoff);
+  void uiChangeX(int x);
+  void uiChangeY(int y);
+  void uiChangeStyle(int style);
+  void uiStillStyle(int style);
+  void uiBackgroundStyle(int style);
+  void uiBackgroundChangeOnoff(int type, bool onoff);
+  void uiCreateBinForPic(int status);
+  void uiSetStyleFinish(int kind, int slot);
 };
 
 // Layers, scenes, chroma key.
@@ -374,6 +467,8 @@ class UiprocScene : public UiprocObject {
   void updateDskInfo(const QString& args);
   // A layer A (0) or B (1) record as the device reports it.
   void updateLayerInfo(const QVariant& record, int layer);
+  // A picture layer's record (E_LAYER_BG, E_LAYER_LOGO, E_LAYER_STILL) after getLayerParam.
+  void sigLayerInfo(int layer, const QVariant& record);
 };
 
 // Web and cloud control. Remote requests arrive only as these signals (on
@@ -500,15 +595,62 @@ class UiprocPublic : public UiprocObject {
   Q_INVOKABLE bool isUpdateFileExits(const QString& version);
   // "file://" address of a device file (under the device root on a host).
   Q_INVOKABLE QString deviceFileUrl(const QString& path) const;
+  // Media library (objects_library.cpp): the USB disk's folders, names, times.
+  // Makes the disk's folders; sigShowUdiskInfo when they became usable.
+  Q_INVOKABLE void initUdiskPath();
+  Q_INVOKABLE QString getFilePathForSdcard(int kind, int orientation = 0);
+  // The folder as the tips show it.
+  Q_INVOKABLE QString getMaterialFilePathForSdcard(int kind, int orientation = 0);
+  Q_INVOKABLE QVariantMap getFileName(const QString& name);
+  Q_INVOKABLE QVariantMap getFileInfoByAllPath(const QString& path);
+  Q_INVOKABLE QString getSecondStr(int seconds, const QString& format);
+  // Copies a disk file into the device's folder of its kind: {filePath, fileName}, empty on failure.
+  Q_INVOKABLE QVariantMap cpoyFiletoLocalPath(int kind, const QString& fileName, const QString& filePath);
+
+ signals:
+  void sigShowUdiskInfo();
+
+ private:
+  QString readyDisk_;  // the disk whose folders were last made usable
 };
 
 // Video files.
 class UiprocVideoSet : public UiprocObject {
   Q_OBJECT
-  UIPROC_OBJECT_CONSTRUCTOR(UiprocVideoSet)
+  Q_PROPERTY(int positionPollMs MEMBER positionPollMs_)
  public:
+  explicit UiprocVideoSet(QObject* parent = nullptr);
+  enum LoopType { E_LOOP_ALL = 0, E_LOOP_ONE, E_LOOP_NO };
+  Q_ENUM(LoopType)
+
   // 0x00 stops the media player (objects_input_property.cpp).
   Q_INVOKABLE void setPlayState(int state);
+
+  // Video files of the Material (E_METERIAL_ORI_H) or Record (E_METERIAL_ORI_V)
+  // folder: sigFileInfo per file, sigFileInfoFinish; -1 while the disk's folder is not ready.
+  Q_INVOKABLE int getVideoFileList(int orientation);
+  Q_INVOKABLE int getVideoFileDuration(const QString& fileName);  // milliseconds
+  Q_INVOKABLE int getVideoFileDurationByPath(const QString& path);
+  Q_INVOKABLE int getPlayLoopType();
+  Q_INVOKABLE void setPlayLoopType(int mode);
+  Q_INVOKABLE void setIsLoading(bool loading);
+  // Starts the file on the fifth input: UiprocDealSdk's sigVideoPlayStart, then
+  // sigVideoPlayPos each second and at the end the repeat mode's signal.
+  Q_INVOKABLE void startPlay(const QString& path, int durationMs);
+
+ signals:
+  void sigFileInfo(const QVariant& file);
+  void sigFileInfoFinish(int count);
+  void sigVideoPlayPos(int seconds);
+  void sigUpdatePlayFile(const QString& fileName, int duration, int nListIndex);
+  void sigPlayFinished();
+
+ private:
+  void poll();
+  QTimer poll_;
+  int positionPollMs_ = 1000;
+  QString path_;
+  int durationMs_ = 0;
 };
 
 // Stream URLs, stream time.
@@ -531,7 +673,32 @@ class UiprocDealStream : public UiprocObject {
 // Audio files.
 class UiprocAudioPlay : public UiprocObject {
   Q_OBJECT
-  UIPROC_OBJECT_CONSTRUCTOR(UiprocAudioPlay)
+  Q_PROPERTY(int positionPollMs MEMBER positionPollMs_)
+ public:
+  explicit UiprocAudioPlay(QObject* parent = nullptr);
+  enum LoopType { E_LOOP_ALL = 0, E_LOOP_ONE, E_LOOP_NO };
+  Q_ENUM(LoopType)
+  enum PlayState { E_STATE_STOPPED = 0, E_STATE_PLAYING, E_STATE_PAUSED };
+  Q_ENUM(PlayState)
+
+  // Starts a song into the programme audio: UiprocDealSdk's sigAudioPlayStart.
+  Q_INVOKABLE void startPlay(const QString& path, int durationMs);
+  Q_INVOKABLE void setPlayState(int state);
+  // Position reports (sigAudioPlayPos) each second until the end.
+  Q_INVOKABLE void startUpdatePos();
+
+ signals:
+  void sigAudioPlayPos(int seconds);
+  void sigUpdatePlayFile(const QString& fileName, int duration, int nListIndex);
+  void sigPlayFinished();
+
+ private:
+  void poll();
+  QTimer poll_;
+  int positionPollMs_ = 1000;
+  QString path_;
+  int durationMs_ = 0;
+  int state_ = E_STATE_STOPPED;
 };
 
 // Record time.

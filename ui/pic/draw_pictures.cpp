@@ -274,6 +274,102 @@ void progress(QPainter& p, const QRectF& r, int step) {
   p.drawArc(ring, -step * 60 * 16, 90 * 16);
 }
 
+// Media library pictures.
+void waitFrame(QPainter& p, const QRectF& r, int step) {
+  p.save();
+  p.translate(r.center());
+  p.rotate(step * 30);
+  p.translate(-r.center());
+  spinner(p, r);
+  p.restore();
+}
+
+void playIcon(QPainter& p, const QRectF& r, const QColor& c) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  const double m = r.width() * 0.25;
+  p.drawPolygon(QPolygonF({QPointF(r.left() + m, r.top() + m), QPointF(r.left() + m, r.bottom() - m),
+                           QPointF(r.right() - m * 0.8, r.center().y())}));
+}
+
+void pauseIcon(QPainter& p, const QRectF& r, const QColor& c) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  const double w = r.width() * 0.16, m = r.width() * 0.25;
+  p.drawRect(QRectF(r.center().x() - w * 1.5, r.top() + m, w, r.height() - 2 * m));
+  p.drawRect(QRectF(r.center().x() + w * 0.5, r.top() + m, w, r.height() - 2 * m));
+}
+
+void loopIcon(QPainter& p, const QRectF& r, int kind) {
+  p.setPen(pen(kind == 2 ? kGrey : kWhite, r.width() / 14));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(r.width() * 0.2, r.height() * 0.3, -r.width() * 0.2, -r.height() * 0.3), 10, 10);
+  if (kind == 1)  // repeat one: a single bar inside the loop
+    p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.4),
+               QPointF(r.center().x(), r.bottom() - r.height() * 0.4));
+  if (kind == 2)
+    p.drawLine(r.topLeft() + QPointF(r.width() * 0.2, r.height() * 0.2),
+               r.bottomRight() - QPointF(r.width() * 0.2, r.height() * 0.2));
+}
+
+void speaker(QPainter& p, const QRectF& r, bool muted) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kWhite);
+  const double w = r.width(), h = r.height();
+  p.drawPolygon(
+      QPolygonF({QPointF(r.left() + w * 0.15, r.top() + h * 0.38), QPointF(r.left() + w * 0.3, r.top() + h * 0.38),
+                 QPointF(r.left() + w * 0.5, r.top() + h * 0.2), QPointF(r.left() + w * 0.5, r.top() + h * 0.8),
+                 QPointF(r.left() + w * 0.3, r.top() + h * 0.62), QPointF(r.left() + w * 0.15, r.top() + h * 0.62)}));
+  p.setPen(pen(muted ? QColor(0xE0, 0x20, 0x20) : kWhite, w / 14));
+  if (muted) {
+    p.drawLine(QPointF(r.left() + w * 0.6, r.top() + h * 0.35), QPointF(r.left() + w * 0.85, r.top() + h * 0.65));
+    p.drawLine(QPointF(r.left() + w * 0.85, r.top() + h * 0.35), QPointF(r.left() + w * 0.6, r.top() + h * 0.65));
+  } else {
+    p.drawArc(QRectF(r.left() + w * 0.35, r.top() + h * 0.3, w * 0.4, h * 0.4), -50 * 16, 100 * 16);
+  }
+}
+
+void note(QPainter& p, const QRectF& r) {
+  p.setPen(pen(kGreen, r.width() / 14));
+  p.setBrush(kGreen);
+  p.drawEllipse(QRectF(r.left() + r.width() * 0.2, r.bottom() - r.height() * 0.4, r.width() * 0.25, r.height() * 0.2));
+  p.drawLine(QPointF(r.left() + r.width() * 0.45, r.bottom() - r.height() * 0.3),
+             QPointF(r.left() + r.width() * 0.45, r.top() + r.height() * 0.2));
+  p.drawLine(QPointF(r.left() + r.width() * 0.45, r.top() + r.height() * 0.2),
+             QPointF(r.left() + r.width() * 0.75, r.top() + r.height() * 0.3));
+}
+
+// A frame with the page's mark: 0 a filled picture (background), 1 a small
+// corner block (logo), 2 a bar along the bottom (overlay), 3 three waves (NDI).
+void pageIcon(QPainter& p, const QRectF& r, int kind) {
+  p.setPen(pen(kWhite, 3));
+  p.setBrush(Qt::NoBrush);
+  const QRectF frame = r.adjusted(4, 8, -4, -8);
+  p.drawRoundedRect(frame, 6, 6);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kGreen);
+  if (kind == 0) p.drawRect(frame.adjusted(6, 6, -6, -6));
+  if (kind == 1) p.drawRect(QRectF(frame.right() - 18, frame.top() + 5, 13, 10));
+  if (kind == 2) p.drawRect(QRectF(frame.left() + 5, frame.bottom() - 14, frame.width() - 10, 9));
+  if (kind == 3) {
+    p.setPen(pen(kGreen, 3));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i <= 3; ++i)
+      p.drawArc(QRectF(frame.center().x() - 6 * i, frame.center().y() - 6 * i + 6, 12 * i, 12 * i), 45 * 16, 90 * 16);
+  }
+}
+
+void warningIcon(QPainter& p, const QRectF& r) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xF0, 0xB0, 0x00));
+  p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top() + 2), QPointF(r.right() - 2, r.bottom() - 2),
+                           QPointF(r.left() + 2, r.bottom() - 2)}));
+  p.setPen(pen(Qt::black, r.width() / 10));
+  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.35),
+             QPointF(r.center().x(), r.top() + r.height() * 0.65));
+  p.drawPoint(QPointF(r.center().x(), r.top() + r.height() * 0.8));
+}
+
 const std::vector<Picture> kPictures = {
     {"backgroundNew.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, false); }},
     {"backgroundNew2.png", 192, 108, [](QPainter& p, const QRectF& r) { background(p, r, true); }},
@@ -336,6 +432,41 @@ const std::vector<Picture> kPictures = {
        p.drawLine(QPointF(r.center().x(), r.top() + 20), QPointF(r.center().x(), r.bottom() - 20));
        p.drawLine(QPointF(r.left() + 20, r.center().y()), QPointF(r.right() - 20, r.center().y()));
      }},
+    // Media library.
+    {"control/wait_2.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 1); }},
+    {"control/wait_3.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 2); }},
+    {"control/wait_4.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 3); }},
+    {"control/wait_5.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 4); }},
+    {"control/wait_6.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 5); }},
+    {"control/wait_7.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 6); }},
+    {"control/wait_8.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 7); }},
+    {"control/wait_9.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 8); }},
+    {"control/wait_10.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 9); }},
+    {"control/wait_11.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 10); }},
+    {"Material/page_background.png", 60, 60, [](QPainter& p, const QRectF& r) { pageIcon(p, r, 0); }},
+    {"Material/page_logo.png", 60, 60, [](QPainter& p, const QRectF& r) { pageIcon(p, r, 1); }},
+    {"Material/page_overlay.png", 60, 60, [](QPainter& p, const QRectF& r) { pageIcon(p, r, 2); }},
+    {"Material/page_audio.png", 60, 60, note},
+    {"Material/page_video.png", 60, 60, [](QPainter& p, const QRectF& r) { playIcon(p, r, kWhite); }},
+    {"Material/page_ndi.png", 60, 60, [](QPainter& p, const QRectF& r) { pageIcon(p, r, 3); }},
+    {"Material/replay_pause.png", 100, 100, [](QPainter& p, const QRectF& r) { pauseIcon(p, r, kWhite); }},
+    {"Material/replay_start.png", 100, 100, [](QPainter& p, const QRectF& r) { playIcon(p, r, kGreen); }},
+    {"Material/replay_add.png", 100, 100,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(pen(kWhite, 8));
+       p.drawLine(QPointF(r.center().x(), r.top() + 25), QPointF(r.center().x(), r.bottom() - 25));
+       p.drawLine(QPointF(r.left() + 25, r.center().y()), QPointF(r.right() - 25, r.center().y()));
+     }},
+    {"Material/material_video_play.png", 100, 100, [](QPainter& p, const QRectF& r) { playIcon(p, r, kWhite); }},
+    {"Material/material_video_pause.png", 100, 100, [](QPainter& p, const QRectF& r) { pauseIcon(p, r, kWhite); }},
+    {"Material/play_loop.png", 100, 100, [](QPainter& p, const QRectF& r) { loopIcon(p, r, 0); }},
+    {"Material/play_loop_1.png", 100, 100, [](QPainter& p, const QRectF& r) { loopIcon(p, r, 1); }},
+    {"Material/play_no_loop.png", 100, 100, [](QPainter& p, const QRectF& r) { loopIcon(p, r, 2); }},
+    {"Material/icon_volume.png", 48, 48, [](QPainter& p, const QRectF& r) { speaker(p, r, false); }},
+    {"Material/icon_unmute.png", 48, 48, [](QPainter& p, const QRectF& r) { speaker(p, r, true); }},
+    {"Material/icon_audio.png", 200, 200, note},
+    {"Material/warning.png", 32, 32, warningIcon},
+    {"public/item_left_arrow.png", 40, 40, [](QPainter& p, const QRectF& r) { chevron(p, r, true); }},
     {"mainform/main_layer_text_dis.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, -1); }},
     {"mainform/main_layer_overlay.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 2); }},
     {"mainform/main_layer_logo.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},

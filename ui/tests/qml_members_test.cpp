@@ -41,8 +41,7 @@ bool isSignal(const QMetaObject* meta, const QString& name) {
   return false;
 }
 
-bool hasEnumKey(const QString& key) {
-  const QMetaObject& meta = UiprocEnum::staticMetaObject;
+bool hasEnumKey(const QMetaObject& meta, const QString& key) {
   for (int e = 0; e < meta.enumeratorCount(); ++e) {
     bool ok = false;
     meta.enumerator(e).keyToValue(key.toLatin1(), &ok);
@@ -79,7 +78,18 @@ class MemberCheck {
     QRegularExpression enumUse(R"(\bUiprocEnum\.(\w+))");
     for (auto m = enumUse.globalMatch(text); m.hasNext();) {
       const QString key = m.next().captured(1);
-      if (!hasEnumKey(key)) report("UiprocEnum has no value " + key);
+      if (!hasEnumKey(UiprocEnum::staticMetaObject, key)) report("UiprocEnum has no value " + key);
+    }
+    // Values of the stand-in's own types: UiprocVideoSet.E_LOOP_ALL and the like.
+    QRegularExpression typeEnumUse(R"(\b((?:Uiproc|CUi)\w+)\.(E_\w+))");
+    for (auto m = typeEnumUse.globalMatch(text); m.hasNext();) {
+      auto match = m.next();
+      if (match.captured(1) == "UiprocEnum") continue;
+      const QMetaObject* meta = QMetaType::metaObjectForType(QMetaType::type((match.captured(1) + "*").toLatin1()));
+      if (!meta)
+        report("no type " + match.captured(1));
+      else if (!hasEnumKey(*meta, match.captured(2)))
+        report(match.captured(1) + " has no value " + match.captured(2));
     }
     checkHandlers(text, report);
     return problems;
@@ -201,6 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "UiprocImageShow has no member callRefreshSub7Img"},
                       Misuse{"Enum", "Page.qml", "UiprocEnum.E_KEY_F1 + UiprocEnum.E_KEY_F9",
                              "UiprocEnum has no value E_KEY_F9"},
+                      Misuse{"TypeEnum", "Page.qml", "UiprocVideoSet.E_LOOP_ALL + UiprocVideoSet.E_LOOP_TWO",
+                             "UiprocVideoSet has no value E_LOOP_TWO"},
+                      Misuse{"TypeEnumOfAnotherType", "Page.qml", "UiprocAudioPlay.E_STATE_PLAYING + UiprocVideoSet.E_STATE_PLAYING",
+                             "UiprocVideoSet has no value E_STATE_PLAYING"},
                       Misuse{"Handler", "Page.qml",
                              "Connections { target: kvuiproc.uiprocSys\n function onSigVersionType(t) {}\n"
                              " function onSigNetSpeed(up) {} }",

@@ -512,4 +512,204 @@
         <translation>请保持设备通电！</translation>
     </message>
 </context>
+<context>
+    <name>FlatMaterial</name>
+    <message>
+        <source>BACKGROUND</source>
+        <translation type="unfinished">背景</translation>
+    </message>
+    <message>
+        <source>LOGO</source>
+        <translation type="unfinished">台标</translation>
+    </message>
+    <message>
+        <source>OVERLAY</source>
+        <translation type="unfinished">叠加</translation>
+    </message>
+    <message>
+        <source>SONG</source>
+        <translation>歌曲</translation>
+    </message>
+    <message>
+        <source>VIDEO</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>NDI INPUT</source>
+        <translation>NDI 输入</translation>
+    </message>
+    <message>
+        <source>No USB Drive connected - insert to select BMP/JPG files</source>
+        <translation>未连接U盘 - 插入后选择 BMP/JPG 文件</translation>
+    </message>
+    <message>
+        <source>No USB Drive connected - insert to select PNG/JPG files</source>
+        <translation>未连接U盘 - 插入后选择 PNG/JPG 文件</translation>
+    </message>
+    <message>
+        <source>No USB Drive connected - insert to select MP3 files</source>
+        <translation>未连接U盘 - 插入后选择 MP3 文件</translation>
+    </message>
+    <message>
+        <source>No USB Drive connected - insert to select MP4 files</source>
+        <translation>未连接U盘 - 插入后选择 MP4 文件</translation>
+    </message>
+    <message>
+        <source>No BMP/JPG files found on USB in %1</source>
+        <translation>U盘 %1 中没有 BMP/JPG 文件</translation>
+    </message>
+    <message>
+        <source>BMP/JPG files on USB in %1</source>
+        <translation>U盘 %1 中的 BMP/JPG 文件</translation>
+    </message>
+    <message>
+        <source>No PNG/JPG files found on USB in %1</source>
+        <translation>U盘 %1 中没有 PNG/JPG 文件</translation>
+    </message>
+    <message>
+        <source>PNG/JPG files on USB in %1</source>
+        <translation>U盘 %1 中的 PNG/JPG 文件</translation>
+    </message>
+    <message>
+        <source>No MP3 files found on USB in %1</source>
+        <translation>U盘 %1 中没有 MP3 文件</translation>
+    </message>
+    <message>
+        <source>MP3 files on USB in %1</source>
+        <translation>U盘 %1 中的 MP3 文件</translation>
+    </message>
+    <message>
+        <source>No MP4 files found on USB in %1</source>
+        <translation>U盘 %1 中没有 MP4 文件</translation>
+    </message>
+    <message>
+        <source>MP4 files on USB in %1</source>
+        <translation>U盘 %1 中的 MP4 文件</translation>
+    </message>
+    <message>
+        <source>Cheer.mp3</source>
+        <translation>欢呼</translation>
+    </message>
+    <message>
+        <source>Caw.mp3</source>
+        <translation>乌鸦</translation>
+    </message>
+    <message>
+        <source>Dindin.mp3</source>
+        <translation>叮叮</translation>
+    </message>
+    <message>
+        <source>Airhorn.mp3</source>
+        <translation>汽笛</translation>
+    </message>
+    <message>
+        <source>Kiss.mp3</source>
+        <translation>亲吻</translation>
+    </message>
+    <message>
+        <source>Pubg.mp3</source>
+        <translation>枪声</translation>
+    </message>
+    <message>
+        <source>Trombone.mp3</source>
+        <translation>长号</translation>
+    </message>
+    <message>
+        <source>Laughter.mp3</source>
+        <translation>笑声</translation>
+    </message>
+    <message>
+        <source>USB Files</source>
+        <translation>U盘文件</translation>
+    </message>
+    <message>
+        <source>Material</source>
+        <translation>素材</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>search NDI</source>
+        <translation>搜索 NDI</translation>
+    </message>
+    <message>
+        <source>Searching ...</source>
+        <translation>搜索中 ...</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Material</name>
+    <message>
+        <source>Tips</source>
+        <translation type="unfinished">提示</translation>
+    </message>
+    <message>
+        <source>Material is changing!</source>
+        <translation>素材切换中！</translation>
+    </message>
+    <message>
+        <source>Create Bin For Pic Error!</source>
+        <translation>图片转换失败！</translation>
+    </message>
+    <message>
+        <source>Choose pic error!</source>
+        <translation>请先选择位置！</translation>
+    </message>
+    <message>
+        <source>Loading ...</source>
+        <translation type="unfinished">加载中 ...</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>LOGO</source>
+        <translation type="unfinished">台标</translation>
+    </message>
+    <message>
+        <source>OVERLAY</source>
+        <translation type="unfinished">叠加</translation>
+    </message>
+    <message>
+        <source>NDI</source>
+        <translation>NDI</translation>
+    </message>
+    <message>
+        <source>Delete the </source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>已断开</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_VideoReplay</name>
+    <message>
+        <source>Replay Time</source>
+        <translation>回放时长</translation>
+    </message>
+    <message>
+        <source>Replay Speed</source>
+        <translation>回放速度</translation>
+    </message>
+    <message>
+        <source>Fragment List</source>
+        <translation>片段列表</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+</context>
+<context>
+    <name>PublicMediaPlayer</name>
+    <message>
+        <source>Loading ...</source>
+        <translation type="unfinished">加载中 ...</translation>
+    </message>
+</context>
 </TS>

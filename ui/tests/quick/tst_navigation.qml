@@ -273,11 +273,14 @@ WindowTestCase {
     function test_material_pages_of_the_sources_data() {
         return [
             {"tag": "video", "signal": UiprocEnum.E_SIGNAL_VIDEO1, "url": "qrc:/MenuForm_VideoPlayer.qml",
-             "calls": ["uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_MEDIA + ", " + UiprocEnum.E_SIGNAL_VIDEO1 + ")"]},
+             "calls": ["uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_MEDIA + ", " + UiprocEnum.E_SIGNAL_VIDEO1 + ")",
+                       // the player opens with nothing playing: its source is cleared
+                       "uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_VIDEO1 + ", -1, \"\")"]},
             {"tag": "still", "signal": UiprocEnum.E_SIGNAL_STILL, "url": "qrc:/MenuForm_Material.qml", "calls": []},
             {"tag": "NDI", "signal": UiprocEnum.E_SIGNAL_NDI, "url": "qrc:/MenuForm_Material.qml",
              "calls": ["uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_MEDIA + ", " + UiprocEnum.E_SIGNAL_NDI + ")"]},
-            {"tag": "audio", "signal": UiprocEnum.E_SIGNAL_AUDIO, "url": "qrc:/MenuForm_AudioPlayer.qml", "calls": []},
+            {"tag": "audio", "signal": UiprocEnum.E_SIGNAL_AUDIO, "url": "qrc:/MenuForm_AudioPlayer.qml",
+             "calls": ["uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_AUDIO + ", -1, \"\")"]},
             {"tag": "replay", "signal": UiprocEnum.E_SIGNAL_REPLAY, "url": "qrc:/MenuForm_VideoReplay.qml", "calls": []}
         ]
     }

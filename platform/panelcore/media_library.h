@@ -1,0 +1,42 @@
+// Files of the media library shared by the stand-in's objects: the USB disk's
+// folders by material kind, their file lists, the players' current files and
+// a worker for the calls that wait (answers come back on the caller's thread).
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace panelcore {
+
+// The mounted USB disk's path, empty when none.
+QString udiskPath();
+// Folder of a material kind (E_METERIAL_*) on the disk, with a final "/";
+// videos by orientation (E_METERIAL_ORI_H material, E_METERIAL_ORI_V the
+// engine's recordings). Empty without a disk.
+QString materialFolder(int kind, int orientation);
+// Every folder the library lists (made by initUdiskPath).
+QStringList materialFolders();
+// Names of the files of that kind in `folder`, sorted as the lists show them.
+QStringList materialFiles(const QString& folder, int kind);
+// Lists a kind to `target`: one `sigFileInfo` per file, then `sigFileInfoFinish`.
+// Returns the count, -1 while the folder is not there.
+int listMaterial(QObject* target, int kind, int orientation);
+
+// Current file of a player source (E_SIGNAL_VIDEO1, E_SIGNAL_AUDIO).
+void storePlayerSource(int kind, int index, const QString& path);
+QString playerSourcePath(int kind);
+int playerSourceIndex(int kind);
+
+// Length of a media file in milliseconds (0 when it cannot be read).
+int mediaDurationMs(const QString& path);
+
+// Runs `work` on a worker thread, then `done` with its result on `context`'s
+// thread (dropped when `context` is gone by then).
+void runOnWorker(QObject* context, std::function<QVariant()> work, std::function<void(const QVariant&)> done);
+
+// Emits `signal` on every live object of class `type`.
+void emitOnAll(const char* type, const char* signal, const QVariantList& args = {});
+
+}  // namespace panelcore
