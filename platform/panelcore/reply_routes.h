@@ -8,5 +8,7 @@ namespace panelcore {
 
 void routeReply(const model_Protocoldata& reply);
 void routeNotification(int command, int subCommand, int d0, int d1, int d2);
+// A T-bar calibration step is in flight: the next refusal of a 0x68 request answers it.
+void expectCalibrationAnswer(bool expect);
 
 }  // namespace panelcore
