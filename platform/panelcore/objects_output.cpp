@@ -167,8 +167,10 @@ void CUiSystemSet_VESK_Desktop::getNetStatus(const QString& server) {
   QPointer<CUiSystemSet_VESK_Desktop> self(this);
   std::thread([self, server] {
     const bool up = reachable(server);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;  // the program ended meanwhile
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [self, up] {
+        app, [self, up] {
           if (self) emit self->sigNetStatus(up);
         },
         Qt::QueuedConnection);
