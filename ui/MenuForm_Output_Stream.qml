@@ -1,8 +1,211 @@
 import QtQuick 2.15
+import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
+import "qrc:/Public"
+import "qrc:/Public/OutputLib.js" as OutputLib
 
-// Placeholder: this page comes with its screen. It answers the window's
-// navigation like a page of its kind.
+// Streaming: ON AIR, bit rate, orientation and up to four URLs out of the
+// bound URL, the device's stream configuration and the last selection.
 FlatMenuForm {
+    id: streamForm
     objectName: "MenuForm_Output_Stream"
+
+    property int birateIndex: 0
+    property int modeIndex: 0
+    // {url, select, status}: status 2 connected.
+    property var urlRows: []
+    property string bindUrl: ""
+    property alias onAirSwitch: onAirSwitch
+    property int focusClearMs: 50
+
+    Component.onCompleted: {
+        f_readParams(true)
+        bindUrl = kvuiproc.uiprocOutput.getStreamBindUrl()
+        urlRows = OutputLib.mergeUrls(bindUrl, kvuiproc.uiprocSys.getStreamConfig(),
+                                      kvuiproc.uiprocSys.getUseStreamConfig())
+        onAirSwitch.checked = kvuiproc.uiprocDealSdk.getStreamEnable()
+        if (onAirSwitch.checked)
+            kvuiproc.uiprocDealStream.getAllStreamStates()
+        if (gIsTisk)
+            knobListTimer.start()
+    }
+
+    Timer {
+        id: knobListTimer
+        interval: streamForm.focusClearMs
+        onTriggered: {
+            var items = [onAirRow, bitRateRow, modeRow]
+            for (var i = 0; i < urlRepeater.count; ++i)
+                items.push(urlRepeater.itemAt(i))
+            keyItemArray = items.concat([gBtnSubHome, gBtnSubSysSet])
+            keyItemIndex = 0
+            f_focusKeyItem()
+        }
+    }
+
+    function f_readParams(choices) {
+        var params = kvuiproc.uiprocOutput.getSteamParam()
+        gStreamBirate = Number(params.birate)
+        if (choices) {
+            if (gStreamBirate > 0)
+                birateIndex = OutputLib.choiceIndex(OutputLib.bitRates, gStreamBirate)
+            modeIndex = OutputLib.choiceIndex(OutputLib.modes, Number(params.rotation))
+        }
+    }
+
+    function f_sendParams() {
+        var kbps = OutputLib.bitRates[birateIndex].value
+        var rotation = OutputLib.modes[modeIndex].value
+        kvuiproc.uiprocDealSdk.setRtmpParams(0, 0, kbps, 1920, 1080, 60, 30, rotation, 0)
+        kvuiproc.uiprocOutput.setSteamParam({"birate": kbps, "rotation": rotation})
+    }
+
+    function f_names(table) {
+        return table.map(function (c) { return qsTranslate("OutputLib", c.name) })
+    }
+
+    function f_openBitRate() { cmbListView.f_init(bitRateRow, qsTr("Bit Rate"), f_names(OutputLib.bitRates), birateIndex) }
+    function f_openMode() { cmbListView.f_init(modeRow, qsTr("Mode"), f_names(OutputLib.modes), modeIndex) }
+
+    function f_urlClicked(index) {
+        urlRows = OutputLib.toggleUrl(urlRows, index)
+        streamList = OutputLib.selectedUrls(urlRows)
+        kvuiproc.uiprocSys.setStreamUseConfig(streamList)
+        kvuiproc.uiprocDealStream.setStreamUrlList(streamList)
+    }
+
+    function f_setOnAir(on) {
+        windowKeys.f_StremBtnClick(on)
+        f_readParams(false)
+        if (on)
+            kvuiproc.uiprocDealStream.getAllStreamStates()
+    }
+
+    function f_btnOnairClicked(type) {
+        if (type === 1)
+            f_toggleOnAir()
+    }
+
+    function f_toggleOnAir() {
+        onAirSwitch.isPressed = true
+        onAirSwitch.checked = !onAirSwitch.checked
+    }
+
+    Connections {
+        target: cmbListView
+        function onCurSelIndexChanged(parentId, index) {
+            if (parentId === bitRateRow && index >= 0 && index < OutputLib.bitRates.length)
+                streamForm.birateIndex = index
+            else if (parentId === modeRow && index >= 0 && index < OutputLib.modes.length)
+                streamForm.modeIndex = index
+            else
+                return
+            streamForm.f_sendParams()
+        }
+    }
+
+    Connections {
+        target: kvuiproc.uiprocDealStream
+        function onSigUpdateStreamStates(count, state1, state2, state3, state4) {
+            streamForm.urlRows = OutputLib.applyStates(streamForm.urlRows, count, [state1, state2, state3, state4])
+        }
+    }
+
+    Connections {
+        target: kvuiproc.uiprocDealSdk
+        function onSigRtmpParams(bps, rotation) {
+            if (bps > 0)
+                streamForm.birateIndex = OutputLib.choiceIndex(OutputLib.bitRates, bps)
+            streamForm.modeIndex = OutputLib.choiceIndex(OutputLib.modes, rotation)
+        }
+    }
+
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1) }
+    function f_knobStep(delta) {
+        if (!gIsTisk || keyItemArray.length === 0)
+            return
+        keyItemIndex = Math.max(0, Math.min(keyItemArray.length - 1, keyItemIndex + delta))
+    }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (gIsFormChanging || !keyItemObj)
+            return
+        if (type === 8 && urlRepeater.count > 0 && keyItemObj === urlRepeater.itemAt(0)) {
+            var info = kvuiproc.uiprocOutput.getStreamBindInfo()
+            if (urlRows.length > 0 && urlRows[0].url === info.bindUrl)
+                mainWindow.f_showQRCodeDialog([info.play_url])
+        } else if (type === 2) {
+            keyItemObj.f_dealItemClicked()
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        clip: true
+        contentHeight: column.height
+        Column {
+            id: column
+            spacing: 10
+            PublicOutputRow {
+                id: onAirRow
+                objectName: "streamOnAirRow"
+                number: 1
+                text: qsTr("ON AIR")
+                onClicked: streamForm.f_toggleOnAir()
+                FlatSwitch {
+                    id: onAirSwitch
+                    objectName: "streamOnAirSwitch"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 30
+                    anchors.verticalCenter: parent.verticalCenter
+                    onCheckedChanged: {
+                        if (!isPressed)
+                            return
+                        isPressed = false
+                        streamForm.f_setOnAir(checked)
+                    }
+                }
+            }
+            PublicOutputRow {
+                id: bitRateRow
+                objectName: "streamBitRateRow"
+                number: 2
+                text: qsTr("Bit Rate")
+                valueText: qsTranslate("OutputLib", OutputLib.bitRates[streamForm.birateIndex].name)
+                showArrow: true
+                onClicked: streamForm.f_openBitRate()
+            }
+            PublicOutputRow {
+                id: modeRow
+                objectName: "streamModeRow"
+                number: 3
+                text: qsTr("Mode")
+                valueText: qsTranslate("OutputLib", OutputLib.modes[streamForm.modeIndex].name)
+                showArrow: true
+                onClicked: streamForm.f_openMode()
+            }
+            Repeater {
+                id: urlRepeater
+                model: streamForm.urlRows
+                PublicOutputRow {
+                    objectName: "streamUrlRow" + (index + 1)
+                    number: index + 4
+                    text: modelData.url
+                    marked: modelData.select
+                    readonly property string stateText: modelData.status === 2 ? qsTr("Success") : qsTr("Streaming....")
+                    valueText: streamCheck && modelData.select ? stateText : ""
+                    onClicked: streamForm.f_urlClicked(index)
+                    Rectangle {
+                        visible: streamCheck && modelData.select
+                        x: parent.width - 350
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 24
+                        height: 24
+                        radius: 12
+                        color: modelData.status === 2 ? "#FF00B578" : "#FF999999"
+                    }
+                }
+            }
+        }
+    }
 }

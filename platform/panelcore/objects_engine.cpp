@@ -7,6 +7,7 @@
 
 #include "castkit_api.h"
 #include "devroot.h"
+#include "output_formats.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -65,9 +66,11 @@ void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
   QStringList lines;
   for (const QVariant& url : urls.toList()) {
     const QString text = url.toString().trimmed();
-    if (text.length() < kMinStreamUrlLength || text.contains(QLatin1Char('\n'))) continue;
+    // A line break would add URLs to the file.
+    if (text.length() < kMinStreamUrlLength || panelcore::hasControlCharacter(text)) continue;
     if (lines.size() < kMaxStreamUrls) lines.append(text);
   }
+  urls_ = lines;
   const QString path = QString::fromStdString(device_path("/usr/bin/rtmp.ini"));
   QDir().mkpath(QFileInfo(path).path());
   // Written whole and renamed into place: the engine polls the file.

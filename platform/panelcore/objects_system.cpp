@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "castkit_api.h"
 #include "device_model.h"
 #include "devroot.h"
 #include "panelcore_link.h"
@@ -81,6 +82,7 @@ int CUiSystemSet_VESK_Desktop::getUsb2Mode() { return call("getUsb2Mode", {}, st
 void CUiSystemSet_VESK_Desktop::setUsb2Mode(int mode) {
   call("setUsb2Mode", {mode});
   store("usb2Mode", mode);
+  zarkeno_usb2_set(mode == 0);  // the USB audio gadget acts only while the port is a webcam
 }
 
 void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value) {

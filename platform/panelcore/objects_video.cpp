@@ -223,7 +223,7 @@ void CUiOutputSet_VESK_Desktop::getOutputLayer() {
 
 void CUiOutputSet_VESK_Desktop::setOutputLayer(int output, int mode) {
   call("setOutputLayer", {output, mode});
-  vesk().setOutputLayer(model(), output, mode);
+  vesk().setOutputLayer(model(), 1 - output, mode);  // type 0 programme is the switcher's output 1
 }
 
 QVariantMap CUiOutputSet_VESK_Desktop::getSteamParam() {

@@ -11,4 +11,7 @@ QString outputFormatText(int index);
 // The index of a format text; -1 when no row of the table has that name.
 int outputFormatIndex(const QString& text);
 
+// Whether a text (a stream URL) holds a control character (a line break).
+bool hasControlCharacter(const QString& text);
+
 }  // namespace panelcore

@@ -31,6 +31,27 @@ void outputFormat(int index, bool finished) {
   }
 }
 
+// Output type t (0 programme, 1 multiview) is the switcher's output 1 - t.
+void outputLayer(int deviceOutput, int source) {
+  if (deviceOutput > 1) return;
+  for (QObject* output : PanelcoreLink::instance().attachedObjects("CUiOutputSet_VESK_Desktop"))
+    QMetaObject::invokeMethod(output, "updateOutputLayer", Q_ARG(int, 1 - deviceOutput), Q_ARG(int, source));
+}
+
+// The switcher's mode value 1 is HDMI; the screens' 1 is DVI.
+void outputMode(const model_Protocoldata& r) {
+  for (QObject* output : PanelcoreLink::instance().attachedObjects("CUiOutputSet_VESK_Desktop"))
+    QMetaObject::invokeMethod(output, "updateDeOuptType", Q_ARG(int, r.param1), Q_ARG(int, r.param2 ? 0 : 1));
+}
+
+bool calibrationPending = false;
+
+void calibration(int type, int position, int onoff) {
+  calibrationPending = false;
+  for (QObject* sys : PanelcoreLink::instance().attachedObjects("CUiSystemSet_VESK_Desktop"))
+    QMetaObject::invokeMethod(sys, "updateTbarFaderOnoff", Q_ARG(int, type), Q_ARG(int, position), Q_ARG(int, onoff));
+}
+
 void ledTable(const model_Protocoldata& reply) {
   if (reply.param1 != 255 || reply.payload.size() < 2) return;
   QStringList list;
@@ -50,6 +71,15 @@ const ReplyRoute kReplyRoutes[] = {
     {0x74, 0x00, [](const model_Protocoldata& r) { outputFormat(r.param2, true); }},   // setOutputFormat
     {0x74, 0x01, [](const model_Protocoldata& r) { outputFormat(r.param2, false); }},  // getOutputFormat
     {0xF1, 0x24, ledTable},                                                              // getButtonColor(255)
+    {0x76, 0x22, [](const model_Protocoldata& r) { outputLayer(r.param1, r.param2); }},  // setOutputLayer
+    {0x76, 0x23, [](const model_Protocoldata& r) { outputLayer(r.param1, r.param2); }},  // getOutputLayer
+    {0x86, 0x0A, outputMode},                                                            // setDeOuptType
+    {0x86, 0x0B, outputMode},                                                            // getDeOuptType
+    {0x68, 0x56, [](const model_Protocoldata& r) { calibration(r.param1, r.param2, r.param3); }},
+    {0x68, 0xFF,
+     [](const model_Protocoldata&) {
+       if (calibrationPending) calibration(0xFF, 0xFF, 0xFF);
+     }},
 };
 
 }  // namespace
@@ -62,8 +92,11 @@ void routeReply(const model_Protocoldata& reply) {
   routePageReply(reply);
 }
 
-void routeNotification(int command, int subCommand, int, int d1, int) {
+void routeNotification(int command, int subCommand, int d0, int d1, int) {
   if (command == 0x74 && subCommand == 1) outputFormat(d1, false);  // the output format was set
+  if (command == 0x76 && subCommand == 0x22) outputLayer(d0, d1);   // another client routed an output
 }
+
+void expectCalibrationAnswer(bool expect) { calibrationPending = expect; }
 
 }  // namespace panelcore

@@ -40,6 +40,13 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void changeInput5Source(int source);
   // The stream's upload rate of the last second: answered by sigRtmpAverageBps.
   Q_INVOKABLE void getRtmpAverageBpsBySecond();
+  // Output screens (objects_output.cpp). NDI output: {name, gop, bps, isH265};
+  // each answered by its ...Finish carrying whether the sender runs.
+  Q_INVOKABLE void startNDIStreamPush(const QVariantMap& params);
+  Q_INVOKABLE void stopNDIStreamPush();
+  // Orientation of the webcam on the second USB port: answered by sigGetUsb2UvcOri.
+  Q_INVOKABLE void getUsb2UvcOri();
+  Q_INVOKABLE void setUsb2UvcOri(int orientation);
 
   // Media library (objects_media.cpp): players, NDI input, delayed replay.
   // Waiting calls run on a worker and are answered by their signal, also on failure.
@@ -68,6 +75,11 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setPlayBackSpeed(int divisor);
 
  signals:
+  void sigStartNDIStreamPushFinish(bool working);
+  void sigStopNDIStreamPushFinish(bool working);
+  void sigGetUsb2UvcOri(int orientation);
+  // A remote client changed the stream parameters.
+  void sigRtmpParams(int bps, int rotation);
   void sigGetUdiskExist(bool exists);
   // Bytes per second and the text shown ("512Kbps").
   void sigRtmpAverageBps(int bps, const QString& text);
@@ -182,8 +194,24 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // The camera the joystick drives (1-5) and the cameras' addresses.
   Q_INVOKABLE void setPTZConfig(int camera, const QVariant& addresses);
   Q_INVOKABLE void setWaitTime(int seconds);
+  // Output screens (objects_output.cpp).
+  // Whether `server` ("host:port") takes a TCP connection within 3 s: answered by sigNetStatus.
+  Q_INVOKABLE void getNetStatus(const QString& server);
+  // The stream URLs of the URL file on the first USB disk (README), in order.
+  Q_INVOKABLE QStringList getStreamConfig();
+  // Answered by updateUdiskInfo (total, used, left, time, leftMin, percent) of the first disk.
+  Q_INVOKABLE void getUdiskInfo();
+  // Empties the first disk's folder (refused while recording): answered by updateUdiskFormatFinish.
+  Q_INVOKABLE void setUdiskReset();
+  // T-bar calibration step of the front panel: answered by updateTbarFaderOnoff
+  // with the device's echo, (0xFF, 0xFF, 0xFF) when it refused.
+  Q_INVOKABLE void setTbarFaderOnoff(int type, int position, int onoff);
 
  signals:
+  void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
+                       int leftMin, int percent);
+  void updateUdiskFormatFinish();
+  void updateTbarFaderOnoff(int type, int position, int onoff);
   // Each second after startSystemWorkTime: seconds since then and the clock.
   void updateSystemWorkTime(int seconds, const QString& clock);
   void updateDevTemp(const QString& temp);
@@ -360,8 +388,19 @@ class CUiOutputSet_VESK_Desktop : public UiprocObject {
   // {state, gop, bps, isH265}
   Q_INVOKABLE QVariantMap getNDIPushStreamParams();
   Q_INVOKABLE void setNDIPushStreamParams(const QVariantMap& params);
+  // Output screens (objects_output.cpp). Mode of an output: 1 DVI, 0 HDMI;
+  // answered by updateDeOuptType (output, value).
+  Q_INVOKABLE void getDeOuptType(int output);
+  Q_INVOKABLE void setDeOuptType(int output, int dvi);
+  // {birate, rotation}
+  Q_INVOKABLE void setSteamParam(const QVariantMap& params);
+  // {bindUrl, play_url}
+  Q_INVOKABLE QVariantMap getStreamBindInfo();
 
  signals:
+  // Output type (0 programme, 1 multiview) and the source it shows.
+  void updateOutputLayer(int type, int index);
+  void updateDeOuptType(int output, int value);
   void updateOutFormat(const QString& format, bool fromDevice);
   void updateOutputFormatFinish();
 };
@@ -483,6 +522,8 @@ class UiprocAnswerWeb : public UiprocObject {
   Q_INVOKABLE void getBindStreamUrl();
 
  signals:
+  // {code, userid, device_uuid}
+  void sigShowBindVerifyCode(const QVariant& jsonInfo);
   void sigSetStreamAndRecord(int onoff, int type);
   void sigUpdateSysVersion(const QString& version);
   void sigYarroKovaRecord();
@@ -665,9 +706,18 @@ class UiprocDealStream : public UiprocObject {
   Q_INVOKABLE void stopStreamTime();
   // Seconds since startStreamTime (0 when not running).
   Q_INVOKABLE int getStreamTime();
+  // Answered by sigUpdateStreamStates, then again each second while streaming.
+  Q_INVOKABLE void getAllStreamStates();
+
+ signals:
+  // States (2 connected) of the first `count` URLs of the list in use.
+  void sigUpdateStreamStates(int count, int state1, int state2, int state3, int state4);
 
  private:
+  void reportStates();
   qint64 startedMs_ = -1;
+  QStringList urls_;  // as written to the URL file
+  QTimer* statesTimer_ = nullptr;
 };
 
 // Audio files.
@@ -708,4 +758,7 @@ class UiprocDealRecord : public UiprocObject {
  public:
   Q_INVOKABLE void startRecordTime() { call("startRecordTime"); }
   Q_INVOKABLE void stopRecordTime(bool save) { call("stopRecordTime", {save}); }
+
+ signals:
+  void sigUpdateRecordTime(const QString& strTime);
 };

@@ -22,6 +22,8 @@ QtObject {
         "qrc:/MenuForm_Output_Resolution.qml": "isResolutionForm",
         "qrc:/MenuForm_Output_Source.qml": "isSourceForm",
         "qrc:/MenuForm_Output_Stream.qml": "isStreamForm",
+        "qrc:/MenuForm_Output_NDI.qml": "isNdiForm",
+        "qrc:/MenuForm_Setting_Usb2Mode.qml": "isUsb2ModeForm",
         "qrc:/MenuForm_PIP.qml": "isPipForm",
         "qrc:/MenuForm_PIP_Setting.qml": "isPipSettingForm",
         "qrc:/MenuForm_Preview.qml": "isPreviewForm",
@@ -66,6 +68,8 @@ QtObject {
     property bool isResolutionForm: false
     property bool isSourceForm: false
     property bool isStreamForm: false
+    property bool isNdiForm: false
+    property bool isUsb2ModeForm: false
     property bool isPipForm: false
     property bool isPipSettingForm: false
     property bool isPreviewForm: false

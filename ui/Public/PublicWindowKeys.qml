@@ -109,7 +109,7 @@ Item {
     // The global key handler. Returns whether the event passed the factory
     // test, replay bank and lock rules (then the page with the panel gets it).
     function f_dealBtnClick(key, type) {
-        if (gIsFactoryTest)
+        if (gIsFactoryTest || isOutputSetting)
             return false
         if (gIsShowReplayBank && key !== UiprocEnum.E_KEY_MENU)
             return false

@@ -60,6 +60,14 @@ Item {
         }
     }
 
+    // A device that never confirms a new output format must not hold the panel.
+    property int outputSettingTimeoutMs: 15000
+    Timer {
+        interval: remote.outputSettingTimeoutMs
+        running: isOutputSetting
+        onTriggered: isOutputSetting = false
+    }
+
     Connections {
         target: kvuiproc.uiprocInput
         function onSigMsgBgUrlEmpty() { messageBox.f_messageAutoCancelText(strTips, strBackupBgEmpty) }

@@ -16,6 +16,7 @@ Item {
     property double startedMs: 0
     // Only the answer to the start-up's own network question starts the cloud binding.
     property int bindWindowSeconds: 40
+    property bool netAsked: false
 
     function f_windowCompleted() {
         startedMs = Date.now()
@@ -93,6 +94,7 @@ Item {
         default:
             if (workTime > lastTick) {
                 startupTimer.stop()
+                netAsked = true
                 kvuiproc.uiprocSys.getNetStatus()
             }
         }
@@ -240,6 +242,9 @@ Item {
 
     // The network state asked at the end of the start-up: the cloud binding.
     function f_netStatus(up) {
+        if (!netAsked)
+            return  // another page's question (the output menu's cloud card)
+        netAsked = false
         if (!up || (Date.now() - startedMs) / 1000 >= bindWindowSeconds)
             return
         kvuiproc.uiprocAnswerWeb.getBindVerifyCode()

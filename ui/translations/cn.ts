@@ -712,4 +712,295 @@
         <translation type="unfinished">加载中 ...</translation>
     </message>
 </context>
+<context>
+    <name>MenuForm_Output</name>
+    <message>
+        <source>Multi-View</source>
+        <translation>多画面</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>主输出</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>分辨率</translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation>直播</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录制</translation>
+    </message>
+    <message>
+        <source>Usb2 Mode</source>
+        <translation>USB2 模式</translation>
+    </message>
+    <message>
+        <source>YARRO Cloud</source>
+        <translation>YARRO 云</translation>
+    </message>
+    <message>
+        <source>NDI</source>
+        <translation>NDI</translation>
+    </message>
+    <message>
+        <source>Waring</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Can not connect to </source>
+        <translation>无法连接到 </translation>
+    </message>
+    <message>
+        <source>Verification Code</source>
+        <translation>验证码</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>to bind with code</source>
+        <translation>使用验证码绑定</translation>
+    </message>
+    <message>
+        <source>is not bond to YARRO Cloud yet</source>
+        <translation>尚未绑定 YARRO 云</translation>
+    </message>
+    <message>
+        <source>Device Bound</source>
+        <translation>设备已绑定</translation>
+    </message>
+    <message>
+        <source>YARRO Cloud account number</source>
+        <translation>YARRO 云账号</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Output_Source</name>
+    <message>
+        <source>Multi-View</source>
+        <translation>多画面</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>主输出</translation>
+    </message>
+    <message>
+        <source>Test Pattern</source>
+        <translation>测试图</translation>
+    </message>
+    <message>
+        <source>Multi-view</source>
+        <translation>多画面</translation>
+    </message>
+    <message>
+        <source>DVI/HDMI</source>
+        <translation>DVI/HDMI</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Output_Resolution</name>
+    <message>
+        <source>(UVC-OUT/STREAM/RECORD Disable)</source>
+        <translation>(UVC输出/直播/录制 不可用)</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Output_Stream</name>
+    <message>
+        <source>ON AIR</source>
+        <translation>直播</translation>
+    </message>
+    <message>
+        <source>Bit Rate</source>
+        <translation>码率</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Streaming....</source>
+        <translation>推流中....</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Output_Record</name>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Udisk exist:</source>
+        <translation>U盘存在：</translation>
+    </message>
+    <message>
+        <source>Udisk Enough:</source>
+        <translation>U盘空间足够：</translation>
+    </message>
+    <message>
+        <source>Udisk Space:</source>
+        <translation>U盘空间：</translation>
+    </message>
+    <message>
+        <source>Format Udisk</source>
+        <translation>格式化U盘</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式化</translation>
+    </message>
+    <message>
+        <source>Format the Udisk?</source>
+        <translation>格式化U盘？</translation>
+    </message>
+    <message>
+        <source>Format Udisk Completed</source>
+        <translation>U盘格式化完成</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Output_NDI</name>
+    <message>
+        <source>NDI</source>
+        <translation>NDI</translation>
+    </message>
+    <message>
+        <source>Main Stream</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>Sub Stream</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Bit Rate</source>
+        <translation>码率</translation>
+    </message>
+    <message>
+        <source>GOP</source>
+        <translation>GOP</translation>
+    </message>
+    <message>
+        <source>Compression Format</source>
+        <translation>压缩格式</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_Usb2Mode</name>
+    <message>
+        <source>UVC Output</source>
+        <translation>UVC 输出</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录制</translation>
+    </message>
+    <message>
+        <source>Mobile Net Connection</source>
+        <translation>手机网络共享</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Make sure USB2 disconnects before switch!</source>
+        <translation>切换前请确认 USB2 已断开！</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_TBar</name>
+    <message>
+        <source>First: Push T-Bar to the top</source>
+        <translation>第一步：将推杆推到顶端</translation>
+    </message>
+    <message>
+        <source>First: Push T-Bar to the bottom</source>
+        <translation>第一步：将推杆推到底端</translation>
+    </message>
+    <message>
+        <source>Second: Open the switch</source>
+        <translation>第二步：打开开关</translation>
+    </message>
+    <message>
+        <source>Third: Push T-Bar to the bottom</source>
+        <translation>第三步：将推杆推到底端</translation>
+    </message>
+    <message>
+        <source>Third: Push T-Bar to the top</source>
+        <translation>第三步：将推杆推到顶端</translation>
+    </message>
+    <message>
+        <source>Fourth: Open the switch</source>
+        <translation>第四步：打开开关</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Calibrating falied! plesse recalibrate</source>
+        <translation>校准失败！请重新校准</translation>
+    </message>
+    <message>
+        <source>Calibration successful</source>
+        <translation>校准成功</translation>
+    </message>
+</context>
+<context>
+    <name>OutputLib</name>
+    <message>
+        <source>YES</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>Low(2Mbps)</source>
+        <translation>低(2Mbps)</translation>
+    </message>
+    <message>
+        <source>Middle(4Mbps)</source>
+        <translation>中(4Mbps)</translation>
+    </message>
+    <message>
+        <source>High(6Mbps)</source>
+        <translation>高(6Mbps)</translation>
+    </message>
+    <message>
+        <source>Best(8Mbps)</source>
+        <translation>超清(8Mbps)</translation>
+    </message>
+    <message>
+        <source>Best(16Mbps)</source>
+        <translation>超清(16Mbps)</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>横屏</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>竖屏</translation>
+    </message>
+</context>
 </TS>

@@ -229,4 +229,64 @@ TEST(LinkSystem, BrightnessKeepsAnInputOnItsSdiConnector) {
   EXPECT_EQ(status, 0);
 }
 
+// The output screens' requests against the real daemon: the output format
+// lands in its settings file and is confirmed, an output mode (DVI) reads
+// back, a routing is echoed in the screens' numbering, and both T-bar
+// calibration steps reach the panel board, whose refusal becomes the failure.
+TEST(LinkSystem, OutputScreensReachTheDaemonAndThePanelBoard) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
+    const std::string control = root.root() + "/dev/boards.ctl";
+    setenv("DEVICE_SIM", "1", 1);
+    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
+    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << sim.log();
+    PeerProcess controld({CONTROLD_PATH}, log);
+    ASSERT_TRUE(controldAnswers(15000)) << readText(log);
+
+    ensureTestApp();
+    CUiOutputSet_VESK_Desktop output;
+    CUiSystemSet_VESK_Desktop sys;
+    output.bizConnect();
+    sys.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy finished(&output, &CUiOutputSet_VESK_Desktop::updateOutputFormatFinish);
+    QSignalSpy mode(&output, &CUiOutputSet_VESK_Desktop::updateDeOuptType);
+    QSignalSpy layer(&output, &CUiOutputSet_VESK_Desktop::updateOutputLayer);
+    QSignalSpy tbar(&sys, &CUiSystemSet_VESK_Desktop::updateTbarFaderOnoff);
+
+    ASSERT_TRUE(output.setOutputFormat("1920x1080@50"));
+    ASSERT_TRUE(until([&] { return finished.size() >= 1; }, 15000)) << readText(log);
+    EXPECT_EQ(readText(root.root() + "/usr/sddata/out_format.sav").substr(0, 2), "12");
+
+    output.setDeOuptType(1, 1);  // the programme output to DVI
+    ASSERT_TRUE(until([&] { return mode.size() >= 1; }, 5000)) << readText(log);
+    output.getDeOuptType(1);
+    ASSERT_TRUE(until([&] { return mode.size() >= 2; }, 5000)) << readText(log);
+    EXPECT_EQ(mode.last(), (QVariantList{1, 1})) << "read back as DVI";
+
+    output.setOutputLayer(1, 4);
+    ASSERT_TRUE(until([&] { return layer.size() >= 1; }, 5000)) << readText(log);
+    EXPECT_EQ(layer.last(), (QVariantList{1, 4}));
+
+    sys.setTbarFaderOnoff(0, 0, 1);
+    ASSERT_TRUE(until([&] { return tbar.size() >= 1; }, 5000)) << readText(log);
+    EXPECT_EQ(tbar.last(), (QVariantList{0, 0, 1}));
+    sys.setTbarFaderOnoff(0, 1, 1);
+    ASSERT_TRUE(until([&] { return tbar.size() >= 2; }, 5000)) << readText(log);
+    EXPECT_EQ(tbar.last(), (QVariantList{0, 1, 1}));
+    const std::string frames = readText(simLog);
+    EXPECT_NE(frames.find("68 56 00 00"), std::string::npos) << frames;
+    EXPECT_NE(frames.find("68 56 00 01"), std::string::npos) << frames;
+
+    boards(control, simLog, "panel answer 0x68 0x56 0x56 0xff 0xff 0xff");
+    sys.setTbarFaderOnoff(0, 1, 1);
+    ASSERT_TRUE(until([&] { return tbar.size() >= 3; }, 5000)) << readText(log);
+    EXPECT_EQ(tbar.last(), (QVariantList{0xFF, 0xFF, 0xFF}));
+
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace

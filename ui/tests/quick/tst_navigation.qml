@@ -202,7 +202,7 @@ WindowTestCase {
                 [1080, 1920, 656, 608])
         window.f_loadMenu("qrc:/MenuForm_Output_Resolution.qml")
         verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateOutFormat", ["1920x1080@60", true]))
-        compare(window.resolution_W, 1080, "not while the resolution page is open")
+        compare(window.resolution_W, 1920, "the resolution page applies it")
         window.isOutputSetting = true
         f_clearCalls()
         verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateOutputFormatFinish", []))

@@ -276,12 +276,18 @@ WindowTestCase {
     }
 
     function test_network_up_at_start_asks_for_the_cloud_binding(data) {
-        f_started({"CUiOutputSet_VESK_Desktop.getStreamBindUrl": data.url})
-        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "sigNetStatus", [data.up]))
+        f_started({"CUiOutputSet_VESK_Desktop.getStreamBindUrl": data.url,
+                   "CUiSystemSet_VESK_Desktop.getNetStatus": data.up})
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "sigNetStatus", [true]))
+        compare(f_calls(), [], "an answer to another page's question")
+        compare(f_tick(window.windowStart.lastTick + 2), ["uiprocSys.getNetStatus()"])
+        f_clearCalls()
+        wait(0)  // the answer
         compare(f_calls(), data.calls)
         window.windowStart.bindWindowSeconds = 0
+        f_tick(window.windowStart.lastTick + 2)
         f_clearCalls()
-        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "sigNetStatus", [true]))
-        compare(f_calls(), [], "only the start-up's answer counts")
+        wait(0)
+        compare(f_calls(), [], "only within the start-up's window")
     }
 }

@@ -1,0 +1,168 @@
+// Members of the output screens: the records they queue, the device's
+// answers they turn into signals (output numbering and mode values
+// converted), the format texts, the URL file and the cloud reachability.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "device_root.h"
+#include "output_formats.h"
+#include "panelcore_link.h"
+#include "panelcore_probe.h"
+#include "test_app.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+std::vector<std::vector<int>> queued() {
+  std::vector<std::vector<int>> out;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
+                   r["param3"].toInt()});
+  }
+  return out;
+}
+
+model_Protocoldata reply(int command, int sub, int p1, int p2, int p3) {
+  model_Protocoldata r;
+  r.command = uint8_t(command);
+  r.subCommand = uint8_t(sub);
+  r.param1 = uint8_t(p1);
+  r.param2 = uint8_t(p2);
+  r.param3 = uint8_t(p3);
+  return r;
+}
+
+class OutputObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureTestApp();
+    PanelcoreProbe::instance().clear();
+  }
+  void TearDown() override { PanelcoreProbe::instance().clear(); }
+  TempDeviceRoot root_;
+};
+
+TEST(OutputFormats, TheWideFormatIsTheSwitchersRow91BothWays) {
+  EXPECT_EQ(panelcore::outputFormatIndex("3840x1080@30"), 91);
+  EXPECT_EQ(panelcore::outputFormatText(91), "3840x1080@30");
+  EXPECT_EQ(panelcore::outputFormatIndex("3840x1080@60"), -1) << "the row's own rate is not offered";
+  EXPECT_EQ(panelcore::outputFormatIndex("1920x1080@50"), 12);
+  EXPECT_EQ(panelcore::outputFormatText(12), "1920x1080@50");
+}
+
+TEST_F(OutputObjectsTest, RequestsQueueTheSwitchersNumbering) {
+  CUiOutputSet_VESK_Desktop output;
+  CUiSystemSet_VESK_Desktop sys;
+  output.setOutputLayer(1, 4);  // multiview shows HDMI2: the switcher's output 0
+  output.setOutputLayer(0, 2);
+  output.setDeOuptType(0, 1);  // DVI: the switcher's 0
+  output.setDeOuptType(1, 0);
+  output.getDeOuptType(1);
+  sys.setTbarFaderOnoff(0, 1, 1);
+  const std::vector<std::vector<int>> want = {{0x76, 0x22, 0, 4, 0}, {0x76, 0x22, 1, 2, 0}, {0x86, 0x0A, 0, 0, 0},
+                                              {0x86, 0x0A, 1, 1, 0}, {0x86, 0x0B, 1, 0, 0}, {0x68, 0x56, 0, 1, 1}};
+  EXPECT_EQ(queued(), want);
+}
+
+TEST_F(OutputObjectsTest, AnswersBecomeTheScreensSignals) {
+  CUiOutputSet_VESK_Desktop output;
+  CUiSystemSet_VESK_Desktop sys;
+  output.bizConnect();
+  sys.bizConnect();
+  QSignalSpy layer(&output, &CUiOutputSet_VESK_Desktop::updateOutputLayer);
+  QSignalSpy mode(&output, &CUiOutputSet_VESK_Desktop::updateDeOuptType);
+  QSignalSpy tbar(&sys, &CUiSystemSet_VESK_Desktop::updateTbarFaderOnoff);
+  PanelcoreLink& link = PanelcoreLink::instance();
+  emit link.deviceReply(reply(0x76, 0x23, 0, 5, 0));
+  emit link.deviceReply(reply(0x76, 0x22, 1, 2, 0));
+  emit link.deviceReply(reply(0x76, 0x23, 3, 1, 0));  // the outputs no screen shows
+  emit link.deviceReply(reply(0x86, 0x0B, 0, 1, 0));  // HDMI
+  emit link.deviceReply(reply(0x86, 0x0A, 1, 0, 0));  // DVI
+  emit link.deviceReply(reply(0x68, 0xFF, 0xFF, 0xFF, 0xFF));  // a refusal nobody waits for
+  sys.setTbarFaderOnoff(0, 0, 1);
+  emit link.deviceReply(reply(0x68, 0x56, 0, 0, 1));
+  sys.setTbarFaderOnoff(0, 1, 1);
+  emit link.deviceReply(reply(0x68, 0xFF, 0xFF, 0xFF, 0xFF));
+  ASSERT_EQ(layer.size(), 2);
+  EXPECT_EQ(layer[0], (QVariantList{1, 5}));
+  EXPECT_EQ(layer[1], (QVariantList{0, 2}));
+  ASSERT_EQ(mode.size(), 2);
+  EXPECT_EQ(mode[0], (QVariantList{0, 0}));
+  EXPECT_EQ(mode[1], (QVariantList{1, 1}));
+  ASSERT_EQ(tbar.size(), 2);
+  EXPECT_EQ(tbar[0], (QVariantList{0, 0, 1}));
+  EXPECT_EQ(tbar[1], (QVariantList{0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(OutputObjectsTest, UrlsWithControlCharactersNeverReachTheUrlFile) {
+  UiprocDealStream stream;
+  stream.setStreamUrlList(QVariantList{"rtmp://a/live/1\nrtmp://evil/x", "rtmp://b/live/2\r", "rtmp://c/\tlive",
+                                       "rtmp://d/live/4"});
+  QFile file(QString::fromStdString(root_.root() + "/usr/bin/rtmp.ini"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), "rtmp://b/live/2\nrtmp://d/live/4\n")
+      << "a trailing line end is trimmed; inner control characters drop the entry";
+}
+
+TEST_F(OutputObjectsTest, StreamParametersAreKeptForTheNextStart) {
+  CUiOutputSet_VESK_Desktop output;
+  output.setSteamParam(QVariantMap{{"birate", 6144}, {"rotation", 1}});
+  CUiOutputSet_VESK_Desktop later;
+  const QVariantMap params = later.getSteamParam();
+  EXPECT_EQ(params["birate"].toInt(), 6144);
+  EXPECT_EQ(params["rotation"].toInt(), 1);
+}
+
+TEST_F(OutputObjectsTest, WithoutADiskThereIsNoConfigurationNoSpaceAndNoFormat) {
+  CUiSystemSet_VESK_Desktop sys;
+  QSignalSpy info(&sys, &CUiSystemSet_VESK_Desktop::updateUdiskInfo);
+  QSignalSpy formatted(&sys, &CUiSystemSet_VESK_Desktop::updateUdiskFormatFinish);
+  EXPECT_TRUE(sys.getStreamConfig().isEmpty());
+  sys.getUdiskInfo();
+  sys.setUdiskReset();
+  ASSERT_TRUE(info.wait(1000));
+  EXPECT_EQ(info[0][0].toString(), "") << "an empty total: nothing to show";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(formatted.size(), 0) << "no disk is never reported formatted";
+}
+
+TEST_F(OutputObjectsTest, TheCloudServerIsReachableOnlyWhenItAcceptsWithinTheTimeout) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+  const int open = ntohs(a.sin_port);
+  const int closed = socket(AF_INET, SOCK_STREAM, 0);  // bound, not listening: refused
+  a.sin_port = 0;
+  ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  getsockname(closed, reinterpret_cast<sockaddr*>(&a), &length);
+  const int refused = ntohs(a.sin_port);
+
+  CUiSystemSet_VESK_Desktop sys;
+  QSignalSpy status(&sys, &CUiSystemSet_VESK_Desktop::sigNetStatus);
+  sys.getNetStatus(QStringLiteral("127.0.0.1:%1").arg(open));
+  ASSERT_TRUE(status.wait(5000));
+  EXPECT_TRUE(status[0][0].toBool());
+  sys.getNetStatus(QStringLiteral("127.0.0.1:%1").arg(refused));
+  ASSERT_TRUE(status.wait(5000));
+  EXPECT_FALSE(status[1][0].toBool());
+  sys.getNetStatus(QStringLiteral("no-such-host.invalid:443"));
+  ASSERT_TRUE(status.wait(5000));
+  EXPECT_FALSE(status[2][0].toBool());
+  close(listener);
+  close(closed);
+}
+
+}  // namespace

@@ -1,0 +1,502 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+import "qrc:/Public/OutputLib.js" as OutputLib
+
+// The output pages on the real window: the output menu's cards and cloud
+// binding, sources, resolution, stream, record, NDI, USB2 mode and the T-bar
+// calibration, each checked by what reaches the UI-process library.
+WindowTestCase {
+    name: "Output"
+
+    function f_open(url, returns) {
+        f_window(returns)
+        window.f_loadMenu(url)
+        var page = window.currentMenuForm
+        verify(page !== null, url)
+        wait(20)  // laid out
+        f_clearCalls()
+        return page
+    }
+
+    function f_child(page, name) {
+        var item = findChild(page, name)
+        verify(item !== null, name)
+        return item
+    }
+
+    // A touch on a row, once the page has laid its rows out.
+    function f_tap(page, name) {
+        wait(20)
+        var item = f_child(page, name)
+        mouseClick(item, 20, item.height / 2)
+    }
+
+    function f_lastCall(member) {
+        var calls = f_callsOf(member)
+        verify(calls.length > 0, "no call of " + member)
+        return calls[calls.length - 1]
+    }
+
+    // --- output menu
+
+    function test_cards_data() {
+        return [
+            {"tag": "COMMON", "variant": UiprocEnum.E_VT_COMMON, "delta": false,
+             "names": ["Multi-View", "Program", "Resolution", "Stream", "Record", "Usb2 Mode", "YARRO Cloud"]},
+            {"tag": "delta", "variant": UiprocEnum.E_VT_COMMON, "delta": true,
+             "names": ["Multi-View", "Program", "Resolution", "Stream", "Record", "Usb2 Mode", "YARRO Cloud", "NDI"]},
+            {"tag": "SDI", "variant": UiprocEnum.E_VT_CUSTOM_SDI, "delta": false,
+             "names": ["Multi-View", "Program", "Resolution", "Stream", "Record", "YARRO Cloud", "NDI"]},
+            {"tag": "NO_SDI", "variant": UiprocEnum.E_VT_CUSTOM_NO_SDI, "delta": true,
+             "names": ["Multi-View", "Program", "Resolution", "Stream", "Record", "YARRO Cloud"]}
+        ]
+    }
+
+    function test_cards(data) {
+        f_window()
+        window.gVersionType = data.variant
+        window.gIsVersionDelta = data.delta
+        window.f_loadMenu("qrc:/MenuForm_Output.qml")
+        var page = window.currentMenuForm
+        compare(page.cards.map(function (c) { return c.name }), data.names)
+        verify(findChild(page, "outputCard" + data.names.length) !== null)
+        compare(findChild(page, "outputCard" + (data.names.length + 1)), null)
+    }
+
+    function test_menu_asks_the_bound_url_again_only_when_none() {
+        f_window({"CUiOutputSet_VESK_Desktop.getStreamBindUrl": ""})
+        window.f_loadMenu("qrc:/MenuForm_Output.qml")
+        compare(f_callsOf("uiprocAnswerWeb.getBindStreamUrl").length, 1)
+        f_window({"CUiOutputSet_VESK_Desktop.getStreamBindUrl": "rtmp://bound/live/1"})
+        window.f_loadMenu("qrc:/MenuForm_Output.qml")
+        compare(f_callsOf("uiprocAnswerWeb.getBindStreamUrl").length, 0)
+    }
+
+    function test_source_cards_open_their_output() {
+        var menu = f_open("qrc:/MenuForm_Output.qml")
+        f_tap(menu, "outputCard2")
+        var page = window.currentMenuForm
+        compare(page.objectName, "MenuForm_Output_Source")
+        compare(page.type, 0)
+        compare(page.rows.length, 3, "the programme output has no HDMI rows")
+        compare(f_callsOf("uiprocOutput.getDeOuptType"), ["uiprocOutput.getDeOuptType(1)"])
+        compare(window.publicForm.menuFormSecondSelIndex, 1)
+    }
+
+    function test_cloud_data() {
+        return [
+            {"tag": "unreachable", "up": false, "info": null, "title": "Waring",
+             "text": "Can not connect to cloud.yarro.invalid:443"},
+            {"tag": "unbound", "up": true, "info": {"code": "4711", "userid": 0, "device_uuid": "u"},
+             "title": "Verification Code:4711",
+             "text": "kova-quarn is not bond to YARRO Cloud yet\nLogin cloud.yarro.invalid:443 to bind with code"},
+            {"tag": "bound", "up": true, "info": {"code": "4711", "userid": 88, "device_uuid": "u"},
+             "title": "Device Bound", "text": "YARRO Cloud account number:88"}
+        ]
+    }
+
+    function test_cloud(data) {
+        var menu = f_open("qrc:/MenuForm_Output.qml", {"CUiSystemSet_VESK_Desktop.getNetStatus": data.up})
+        window.gIsTisk = false
+        f_tap(menu, "outputCard7")
+        compare(f_callsOf("uiprocSys.getNetStatus"), ["uiprocSys.getNetStatus(\"cloud.yarro.invalid:443\")"])
+        tryCompare(window.messageBox, "visible", !data.up || false, 2000)
+        if (data.up) {
+            tryVerify(function () { return f_callsOf("uiprocAnswerWeb.getBindVerifyCode").length === 1 }, 2000)
+            verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode", [data.info]))
+        }
+        compare(window.messageBox.title, data.title)
+        compare(window.messageBox.text, data.text)
+    }
+
+    function test_rebind_asks_a_new_code() {
+        var menu = f_open("qrc:/MenuForm_Output.qml", {"CUiSystemSet_VESK_Desktop.getNetStatus": true})
+        f_tap(menu, "outputCard7")
+        tryVerify(function () { return f_callsOf("uiprocAnswerWeb.getBindVerifyCode").length === 1 }, 2000)
+        verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode",
+                                         [{"code": "1", "userid": 88, "device_uuid": "u"}]))
+        compare(f_item("messageRightButton").butText, "ReBind")
+        mouseClick(f_item("messageRightButton"))
+        compare(f_callsOf("uiprocAnswerWeb.getBindVerifyCode").length, 2)
+        verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode",
+                                         [{"code": "2", "userid": 88, "device_uuid": "u"}]))
+        compare(window.messageBox.title, "Verification Code:2")
+        compare(window.messageBox.text, "Login cloud.yarro.invalid:443 to bind with code")
+        // A code arriving while a box is open only replaces its title.
+        verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode",
+                                         [{"code": "3", "userid": 0, "device_uuid": "u"}]))
+        compare(window.messageBox.title, "Verification Code:3")
+        compare(window.messageBox.text, "Login cloud.yarro.invalid:443 to bind with code")
+    }
+
+    // --- sources
+
+    function f_sourcePage(type) {
+        var page = f_open("qrc:/MenuForm_Output_Source.qml")
+        page.f_setType(type)
+        wait(20)
+        f_clearCalls()
+        return page
+    }
+
+    function test_multiview_source_and_mode_switch() {
+        var page = f_sourcePage(1)
+        f_tap(page, "sourceRow5")
+        compare(f_calls(), ["uiprocOutput.setOutputLayer(1, 4)"])
+        compare(page.selSource, 4)
+        var list = f_child(page, "sourceList")
+        list.contentY = list.contentHeight - list.height
+        wait(20)
+        mouseClick(f_child(page, "sourceModeSwitch"))
+        compare(f_callsOf("uiprocOutput.setDeOuptType"), ["uiprocOutput.setDeOuptType(0, 1)"])
+    }
+
+    function test_device_answers_mark_the_page_of_their_output() {
+        var page = f_sourcePage(1)
+        verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateOutputLayer", [0, 2]))
+        compare(page.selSource, -1, "the programme's answer")
+        verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateOutputLayer", [1, 3]))
+        compare(page.selSource, 3)
+        verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateDeOuptType", [1, 1]))
+        verify(!page.modeSwitch.checked, "the other output's mode")
+        verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateDeOuptType", [0, 1]))
+        verify(page.modeSwitch.checked)
+        compare(f_callsOf("uiprocOutput.setDeOuptType"), [], "a reported mode is not sent back")
+    }
+
+    // --- resolution
+
+    function test_resolution_tap_sets_the_area_and_holds_the_panel() {
+        var page = f_open("qrc:/MenuForm_Output_Resolution.qml")
+        f_child(page, "resolutionList").positionViewAtEnd()
+        f_tap(page, "resolutionRow8")
+        compare(f_callsOf("uiprocOutput.setOutputFormat"), ["uiprocOutput.setOutputFormat(\"1080x1920@60\")"])
+        compare([window.resolution_W, window.resolution_H], [1080, 1920])
+        compare([window.resolution_MinX, window.resolution_MaxW], [656, 608])
+        verify(window.isOutputSetting)
+        f_clearCalls()
+        f_press(UiprocEnum.E_KEY_UP)
+        verify(window.publicForm.isResolutionForm, "panel keys wait for the device")
+        verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateOutputFormatFinish", []))
+        verify(!window.isOutputSetting)
+    }
+
+    function test_a_silent_device_frees_the_panel() {
+        var page = f_open("qrc:/MenuForm_Output_Resolution.qml")
+        window.windowRemote.outputSettingTimeoutMs = 200
+        f_tap(page, "resolutionRow6")
+        verify(window.isOutputSetting)
+        tryCompare(window, "isOutputSetting", false, 2000)
+    }
+
+    function test_device_format_data() {
+        return [
+            {"tag": "listed", "text": "1920x1080@50", "sel": 5, "size": [1920, 1080]},
+            {"tag": "wide", "text": "3840x1080@30", "sel": 10, "size": [3840, 1080]},
+            {"tag": "not listed", "text": "720x480@60", "sel": -1, "size": [720, 480]},
+            {"tag": "no format", "text": "foo", "sel": -1, "size": [1280, 720]},
+            {"tag": "no rate", "text": "1920x1080", "sel": -1, "size": [1280, 720]}
+        ]
+    }
+
+    function test_device_format(data) {
+        var page = f_open("qrc:/MenuForm_Output_Resolution.qml")
+        window.resolution_W = 1280
+        window.resolution_H = 720
+        verify(panelcoreProbe.emitSignal("CUiOutputSet_VESK_Desktop", "updateOutFormat", [data.text, true]))
+        compare(page.selIndex, data.sel)
+        compare([window.resolution_W, window.resolution_H], data.size)
+        verify(!isNaN(window.resolution_MaxW) && !isNaN(window.resolution_MinX))
+    }
+
+    // --- stream
+
+    readonly property var urlReturns: ({
+        "CUiOutputSet_VESK_Desktop.getStreamBindUrl": "rtmp://b/live/1",
+        "CUiSystemSet_VESK_Desktop.getStreamConfig": ["rtmp://a/live/1", "rtmp://c/live/1"],
+        "CUiSystemSet_VESK_Desktop.getUseStreamConfig": ["rtmp://x/live/1", "rtmp://c/live/1", "rtmp://y/live/1"]
+    })
+
+    function f_urls(rows) { return rows.map(function (r) { return r.url.split("/")[2] }) }
+    function f_selected(rows) { return f_urls(rows.filter(function (r) { return r.select })) }
+
+    function test_url_list_merges_and_keeps_four() {
+        var page = f_open("qrc:/MenuForm_Output_Stream.qml", urlReturns)
+        compare(f_urls(page.urlRows), ["b", "x", "y", "a", "c"])
+        compare(f_selected(page.urlRows), ["x", "y", "c"])
+        f_tap(page, "streamUrlRow1")
+        compare(f_selected(page.urlRows), ["b", "x", "y", "c"])
+        f_clearCalls()
+        f_tap(page, "streamUrlRow4")
+        compare(f_selected(page.urlRows), ["b", "x", "y", "c"], "a fifth stays out")
+        var four = "[\"rtmp://b/live/1\", \"rtmp://x/live/1\", \"rtmp://y/live/1\", \"rtmp://c/live/1\"]"
+        compare(f_calls(), ["uiprocSys.setStreamUseConfig(" + four + ")",
+                            "uiprocDealStream.setStreamUrlList(" + four + ")"])
+        f_tap(page, "streamUrlRow2")
+        compare(f_selected(page.urlRows), ["b", "y", "c"], "a selected row is released")
+    }
+
+    function test_merge_without_a_bound_url() {
+        compare(f_urls(OutputLib.mergeUrls("", ["rtmp://a/l"], ["rtmp://x/l", "rtmp://a/l"])), ["x", "a"])
+        compare(f_selected(OutputLib.mergeUrls("", ["rtmp://a/l"], ["rtmp://x/l", "rtmp://a/l"])), ["x", "a"])
+    }
+
+    function test_bit_rate_and_mode_picks_send_the_whole_set() {
+        var page = f_open("qrc:/MenuForm_Output_Stream.qml",
+                          {"CUiOutputSet_VESK_Desktop.getSteamParam": {"birate": 3000, "rotation": 0}})
+        compare(f_child(page, "streamBitRateRow").valueText, "Low(2Mbps)", "a stored 3000")
+        f_tap(page, "streamBitRateRow")
+        verify(window.cmbListView.visible)
+        compare(window.cmbListView.title, "Bit Rate")
+        window.cmbListView.f_choose(2)
+        f_tap(page, "streamModeRow")
+        window.cmbListView.f_choose(1)
+        compare(f_callsOf("uiprocDealSdk.setRtmpParams"), ["uiprocDealSdk.setRtmpParams(0, 0, 6144, 1920, 1080, 60, 30, 0, 0)",
+                                                            "uiprocDealSdk.setRtmpParams(0, 0, 6144, 1920, 1080, 60, 30, 1, 0)"])
+        compare(f_lastCall("uiprocOutput.setSteamParam"), "uiprocOutput.setSteamParam({birate: 6144, rotation: 1})")
+        compare(f_child(page, "streamModeRow").valueText, "Portrait")
+    }
+
+    function test_remote_parameters_follow() {
+        var page = f_open("qrc:/MenuForm_Output_Stream.qml")
+        verify(panelcoreProbe.emitSignal("UiprocDealSdk", "sigRtmpParams", [8192, 1]))
+        compare([page.birateIndex, page.modeIndex], [3, 1])
+        verify(panelcoreProbe.emitSignal("UiprocDealSdk", "sigRtmpParams", [0, 0]))
+        compare([page.birateIndex, page.modeIndex], [3, 0], "no bit rate keeps the choice")
+    }
+
+    function test_stream_states_data() {
+        return [
+            {"tag": "two of three", "args": [2, 2, 1, 0, 0], "states": [2, 1, 7]},
+            {"tag": "more than selected", "args": [4, 1, 2, 2, 2], "states": [1, 2, 2]}
+        ]
+    }
+
+    function test_stream_states(data) {
+        var returns = urlReturns
+        returns["UiprocDealSdk.getStreamEnable"] = true
+        var page = f_open("qrc:/MenuForm_Output_Stream.qml", returns)
+        verify(page.onAirSwitch.checked)
+        window.streamCheck = true
+        var rows = page.urlRows
+        rows[5 - 1].status = 7  // c: a state reported before
+        page.urlRows = rows
+        verify(panelcoreProbe.emitSignal("UiprocDealStream", "sigUpdateStreamStates", data.args))
+        var selected = page.urlRows.filter(function (r) { return r.select })
+        compare(selected.map(function (r) { return r.status }), data.states)
+        compare(page.urlRows[0].status, 0, "an unselected row")
+        compare(f_child(page, "streamUrlRow2").valueText, data.states[0] === 2 ? "Success" : "Streaming....")
+        compare(f_child(page, "streamUrlRow3").valueText, data.states[1] === 2 ? "Success" : "Streaming....")
+    }
+
+    function test_on_air_switch_and_key_run_the_window_action() {
+        var page = f_open("qrc:/MenuForm_Output_Stream.qml", urlReturns)
+        mouseClick(page.onAirSwitch)
+        verify(window.streamCheck)
+        compare(f_callsOf("uiprocDealSdk.setStreamEnable"), ["uiprocDealSdk.setStreamEnable(true)"])
+        compare(f_callsOf("uiprocOutput.getSteamParam").length, 1)
+        f_key(UiprocEnum.E_KEY_ONAIR, 1)
+        f_key(UiprocEnum.E_KEY_ONAIR, 2)
+        verify(!window.streamCheck)
+        verify(!page.onAirSwitch.checked)
+        compare(f_callsOf("uiprocDealSdk.setStreamEnable"), ["uiprocDealSdk.setStreamEnable(true)",
+                                                              "uiprocDealSdk.setStreamEnable(false)"])
+    }
+
+    // --- record
+
+    function f_recordPage(disk, enough, recording) {
+        return f_open("qrc:/MenuForm_Output_Record.qml", {
+            "UiprocDealSdk.td_getUdiskExist": disk, "UiprocDealSdk.getUdiskEnough": enough,
+            "UiprocDealSdk.getRecordEnable": recording, "UiprocDealSdk.setRecordEnable": null
+        })
+    }
+
+    function test_record_gating_data() {
+        return [
+            {"tag": "no disk", "disk": false, "enough": false, "recording": false, "sent": []},
+            {"tag": "disk full", "disk": true, "enough": false, "recording": false, "sent": []},
+            {"tag": "disk with room", "disk": true, "enough": true, "recording": false, "sent": ["true"]},
+            {"tag": "recording, disk full", "disk": true, "enough": false, "recording": true, "sent": ["false"]},
+            {"tag": "recording, disk pulled", "disk": false, "enough": false, "recording": true, "sent": ["false"]}
+        ]
+    }
+
+    function test_record_gating(data) {
+        var page = f_recordPage(data.disk, data.enough, data.recording)
+        compare(f_child(page, "recordDiskText").text, data.disk ? "YES" : "NO")
+        compare(f_child(page, "recordEnoughText").text, data.disk && data.enough ? "YES" : "NO")
+        mouseClick(f_child(page, "recordButton"))
+        compare(f_callsOf("uiprocDealSdk.setRecordEnable").map(function (c) { return c.split("(")[1].split(",")[0] }),
+                data.sent)
+        f_tap(page, "recordFormatRow")
+        compare(window.messageBox.visible, data.disk && !data.recording && data.sent.length === 0,
+                "format only with a disk and no recording")
+    }
+
+    function test_a_recording_started_on_the_page_polls_the_disk() {
+        var page = f_recordPage(true, true, false)
+        verify(!page.diskPoll.running)
+        mouseClick(f_child(page, "recordButton"))
+        verify(window.recordCheck)
+        verify(page.diskPoll.running)
+    }
+
+    function test_format_yes_checks_the_recording_again() {
+        var page = f_recordPage(true, true, false)
+        f_tap(page, "recordFormatRow")
+        compare(window.messageBox.text, "Format the Udisk?")
+        window.recordCheck = true  // a remote client started a recording meanwhile
+        mouseClick(f_item("messageRightButton"))
+        compare(f_callsOf("uiprocSys.setUdiskReset"), [])
+        window.recordCheck = false
+        f_tap(page, "recordFormatRow")
+        mouseClick(f_item("messageRightButton"))
+        compare(f_callsOf("uiprocSys.setUdiskReset"), ["uiprocSys.setUdiskReset()"])
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "updateUdiskFormatFinish", []))
+        compare(window.messageBox.text, "Format Udisk Completed")
+        compare(page.spaceText, "None")
+    }
+
+    function test_disk_information() {
+        var page = f_recordPage(true, true, false)
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "updateUdiskInfo",
+                                         ["16.0G", "4.0G", "12.0G", "03:15", 195, 25]))
+        compare([page.spaceText, page.percent, page.leftMin], ["4.0G/16.0G", 25, 195])
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "updateUdiskInfo", ["", "", "", "", 0, 0]))
+        compare([page.spaceText, page.percent, page.leftMin], ["4.0G/16.0G", 25, 195], "an empty total changes nothing")
+        verify(panelcoreProbe.emitSignal("UiprocDealRecord", "sigUpdateRecordTime", ["000:01:05"]))
+        compare(f_child(page, "recordTimeText").text, "000:01:05")
+    }
+
+    // --- NDI
+
+    function test_ndi_switch_starts_with_the_device_address() {
+        var page = f_open("qrc:/MenuForm_Output_NDI.qml", {"UiprocDealSdk.startNDIStreamPush": true})
+        window.devIP = "10.0.0.5"
+        window.gIsTisk = false
+        mouseClick(page.ndiSwitch)
+        compare(f_callsOf("uiprocDealSdk.startNDIStreamPush"),
+                ["uiprocDealSdk.startNDIStreamPush({bps: 8192, gop: 30, isH265: false, name: \"kova-quarn sdi10.0.0.5\"})"])
+        compare(f_lastCall("uiprocOutput.setNDIPushStreamParams"),
+                "uiprocOutput.setNDIPushStreamParams({bps: 8192, gop: 30, isH265: false, state: true})")
+        f_clearCalls()
+        f_tap(page, "ndiGopRow")
+        window.cmbListView.f_choose(0)
+        compare(f_calls(), ["uiprocOutput.setNDIPushStreamParams({bps: 8192, gop: 2, isH265: false, state: true})"],
+                "a pick while on is only stored")
+        wait(50)
+        verify(page.ndiSwitch.checked, "a sender that started keeps the switch on")
+    }
+
+    function test_ndi_sender_that_did_not_start_turns_the_switch_off() {
+        var page = f_open("qrc:/MenuForm_Output_NDI.qml", {"UiprocDealSdk.startNDIStreamPush": false})
+        mouseClick(page.ndiSwitch)
+        tryCompare(page.ndiSwitch, "checked", false, 2000)
+        compare(f_lastCall("uiprocOutput.setNDIPushStreamParams"),
+                "uiprocOutput.setNDIPushStreamParams({bps: 8192, gop: 30, isH265: false, state: false})")
+    }
+
+    function test_ndi_stored_record_shows() {
+        var page = f_open("qrc:/MenuForm_Output_NDI.qml", {"CUiOutputSet_VESK_Desktop.getNDIPushStreamParams":
+                                                             {"state": false, "gop": 60, "bps": 3000, "isH265": true}})
+        compare(f_child(page, "ndiBitRateRow").valueText, "Low(2Mbps)")
+        compare(f_child(page, "ndiGopRow").valueText, "60")
+        compare(f_child(page, "ndiCodecRow").valueText, "H265")
+        verify(!page.ndiSwitch.checked)
+    }
+
+    // --- USB2 mode
+
+    function test_usb2_mode_data() {
+        return [
+            {"tag": "Record", "from": 0, "row": 2, "calls": ["uiprocSys.setUsb2Mode(1)"]},
+            {"tag": "UVC Output", "from": 1, "row": 1,
+             "calls": ["uiprocSys.setUsb2Mode(0)", "uiprocDealSdk.setUsb2UvcOri(1)"]},
+            {"tag": "the marked mode", "from": 2, "row": 3, "calls": []}
+        ]
+    }
+
+    function test_usb2_mode(data) {
+        var page = f_open("qrc:/MenuForm_Setting_Usb2Mode.qml", {"CUiSystemSet_VESK_Desktop.getUsb2Mode": data.from})
+        f_tap(page, "usb2Row" + data.row)
+        compare(f_calls(), [], "nothing before the warning is confirmed")
+        if (data.calls.length > 0) {
+            compare(window.messageBox.text, "Make sure USB2 disconnects before switch!")
+            mouseClick(f_item("messageRightButton"))
+        }
+        compare(f_calls(), data.calls)
+        compare(page.selMode, data.row - 1)
+    }
+
+    // --- T-bar calibration
+
+    function test_calibration_answer_data() {
+        return [
+            {"tag": "first step refused", "answer": [0, 0xFF, 0], "text": "Calibrating falied! plesse recalibrate"},
+            {"tag": "second step refused", "answer": [0, 0, 0xFF], "text": "Calibrating falied! plesse recalibrate"},
+            {"tag": "done", "answer": [0, 1, 1], "text": "Calibration successful"},
+            {"tag": "first step echoed", "answer": [0, 0, 1], "text": ""}
+        ]
+    }
+
+    function test_calibration_answer(data) {
+        var page = f_open("qrc:/MenuForm_Setting_TBar.qml")
+        mouseClick(page.switch1)
+        mouseClick(page.switch2)
+        compare(f_calls(), ["uiprocSys.setTbarFaderOnoff(0, 0, 1)", "uiprocSys.setTbarFaderOnoff(0, 1, 1)"])
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "updateTbarFaderOnoff", data.answer))
+        compare(window.messageBox.visible, data.text !== "")
+        if (data.text !== "") {
+            compare(window.messageBox.title, "Calibration")
+            compare(window.messageBox.text, data.text)
+        }
+        var reset = data.text !== ""
+        compare([page.switch1.checked, page.switch2.checked], reset ? [false, false] : [true, true])
+        compare(page.switch2.enabled, !reset)
+    }
+
+    function test_switch_two_only_after_switch_one() {
+        var page = f_open("qrc:/MenuForm_Setting_TBar.qml")
+        mouseClick(page.switch2)
+        verify(!page.switch2.checked)
+        compare(f_calls(), [])
+        wait(500)  // no double click
+        mouseClick(page.switch1)
+        verify(page.switch1.checked, "switch 1")
+        verify(page.switch2.enabled)
+        wait(500)
+        mouseClick(page.switch1)
+        verify(!page.switch2.enabled)
+        compare(f_calls(), ["uiprocSys.setTbarFaderOnoff(0, 0, 1)"], "turning it off sends nothing")
+    }
+
+    function test_tbar_moves_are_ignored_on_the_page() {
+        f_open("qrc:/MenuForm_Setting_TBar.qml")
+        var before = window.toSetTBarValue
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTBarValue", [500]))
+        compare(f_calls(), [])
+        compare(window.key_TBar_Moving, true)
+        compare(window.toSetTBarValue, before)
+    }
+
+    // --- pictures
+
+    function test_pages_as_pictures_data() {
+        return ["MenuForm_Output", "MenuForm_Output_Source", "MenuForm_Output_Resolution", "MenuForm_Output_Stream",
+                "MenuForm_Output_Record", "MenuForm_Output_NDI", "MenuForm_Setting_Usb2Mode", "MenuForm_Setting_TBar"]
+                .map(function (p) { return {"tag": p, "page": p} })
+    }
+
+    function test_pages_as_pictures(data) {
+        var page = f_open("qrc:/" + data.page + ".qml", urlReturns)
+        if (page.f_setType)
+            page.f_setType(1)
+        wait(50)
+        var path = screensDir + "/output_" + data.page + ".png"
+        var saved = false
+        verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
+        tryVerify(function () { return saved }, 5000, path)
+    }
+}
