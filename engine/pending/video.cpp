@@ -17,11 +17,6 @@ KV_PENDING bool kovavesk_media_file_is_playing(void) { return false; }
 KV_PENDING int kovavesk_media_file_set_play_volume(int) { return 24; }
 KV_PENDING int kovavesk_media_file_get_play_volume(void) { return 24; }
 
-KV_PENDING int kovavesk_picture_display_start(char*) { return 0; }
-KV_PENDING void kovavesk_picture_display_stop(void) {}
-KV_PENDING int kovavesk_picture_get_raw_data(char*, unsigned char*, int, int*, int*, int) { return 0; }
-KV_PENDING void kovavesk_picture_get_width_height(int*, int*) {}
-
 KV_PENDING int html_overlay_init(void) { return 0; }
 KV_PENDING int html_overlay_start(char*) { return 0; }
 KV_PENDING void html_overlay_stop(void) {}

@@ -22,18 +22,12 @@ bool kovavesk_media_file_is_playing(void);
 int kovavesk_media_file_set_play_volume(int index);  // 0-37; the current index
 int kovavesk_media_file_get_play_volume(void);
 
-// Still pictures.
-int kovavesk_picture_display_start(char* path);  // 1 showing, 0 not shown
-void kovavesk_picture_display_stop(void);
-int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
-                                  int fourcc);  // bytes written
-void kovavesk_picture_get_width_height(int* width, int* height);
-
 // Web page overlay.
 int html_overlay_init(void);
 int html_overlay_start(char* url);
 void html_overlay_stop(void);
 
-// The HDMI output and delayed replay are declared by their modules.
+// The HDMI output, delayed replay and still pictures are declared by their modules.
 #include "delayed_playback.h"
 #include "hdmitx_display.h"
+#include "still_pictures.h"
