@@ -8,3 +8,20 @@ set(kv_local_source_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME still_pictures_tests LABELS peer
   SOURCES ${kv_local_source_tests}/still_pictures_test.cpp
   LIBS castkit)
+
+# Media file player on FFmpeg: demuxer, Annex-B filter, audio decoder and resampler.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KV_MEDIA_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+add_library(kv_media_bitstream OBJECT ${CMAKE_CURRENT_LIST_DIR}/media_bitstream.cpp)
+target_include_directories(kv_media_bitstream PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/engine/core)
+target_sources(castkit PRIVATE
+  $<TARGET_OBJECTS:kv_media_bitstream>
+  ${CMAKE_CURRENT_LIST_DIR}/media_file_player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media_file_ctrl.cpp)
+target_link_libraries(castkit PRIVATE PkgConfig::KV_MEDIA_FFMPEG)
+
+kv_add_test(NAME media_bitstream_tests
+  SOURCES ${kv_local_source_tests}/media_bitstream_test.cpp
+  LIBS castkit)
+kv_add_fuzz(NAME media_bitstream_fuzz SOURCES ${kv_local_source_tests}/media_bitstream_fuzz.cpp
+  LIBS kv_media_bitstream kv_h264_sps SECONDS 5)
