@@ -25,3 +25,10 @@ kv_add_test(NAME media_bitstream_tests
   LIBS castkit)
 kv_add_fuzz(NAME media_bitstream_fuzz SOURCES ${kv_local_source_tests}/media_bitstream_fuzz.cpp
   LIBS kv_media_bitstream kv_h264_sps SECONDS 5)
+
+# ffmpeg makes the clips and is the reference for pictures, PCM and stamps.
+add_library(kv_media_output_double STATIC ${kv_local_source_tests}/media_output_double.cpp)
+target_link_libraries(kv_media_output_double PUBLIC castkit)
+kv_add_test(NAME media_file_tests LABELS peer
+  SOURCES ${kv_local_source_tests}/media_file_test.cpp
+  LIBS castkit kv_media_output_double)
