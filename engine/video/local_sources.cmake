@@ -32,3 +32,9 @@ target_link_libraries(kv_media_output_double PUBLIC castkit)
 kv_add_test(NAME media_file_tests LABELS peer
   SOURCES ${kv_local_source_tests}/media_file_test.cpp
   LIBS castkit kv_media_output_double)
+kv_add_test(NAME media_file_race_tests
+  SOURCES ${kv_local_source_tests}/media_file_race_test.cpp
+  LIBS castkit kv_media_output_double)
+kv_add_test(NAME media_file_race_tsan
+  SOURCES ${kv_local_source_tests}/media_file_race_test.cpp
+  LIBS castkit kv_media_output_double TSAN)

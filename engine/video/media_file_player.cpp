@@ -318,6 +318,29 @@ void Session::run() {
   }
 }
 
+// The fields the information reader fills.
+void copyInformation(media_file_information* dst, const media_file_information& src) {
+  dst->format = src.format;
+  std::memcpy(dst->format_name, src.format_name, sizeof dst->format_name);
+  dst->duration = src.duration;
+  std::memcpy(dst->video_codec_name, src.video_codec_name, sizeof dst->video_codec_name);
+  dst->video_codec_id = src.video_codec_id;
+  dst->video_bit_rate = src.video_bit_rate;
+  dst->video_width = src.video_width;
+  dst->video_height = src.video_height;
+  dst->video_frame_rate = src.video_frame_rate;
+  dst->interlaced = src.interlaced;
+  dst->video_size = src.video_size;
+  dst->audio_channels = src.audio_channels;
+  dst->audio_bit_rate = src.audio_bit_rate;
+  dst->audio_size = src.audio_size;
+  dst->audio_sample_rate = src.audio_sample_rate;
+  std::memcpy(dst->audio_codec_name, src.audio_codec_name, sizeof dst->audio_codec_name);
+  dst->audio_codec_id = src.audio_codec_id;
+  dst->audio_time_base = src.audio_time_base;
+  dst->video_time_base = src.video_time_base;
+}
+
 }  // namespace
 
 uint64_t media_file_stamp_us(int64_t ts, int tb_num, int tb_den) { return media_stamp(ts, AVRational{tb_num, tb_den}); }
@@ -377,8 +400,16 @@ int media_file_open(unsigned long* record, char* path, media_file_callback_t cal
     *record = reinterpret_cast<unsigned long>(r);
   }
   std::printf("audio_file_path:%s\n", path);
+  // Read into a private record first: control calls read the published one under the lock.
+  auto* read = new media_file_information();
+  const bool playable = media_file_read_information_from_file(path, read) == 1;
+  {
+    std::lock_guard<std::mutex> lock(g_record_lock);
+    copyInformation(r, *read);
+  }
+  delete read;
   int result = -1;
-  if (media_file_read_information_from_file(path, r) == 1 && std::strlen(path) < sizeof r->path) {
+  if (playable && std::strlen(path) < sizeof r->path) {
     copyName(r->path, sizeof r->path, path);
     Session session(r, record, callback, decode_audio);
     if (session.open()) {
