@@ -42,6 +42,15 @@ void rotate_pixels(const uint8_t* src, int sstride, uint8_t* dst, int dstride, i
   }
 }
 
+// A whole plane without padding is one block: the C library's copy of a large
+// block streams past the cache, which a row copy cannot.
+void copy_plane(const uint8_t* src, int sstride, uint8_t* dst, int dstride, int row_bytes, int rows) {
+  if (sstride == row_bytes && dstride == row_bytes)
+    std::memcpy(dst, src, size_t(row_bytes) * size_t(rows));
+  else
+    libyuv::CopyPlane(src, sstride, dst, dstride, row_bytes, rows);
+}
+
 libyuv::RotationMode mode_of(int rotation) {
   return rotation == IM_HAL_TRANSFORM_ROT_90    ? libyuv::kRotate90
          : rotation == IM_HAL_TRANSFORM_ROT_180 ? libyuv::kRotate180
@@ -57,16 +66,16 @@ IM_STATUS copy_surface(const Surface& src, const Surface& dst) {
   const int w = src.width, h = src.height;
   switch (f.layout) {
     case Layout::Packed:
-      libyuv::CopyPlane(src.plane[0], src.stride[0], dst.plane[0], dst.stride[0], w * f.bpp, h);
+      copy_plane(src.plane[0], src.stride[0], dst.plane[0], dst.stride[0], w * f.bpp, h);
       break;
     case Layout::SemiPlanar:
-      libyuv::CopyPlane(src.plane[0], src.stride[0], dst.plane[0], dst.stride[0], w, h);
-      libyuv::CopyPlane(src.plane[1], src.stride[1], dst.plane[1], dst.stride[1], w, h / f.ysub);
+      copy_plane(src.plane[0], src.stride[0], dst.plane[0], dst.stride[0], w, h);
+      copy_plane(src.plane[1], src.stride[1], dst.plane[1], dst.stride[1], w, h / f.ysub);
       break;
     case Layout::Planar:
-      libyuv::CopyPlane(src.plane[0], src.stride[0], dst.plane[0], dst.stride[0], w, h);
+      copy_plane(src.plane[0], src.stride[0], dst.plane[0], dst.stride[0], w, h);
       for (int i = 1; i < 3; ++i)
-        libyuv::CopyPlane(src.plane[i], src.stride[i], dst.plane[i], dst.stride[i], w / 2, h / f.ysub);
+        copy_plane(src.plane[i], src.stride[i], dst.plane[i], dst.stride[i], w / 2, h / f.ysub);
       break;
   }
   return IM_STATUS_SUCCESS;

@@ -30,7 +30,7 @@ const MediaFixture& MediaFixture::get() {
 }
 
 MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, int video_kbps,
-                                 const std::string& x264_extra) {
+                                 const std::string& x264_extra, const std::string& picture) {
   auto* m = new MediaFixture();
   m->width = width;
   m->height = height;
@@ -51,8 +51,9 @@ MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, in
   // Access unit delimiters make the stream easy to split; they are dropped
   // below, as the device's encoder does not send them.
   const std::string cmd =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -t " + secs + " -f lavfi -i testsrc2=size=" + size +
-      ":rate=" + std::to_string(fps) + " -t " + secs + " -f lavfi -i sine=frequency=440:sample_rate=48000 " +
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -t " + secs + " -f lavfi -i \"" +
+      (picture.empty() ? "testsrc2=size=" + size + ":rate=" + std::to_string(fps) : picture) + "\" -t " + secs +
+      " -f lavfi -i sine=frequency=440:sample_rate=48000 " +
       "-map 0:v -c:v libx264 -preset ultrafast -profile:v high -pix_fmt yuv420p -g " + std::to_string(fps / 2) +
       " -bf 0 " + rate + "-x264-params aud=1" + (x264_extra.empty() ? "" : ":" + x264_extra) + " -f h264 '" +
       m->h264_path + "' " + "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + m->aac_path + "'";

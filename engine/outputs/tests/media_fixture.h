@@ -20,9 +20,11 @@ struct MediaFixture {
   // The small test clip (320x240, 30 fps, 2 s), made once per process.
   static const MediaFixture& get();
   // Any clip, made in a new temporary folder removed at exit. x264_extra:
-  // more x264 parameters ("slices=2"), separated by ':'.
+  // more x264 parameters ("slices=2"), separated by ':'. picture: an ffmpeg
+  // filter graph drawing the picture at width x height and fps (testsrc2 when
+  // empty).
   static MediaFixture* make(int width, int height, int fps, int seconds, int video_kbps,
-                            const std::string& x264_extra = "");
+                            const std::string& x264_extra = "", const std::string& picture = "");
 };
 
 // An FLV file from tag bodies, for outside tools to read.

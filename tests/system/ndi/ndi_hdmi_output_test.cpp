@@ -1,10 +1,9 @@
 // End to end on the real HDMI output: the engine's sender in another
 // process, our discovery and receive here, the hardware decoder and the
-// HDMI output's frame ring on the simulated display. Waits for the decoder
-// and the HDMI output to land (until then their stand-ins show nothing):
-// switch on by removing DISABLED_.
+// HDMI output's frame ring on the simulated display.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -51,7 +50,8 @@ double psnrOfScreen(const std::string& png, const std::string& clip) {
 
 }  // namespace
 
-TEST(NdiHdmiOutput, DISABLED_A720pSourceFillsTheSimulatedDisplay) {
+TEST(NdiHdmiOutput, A720pSourceFillsTheSimulatedDisplay) {
+  setenv("DEVICE_SIM", "1", 1);
   TempDeviceRoot root;
   root.writeFile("/dev/dri/card0", "");
   ASSERT_GE(kovavesk_hdmitx_display_init(), 0);
@@ -69,15 +69,24 @@ TEST(NdiHdmiOutput, DISABLED_A720pSourceFillsTheSimulatedDisplay) {
   ASSERT_FALSE(name.empty());
   ASSERT_GE(ndi_find_source(3, 30), 1);
   ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>(name.c_str())), 1);
-  std::this_thread::sleep_for(2s);
 
-  root.writeFile("/dev/dri/card0.dump", "");
+  // The display shows its first frame once its ring has filled (about three
+  // seconds at 30 frames a second): dump the screen until the picture is there.
   const std::string png = root.prepare("/dev/dri/card0.png");
-  struct stat st;
-  ASSERT_TRUE(eventually([&] { return !root.exists("/dev/dri/card0.dump") && stat(png.c_str(), &st) == 0; }));
-  EXPECT_EQ(command_output("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + png + "'"),
-            "1920,1080\n");
-  EXPECT_GE(psnrOfScreen(png, dir + "/still.h264"), 30.0);
+  double psnr = 0;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (psnr < 30.0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(1s);
+    unlink(png.c_str());
+    root.writeFile("/dev/dri/card0.dump", "");
+    struct stat st;
+    ASSERT_TRUE(eventually([&] { return !root.exists("/dev/dri/card0.dump") && stat(png.c_str(), &st) == 0; }));
+    EXPECT_EQ(command_output("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + png + "'"),
+              "1920,1080\n");
+    psnr = psnrOfScreen(png, dir + "/still.h264");
+  }
+  EXPECT_GE(psnr, 30.0);
   kovavesk_ndi_rx_ctrl_disconnect_source();
   kovavesk_hdmitx_display_uninit();
+  unsetenv("DEVICE_SIM");
 }

@@ -72,7 +72,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "nothing to send\n");
     return 1;
   }
-  castkit_ndi_tx_ctrl_push_start(nullptr, 0, 0, 0, 0, 0, true);
+  // The engine's start sends in the programme's format; a clip of another
+  // size is announced at its own size, as a sender of that size would.
+  if (argc == 6)
+    ndi_hx_tx_ctrl_init(nullptr, width, height, float(fps), 0, 2, 48000, 1024);
+  else
+    castkit_ndi_tx_ctrl_push_start(nullptr, 0, 0, 0, 0, 0, true);
   while (!castkit_ndi_tx_ctrl_push_working()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   printf("ready %s\n", ndi_hx_tx_ctrl_get_name());
   fflush(stdout);
