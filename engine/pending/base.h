@@ -5,8 +5,4 @@
 
 #include "delayed_playback.h"
 #include "hdmitx_display.h"
-
-// Video modules, started and stopped in order by the output-format module
-// (the multiview and programme modules' pairs are in video/).
-void kovavesk_uvc_camera_capture_init(void);
-void kovavesk_uvc_camera_capture_uninit(void);
+#include "uvc_camera.h"  // the USB camera's capture pair, started by the output-format module

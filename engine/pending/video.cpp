@@ -3,9 +3,6 @@
 // settings). The real definitions win at link time when their modules land.
 #include "video.h"
 
-KV_PENDING void kovavesk_uvc_camera_enable(bool) {}
-KV_PENDING bool kovavesk_uvc_camera_is_enable(void) { return false; }
-
 KV_PENDING int html_overlay_init(void) { return 0; }
 KV_PENDING int html_overlay_start(char*) { return 0; }
 KV_PENDING void html_overlay_stop(void) {}

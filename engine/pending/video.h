@@ -5,17 +5,14 @@
 #pragma once
 #include <cstdint>
 
-// USB camera on the HDMI output.
-void kovavesk_uvc_camera_enable(bool on);
-bool kovavesk_uvc_camera_is_enable(void);
-
 // Web page overlay.
 int html_overlay_init(void);
 int html_overlay_start(char* url);
 void html_overlay_stop(void);
 
-// The HDMI output, delayed replay, media player and still pictures are declared by their modules.
+// The HDMI output, delayed replay, USB camera, media player and still pictures are declared by their modules.
 #include "delayed_playback.h"
 #include "hdmitx_display.h"
 #include "media_file_ctrl.h"
 #include "still_pictures.h"
+#include "uvc_camera.h"

@@ -1,7 +1,9 @@
 # Local sources of the HDMI output: still pictures, the media file player
 # and the USB camera.
 target_sources(castkit PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/still_pictures.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/still_pictures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uvc_camera_detect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uvc_camera.cpp)
 
 set(kv_local_source_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 # ffmpeg makes the picture files and decodes them as the reference.
