@@ -40,3 +40,6 @@ kv_add_test(NAME media_file_race_tests
 kv_add_test(NAME media_file_race_tsan
   SOURCES ${kv_local_source_tests}/media_file_race_test.cpp
   LIBS castkit kv_media_output_double TSAN)
+kv_add_test(NAME uvc_camera_tests LABELS peer
+  SOURCES ${kv_local_source_tests}/uvc_camera_test.cpp
+  LIBS castkit kv_media_output_double kv_virtual_clock)

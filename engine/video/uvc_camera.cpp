@@ -41,7 +41,7 @@ std::mutex g_enable_lock;
 std::vector<uint8_t> g_scratch;
 std::atomic<bool> g_scratch_ready{false};
 _Zarkeno_Video_Format_Enum g_chosen{};  // the entry the capture runs with
-int64_t g_last_ms = -1;                 // rate gate, capture thread only
+uint64_t g_last_us = 0;                 // rate gate, capture thread only
 std::atomic<bool> g_capture_started{false};
 std::thread g_capture_thread;
 
@@ -139,15 +139,16 @@ void monitorPass() {
   }
 }
 
-// The rate gate: at most one frame in 66.7 ms, on the time of day.
+// The rate gate: at most one frame in 66.7 ms (the time passed counted in
+// whole milliseconds) on the time of day.
 bool gatePasses() {
-  const int64_t now_ms = int64_t(systick_getTick_us() / 1000);
-  if (g_last_ms >= 0 && now_ms / 1000 < g_last_ms / 1000) {
-    g_last_ms = now_ms;  // the clock went back
+  const uint64_t now_us = systick_getTick_us();
+  if (g_last_us != 0 && now_us / 1000000 < g_last_us / 1000000) {
+    g_last_us = now_us;  // the clock went back
     return false;
   }
-  if (g_last_ms >= 0 && uint64_t(now_ms - g_last_ms) * 1000 < kGateUs) return false;
-  g_last_ms = now_ms;
+  if (g_last_us != 0 && (now_us - g_last_us) / 1000 * 1000 < kGateUs) return false;
+  g_last_us = now_us;
   return true;
 }
 

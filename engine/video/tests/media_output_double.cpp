@@ -66,3 +66,10 @@ void kovavesk_hdmitx_audio_out_put_pcm_data(int channel, unsigned char* data, in
 void kovavesk_hdmitx_audio_clear_pcm_data(int channel) { note("clear channel " + std::to_string(channel)); }
 void kovavesk_hdmitx_audio_set_pause_display(bool) {}
 bool kovavesk_hdmitx_audio_get_pause_display(void) { return false; }
+
+int kovavesk_hdmitx_display_push_image_start(char** out, int size, int width, int height, int fourcc) {
+  return kovavesk_hdmitx_display_push_image_start_with_dts(out, size, width, height, fourcc, 0);
+}
+int kovavesk_hdmitx_display_push_image(char* data, int size, int width, int height, int fourcc) {
+  return kovavesk_hdmitx_display_push_image_with_dts(data, size, width, height, fourcc, 0);
+}
