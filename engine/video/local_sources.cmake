@@ -43,3 +43,6 @@ kv_add_test(NAME media_file_race_tsan
 kv_add_test(NAME uvc_camera_tests LABELS peer
   SOURCES ${kv_local_source_tests}/uvc_camera_test.cpp
   LIBS castkit kv_media_output_double kv_virtual_clock)
+kv_add_test(NAME uvc_camera_supervisor_tests LABELS peer
+  SOURCES ${kv_local_source_tests}/uvc_camera_supervisor_test.cpp
+  LIBS castkit kv_media_output_double)
