@@ -78,7 +78,9 @@ void uvc_camera_detect_scan(void) {
     return;
   }
   if (g_found.dev.signal) return;
-  std::snprintf(g_found.dev.node, sizeof g_found.dev.node, "/dev/video%d", kept);
+  const std::string node = "/dev/video" + std::to_string(kept);
+  if (node.size() >= sizeof g_found.dev.node) return;  // a node number no device has
+  std::memcpy(g_found.dev.node, node.c_str(), node.size() + 1);
   g_found.dev.signal = 1;
   g_found.dev.kind = kVideoDevKindUsbCamera;
   g_found.count = 1;

@@ -155,7 +155,9 @@ TEST(UvcCameraSupervisor, PlugCaptureUnplugReplug) {
   ASSERT_TRUE(
       waitFor([&] { return sim.openDescriptors("/dev/video2") > 0 && kovavesk_uvc_camera_is_capturing(); }, 10000));
   for (const SimEvent& e : sim.events("/dev/video2"))
-    if (e.kind == SimEvent::SetFormat) EXPECT_EQ(e.width, 1920u);
+    if (e.kind == SimEvent::SetFormat) {
+      EXPECT_EQ(e.width, 1920u);
+    }
   EXPECT_EQ(logText(), before_replug + expected);
   kovavesk_uvc_camera_enable(false);
   EXPECT_FALSE(kovavesk_uvc_camera_is_enable());

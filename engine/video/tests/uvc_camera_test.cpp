@@ -149,7 +149,9 @@ TEST_F(UvcCameraFrames, AJpegLargerThanAdvertisedIsDropped) {
   std::lock_guard<std::mutex> l(output_double().lock);
   // The reserved slot is committed untouched (the double fills it with 0xEE).
   ASSERT_LE(output_double().pictures.size(), 1u);
-  if (!output_double().pictures.empty()) EXPECT_EQ(output_double().pictures[0].nv12[0], 0xEE);
+  if (!output_double().pictures.empty()) {
+    EXPECT_EQ(output_double().pictures[0].nv12[0], 0xEE);
+  }
 }
 
 TEST_F(UvcCameraFrames, YuyvIsConvertedAndScaled) {
