@@ -46,3 +46,6 @@ kv_add_test(NAME uvc_camera_tests LABELS peer
 kv_add_test(NAME uvc_camera_supervisor_tests LABELS peer
   SOURCES ${kv_local_source_tests}/uvc_camera_supervisor_test.cpp
   LIBS castkit kv_media_output_double)
+kv_add_test(NAME uvc_camera_h264_tests LABELS peer
+  SOURCES ${kv_local_source_tests}/uvc_camera_h264_test.cpp
+  LIBS castkit kv_media_output_double)
