@@ -42,7 +42,7 @@ extern "C" {
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 #include "netns.h"
-#include "pending/video.h"
+#include "hdmitx_display.h"
 #include "rkmpp_decoder.h"
 
 namespace {

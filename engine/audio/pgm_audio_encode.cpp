@@ -10,7 +10,7 @@
 #include "aac_encoder.h"
 #include "audio_timing.h"
 #include "ndi_hx_sender.h"
-#include "pending/video.h"
+#include "delayed_playback.h"
 #include "pgm_audio.h"
 #include "recording_control.h"
 #include "rtmp_pusher.h"

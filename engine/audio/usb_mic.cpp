@@ -21,7 +21,8 @@
 #include "devroot.h"
 #include "hdmitx_audio.h"
 #include "pcm_fifo.h"
-#include "pending/video.h"
+#include "html_overlay.h"
+#include "media_file_ctrl.h"
 #include "systick.h"
 #include "usb_audio_cards.h"
 

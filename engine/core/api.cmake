@@ -10,8 +10,7 @@ target_sources(castkit PRIVATE
   ${kv_api_dir}/api_audio.cpp
   ${kv_api_dir}/api_stubs.cpp
   ${kv_api_dir}/fifo_link.cpp
-  ${kv_api_dir}/fifo_command_server.cpp
-  ${CMAKE_SOURCE_DIR}/engine/pending/video.cpp)
+  ${kv_api_dir}/fifo_command_server.cpp)
 
 kv_add_test(NAME castkit_api_tests
   SOURCES ${kv_api_dir}/tests/castkit_exports_test.cpp ${kv_api_dir}/tests/engine_start_test.cpp

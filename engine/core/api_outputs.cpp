@@ -6,8 +6,8 @@
 #include "ndi_discovery.h"
 #include "ndi_hx_sender.h"
 #include "ndi_rx_output.h"
-#include "pending/outputs.h"
-#include "pending/video.h"
+#include "outputs/uvc_ctrl.h"
+#include "uvc_camera.h"
 #include "recording_control.h"
 #include "rtmp_pusher.h"
 

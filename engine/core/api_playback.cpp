@@ -4,7 +4,11 @@
 
 #include "audio_file_player.h"
 #include "castkit_api.h"
-#include "pending/video.h"
+#include "delayed_playback.h"
+#include "hdmitx_display.h"
+#include "html_overlay.h"
+#include "media_file_ctrl.h"
+#include "still_pictures.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "castkit_api.h"
 #include "devroot.h"
-#include "pending/video.h"
 #include "video/h26x_encoder_ctrl.h"
 #include "video/multiview_previews.h"
 #include "video/programme_video.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "pending/base.h"
 #include "rkrga.h"
 #include "systick.h"
 #include "video_buf_fifo.h"

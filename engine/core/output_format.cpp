@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "format_code.h"
-#include "pending/base.h"
+#include "delayed_playback.h"
+#include "hdmitx_display.h"
+#include "uvc_camera.h"
 #include "systick.h"
 #include "thread_services.h"
 #include "video/multiview_previews.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "fourcc.h"
-#include "pending/base.h"
 #include "rkrga.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "ndi_discovery.h"
 #include "ndi_receive.h"
 #include "pcm_fifo.h"
-#include "pending/video.h"
+#include "hdmitx_display.h"
 #include "rga/rga_api.h"
 #include "rkmpp_decoder.h"
 #include "rkrga.h"

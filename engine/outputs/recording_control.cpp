@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "avlog.h"
-#include "pending/video.h"
+#include "html_overlay.h"
 #include "video/h26x_encoder_ctrl.h"
 #include "record_ctrl.h"
 #include "udisk_ctrl.h"

@@ -13,7 +13,7 @@
 #include "format_code.h"
 #include "fourcc.h"
 #include "output_format.h"
-#include "pending/outputs.h"
+#include "outputs/uvc_ctrl.h"
 #include "systick.h"
 #include "thread_services.h"
 

@@ -9,7 +9,9 @@
 #include "device_root.h"
 #include "format_code.h"
 #include "output_format.h"
-#include "pending/base.h"
+#include "delayed_playback.h"
+#include "hdmitx_display.h"
+#include "uvc_camera.h"
 #include "stepped_clock.h"
 
 // The monitor thread reads the device root for as long as the process runs,

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "fourcc.h"
-#include "pending/base.h"
 #include "video_buf_fifo.h"
 
 // The blitter as the ring sees it: this test's own copy, so that the calls

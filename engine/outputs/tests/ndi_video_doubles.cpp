@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "fourcc.h"
-#include "pending/video.h"
+#include "hdmitx_display.h"
 #include "rkmpp_decoder.h"
 
 namespace ndi_doubles {

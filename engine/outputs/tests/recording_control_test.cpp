@@ -18,7 +18,6 @@
 
 #include "castkit_api.h"
 #include "device_root.h"
-#include "pending/video.h"
 #include "video/h26x_encoder_ctrl.h"
 #include "record_ctrl.h"
 #include "record_file_size.h"

@@ -17,7 +17,7 @@
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 #include "peer_process.h"
-#include "pending/base.h"
+#include "hdmitx_display.h"
 
 using namespace std::chrono_literals;
 

@@ -1,3 +1,0 @@
-// The USB video gadget's engine calls now live with the gadget itself.
-#pragma once
-#include "outputs/uvc_ctrl.h"

@@ -1,0 +1,327 @@
+#include "still_pictures.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+#include <vector>
+
+#include "fourcc.h"
+#include "hdmitx_display.h"
+#include "image_compose.h"
+#include "picture_codecs.h"
+#include "rkrga.h"
+#include "systick.h"
+
+namespace {
+
+constexpr int kMaxWidth = 1920, kMaxHeight = 1080;
+constexpr int kWorkFrameBytes = kMaxWidth * kMaxHeight * 3 / 2;
+constexpr int kBgrScratchBytes = kMaxWidth * kMaxHeight * 3;
+constexpr uint32_t FOURCC_422P = kv_fourcc('4', '2', '2', 'P');
+
+int g_picture_width = 0, g_picture_height = 0;
+int g_output_width = 0, g_output_height = 0;
+std::vector<uint8_t> g_output_frame;
+std::atomic<uint8_t> g_run{0};
+std::thread g_thread;
+
+enum class Kind { None, Bmp, Jpeg, Png };
+
+Kind kindOf(const char* path) {
+  if (std::strstr(path, ".bmp")) return Kind::Bmp;
+  if (std::strstr(path, ".jpg") || std::strstr(path, ".jpeg")) return Kind::Jpeg;
+  if (std::strstr(path, ".png")) return Kind::Png;
+  return Kind::None;
+}
+
+bool even(int w, int h) { return w > 0 && h > 0 && w % 2 == 0 && h % 2 == 0; }
+size_t nv12Bytes(int w, int h) { return size_t(w) * size_t(h) * 3 / 2; }
+
+// The picture as 8-bit B, G, R; empty when unreadable.
+cv::Mat readBgr(const char* path) {
+  cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+  if (!picture.empty() && picture.type() != CV_8UC3) picture.release();
+  return picture;
+}
+
+// B, G, R (even size) to NV12 in dst, which holds w*h*3/2 bytes.
+void bgrToNv12(const cv::Mat& bgr, uint8_t* dst) {
+  cv::Mat i420;
+  cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
+  i420_to_nv12(i420.data, dst, bgr.cols, bgr.rows);
+}
+
+// A JPEG file decoded: the planar picture with its layout; picture null on failure.
+struct DecodedJpeg {
+  uint8_t* picture = nullptr;
+  int width = 0, height = 0, size = 0;
+  uint32_t fourcc = 0;
+  ~DecodedJpeg() { std::free(picture); }
+};
+
+bool decodeJpeg(const char* path, DecodedJpeg* out) {
+  std::printf("===================================wyl==============\n");
+  uint64_t file_size = 0;
+  uint8_t* file = read_file2buffer(path, &file_size);
+  if (!file) return false;
+  const int rc =
+      tjpeg_decoder_jpeg(file, int(file_size), &out->picture, &out->width, &out->height, &out->size, &out->fourcc);
+  std::free(file);
+  return rc == 0 && out->picture;
+}
+
+bool convertible(uint32_t fourcc) { return fourcc == FOURCC_422P || fourcc == FOURCC_YU12 || fourcc == FOURCC_BGR3; }
+
+void printDecoded(const DecodedJpeg& j) {
+  std::printf("===================================wyl2:%c%c%c%c-(%d,%d)==============\n", char(j.fourcc & 0xff),
+              char(j.fourcc >> 8 & 0xff), char(j.fourcc >> 16 & 0xff), char(j.fourcc >> 24 & 0xff), j.width, j.height);
+}
+
+// Decodes the picture into work (NV12, 1920 x 1080 at most) and sets the
+// module's picture size; false when there is nothing to show.
+bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
+  int w = 0, h = 0;
+  switch (kind) {
+    case Kind::Bmp:
+      if (meida_picture_get_nv12(path, work, kWorkFrameBytes, &w, &h) < 1) return false;
+      break;
+    case Kind::Jpeg: {
+      DecodedJpeg j;
+      if (!decodeJpeg(path, &j)) return false;
+      w = j.width;
+      h = j.height;
+      g_picture_width = w;
+      g_picture_height = h;
+      printDecoded(j);
+      // A layout the blitter cannot convert, an odd size or a picture larger
+      // than the work frame would leave the work frame unwritten.
+      if (!convertible(j.fourcc) || !even(w, h) || nv12Bytes(w, h) > size_t(kWorkFrameBytes)) return false;
+      if (rkrga_simple_cvtcolor_image(j.picture, work, w, h, j.fourcc, FOURCC_NV12) != 1) return false;
+      break;
+    }
+    case Kind::Png: {
+      std::vector<uint8_t> bgr(kBgrScratchBytes);
+      if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return false;
+      g_picture_width = w;
+      g_picture_height = h;
+      if (!even(w, h) || nv12Bytes(w, h) > size_t(kWorkFrameBytes)) return false;
+      if (rkrga_simple_cvtcolor_image(bgr.data(), work, w, h, FOURCC_BGR3, FOURCC_NV12) != 1) return false;
+      break;
+    }
+    case Kind::None:
+      return false;
+  }
+  g_picture_width = w;
+  g_picture_height = h;
+  return w > 0 && h > 0;
+}
+
+void pictureThread() {
+  while (g_run.load()) {
+    kovavesk_hdmitx_display_push_image(reinterpret_cast<char*>(g_output_frame.data()), int(g_output_frame.size()),
+                                       g_output_width, g_output_height, int(FOURCC_NV12));
+    systick_delayMs(500);
+  }
+}
+
+void releaseOutputFrame() { std::vector<uint8_t>().swap(g_output_frame); }
+
+// Copies an NV12 picture of w x h into the caller's buffer as "BGR3" or "NV12".
+int rawFromJpeg(const DecodedJpeg& j, unsigned char* buffer, int capacity, int fourcc) {
+  const size_t pixels = size_t(j.width) * size_t(j.height);
+  if (uint32_t(fourcc) == FOURCC_BGR3) {
+    if (size_t(capacity) < pixels * 3) return 0;
+    if (j.fourcc == FOURCC_BGR3) {
+      std::memcpy(buffer, j.picture, pixels * 3);
+    } else if (!even(j.width, j.height) ||
+               rkrga_simple_cvtcolor_image(j.picture, buffer, j.width, j.height, j.fourcc, FOURCC_BGR3) != 1) {
+      return 0;
+    }
+    return int(pixels * 3);
+  }
+  if (uint32_t(fourcc) == FOURCC_NV12) {
+    if (size_t(capacity) < pixels * 3 / 2 || !even(j.width, j.height)) return 0;
+    if (rkrga_simple_cvtcolor_image(j.picture, buffer, j.width, j.height, j.fourcc, FOURCC_NV12) != 1) return 0;
+    return int(pixels * 3 / 2);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int meida_picture_get_nv12(const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
+  if (!path) return 0;
+  cv::Mat bgr = readBgr(path);
+  if (bgr.empty()) {
+    std::printf("==========wyl %s,%d  cannot find logo pic %s < - >%s!!----------------\n", __func__, __LINE__, path,
+                path);
+    return 0;
+  }
+  std::printf("==========wyl %s,%d  type:%d -------\n", __func__, __LINE__, bgr.type());
+  // 4:2:0 needs an even size; larger pictures do not fit a frame of the output.
+  if (bgr.cols > kMaxWidth || bgr.rows > kMaxHeight || !even(bgr.cols, bgr.rows)) return 0;
+  const size_t bytes = nv12Bytes(bgr.cols, bgr.rows);
+  if (!buffer || capacity < 0 || size_t(capacity) < bytes) return 0;
+  if (width) *width = bgr.cols;
+  if (height) *height = bgr.rows;
+  bgrToNv12(bgr, buffer);
+  return int(bytes);
+}
+
+int meida_picture_get_bgr24(const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
+  if (!path) return 0;
+  cv::Mat bgr = readBgr(path);
+  if (bgr.empty()) {
+    std::printf("==========wyl %s,%d  cannot find  pic %s < - >%s!!----------------\n", __func__, __LINE__, path, path);
+    return 0;
+  }
+  std::printf("==========wyl %s,%d  type:%d -------\n", __func__, __LINE__, bgr.type());
+  const size_t row = size_t(bgr.cols) * 3, bytes = row * size_t(bgr.rows);
+  if (!buffer || capacity < 0 || size_t(capacity) < bytes) return 0;
+  for (int y = 0; y < bgr.rows; ++y) std::memcpy(buffer + row * size_t(y), bgr.ptr(y), row);
+  if (width) *width = bgr.cols;
+  if (height) *height = bgr.rows;
+  return int(bytes);
+}
+
+int meida_picture_get_nv12_with_text(const char* path, const char* text, unsigned char* buffer, int* width,
+                                     int* height) {
+  if (!path) return 0;
+  cv::Mat bgr = readBgr(path);
+  if (bgr.empty()) {
+    std::printf("==========wyl %s,%d  cannot find  pic %s!!----------------\n", __func__, __LINE__, path);
+    return 0;
+  }
+  if (text && *text)
+    cv::putText(bgr, text, cv::Point(30, bgr.rows - 30), cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(255, 255, 255), 4,
+                cv::LINE_8);
+  if (!buffer || !even(bgr.cols, bgr.rows)) return 0;
+  if (width) *width = bgr.cols;
+  if (height) *height = bgr.rows;
+  bgrToNv12(bgr, buffer);
+  return int(nv12Bytes(bgr.cols, bgr.rows));
+}
+
+int kovavesk_picture_display_start(char* path) {
+  if (!path) return 0;
+  kovavesk_picture_display_stop();
+  g_picture_width = g_picture_height = 0;
+  g_output_width = g_output_height = 0;
+  std::vector<uint8_t> work(kWorkFrameBytes);
+  if (!decodeForDisplay(path, kindOf(path), work.data())) return 0;
+
+  int ow = 0, oh = 0;
+  float fps = 0;
+  kovavesk_hdmitx_display_get_width_height_fps(&ow, &oh, &fps);
+  if (ow <= 0 || oh <= 0) return 0;
+  g_output_width = ow;
+  g_output_height = oh;
+  g_output_frame.assign(nv12Bytes(ow, oh), 0);
+
+  const int pw = g_picture_width, ph = g_picture_height;
+  if (pw == ow && ph == oh) {
+    std::printf("===================================wyl4==============\n");
+    std::memcpy(g_output_frame.data(), work.data(), g_output_frame.size());
+  } else {
+    std::memset(g_output_frame.data() + size_t(ow) * oh, 128, size_t(ow) * oh / 2);
+    std::printf("===================================wyl3==============\n");
+    const _image_rect rect{0, 0, pw, ph};
+    image_pip_4_nv12(g_output_frame.data(), work.data(), ow, oh, &rect);
+  }
+  g_run.store(1);
+  g_thread = std::thread(pictureThread);
+  return 1;
+}
+
+void kovavesk_picture_display_stop(void) {
+  if (g_run.exchange(0) && g_thread.joinable()) g_thread.join();
+  g_picture_width = g_picture_height = 0;
+  g_output_width = g_output_height = 0;
+  releaseOutputFrame();
+}
+
+int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
+                                  int fourcc) {
+  if (!path || !buffer) return 0;
+  int w = 0, h = 0;
+  int written = 0;
+  switch (kindOf(path)) {
+    case Kind::Bmp:
+      if (uint32_t(fourcc) == FOURCC_BGR3)
+        written = meida_picture_get_bgr24(path, buffer, capacity, &w, &h);
+      else if (uint32_t(fourcc) == FOURCC_NV12)
+        written = meida_picture_get_nv12(path, buffer, capacity, &w, &h);
+      else
+        return 0;
+      if (written > 0) {
+        g_picture_width = w;
+        g_picture_height = h;
+      }
+      break;
+    case Kind::Jpeg: {
+      DecodedJpeg j;
+      if (!decodeJpeg(path, &j)) return 0;
+      g_picture_width = w = j.width;
+      g_picture_height = h = j.height;
+      if (!convertible(j.fourcc)) return 0;
+      printDecoded(j);
+      written = rawFromJpeg(j, buffer, capacity, fourcc);
+      break;
+    }
+    case Kind::Png:
+      if (uint32_t(fourcc) == FOURCC_BGR3) {
+        written = get_png_bgr24_data(path, buffer, capacity, &w, &h);
+        if (written > 0) {
+          g_picture_width = w;
+          g_picture_height = h;
+        }
+      } else if (uint32_t(fourcc) == FOURCC_NV12) {
+        std::vector<uint8_t> bgr(kBgrScratchBytes);
+        if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return 0;
+        g_picture_width = w;
+        g_picture_height = h;
+        if (width) *width = w;
+        if (height) *height = h;
+        if (!even(w, h) || capacity < 0 || size_t(capacity) < nv12Bytes(w, h)) return 0;
+        if (rkrga_simple_cvtcolor_image(bgr.data(), buffer, w, h, FOURCC_BGR3, FOURCC_NV12) != 1) return 0;
+        written = int(nv12Bytes(w, h));
+      } else {
+        return 0;
+      }
+      break;
+    case Kind::None:
+      return 0;
+  }
+  if (written > 0) {
+    if (width) *width = w;
+    if (height) *height = h;
+  }
+  return written > 0 ? written : 0;
+}
+
+void kovavesk_picture_get_width_height(int* width, int* height) {
+  if (!width || !height) return;
+  *width = g_picture_width;
+  *height = g_picture_height;
+}
+
+void kovavesk_picture_display_test(void) {
+  std::thread([] {
+    for (;;) {
+      int w = 0, h = 0;
+      float fps = 0;
+      kovavesk_hdmitx_display_get_width_height_fps(&w, &h, &fps);
+      std::printf("hdmitx output: %dx%d@%.2f\n", w, h, double(fps));
+      if (w > 0 && h > 0) {
+        char name[] = "IMAGE_2.bmp";
+        kovavesk_picture_display_start(name);
+        return;
+      }
+      systick_delayMs(100);
+    }
+  }).detach();
+}
