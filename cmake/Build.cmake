@@ -20,7 +20,3 @@ elseif(SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
-
-# Weak definitions stand in for entry points that another module has not built
-# yet; the real definition wins at link time.
-add_compile_definitions(KV_PENDING=__attribute__\(\(weak\)\))
