@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "display_fixture.h"
@@ -245,15 +247,24 @@ TEST(DrmDisplay, PacedPlaybackWaitsForTheFifoThenShowsAtTheInputRate) {
   ASSERT_GE(push(s, pic, 64, 32, 2000), 0);
   int pushed = 85;
   const uint32_t start = systick_getTick();
-  while (s.planeSets().size() < 62 && systick_getElapseMS(start) < 3000) {
+  while (s.planeSets().size() < 66 && systick_getElapseMS(start) < 3000) {
     if (pushed < 200 && push(s, pic, 64, 32, 3000 + pushed) >= 0) ++pushed;
     systick_delayMs(2);
   }
   run = false;
   display.join();
   const auto planes = s.planeSets();
-  ASSERT_GE(planes.size(), 61u);
-  EXPECT_NEAR(double(planes[60].us - planes[0].us), 1000000.0, 3000.0);
+  ASSERT_GE(planes.size(), 66u);
+  // A frame can show late (a wake-up on a busy machine), never early: the
+  // least lateness of a few frames at each end measures the pacing itself,
+  // so frame 60 must come 1 s after frame 0 within 3 ms.
+  auto leastLateness = [&](size_t from, size_t to) {
+    int64_t least = INT64_MAX;
+    for (size_t i = from; i <= to; ++i)
+      least = std::min(least, int64_t(planes[i].us - planes[0].us) - int64_t(i * 1000000 / 60));
+    return least;
+  };
+  EXPECT_NEAR(double(leastLateness(55, 65) - leastLateness(0, 5)), 0.0, 3000.0);
 }
 
 TEST(DrmDisplay, StillPicturesCopyAtMostTheStillBuffer) {
