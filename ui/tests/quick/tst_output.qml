@@ -351,6 +351,10 @@ WindowTestCase {
         mouseClick(f_item("messageRightButton"))
         compare(f_callsOf("uiprocSys.setUdiskReset"), [])
         window.recordCheck = false
+        // The recording's saving hint covers the window until the engine has
+        // closed the file: here it closed at once.
+        compare(String(window.loaderMaskHint.source), "qrc:/Public/PublicUdiskHint.qml")
+        window.loaderMaskHint.source = ""
         f_tap(page, "recordFormatRow")
         mouseClick(f_item("messageRightButton"))
         compare(f_callsOf("uiprocSys.setUdiskReset"), ["uiprocSys.setUdiskReset()"])
