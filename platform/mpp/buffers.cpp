@@ -2,7 +2,9 @@
 // descriptor. A group lives until its handle is put and its last buffer is
 // released.
 #include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +17,73 @@ void group_unref(Group* g) {
   if (g && g->refs.fetch_sub(1) == 1) delete g;
 }
 
+// A mapping is known by its file (device and inode) and size, not by the
+// descriptor's number: a number closed and reused for another buffer names
+// another file. The mapping holds its file open, so no other file can take
+// that inode while the mapping is kept.
+struct Mapping {
+  dev_t dev;
+  ino_t ino;
+  size_t size;
+  uint8_t* ptr;
+  int users;
+};
+
+constexpr size_t kIdleMappings = 4;  // kept after release, least recently used first out
+
+std::mutex g_mappings_mutex;
+std::vector<Mapping> g_mappings;  // least recently used first
+
+void unmap_idle_beyond(size_t keep) {
+  size_t idle = 0;
+  for (const Mapping& m : g_mappings) idle += m.users == 0;
+  for (auto it = g_mappings.begin(); idle > keep && it != g_mappings.end();) {
+    if (it->users == 0) {
+      munmap(it->ptr, it->size);
+      it = g_mappings.erase(it);
+      --idle;
+    } else {
+      ++it;
+    }
+  }
+}
+
+uint8_t* map_descriptor(int fd, size_t size) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return nullptr;
+  std::lock_guard<std::mutex> lock(g_mappings_mutex);
+  auto it = std::find_if(g_mappings.begin(), g_mappings.end(),
+                         [&](const Mapping& m) { return m.dev == st.st_dev && m.ino == st.st_ino && m.size == size; });
+  if (it != g_mappings.end()) {
+    Mapping m = *it;
+    ++m.users;
+    g_mappings.erase(it);
+    g_mappings.push_back(m);
+    return m.ptr;
+  }
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) p = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return nullptr;
+  g_mappings.push_back(Mapping{st.st_dev, st.st_ino, size, static_cast<uint8_t*>(p), 1});
+  return static_cast<uint8_t*>(p);
+}
+
+void unmap_descriptor(uint8_t* ptr) {
+  std::lock_guard<std::mutex> lock(g_mappings_mutex);
+  for (Mapping& m : g_mappings)
+    if (m.ptr == ptr && m.users > 0) {
+      --m.users;
+      break;
+    }
+  unmap_idle_beyond(kIdleMappings);
+}
+
 }  // namespace
+
+void drop_idle_mappings() {
+  std::lock_guard<std::mutex> lock(g_mappings_mutex);
+  unmap_idle_beyond(0);
+}
 
 Buffer* buffer_new(Group* g, size_t size) {
   if (!g || size == 0) return nullptr;
@@ -48,7 +116,7 @@ void buffer_ref(Buffer* b) {
 void buffer_unref(Buffer* b) {
   if (!b || b->refs.fetch_sub(1) != 1) return;
   if (b->mapped)
-    munmap(b->ptr, b->size);
+    unmap_descriptor(b->ptr);
   else if (!b->foreign)
     free(b->ptr);
   if (Group* g = b->group) {
@@ -119,13 +187,11 @@ MPP_RET mpp_buffer_import_with_tag(MppBufferGroup group, MppBufferInfo* info, Mp
   b->size = info->size;
   b->fd = info->fd;
   if (info->fd >= 0) {
-    void* p = mmap(nullptr, info->size, PROT_READ | PROT_WRITE, MAP_SHARED, info->fd, 0);
-    if (p == MAP_FAILED) p = mmap(nullptr, info->size, PROT_READ, MAP_SHARED, info->fd, 0);
-    if (p == MAP_FAILED) {
+    b->ptr = map_descriptor(info->fd, info->size);
+    if (!b->ptr) {
       delete b;
       return MPP_NOK;
     }
-    b->ptr = static_cast<uint8_t*>(p);
     b->mapped = true;
   } else if (info->ptr) {
     b->ptr = static_cast<uint8_t*>(info->ptr);

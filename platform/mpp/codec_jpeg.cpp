@@ -2,6 +2,7 @@
 // JPEG, and JPEG pictures to NV12.
 #include <turbojpeg.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@ class JpegEncoder : public Encoder {
  public:
   JpegEncoder() : tj_(tjInitCompress()) {}
   ~JpegEncoder() override {
+    if (jpeg_) tjFree(jpeg_);
     if (tj_) tjDestroy(tj_);
   }
 
@@ -67,18 +69,24 @@ class JpegEncoder : public Encoder {
     }
     const unsigned char* planes[3] = {y, u, v};
     const int strides[3] = {hs, cw, cw};
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    if (tjCompressFromYUVPlanes(tj_, planes, w, strides, h, TJSAMP_420, &jpeg, &size, quality_, TJFLAG_FASTDCT) != 0)
+    // Compressed into a buffer of the worst-case size kept across pictures:
+    // letting the library grow one from nothing copies it at every doubling.
+    const unsigned long bound = tjBufSize(w, h, TJSAMP_420);
+    if (bound == static_cast<unsigned long>(-1) || bound > static_cast<unsigned long>(INT_MAX)) return MPP_NOK;
+    if (jpeg_size_ < bound) {
+      if (jpeg_) tjFree(jpeg_);
+      jpeg_ = tjAlloc(static_cast<int>(bound));
+      jpeg_size_ = jpeg_ ? bound : 0;
+      if (!jpeg_) return MPP_NOK;
+    }
+    unsigned long size = jpeg_size_;
+    if (tjCompressFromYUVPlanes(tj_, planes, w, strides, h, TJSAMP_420, &jpeg_, &size, quality_,
+                                TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0)
       return MPP_NOK;
-    MPP_RET ret = MPP_OK;
-    if (size > capacity)
-      ret = MPP_ERR_BUFFER_FULL;
-    else
-      memcpy(out, jpeg, size);
-    tjFree(jpeg);
-    if (ret == MPP_OK) *length = size;
-    return ret;
+    if (size > capacity) return MPP_ERR_BUFFER_FULL;
+    memcpy(out, jpeg_, size);
+    *length = size;
+    return MPP_OK;
   }
 
  private:
@@ -86,6 +94,8 @@ class JpegEncoder : public Encoder {
   MppEncPrepCfg prep_{};
   int quality_ = 76;
   std::vector<uint8_t> chroma_;
+  unsigned char* jpeg_ = nullptr;
+  unsigned long jpeg_size_ = 0;
 };
 
 // Task mode only: a whole picture in the input packet, NV12 into the output

@@ -22,6 +22,7 @@ struct Context {
   Task task;
   TaskState task_state = TaskState::Free;
   MppPacket last_output = nullptr;  // put-frame result waiting for get-packet
+  std::shared_ptr<PacketStore> packet_store = std::make_shared<PacketStore>();
   // Options taken before init.
   uint32_t split_mode = 0;
   int64_t output_timeout = 0;
@@ -81,16 +82,21 @@ MPP_RET api_encode_put_frame(MppCtx ctx, MppFrame frame) {
   if (!f->buffer) return MPP_ERR_NULL_PTR;
   if (c->last_output) mpp_packet_deinit(&c->last_output);
   auto* p = new Packet;
-  // A compressed picture never exceeds its raw size plus headers.
-  p->owned.resize(f->buffer->size + 4096);
+  p->store = c->packet_store;
+  p->owned = c->packet_store->take();
+  // A compressed picture never exceeds its raw size plus headers. The storage
+  // keeps its largest size: growing it again would zero-fill what the encoder
+  // overwrites anyway.
+  const size_t capacity = f->buffer->size + 4096;
+  if (p->owned.size() < capacity) p->owned.resize(capacity);
   size_t length = 0;
   bool intra = false;
-  MPP_RET ret = c->encoder->encode(*f, p->owned.data(), p->owned.size(), &length, &intra);
+  MPP_RET ret = c->encoder->encode(*f, p->owned.data(), capacity, &length, &intra);
   if (ret != MPP_OK) {
-    delete p;
+    MppPacket failed = p;
+    mpp_packet_deinit(&failed);
     return ret;
   }
-  p->owned.resize(length);
   p->data = p->pos = p->owned.data();
   p->size = p->length = length;
   p->intra = intra;
@@ -228,6 +234,8 @@ MPP_RET mpp_destroy(MppCtx ctx) {
   Context* c = C(ctx);
   if (!c) return MPP_ERR_NULL_PTR;
   if (c->last_output) mpp_packet_deinit(&c->last_output);
+  const bool encoder = c->encoder != nullptr;
   delete c;
+  if (encoder) drop_idle_mappings();
   return MPP_OK;
 }

@@ -80,8 +80,10 @@ MPP_RET mpp_packet_init_with_buffer(MppPacket* packet, MppBuffer buffer) {
 
 MPP_RET mpp_packet_deinit(MppPacket* packet) {
   if (!packet || !*packet) return MPP_ERR_NULL_PTR;
-  buffer_unref(P(*packet)->buffer);
-  delete P(*packet);
+  Packet* p = P(*packet);
+  buffer_unref(p->buffer);
+  if (p->store) p->store->give_back(std::move(p->owned));
+  delete p;
   *packet = nullptr;
   return MPP_OK;
 }

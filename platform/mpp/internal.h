@@ -17,7 +17,7 @@ struct Buffer {
   uint8_t* ptr = nullptr;
   size_t size = 0;
   int fd = -1;
-  bool mapped = false;   // imported: munmap on release; internal: free
+  bool mapped = false;   // imported: mapping given back on release; internal: free
   bool foreign = false;  // imported by address: the caller owns the memory
   Group* group = nullptr;
 };
@@ -36,6 +36,25 @@ Buffer* buffer_new(Group* group, size_t size);
 void buffer_ref(Buffer* b);
 void buffer_unref(Buffer* b);
 
+// Mappings of imported descriptors outlive their buffers so that a
+// descriptor imported for every picture is mapped once. Unmaps the idle ones.
+void drop_idle_mappings();
+
+// Output storage of put-frame packets, given back when the caller
+// deinitialises a packet, so every picture reuses the last one's memory.
+struct PacketStore {
+  std::mutex mutex;
+  std::vector<uint8_t> spare;
+  std::vector<uint8_t> take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::move(spare);
+  }
+  void give_back(std::vector<uint8_t> bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bytes.size() > spare.size()) spare = std::move(bytes);
+  }
+};
+
 struct Frame {
   uint32_t width = 0, height = 0, hor_stride = 0, ver_stride = 0;
   MppFrameFormat fmt = MPP_FMT_YUV420SP;
@@ -53,8 +72,9 @@ struct Packet {
   uint32_t eos = 0;
   uint32_t intra = 0;
   int64_t pts = 0, dts = 0;
-  Buffer* buffer = nullptr;    // holds a reference when made on a buffer
-  std::vector<uint8_t> owned;  // bytes the library made (stream header, put/get output)
+  Buffer* buffer = nullptr;            // holds a reference when made on a buffer
+  std::vector<uint8_t> owned;          // bytes the library made (stream header, put/get output)
+  std::shared_ptr<PacketStore> store;  // where owned goes back on deinit
 };
 
 // One task slot: a context runs one task at a time.

@@ -340,6 +340,48 @@ TEST(MppBuffers, GroupLimitAndImportedDescriptor) {
   close(fd);
 }
 
+// Mappings of imported descriptors are kept across imports: a descriptor
+// number closed and given to another buffer must show that buffer's bytes,
+// and a mapping still held must survive the release of another import.
+TEST(MppBuffers, ReimportedDescriptorNumberShowsTheNewBuffer) {
+  const size_t size = 8192;
+  auto import = [&](int fd) {
+    MppBufferInfo info{MPP_BUFFER_TYPE_DRM, size, nullptr, fd, 0};
+    MppBuffer b = nullptr;
+    EXPECT_EQ(mpp_buffer_import_with_tag(nullptr, &info, &b, "mpi_enc", "test"), MPP_OK);
+    return b;
+  };
+  auto bytes_at = [](MppBuffer b, size_t at) { return std::string(static_cast<char*>(mpp_buffer_get_ptr(b)) + at, 5); };
+
+  int first = memfd_create("first", 0);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(ftruncate(first, long(size)), 0);
+  ASSERT_EQ(pwrite(first, "FIRST", 5, 4000), 5);
+  MppBuffer a = import(first), b = import(first);
+  ASSERT_TRUE(a && b);
+  mpp_buffer_put(a);
+  EXPECT_EQ(bytes_at(b, 4000), "FIRST") << "a mapping still held stays mapped";
+  ASSERT_EQ(pwrite(first, "AGAIN", 5, 4000), 5);
+  EXPECT_EQ(bytes_at(b, 4000), "AGAIN") << "the mapping is shared with the file";
+  mpp_buffer_put(b);
+  close(first);
+
+  // The lowest free number comes back: the same descriptor, another file.
+  int second = memfd_create("second", 0);
+  ASSERT_EQ(second, first);
+  ASSERT_EQ(ftruncate(second, long(size)), 0);
+  ASSERT_EQ(pwrite(second, "OTHER", 5, 4000), 5);
+  MppBuffer c = import(second);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(bytes_at(c, 4000), "OTHER");
+  memcpy(static_cast<char*>(mpp_buffer_get_ptr(c)) + 10, "WRITE", 5);
+  char back[5] = {};
+  ASSERT_EQ(pread(second, back, 5, 10), 5);
+  EXPECT_EQ(std::string(back, 5), "WRITE") << "writes reach the buffer imported";
+  mpp_buffer_put(c);
+  close(second);
+}
+
 // The webcam bridge's calls: a dma-buf picture in, one JPEG out per put.
 TEST(MppJpeg, PutFrameGetPacketGivesAJpegThatDecodesBackToThePicture) {
   const int w = 320, h = 240;
@@ -424,6 +466,75 @@ TEST(MppJpeg, PutFrameGetPacketGivesAJpegThatDecodesBackToThePicture) {
   mpp_buffer_put(out_buf);
   mpp_buffer_group_put(group);
   mpp_destroy(ctx);
+}
+
+// Output storage is reused from picture to picture: each packet holds its
+// own picture's JPEG, a packet still held is never written over, and a
+// packet may outlive its context.
+TEST(MppJpeg, EachPacketHoldsItsOwnPictureWhileHeld) {
+  const int w = 96, h = 64;
+  auto open_encoder = [&](MppCtx* ctx, MppApi** mpi) {
+    ASSERT_EQ(mpp_create(ctx, mpi), MPP_OK);
+    ASSERT_EQ(mpp_init(*ctx, MPP_CTX_ENC, MPP_VIDEO_CodingMJPEG), MPP_OK);
+    MppEncPrepCfg prep{21, w, h, w, h, MPP_FMT_YUV420SP, 0};
+    ASSERT_EQ((*mpi)->control(*ctx, MPP_ENC_SET_PREP_CFG, &prep), MPP_OK);
+  };
+  // One picture through put-frame/get-packet; the packet stays the caller's.
+  auto encode = [&](MppCtx ctx, MppApi* mpi, int n) {
+    std::vector<uint8_t> picture = moving_nv12(w, h, n);
+    MppBufferInfo info{MPP_BUFFER_TYPE_NORMAL, picture.size(), picture.data(), -1, 0};
+    MppBuffer buffer = nullptr;
+    EXPECT_EQ(mpp_buffer_import_with_tag(nullptr, &info, &buffer, "mpi_enc", "test"), MPP_OK);
+    MppFrame frame = nullptr;
+    mpp_frame_init(&frame);
+    mpp_frame_set_buffer(frame, buffer);
+    mpp_buffer_put(buffer);
+    EXPECT_EQ(mpi->encode_put_frame(ctx, frame), MPP_OK);
+    mpp_frame_deinit(&frame);
+    MppPacket packet = nullptr;
+    EXPECT_EQ(mpi->encode_get_packet(ctx, &packet), MPP_OK);
+    return packet;
+  };
+  auto bytes = [](MppPacket p) {
+    auto* d = static_cast<uint8_t*>(mpp_packet_get_pos(p));
+    return std::vector<uint8_t>(d, d + mpp_packet_get_length(p));
+  };
+
+  // What each picture encodes to, each in a context of its own.
+  std::vector<std::vector<uint8_t>> expected;
+  for (int n : {1, 40}) {
+    MppCtx ctx = nullptr;
+    MppApi* mpi = nullptr;
+    open_encoder(&ctx, &mpi);
+    MppPacket p = encode(ctx, mpi, n);
+    ASSERT_NE(p, nullptr);
+    expected.push_back(bytes(p));
+    mpp_packet_deinit(&p);
+    mpp_destroy(ctx);
+  }
+  ASSERT_NE(expected[0], expected[1]);
+
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  open_encoder(&ctx, &mpi);
+  MppPacket held = encode(ctx, mpi, 1);
+  MppPacket next = encode(ctx, mpi, 40);
+  ASSERT_TRUE(held && next);
+  EXPECT_EQ(bytes(held), expected[0]) << "a held packet is not written over";
+  EXPECT_EQ(bytes(next), expected[1]);
+  mpp_packet_deinit(&held);
+  mpp_packet_deinit(&next);
+  for (int n : {40, 1, 40}) {  // storage given back and taken again
+    MppPacket p = encode(ctx, mpi, n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(bytes(p), expected[n == 1 ? 0 : 1]) << "picture " << n;
+    EXPECT_EQ(mpp_packet_get_size(p), mpp_packet_get_length(p));
+    mpp_packet_deinit(&p);
+  }
+  MppPacket last = encode(ctx, mpi, 1);
+  mpp_destroy(ctx);
+  EXPECT_EQ(bytes(last), expected[0]) << "a packet outlives its context";
+  mpp_packet_deinit(&last);
 }
 
 }  // namespace
