@@ -136,7 +136,10 @@ TEST(UvcCameraSupervisor, PlugCaptureUnplugReplug) {
   ASSERT_TRUE(
       waitFor([&] { return sim.openDescriptors("/dev/video2") > 0 && kovavesk_uvc_camera_is_capturing(); }, 10000));
 
-  // Unplugged: the node goes, the capture ends, one black picture.
+  // Unplugged: the node goes, the capture ends, a black picture shows. (On a
+  // loaded machine the restarted capture may already have timed out once
+  // more without frames, showing its own black picture first.)
+  const size_t black_before_unplug = blackCount();
   SimFaults gone;
   gone.missing = true;
   gone.dqbuf_errno = ENODEV;
@@ -145,7 +148,12 @@ TEST(UvcCameraSupervisor, PlugCaptureUnplugReplug) {
   sim.feed("/dev/video2", frame.data(), frame.size());
   ASSERT_TRUE(waitFor([] { return !kovavesk_uvc_camera_is_capturing(); }, 15000));
   ASSERT_TRUE(waitFor([&] { return sim.openDescriptors("/dev/video2") == 0; }, 15000));
-  EXPECT_EQ(blackCount(), 2u);
+  EXPECT_GT(blackCount(), black_before_unplug);
+  {
+    std::lock_guard<std::mutex> l(output_double().lock);
+    ASSERT_FALSE(output_double().pictures.empty());
+    EXPECT_TRUE(isBlack(output_double().pictures.back()));
+  }
   const std::string before_replug = logText();
 
   // Plugged back: a new capture with the same format and the same command.
