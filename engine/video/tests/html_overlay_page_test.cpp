@@ -24,6 +24,10 @@
 #include "kms_port.h"
 #include "kms_sim.h"
 
+// WebKit keeps small allocations of pages still in flight when a test
+// process exits; they are the library's, not the overlay's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libWPEWebKit-1.1.so\n"; }
+
 namespace {
 
 using namespace std::chrono_literals;
