@@ -25,6 +25,22 @@ int hexValue(char c) {
   return -1;
 }
 
+// Each board runs its own thread: a log line is written with one call so lines never interleave.
+void echoLine(const std::string& line) {
+  fwrite(line.data(), 1, line.size(), stdout);
+  fflush(stdout);
+}
+
+std::string hexBytes(const uint8_t* bytes, size_t n) {
+  std::string out;
+  char two[4];
+  for (size_t i = 0; i < n; ++i) {
+    snprintf(two, sizeof two, " %02x", bytes[i]);
+    out += two;
+  }
+  return out;
+}
+
 uint8_t sum(const uint8_t* bytes, size_t n) {
   uint8_t s = 0;
   for (size_t i = 0; i < n; ++i) s = uint8_t(s + bytes[i]);
@@ -105,8 +121,7 @@ std::string SimBoard::frameText(char kind, uint8_t* bytes) const {
 void SimBoard::write(const std::string& bytes) {
   std::lock_guard<std::mutex> g(writeLock_);
   if (echo_) {
-    printf("%s > %s\n", name_.c_str(), bytes.size() <= 32 ? bytes.c_str() : "(frame and block)");
-    fflush(stdout);
+    echoLine(name_ + " > " + (bytes.size() <= 32 ? bytes : std::string("(frame and block)")) + "\n");
   }
   if (sink_) {
     sink_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -198,9 +213,7 @@ void SimBoard::onFrame(bool request, const uint8_t* bytes) {
     }
     changed_.notify_all();
     if (echo_) {
-      printf("%s < reply %02x %02x %02x %02x %02x %02x %02x %02x\n", name_.c_str(), f.bytes[0], f.bytes[1], f.bytes[2],
-             f.bytes[3], f.bytes[4], f.bytes[5], f.bytes[6], f.bytes[7]);
-      fflush(stdout);
+      echoLine(name_ + " < reply" + hexBytes(f.bytes, 8) + "\n");
     }
     return;
   }
@@ -218,18 +231,13 @@ void SimBoard::onFrame(bool request, const uint8_t* bytes) {
   }
   changed_.notify_all();
   if (echo_) {
-    printf("%s < %02x %02x %02x %02x %02x %02x %02x %02x", name_.c_str(), f.bytes[0], f.bytes[1], f.bytes[2],
-           f.bytes[3], f.bytes[4], f.bytes[5], f.bytes[6], f.bytes[7]);
+    std::string line = name_ + " <" + hexBytes(f.bytes, 8);
     if (!f.block.empty()) {
-      printf(" block %zu bytes, sum %s", f.block.size(),
-             sum(f.block.data(), f.block.size() - 1) == f.block.back() ? "ok" : "bad");
-      if (f.block.size() <= kLoggedBlockMax) {
-        printf(":");
-        for (uint8_t b : f.block) printf(" %02x", b);
-      }
+      line += " block " + std::to_string(f.block.size()) + " bytes, sum " +
+              (sum(f.block.data(), f.block.size() - 1) == f.block.back() ? "ok" : "bad");
+      if (f.block.size() <= kLoggedBlockMax) line += ":" + hexBytes(f.block.data(), f.block.size());
     }
-    printf("\n");
-    fflush(stdout);
+    echoLine(line + "\n");
   }
   if (!silent_) answer(f);
 }
