@@ -96,7 +96,7 @@ Item {
 
     Connections {
         target: messageBox
-        function onMessageOK(id) {
+        function onMessageYes(id) {
             if (id === messageBox.no_dev_state_standby)
                 shortcuts.f_dealStandbyFunc()
         }
