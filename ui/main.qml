@@ -354,6 +354,10 @@ ApplicationWindow {
         id: windowHints
     }
 
+    PublicWindowLayerReports {
+        id: windowLayerReports
+    }
+
     PublicTextEntry {
         id: textEntry
     }

@@ -100,10 +100,25 @@ QVariantMap propertyRecord(const int32_t (&values)[ModelKovaQuarn::kPropertyValu
           {QStringLiteral("colorOnOff"), values[kPropertyColourOn]}};
 }
 
+// The sources and on-states of layers A and B (0xF1 0x40): preset A, B and
+// programme A, B sources, then six bytes per layer (preset on, is the PIP
+// layer, programme on), the audio monitor, two bus states, the PIP model and
+// the PIP layer, which is the layer the preset acts on.
+void layerSources(const model_Protocoldata& r) {
+  const QByteArray& b = r.payload;
+  if (b.size() < 21) return;
+  auto at = [&b](int i) { return int(uint8_t(b[i])); };
+  const int pipLayer = at(20);
+  emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort", Q_ARG(int, at(0)), Q_ARG(int, at(1)), Q_ARG(int, at(2)),
+             Q_ARG(int, at(3)), Q_ARG(int, pipLayer), Q_ARG(int, pipLayer), Q_ARG(bool, at(6) != 0),
+             Q_ARG(bool, at(12) != 0), Q_ARG(bool, at(19) != 0), Q_ARG(bool, at(6) != 0 && at(12) != 0));
+}
+
 void routePageReply(const model_Protocoldata& reply) {
   if (reply.command == 0x78) transition(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x16) chromaKey(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x09) inputProperty(reply);
+  if (reply.command == 0xF1 && reply.subCommand == 0x40) layerSources(reply);
   if (reply.command == 0x73 && reply.subCommand == 0x01) inputFormat(reply);
   if (reply.command == 0x75 && (reply.subCommand == 0x1E || reply.subCommand == 0x1F))
     emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", Q_ARG(int, reply.param2));

@@ -157,6 +157,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getTbarBottom();
   Q_INVOKABLE int getWaitTime();
   Q_INVOKABLE bool getStandBy();
+  // Standby: the state and what ran before it ({recordSwitch, streamSwitch}).
+  Q_INVOKABLE void setStandBy(bool on);
+  Q_INVOKABLE QVariantMap getStandByParam();
+  Q_INVOKABLE void setStandByParam(const QVariant& info);
   Q_INVOKABLE void cleanUpdatePath();
   Q_INVOKABLE void initNtpdService() { call("initNtpdService"); }
   // Request to the switcher (temperature).
@@ -259,6 +263,9 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
  signals:
   // The PIP model in force (answer of getPIPmodel and setPIPmodel).
   void updatePIPModel(int model);
+  // Sources and states of layers A and B (answer of getLayerABInputInfo).
+  void updatePstOrPgmPort(int pstA, int pstB, int pgmA, int pgmB, int currentPst, int currentPgm, bool isPgmAOpen,
+                          bool isPgmBOpen, bool isPstPIP, bool isPgmPIP);
 };
 
 // Audio mixer and effects: requests, answered through the window's handlers.
@@ -380,6 +387,9 @@ class CUiOutputSet_VESK_Desktop : public UiprocObject {
   // Requests of the layer routing of both outputs.
   Q_INVOKABLE void getOutputLayer();
   Q_INVOKABLE void setOutputLayer(int output, int mode);
+  // Test pattern of output 0 or 1 (mode 0 off, 2 plain colour) and its colour.
+  Q_INVOKABLE void setOuptTPMode(int output, int mode);
+  Q_INVOKABLE void setOuptTPColor(int r, int g, int b);
   // {birate, rotation}
   Q_INVOKABLE QVariantMap getSteamParam();
   Q_INVOKABLE QString getStreamBindUrl();
@@ -559,6 +569,10 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   // Request of the whole LED table (255) or one key: answered by updateButtonInfoList.
   Q_INVOKABLE void getButtonColor(int key);
+  // Standby of the panel: kept for the panel's next start.
+  Q_INVOKABLE void setKeyBoardStanby(bool on);
+  // The E_KEY_FUNC_* function of CUSTOM key n + 1 (E_KEY_FUNC_NONE unset).
+  Q_INVOKABLE int getShortCutKeyFunction(int n);
   // Stores a key colour; with send, sends the table to the panel.
   Q_INVOKABLE void setButtonColor(int key, int red, int green, int blue, bool send = false);
   // One key's colour ("#RRGGBB"), sent at once.

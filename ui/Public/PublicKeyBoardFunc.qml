@@ -2,8 +2,8 @@ import QtQuick 2.15
 import vesk_desktop 1.0
 
 // The window's key functions: layer keys, the F-key LEDs with the cameras'
-// tally, and (still to come with their screens) the scene keys, shortcut
-// keys and standby. Each reports the request it received.
+// tally, the shortcut keys and standby, and (still to come) the scene keys.
+// Each reports the request it received.
 Item {
     id: keyboardFunc
 
@@ -103,9 +103,19 @@ Item {
     // Scene keys: VIEW key `view` held long asks to store the scene.
     function f_saveSceneByKey(view) { requested("f_saveSceneByKey", [view]) }
     // Shortcut keys: CUSTOM key released.
-    function f_dealShortcutKey(key) { requested("f_dealShortcutKey", [key]) }
+    function f_dealShortcutKey(key) {
+        requested("f_dealShortcutKey", [key])
+        shortcutKeys.f_dealShortcutKey(key)
+    }
     // Shortcut keys: the backup-signal key's LED goes off.
     function f_closeBackupSignalLed() { requested("f_closeBackupSignalLed", []) }
     // Standby on or off.
-    function f_dealStandbyFunc() { requested("f_dealStandbyFunc", []) }
+    function f_dealStandbyFunc() {
+        requested("f_dealStandbyFunc", [])
+        shortcutKeys.f_dealStandbyFunc()
+    }
+
+    PublicShortcutKeys {
+        id: shortcutKeys
+    }
 }

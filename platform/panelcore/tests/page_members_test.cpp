@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <vector>
 
 #include "device_root.h"
 #include "input_property.h"
@@ -125,6 +126,45 @@ TEST_F(PageMembers, PipModelAnswer) {
   reply(0x75, 0x1F, 0, 18);
   ASSERT_EQ(model.size(), 1);
   EXPECT_EQ(model[0][0].toInt(), 18);
+}
+
+// The layer-source block as controld sends it: sources, per layer (preset on,
+// PIP layer, programme on, 0, 0, 0), monitor, two buses, PIP model, PIP layer.
+struct LayerSourceCase {
+  const char* name;
+  std::vector<int> block;
+  std::vector<QVariant> expected;  // empty: no report
+};
+
+TEST_F(PageMembers, LayerSourceReport) {
+  const std::vector<LayerSourceCase> cases = {
+      {"A selected, A on programme",
+       {2, 3, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 16, 0},
+       {2, 3, 0, 1, 0, 0, true, false, true, false}},
+      {"B selected, both on programme, no PIP",
+       {4, 1, 3, 2, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 2, 0, 0, 0, 1},
+       {4, 1, 3, 2, 1, 1, true, true, false, true}},
+      {"sources above 127 stay positive",
+       {200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 18, 1},
+       {200, 0, 0, 0, 1, 1, false, false, true, false}},
+      {"short block ignored", {2, 3, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 16}, {}},
+  };
+  CUiSwitchSet_VESK_Desktop sw;
+  sw.bizConnect();
+  for (const LayerSourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSignalSpy spy(&sw, &CUiSwitchSet_VESK_Desktop::updatePstOrPgmPort);
+    QByteArray block;
+    for (int v : c.block) block.append(char(v));
+    reply(0xF1, 0x40, 1, block.size(), block);
+    if (c.expected.empty()) {
+      EXPECT_EQ(spy.size(), 0);
+      continue;
+    }
+    ASSERT_EQ(spy.size(), 1);
+    ASSERT_EQ(spy[0].size(), int(c.expected.size()));
+    for (int i = 0; i < spy[0].size(); ++i) EXPECT_EQ(spy[0][i], c.expected[size_t(i)]) << "argument " << i;
+  }
 }
 
 // The settings block of an input as the switcher reports it (its connector byte 0).

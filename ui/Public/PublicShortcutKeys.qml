@@ -1,0 +1,154 @@
+import QtQuick 2.15
+import vesk_desktop 1.0
+
+// The CUSTOM keys' shortcut functions, and standby.
+Item {
+    id: shortcuts
+
+    // CUSTOM key of the last shortcut run, -1 none.
+    property int lastSelItemIndex: -1
+    // CUSTOM key whose backup signal is active, -1 none.
+    property int bsLastSelIndex: -1
+    readonly property int flashMs: 5000
+
+    function f_inRange(f, first, last) {
+        return f >= first && f <= last
+    }
+
+    function f_led(key, colour, type) {
+        kvuiproc.uiprocDealKeyBoard.setButtonColorAndTypeByIndex(key, colour, type, true)
+    }
+
+    function f_openPage(url, shown) {
+        if (shown)
+            return
+        isShowAllPreview = false
+        windowNav.f_closeDialogs()
+        windowNav.f_loadMenu(url)
+    }
+
+    // A released CUSTOM key: its function is looked up and run.
+    function f_dealShortcutKey(key) {
+        var K = UiprocEnum
+        var kb = kvuiproc.uiprocDealKeyBoard
+        if (lastSelItemIndex >= 0 && lastSelItemIndex !== bsLastSelIndex)
+            f_led(lastSelItemIndex, "#000000", K.E_LED_LIGHT_OFF)
+        lastSelItemIndex = key
+        var f = kb.getShortCutKeyFunction(key - K.E_KEY_CUSTOM_1)
+        if (f_inRange(f, K.E_KEY_FUNC_DEV_STANDBY, K.E_KEY_FUNC_DEV_STANDBY)) {
+            if (gIsStandBy)
+                f_dealStandbyFunc()
+            else
+                messageBox.f_messageText(messageBox.no_dev_state_standby, qsTr("Tips"),
+                                         qsTr("Whether to enter standby mode") + "?")
+            return
+        }
+        if (f_inRange(f, K.E_KEY_FUNC_DSK_BG, K.E_KEY_FUNC_DSK_HDMI)) {
+            if (f === K.E_KEY_FUNC_DSK_HDMI)
+                f_dskHdmi()
+            else
+                return
+        } else if (f_inRange(f, K.E_KEY_FUNC_FAN_UP, K.E_KEY_FUNC_FAN_DOWN)) {
+            if (f === K.E_KEY_FUNC_FAN_UP)
+                gFanIndex = (gFanIndex + 1) % 5
+            else if (f === K.E_KEY_FUNC_FAN_DOWN)
+                gFanIndex = (gFanIndex + 4) % 5
+            if (f !== K.E_KEY_FUNC_FAN)
+                kvuiproc.uiprocSys.setFan(gFanIndex)
+            f_openPage("qrc:/MenuForm_Setting_Fan.qml", publicForm.isFanForm)
+        } else if (f_inRange(f, K.E_KEY_FUNC_PTZ_HDMI1, K.E_KEY_FUNC_PTZ_UVC)) {
+            f_openPage("qrc:/MenuForm_PTZ.qml", publicForm.isPTZForm)
+            if (currentMenuForm && currentMenuForm.f_btnHDMIClicked)
+                currentMenuForm.f_btnHDMIClicked(f - K.E_KEY_FUNC_PTZ_HDMI1)
+        } else if (f_inRange(f, K.E_KEY_FUNC_LED, K.E_KEY_FUNC_LED_PARAM)) {
+            f_openPage("qrc:/MenuForm_Setting_LED.qml", publicForm.isLEDForm)
+        } else {
+            return
+        }
+        f_led(key, "#FF0000", K.E_LED_LIGHT_FLASH2)
+        timerFlashEnd.restart()
+    }
+
+    // Chroma key over input: layer A, switched on, fills the whole output
+    // (0, 0, W, H in output pixels) and takes the next input, 4 wrapping to 0.
+    function f_dskHdmi() {
+        var K = UiprocEnum
+        var sw = kvuiproc.uiprocSwitch
+        if (layerList[K.E_LAYER_LAYERA] === 0) {
+            sw.setPIPmodel(18)
+            var record = mainformLayerBar.f_record(K.E_LAYER_LAYERA)
+            var full = layerMap.f_fullOutputRecord(layerMap.f_windowArea(mainWindow))
+            for (var f in full)
+                record[f] = full[f]
+            var info = mLayerInfo
+            info.layerPstArr[0] = record
+            mLayerInfo = info
+            kvuiproc.uiprocScene.setLayerParam(K.E_LAYER_LAYERA, record)
+        }
+        var input = (layerPstA + 1) % 5
+        layerPstA = input
+        sw.setPstInputInfo(0, input)
+    }
+
+    PublicLayerMap {
+        id: layerMap
+    }
+
+    Connections {
+        target: messageBox
+        function onMessageYes(id) {
+            if (id === messageBox.no_dev_state_standby)
+                shortcuts.f_dealStandbyFunc()
+        }
+    }
+
+    Timer {
+        id: timerFlashEnd
+        interval: shortcuts.flashMs
+        onTriggered: {
+            var K = UiprocEnum
+            if (shortcuts.lastSelItemIndex >= 0 && shortcuts.lastSelItemIndex !== shortcuts.bsLastSelIndex)
+                shortcuts.f_led(shortcuts.lastSelItemIndex, "#000000", K.E_LED_LIGHT_OFF)
+            if (publicForm.isFanForm)
+                windowNav.f_loadMenu(windowNav.homeUrl)
+        }
+    }
+
+    // Standby on or off: black outputs and a held cover while it lasts; a
+    // recording or stream running on entry starts again on leaving.
+    function f_dealStandbyFunc() {
+        var sys = kvuiproc.uiprocSys
+        var info = sys.getStandByParam()
+        gIsStandBy = !gIsStandBy
+        sys.setStandBy(gIsStandBy)
+        loaderMaskHint.source = "qrc:/CONTROLS/Controls/FlatWaitDialog.qml"
+        if (loaderMaskHint.item)
+            loaderMaskHint.item.f_showDialog(5000, "#000000", qsTr("Please waiting ..."), gIsStandBy)
+        kvuiproc.uiprocDealKeyBoard.setKeyBoardStanby(gIsStandBy)
+        if (gIsStandBy) {
+            info.recordSwitch = false
+            info.streamSwitch = false
+            if (recordCheck) {
+                windowKeys.f_RecordBtnClick(false)
+                info.recordSwitch = true
+            }
+            if (streamCheck) {
+                windowKeys.f_StremBtnClick(false)
+                info.streamSwitch = true
+            }
+        } else {
+            if (info.recordSwitch && !recordCheck)
+                windowKeys.f_RecordBtnClick(true)
+            if (info.streamSwitch && !streamCheck)
+                windowKeys.f_StremBtnClick(true)
+            info.recordSwitch = false
+            info.streamSwitch = false
+        }
+        sys.setStandByParam(info)
+        var out = kvuiproc.uiprocOutput
+        out.setOuptTPMode(0, gIsStandBy ? 2 : 0)
+        out.setOuptTPMode(1, gIsStandBy ? 2 : 0)
+        if (gIsStandBy)
+            out.setOuptTPColor(0, 0, 0)
+    }
+}

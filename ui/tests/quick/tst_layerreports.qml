@@ -1,0 +1,104 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// The device's reports on layers A and B: PIP model and layer sources.
+WindowTestCase {
+    name: "LayerReports"
+
+    readonly property int layerA: UiprocEnum.E_LAYER_LAYERA
+    readonly property int layerB: UiprocEnum.E_LAYER_LAYERB
+
+    function f_list(a, b) {
+        var list = [0, 0, 0, 0, 0, 0]
+        list[layerA] = a
+        list[layerB] = b
+        return list
+    }
+
+    function test_pip_model_data() {
+        return [
+            {"tag": "16: A only", "model": 16, "before": [0, 0], "after": [1, 0], "last": 0, "stored": true},
+            {"tag": "17: B only", "model": 17, "before": [1, 0], "after": [0, 1], "last": 0, "stored": true},
+            {"tag": "18: both", "model": 18, "before": [0, 0], "after": [1, 1], "last": 0, "stored": true},
+            {"tag": "19: none", "model": 19, "before": [1, 1], "after": [0, 0], "last": 0, "stored": true},
+            {"tag": "0: none, nothing stored", "model": 0, "before": [1, 1], "after": [0, 0], "last": 0, "stored": false},
+            {"tag": "3: both, kept as the last PIP mode", "model": 3, "before": [0, 0], "after": [1, 1], "last": 3,
+             "stored": true},
+            {"tag": "selected A stays selected", "model": 17, "before": [2, 0], "after": [2, 1], "last": 0,
+             "stored": true}
+        ]
+    }
+
+    function test_pip_model(d) {
+        f_window()
+        window.lastPIPMode = 0
+        window.layerList = f_list(d.before[0], d.before[1])
+        f_clearCalls()
+        window.kvuiproc.uiprocSwitch.updatePIPModel(d.model)
+        compare(window.layerList, f_list(d.after[0], d.after[1]))
+        compare(window.layerPIPCheck, d.model !== 0)
+        compare(window.lastPIPMode, d.last)
+        compare(f_callsOf("uiprocSwitch.setPIPmodelConfig"),
+                d.stored ? ["uiprocSwitch.setPIPmodelConfig(" + d.model + ")"] : [])
+        compare(f_callsOf("uiprocSwitch.getLayerABInputInfo"), ["uiprocSwitch.getLayerABInputInfo()"])
+    }
+
+    function f_report(pstA, pstB, pgmA, pgmB, current, aOnPgm, bOnPgm) {
+        window.kvuiproc.uiprocSwitch.updatePstOrPgmPort(pstA, pstB, pgmA, pgmB, current, current, aOnPgm, bOnPgm,
+                                                        true, aOnPgm && bOnPgm)
+    }
+
+    function test_sources_data() {
+        return [
+            {"tag": "re-read, A named and on", "first": true, "before": [1, 2], "current": 0, "after": [2, 1],
+             "selected": UiprocEnum.E_LAYER_LAYERA},
+            {"tag": "re-read, B named and on", "first": true, "before": [2, 1], "current": 1, "after": [1, 2],
+             "selected": UiprocEnum.E_LAYER_LAYERB},
+            {"tag": "re-read, B named but off", "first": true, "before": [2, 0], "current": 1, "after": [1, 0],
+             "selected": -1},
+            {"tag": "not re-reading keeps the selection", "first": false, "before": [2, 1], "current": 1,
+             "after": [2, 1], "selected": UiprocEnum.E_LAYER_LAYERA}
+        ]
+    }
+
+    function test_sources(d) {
+        f_window()
+        window.layerList = f_list(d.before[0], d.before[1])
+        window.currentLayerIndex = window.layerList.indexOf(2)
+        window.isFirstReadLayer = d.first
+        f_report(3, 1, 2, 0, d.current, true, false)
+        compare([window.layerPstA, window.layerPstB, window.layerPgmA, window.layerPgmB], [3, 1, 2, 0])
+        compare([window.isLayerPgmAOpen, window.isLayerPgmBOpen], [true, false])
+        compare(window.layerCurrentPst, d.current)
+        compare(window.layerList, f_list(d.after[0], d.after[1]))
+        compare(window.currentLayerIndex, d.selected)
+        verify(!window.isFirstReadLayer)
+    }
+
+    // A T-bar take holds the tally back until the device reports the layers.
+    function test_report_ends_the_take_and_the_tally_goes_out() {
+        f_window()
+        window.workTime = 3
+        window.ptzIpList = ["10.0.0.1", "10.0.0.2", "10.0.0.3"]
+        window.windowNav.f_sourceClicked()
+        verify(window.publicForm.isMainForm)
+        window.layerList = f_list(2, 0)
+        window.isTbarTake = true
+        window.isTbarTakeFin = false
+        f_clearCalls()
+        window.gKeyBoardFunc.f_Key_F_ColorSet()
+        wait(400)
+        compare(f_callsOf("uiprocCommu.setCameraColor"), [])
+
+        f_clearCalls()
+        f_report(2, 0, 0, 0, 0, true, false)
+        verify(!window.isTbarTake)
+        verify(!window.isTbarTakeFin)
+        tryVerify(function () { return f_callsOf("uiprocCommu.setCameraColor").length === 3 }, 2000)
+        compare(f_callsOf("uiprocCommu.setCameraColor"),
+                ["uiprocCommu.setCameraColor(0, " + window.ptz_TALLY_LED_RED_ON + ", \"10.0.0.1\")",
+                 "uiprocCommu.setCameraColor(1, " + window.ptz_TALLY_LED_OFF + ", \"10.0.0.2\")",
+                 "uiprocCommu.setCameraColor(2, " + window.ptz_TALLY_LED_GREEN_ON + ", \"10.0.0.3\")"])
+    }
+}
