@@ -1003,4 +1003,19 @@
         <translation>竖屏</translation>
     </message>
 </context>
+<context>
+    <name>PublicShortcutKeys</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Whether to enter standby mode</source>
+        <translation>是否进入待机模式</translation>
+    </message>
+    <message>
+        <source>Please waiting ...</source>
+        <translation>请稍候...</translation>
+    </message>
+</context>
 </TS>
