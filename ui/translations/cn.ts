@@ -975,6 +975,17 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Setting_SceneLoop</name>
+    <message>
+        <source>Scene Loop</source>
+        <translation>场景轮播</translation>
+    </message>
+    <message>
+        <source>Loop spacing</source>
+        <translation>轮播间隔</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_Setting_TBar</name>
     <message>
         <source>First: Push T-Bar to the top</source>

@@ -289,4 +289,50 @@ WindowTestCase {
         f_press(UiprocEnum.E_KEY_F1)
         compare(f_takes(), ["uiprocScene.setCurrSceneIndex(0)"])
     }
+
+    function f_openLoop(seconds) {
+        f_window()
+        window.sceneLoopTime = seconds
+        window.f_loadMenu("qrc:/MenuForm_Setting_SceneLoop.qml")
+        page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_Setting_SceneLoop")
+    }
+
+    function test_loop_page_sends_a_held_spacing_on_open_data() {
+        return [
+            {"tag": "0 sends 5", "seconds": 0, "sent": ["uiprocScene.setSceneControlTime(5)"], "shown": "5s"},
+            {"tag": "10 sends nothing", "seconds": 10, "sent": [], "shown": "10s"}
+        ]
+    }
+
+    function test_loop_page_sends_a_held_spacing_on_open(d) {
+        f_openLoop(d.seconds)
+        compare(f_callsOf("uiprocScene.setSceneControlTime"), d.sent)
+        compare(findChild(page, "secondsText").text, d.shown)
+    }
+
+    function test_loop_page_zoom_held_steps_faster_and_sends_on_release() {
+        f_openLoop(10)
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+        compare(page.seconds, 11)
+        // 300 ms, then every 100 ms: eight steps of 1, six of 2, then 5s.
+        tryVerify(function () { return page.valueSpace === 5 }, 10000)
+        verify(page.seconds >= 11 + 8 + 12 + 5, "held steps grow: " + page.seconds)
+        compare(f_callsOf("uiprocScene.setSceneControlTime"), [])
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        compare(f_callsOf("uiprocScene.setSceneControlTime"), ["uiprocScene.setSceneControlTime(" + page.seconds + ")"])
+        compare(window.sceneLoopTime, page.seconds)
+        verify(page.seconds <= 60)
+    }
+
+    function test_loop_page_switch_starts_the_loop() {
+        f_openLoop(10)
+        f_clearCalls()
+        var toggle = findChild(page, "loopSwitch")
+        mouseClick(toggle, toggle.width / 2, toggle.height / 2)
+        verify(window.sceneLoopFlag)
+        compare(f_callsOf("uiprocScene.setSceneControlOnOff"), ["uiprocScene.setSceneControlOnOff(true)"])
+        compare(f_callsOf("uiprocTrans.setWorkModel"), ["uiprocTrans.setWorkModel(0)"])
+    }
 }
