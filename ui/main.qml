@@ -138,6 +138,8 @@ ApplicationWindow {
     property int sceneLoopTime: 10
     property int tmpViewIndex: 0
     property int ptzSceneOffset: 10
+    // The view the scene save page selects when the scene page opens it.
+    property int selectView: 0
     // How the scene save page opens: 1 from the preset, 2 from the programme;
     // isAutoMode 1 the whole preset, 2 the enlarged view.
     property int sceneMode: 0
@@ -244,6 +246,7 @@ ApplicationWindow {
     property alias windowKeys: windowKeys
     property alias windowStart: windowStart
     property alias windowRemote: windowRemote
+    property alias windowScenes: windowScenes
     property alias textEntry: textEntry
 
     // Texts the window shows.
@@ -348,6 +351,10 @@ ApplicationWindow {
 
     PublicWindowRemote {
         id: windowRemote
+    }
+
+    PublicScenes {
+        id: windowScenes
     }
 
     PublicWindowHints {

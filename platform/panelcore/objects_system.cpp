@@ -137,12 +137,6 @@ int CUiSystemSet_VESK_Desktop::getPTZFocusByIndex(int camera) {
   return call("getPTZFocusByIndex", {camera}, stored(QStringLiteral("ptzFocus/%1").arg(camera), 1)).toInt();
 }
 
-QString CUiSystemSet_VESK_Desktop::getSceneImage(int index) {
-  const QString path = devicePath("/usr/sddata/scene") + QStringLiteral("/scene%1.png").arg(index);
-  const QString image = QFile::exists(path) ? QStringLiteral("file://") + path : QString();
-  return call("getSceneImage", {index}, image).toString();
-}
-
 void CUiMCUSet_VESK_Desktop::f_getSNToolVerSion() {
   call("f_getSNToolVerSion");
   PanelcoreLink::instance().vesk().sendCmd(3000, 0x6A, 0x03, 0, 0, 0);  // front-panel board version

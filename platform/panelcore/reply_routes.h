@@ -12,6 +12,8 @@ void routeNotification(int command, int subCommand, int d0, int d1, int d2);
 void routePageReply(const model_Protocoldata& reply);
 // The media library's picture-layer replies (reply_routes_media.cpp); false for others.
 bool routeMediaReply(const model_Protocoldata& reply);
+// Scene and scene loop answers (reply_routes_scene.cpp).
+void routeSceneReply(const model_Protocoldata& reply);
 // A T-bar calibration step is in flight: the next refusal of a 0x68 request answers it.
 void expectCalibrationAnswer(bool expect);
 

@@ -193,8 +193,13 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
   Q_INVOKABLE int getPTZFocusByIndex(int camera);
   Q_INVOKABLE int getPTZSpeedByIndex(int camera);
-  // The stored picture of a scene; empty when the scene is not stored.
+  // Scene pictures (objects_scene.cpp). getSceneImage: the stored picture's
+  // URL, new after each store, empty when the scene is not stored.
+  // setSceneImage stores a screen item's picture (the scene counts as stored
+  // from the call on); clearSceneImage removes it.
   Q_INVOKABLE QString getSceneImage(int index);
+  Q_INVOKABLE void setSceneImage(int index, QObject* item);
+  Q_INVOKABLE void clearSceneImage(int index);
   // The camera the joystick drives (1-5) and the cameras' addresses.
   Q_INVOKABLE void setPTZConfig(int camera, const QVariant& addresses);
   Q_INVOKABLE void setWaitTime(int seconds);
@@ -429,6 +434,10 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void setCameraZoom(int a, int action, int speed, const QString& ip);
   // Tally of camera `index`: 0 off, 1 red on, 2 red off, 3 green on, 4 green off.
   Q_INVOKABLE void setCameraColor(int index, int state, const QString& ip);
+  // Camera presets (objects_scene.cpp): stores preset `preset` in the camera at `ip`;
+  // after a store the cameras' tally states (one per camera) are sent again.
+  Q_INVOKABLE void setCameraView(int preset, const QString& ip);
+  Q_INVOKABLE void setCameraViewTally(const QVariant& tallies, int preset);
 
  private:
   int cameraPort(const QString& ip) const;
@@ -509,8 +518,20 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void getSceneControlOnOff();
   // Chroma key on or off, keeping its colour window (objects_chroma.cpp).
   Q_INVOKABLE void setDSKOnOff(bool on);
+  // Scenes and the scene loop (objects_scene.cpp). Loop spacing in seconds, held in 5-60.
+  Q_INVOKABLE void saveScene(int index);
+  Q_INVOKABLE void setSceneControlOnOff(bool on);
+  Q_INVOKABLE void setSceneControlTime(int seconds);
 
  signals:
+  // Scene answers (reply_routes_scene.cpp).
+  void updateSceneIndex(int index);
+  void updateSetSceneFinish(int index);
+  void updateLoadSenceFinish(int index);
+  void updateSceneSaveFinish(int index);
+  void updateSceneIndexUse(int index, int isUse);
+  void updateSceneControlOnOff(int onoff);
+  void updateSceneControlTime(int time);
   // The chroma key as the device reports it: ten numbers joined by "-", each
   // window value as a low and a high byte.
   void updateDskInfo(const QString& args);

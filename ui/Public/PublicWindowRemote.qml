@@ -172,11 +172,17 @@ Item {
         kvuiproc.uiprocScene.getDskPara()
     }
 
-    // The scene loop's step time starts again on a load (the loop page steps it).
+    // The scene loop's steps (PublicScenes); its time starts again on a load.
     Timer {
         id: sceneLoopTimer
+        objectName: "sceneLoopTimer"
         interval: sceneLoopTime * 1000
+        repeat: true
+        running: sceneLoopFlag
+        onTriggered: windowScenes.f_step()
     }
+
+    function f_restartSceneLoop() { sceneLoopTimer.restart() }
 
     // A remote layer record: layer A or B sets its window, the logo and the
     // overlay their position; values must be finite and within the output.

@@ -432,6 +432,31 @@ const std::vector<Picture> kPictures = {
        p.drawLine(QPointF(r.center().x(), r.top() + 20), QPointF(r.center().x(), r.bottom() - 20));
        p.drawLine(QPointF(r.left() + 20, r.center().y()), QPointF(r.right() - 20, r.center().y()));
      }},
+    // The view last taken: a green ring with a dot.
+    {"menu_view_current.png", 48, 48,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(pen(kGreen, 5));
+       p.drawEllipse(r.adjusted(5, 5, -5, -5));
+       p.setPen(Qt::NoPen);
+       p.setBrush(kGreen);
+       p.drawEllipse(r.center(), 8, 8);
+     }},
+    // The take (a triangle) and save (a disk) buttons of the scene save page.
+    {"ptz_view_take.png", 64, 64,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(Qt::NoPen);
+       p.setBrush(kGreen);
+       p.drawPolygon(QPolygonF({QPointF(r.left() + 18, r.top() + 12), QPointF(r.right() - 12, r.center().y()),
+                                QPointF(r.left() + 18, r.bottom() - 12)}));
+     }},
+    {"ptz_view_save.png", 64, 64,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(pen(kWhite, 5));
+       p.drawRoundedRect(r.adjusted(10, 10, -10, -10), 6, 6);
+       p.drawLine(QPointF(r.left() + 22, r.top() + 12), QPointF(r.left() + 22, r.top() + 26));
+       p.drawLine(QPointF(r.left() + 22, r.top() + 26), QPointF(r.right() - 22, r.top() + 26));
+       p.drawLine(QPointF(r.right() - 22, r.top() + 26), QPointF(r.right() - 22, r.top() + 12));
+     }},
     // Media library.
     {"control/wait_2.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 1); }},
     {"control/wait_3.png", 120, 120, [](QPainter& p, const QRectF& r) { waitFrame(p, r, 2); }},

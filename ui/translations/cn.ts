@@ -926,6 +926,66 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Scene</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save the view</source>
+        <translation>保存场景</translation>
+    </message>
+    <message>
+        <source>Save the edited content ?</source>
+        <translation>是否保存编辑的内容？</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Delete the view</source>
+        <translation>删除场景</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_SceneSave</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save the view</source>
+        <translation>保存场景</translation>
+    </message>
+    <message>
+        <source>Overwrite the view</source>
+        <translation>覆盖场景</translation>
+    </message>
+</context>
+<context>
+    <name>PublicScenes</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save successful</source>
+        <translation>保存成功</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_SceneLoop</name>
+    <message>
+        <source>Scene Loop</source>
+        <translation>场景轮播</translation>
+    </message>
+    <message>
+        <source>Loop spacing</source>
+        <translation>轮播间隔</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_Setting_TBar</name>
     <message>
         <source>First: Push T-Bar to the top</source>

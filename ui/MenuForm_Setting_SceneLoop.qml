@@ -1,0 +1,114 @@
+import QtQuick 2.15
+import vesk_desktop 1.0
+import "qrc:/CONTROLS/Controls"
+
+// The scene loop page: the loop's switch and its spacing (5-60 s). The loop
+// itself runs in the window (PublicScenes) and goes on when the page is left.
+FlatMenuForm {
+    id: form
+    objectName: "MenuForm_Setting_SceneLoop"
+
+    readonly property int minSeconds: 5
+    readonly property int maxSeconds: 60
+    property int seconds: Math.max(minSeconds, Math.min(maxSeconds, sceneLoopTime))
+    property int pressTimes: 0
+    property int valueSpace: 1
+    property bool zoomUp: true
+
+    Component.onCompleted: {
+        if (sceneLoopTime < minSeconds)
+            f_sendSeconds()
+    }
+
+    function f_setSeconds(value) {
+        seconds = Math.max(minSeconds, Math.min(maxSeconds, value))
+    }
+
+    function f_sendSeconds() {
+        sceneLoopTime = seconds
+        kvuiproc.uiprocScene.setSceneControlTime(seconds)
+    }
+
+    // ZOOM keys: a step at once, then every 100 ms after 300 ms,
+    // larger steps the longer it is held; the value is sent on release.
+    function f_step(up, type) {
+        if (type === 1) {
+            zoomUp = up
+            pressTimes = 0
+            valueSpace = 1
+            f_setSeconds(seconds + (up ? 1 : -1))
+            repeatTimer.interval = 300
+            repeatTimer.restart()
+        } else if (type === 2 && repeatTimer.running) {
+            repeatTimer.stop()
+            f_sendSeconds()
+        }
+    }
+    function f_btnZOOM_OUT_Clicked(type) { f_step(true, type) }
+    function f_btnZOOM_IN_Clicked(type) { f_step(false, type) }
+
+    Timer {
+        id: repeatTimer
+        repeat: true
+        onTriggered: {
+            interval = 100
+            form.pressTimes = Math.min(15, form.pressTimes + 1)
+            form.valueSpace = form.pressTimes <= 8 ? 1 : (form.pressTimes <= 14 ? 2 : 5)
+            form.f_setSeconds(form.seconds + (form.zoomUp ? form.valueSpace : -form.valueSpace))
+        }
+    }
+
+    Column {
+        spacing: 15
+        FlatRectangle {
+            width: 748
+            height: 120
+            radius: 10
+            color: "#FF23292B"
+            FlatText { x: 20; y: 30; text: "1"; color: publicColor.mainMenuEffectColor }
+            FlatText { x: 60; y: 30; text: qsTr("Scene Loop") }
+            FlatSwitch {
+                objectName: "loopSwitch"
+                x: 600
+                y: 30
+                checked: sceneLoopFlag
+                onClicked: windowScenes.f_switch(checked)
+            }
+        }
+        FlatRectangle {
+            width: 748
+            height: 180
+            radius: 10
+            color: "#FF23292B"
+            FlatText { x: 20; y: 12; text: "2"; color: publicColor.mainMenuEffectColor }
+            FlatText { x: 60; y: 12; text: qsTr("Loop spacing") }
+            FlatText {
+                objectName: "secondsText"
+                x: 600
+                y: 12
+                text: form.seconds + "s"
+            }
+            FlatSlider {
+                objectName: "secondsSlider"
+                x: 60
+                y: 90
+                width: 620
+                minimumValue: form.minSeconds
+                maximumValue: form.maxSeconds
+                stepSize: 1
+                value: form.seconds
+                lmScale: ["5S", "60S"]
+                onValueChanged: form.f_setSeconds(Math.round(value))
+                onPressedChanged: if (!pressed) form.f_sendSeconds()
+                onReducePress: {
+                    form.f_setSeconds(form.seconds - 1)
+                    form.f_sendSeconds()
+                }
+                onAddPress: {
+                    form.f_setSeconds(form.seconds + 1)
+                    form.f_sendSeconds()
+                }
+            }
+        }
+    }
+}

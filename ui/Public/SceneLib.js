@@ -1,0 +1,41 @@
+.pragma library
+
+// Shared steps of the view pages and the window's view handling.
+
+// The PTZ list's camera addresses (its first entry is the selected camera).
+function ptzAddresses(config) {
+    return config && config.length > 1 ? Array.prototype.slice.call(config, 1) : []
+}
+
+// F-key LEDs after a take: all white, the view's key green when it is on the
+// page shown, then the table is sent.
+function showViewLeds(keyBoard, keyF1, view, page) {
+    for (var i = 0; i < 8; ++i)
+        keyBoard.setButtonColor(keyF1 + i, 255, 255, 255)
+    var key = view - 8 * page
+    if (key >= 0 && key < 8)
+        keyBoard.setButtonColor(keyF1 + key, 0, 255, 0)
+    keyBoard.setButtonColor(255, 255, 255, 255, true)
+}
+
+// Stores a view: the device's scene, each PTZ camera's preset for it, the
+// tally and the picture of `item`.
+function saveView(kvuiproc, view, addresses, tallies, presetOffset, item) {
+    kvuiproc.uiprocScene.saveScene(view)
+    for (var i = 0; i < addresses.length; ++i) {
+        kvuiproc.uiprocCommu.setCameraIndex(i)
+        kvuiproc.uiprocCommu.setCameraView(view + presetOffset, addresses[i])
+    }
+    kvuiproc.uiprocCommu.setCameraViewTally(tallies, view + presetOffset)
+    kvuiproc.uiprocSys.setSceneImage(view, item)
+}
+
+// The loop's next view: the first stored one among the 15 after `last`, or -1.
+function nextLoopView(last, isStored) {
+    for (var step = 1; step < 16; ++step) {
+        var view = (last + step) % 16
+        if (isStored(view))
+            return view
+    }
+    return -1
+}
