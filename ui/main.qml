@@ -350,6 +350,10 @@ ApplicationWindow {
         id: windowRemote
     }
 
+    PublicWindowAudio {
+        id: windowAudio
+    }
+
     PublicWindowHints {
         id: windowHints
     }

@@ -90,6 +90,7 @@ void routeReply(const model_Protocoldata& reply) {
     if (route.command == reply.command && (route.subCommand == kAnySub || route.subCommand == reply.subCommand))
       route.route(reply);
   routePageReply(reply);
+  routeAudioReply(reply);
 }
 
 void routeNotification(int command, int subCommand, int d0, int d1, int) {

@@ -2,6 +2,8 @@
 // objects that answer them. One table (reply_routes.cpp); a screen issue that
 // needs the answer of another request adds its row there.
 #pragma once
+#include <QVariantList>
+
 #include "model_protocoldata.h"
 
 namespace panelcore {
@@ -12,6 +14,10 @@ void routeNotification(int command, int subCommand, int d0, int d1, int d2);
 void routePageReply(const model_Protocoldata& reply);
 // The media library's picture-layer replies (reply_routes_media.cpp); false for others.
 bool routeMediaReply(const model_Protocoldata& reply);
+// The mixer's answers and level readings (reply_routes_audio.cpp).
+void routeAudioReply(const model_Protocoldata& reply);
+// The 22 meter readings (0 loud .. 60 silent) of a level block in the mixer's order; empty when short.
+QVariantList levelReadings(const QByteArray& block);
 // A T-bar calibration step is in flight: the next refusal of a 0x68 request answers it.
 void expectCalibrationAnswer(bool expect);
 
