@@ -140,9 +140,8 @@ FlatBgForm {
     }
 
     function f_openAnalog(channel) {
-        var stored = kvuiproc.uiprocAudio.getSelPageAndType ? kvuiproc.uiprocAudio.getSelPageAndType() : null
-        if (kvuiproc.uiprocAudio.setSelPageAndType)
-            kvuiproc.uiprocAudio.setSelPageAndType(channel - 6, stored ? stored.nType : 0)
+        var stored = kvuiproc.uiprocAudio.getSelPageAndType()
+        kvuiproc.uiprocAudio.setSelPageAndType(channel - 6, stored.nType)
         f_loadMenu("qrc:/MenuForm_Analog_Audio.qml")
     }
 

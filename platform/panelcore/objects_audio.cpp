@@ -1,5 +1,6 @@
 // Members of the audio mixer screen: volumes, mix masks, AFV, the output
 // devices' switches, bar 4, the delay lines and the level meters.
+#include "device_model.h"
 #include "panelcore_link.h"
 #include "uiproc_objects.h"
 
@@ -54,4 +55,17 @@ void CUiAudioSet_VESK_Desktop::setAudioDelayChannel(int line, int channel) {
 void CUiAudioSet_VESK_Desktop::getVolumeActive() {
   call("getVolumeActive");
   vesk().getAudioActive(kTimeoutMs);
+}
+
+QVariantMap CUiAudioSet_VESK_Desktop::getSelPageAndType() {
+  const QVariantMap answer{{"nPage", panelcore::stored("analogPage", 0).toInt()},
+                           {"nType", panelcore::stored("analogType", 0).toInt()}};
+  return call("getSelPageAndType", {}, answer).toMap();
+}
+
+void CUiAudioSet_VESK_Desktop::setSelPageAndType(int page, int type) {
+  call("setSelPageAndType", {page, type});
+  if (page < 0 || page > 2 || type < 0 || type > 3) return;
+  panelcore::store("analogPage", page);
+  panelcore::store("analogType", type);
 }

@@ -290,6 +290,10 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getAudioDelayChannel(int line);
   Q_INVOKABLE void setAudioDelayChannel(int line, int channel);
   Q_INVOKABLE void getVolumeActive();
+  // The analog input page (0 MIC1, 1 MIC2, 2 LINE) and input type to open on,
+  // kept under the device root: {nPage, nType}.
+  Q_INVOKABLE QVariantMap getSelPageAndType();
+  Q_INVOKABLE void setSelPageAndType(int page, int type);
 
  signals:
   void sigFileInfo(const QVariant& file);

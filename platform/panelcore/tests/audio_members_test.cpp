@@ -108,6 +108,15 @@ TEST_F(AudioMembers, AnswersBecomeTheMixerSignals) {
   EXPECT_EQ(source[0], (QVariantList{1, 2}));
 }
 
+TEST_F(AudioMembers, AnalogPageAndTypeAreKeptAndBadOnesRefused) {
+  EXPECT_EQ(audio_.getSelPageAndType(), (QVariantMap{{"nPage", 0}, {"nType", 0}}));
+  audio_.setSelPageAndType(2, 3);
+  audio_.setSelPageAndType(3, 1);   // no such page
+  audio_.setSelPageAndType(1, -1);  // no such type
+  CUiAudioSet_VESK_Desktop other;   // another object reads what is stored
+  EXPECT_EQ(other.getSelPageAndType(), (QVariantMap{{"nPage", 2}, {"nType", 3}}));
+}
+
 // Page p's pair sits at bytes 2(p-1), 2(p-1)+1; the mixer lists HDMI1-4, the
 // USB camera, earphone, speaker, BT, MIC1, MIC2, LINE.
 TEST_F(AudioMembers, LevelBlockInTheMixersOrder) {

@@ -112,6 +112,21 @@ WindowTestCase {
         compare(f_child(page, "stripValue3").text, "77")
     }
 
+    function test_input_icon_opens_the_analog_page_data() {
+        return [{"tag": "MIC1", "channel": 6, "page": 0}, {"tag": "LINE", "channel": 8, "page": 2}]
+    }
+
+    function test_input_icon_opens_the_analog_page(data) {
+        var page = f_open()
+        window.kvuiproc.uiprocAudio.setSelPageAndType(1, 2)
+        f_clearCalls()
+        f_tap(page, "stripIcon" + data.channel)
+        compare(f_callsOf("uiprocAudio.setSelPageAndType"),
+                ["uiprocAudio.setSelPageAndType(" + data.page + ", 2)"], "the page with the stored type")
+        compare(window.kvuiproc.uiprocAudio.getSelPageAndType().nPage, data.page)
+        tryCompare(window.loaderBackground.item, "objectName", "MenuForm_Analog_Audio")
+    }
+
     function test_delay_steps_data() {
         return [
             {"tag": "held from 290", "from": 290, "hold": 600, "calls": ["uiprocAudio.setAudioDelay(0, 300)"], "shown": "300ms"},
