@@ -1,8 +1,500 @@
 import QtQuick 2.15
+import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
 
-// Placeholder: this page comes with its screen. It answers the window's
-// navigation like a page of its kind.
+// The audio mixer: ten channel strips (inputs, HDMI, outputs), two delay
+// lines and the level meters. Volumes and flags live in the window's mixer
+// arrays; a strip only shows them, and a touch writes the array and tells
+// the switcher. Acts only while it sits in the full-screen loader.
 FlatBgForm {
+    id: audioForm
     objectName: "MenuForm_Audio"
+    width: 1920
+    height: 1080
+
+    readonly property int columnHeight: 348
+    readonly property int delayMax: 300
+    readonly property int delayStep: 10
+    readonly property bool isActive: loaderBackground.item === audioForm
+    readonly property var inputChannels: gIsTisk ? [6, 4, 8, 5] : [6, 7, 8, 5]
+    readonly property var hdmiChannels: [0, 1, 2, 3]
+    readonly property var outputChannels: [9, 10]
+    // The first of a channel's two meter readings in updateVolumeActive's list.
+    readonly property var meterIndex: ({0: 0, 1: 2, 2: 4, 3: 6, 4: 8, 9: 10, 10: 12, 5: 14, 6: 16, 7: 18, 8: 20})
+    readonly property var delaySources: [
+        {"name": "MIC1", "channel": 6}, {"name": gIsTisk ? "UAC" : "MIC2", "channel": 7},
+        {"name": "LINE", "channel": 8}, {"name": "BT", "channel": 5}, {"name": "HDMI1", "channel": 0},
+        {"name": "HDMI2", "channel": 1}, {"name": "HDMI3", "channel": 2}, {"name": "HDMI4", "channel": 3}]
+
+    // What the strips show (copies of the window's arrays) and the meters.
+    property var volumes: volumeNumArr.slice()
+    property var listens: valuesCheck0.slice()
+    property var outputs: valuesCheck1.slice()
+    property var afvs: afvCheckArr.slice()
+    property var meters: []
+    property var delays: [0, 0]
+    property var delaySourceIndex: [0, 0]
+    property int pickerLine: -1
+    property bool waitBarVolume: false
+    readonly property var stripTitles: ["HDMI1", "HDMI2", "HDMI3", "HDMI4", "UAC", "BT", "MIC1", "MIC2", "LINE",
+                                        qsTr("Earphone"), qsTr("Speaker")]
+
+    // The channel a strip's volume goes to: HDMI4 is the USB camera while bar 4 is switched.
+    function f_sendChannel(channel) {
+        return channel === 3 && isBar4Use ? 4 : channel
+    }
+
+    function f_meterAt(channel) {
+        return meterIndex[channel === 3 && isBar4Use ? 4 : channel]
+    }
+
+    function f_reading(channel, side) {
+        var i = f_meterAt(channel) + side
+        return i < meters.length ? Math.max(0, Math.min(60, meters[i])) : 60
+    }
+
+    function f_copyArrays() {
+        volumes = volumeNumArr.slice()
+        listens = valuesCheck0.slice()
+        outputs = valuesCheck1.slice()
+        afvs = afvCheckArr.slice()
+    }
+
+    function f_refresh() {
+        if (!isActive)
+            return
+        f_copyArrays()
+        for (var line = 0; line < 2; ++line) {
+            kvuiproc.uiprocAudio.getAudioDelay(line)
+            kvuiproc.uiprocAudio.getAudioDelayChannel(line)
+        }
+    }
+
+    function f_sendMix(mix) {
+        var flags = mix === 0 ? valuesCheck0 : valuesCheck1
+        var mask = 0
+        for (var i = 0; i < 8; ++i)
+            if (flags[i])
+                mask |= 1 << i
+        kvuiproc.uiprocAudio.setAudioMixChannel(mix, mask, flags[8] ? 1 : 0)
+    }
+
+    function f_setFlag(arrayName, channel, on) {
+        var flags = mainWindow[arrayName].slice()
+        flags[channel] = on
+        mainWindow[arrayName] = flags
+    }
+
+    // Fader position y (from the column top) as a volume 0-100.
+    function f_faderValue(y) {
+        return Math.max(0, Math.min(100, Math.floor((1 - y / columnHeight) * 100)))
+    }
+
+    function f_releaseFader(channel, value) {
+        var list = volumeNumArr.slice()
+        list[channel] = value
+        volumeNumArr = list
+        kvuiproc.uiprocAudio.setAudioVolumn(f_sendChannel(channel), value)
+    }
+
+    function f_toggleListen(channel) {
+        f_setFlag("valuesCheck0", channel, !valuesCheck0[channel])
+        f_sendMix(0)
+    }
+
+    function f_toggleOutput(channel) {
+        var on = !valuesCheck1[channel]
+        if (channel <= 3) {
+            var afv = on && afvCheckArr[channel]
+            f_setFlag("afvCheckArr", channel, afv)
+            f_setFlag("valuesCheck1", channel, on)
+            f_sendMix(1)
+            kvuiproc.uiprocAudio.setAFVOnoff(channel, afv)
+            return
+        }
+        f_setFlag("valuesCheck1", channel, on)
+        f_sendMix(1)
+    }
+
+    // AFV on also puts the strip on the programme output (the mix AFV acts on).
+    function f_toggleAfv(channel) {
+        var afv = !afvCheckArr[channel]
+        if (afv)
+            f_setFlag("valuesCheck1", channel, true)
+        f_setFlag("afvCheckArr", channel, afv)
+        f_sendMix(1)
+        kvuiproc.uiprocAudio.setAFVOnoff(channel, afv)
+    }
+
+    function f_toggleDevice(channel) {
+        var on = !valuesCheck0[channel]
+        f_setFlag("valuesCheck0", channel, on)
+        kvuiproc.uiprocAudio.setAudioOnOff(channel, on ? 1 : 0)
+    }
+
+    function f_toggleBar4() {
+        isBar4Use = !isBar4Use
+        waitBarVolume = true
+        kvuiproc.uiprocAudio.setAudioBarType(isBar4Use ? 1 : 0)
+        kvuiproc.uiprocAudio.getAudioVolumn(isBar4Use ? 4 : 3)
+    }
+
+    function f_openAnalog(channel) {
+        var stored = kvuiproc.uiprocAudio.getSelPageAndType()
+        kvuiproc.uiprocAudio.setSelPageAndType(channel - 6, stored.nType)
+        f_loadMenu("qrc:/MenuForm_Analog_Audio.qml")
+    }
+
+    // One step of a delay line; a step at the bound sends nothing.
+    function f_stepDelay(line, up) {
+        var now = delays[line]
+        var next = up ? Math.min(delayMax, now + delayStep) : Math.max(0, now - delayStep)
+        if (next === now)
+            return
+        var list = delays.slice()
+        list[line] = next
+        delays = list
+        kvuiproc.uiprocAudio.setAudioDelay(line, next)
+    }
+
+    function f_pickSource(line, index) {
+        pickerLine = -1
+        var list = delaySourceIndex.slice()
+        list[line] = index
+        delaySourceIndex = list
+        kvuiproc.uiprocAudio.setAudioDelayChannel(line, delaySources[index].channel)
+    }
+
+    Component.onCompleted: f_refresh()
+    onIsActiveChanged: f_refresh()
+
+    Connections {
+        target: mainWindow
+        function onValuesCheck0Changed() { audioForm.f_refresh() }
+        function onValuesCheck1Changed() { audioForm.f_refresh() }
+        function onAfvCheckArrChanged() { audioForm.f_refresh() }
+        function onVolumeNumArrChanged() { audioForm.f_copyArrays() }
+        function onSetAudioVolumnFromWeb() {
+            if (!audioForm.isActive)
+                return
+            for (var i = 0; i < volumeNumArr.length; ++i)
+                kvuiproc.uiprocAudio.setAudioVolumn(i, volumeNumArr[i])
+        }
+    }
+
+    Connections {
+        target: kvuiproc.uiprocAudio
+        enabled: audioForm.isActive
+        function onUpdateVolumeActive(listInfo) { audioForm.meters = listInfo }
+        function onUpdateAudioDelay(line, ms) {
+            if (line < 0 || line > 1)
+                return
+            var list = audioForm.delays.slice()
+            list[line] = Math.max(0, Math.min(audioForm.delayMax, ms))
+            audioForm.delays = list
+        }
+        function onUpdateAudioDelayChannel(line, channel) {
+            if (line < 0 || line > 1)
+                return
+            for (var i = 0; i < audioForm.delaySources.length; ++i) {
+                if (audioForm.delaySources[i].channel === channel) {
+                    var list = audioForm.delaySourceIndex.slice()
+                    list[line] = i
+                    audioForm.delaySourceIndex = list
+                }
+            }
+        }
+        function onUpdateAudioVolumn(channel, value) {
+            if (audioForm.waitBarVolume && (channel === 3 || channel === 4)) {
+                audioForm.waitBarVolume = false
+                audioForm.f_copyArrays()
+            }
+        }
+    }
+
+    Timer {
+        id: meterPoll
+        objectName: "meterPoll"
+        interval: 110
+        repeat: true
+        running: audioForm.isActive
+        onTriggered: kvuiproc.uiprocAudio.getVolumeActive()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#262626"
+    }
+
+    component Toggle: Rectangle {
+        property bool on: false
+        property string label: ""
+        signal toggled()
+        width: 120
+        height: 50
+        radius: 6
+        color: on ? "#2E7D32" : "#4A4A4A"
+        FlatText {
+            anchors.centerIn: parent
+            text: parent.label
+            font.pixelSize: 24
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: parent.toggled()
+        }
+    }
+
+    // Strips left to right: inputs, HDMI, outputs; -1 is a gap between groups.
+    Row {
+        id: strips
+        x: 40
+        y: 40
+        spacing: 20
+        Repeater {
+            model: audioForm.inputChannels.concat([-1], audioForm.hdmiChannels, [-1], audioForm.outputChannels)
+            Item {
+                id: strip
+                readonly property int channel: modelData
+                readonly property string title: channel < 0 ? "" : audioForm.stripTitles[channel]
+                visible: channel >= 0
+                width: channel < 0 ? 0 : 150
+                height: 720
+                objectName: "strip" + channel
+                property bool dragging: false
+                property int dragValue: 0
+                readonly property int shown: dragging ? dragValue : (audioForm.volumes[channel] || 0)
+
+                Rectangle {
+                    id: icon
+                    objectName: "stripIcon" + strip.channel
+                    width: 130
+                    height: 70
+                    radius: 8
+                    color: "#3A3A3A"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    FlatText {
+                        anchors.centerIn: parent
+                        font.pixelSize: 26
+                        text: strip.channel === 3 && isBar4Use ? "USB CAM" : strip.title
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            if (strip.channel === 3)
+                                audioForm.f_toggleBar4()
+                            else if (strip.channel === 6 || strip.channel === 7 || strip.channel === 8)
+                                audioForm.f_openAnalog(strip.channel)
+                        }
+                    }
+                }
+
+                FlatText {
+                    objectName: "stripValue" + strip.channel
+                    anchors.top: icon.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    height: 40
+                    text: strip.shown
+                }
+
+                // The fader column with the two meters beside it.
+                Item {
+                    id: column
+                    objectName: "fader" + strip.channel
+                    y: 120
+                    x: 10
+                    width: 60
+                    height: audioForm.columnHeight
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 8
+                        height: parent.height
+                        color: "#555555"
+                    }
+                    Rectangle {
+                        objectName: "faderKnob" + strip.channel
+                        width: 60
+                        height: 20
+                        radius: 4
+                        color: "#DDDDDD"
+                        y: (1 - strip.shown / 100) * audioForm.columnHeight - height / 2
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        preventStealing: true
+                        onPressed: {
+                            strip.dragValue = audioForm.f_faderValue(mouse.y)
+                            strip.dragging = true
+                        }
+                        onPositionChanged: strip.dragValue = audioForm.f_faderValue(mouse.y)
+                        onReleased: {
+                            strip.dragging = false
+                            audioForm.f_releaseFader(strip.channel, audioForm.f_faderValue(mouse.y))
+                        }
+                        onCanceled: strip.dragging = false
+                    }
+                }
+
+                Repeater {
+                    model: 2
+                    Rectangle {
+                        x: 85 + index * 24
+                        y: 120
+                        width: 18
+                        height: audioForm.columnHeight
+                        gradient: Gradient {
+                            GradientStop { position: 0.0; color: "#FF3030" }
+                            GradientStop { position: 0.3; color: "#FFD030" }
+                            GradientStop { position: 1.0; color: "#30C030" }
+                        }
+                        Rectangle {
+                            objectName: "meterCover" + strip.channel + (index === 0 ? "L" : "R")
+                            width: parent.width
+                            height: audioForm.columnHeight * audioForm.f_reading(strip.channel, index) / 60
+                            color: "#1A1A1A"
+                        }
+                    }
+                }
+
+                Column {
+                    y: 490
+                    spacing: 10
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    Toggle {
+                        objectName: "listen" + strip.channel
+                        visible: !gIsTisk && strip.channel >= 4 && strip.channel <= 8
+                        label: qsTr("Listen")
+                        on: audioForm.listens[strip.channel] === true
+                        onToggled: audioForm.f_toggleListen(strip.channel)
+                    }
+                    Toggle {
+                        objectName: "afv" + strip.channel
+                        visible: strip.channel <= 3
+                        label: "AFV"
+                        on: audioForm.afvs[strip.channel] === true
+                        onToggled: audioForm.f_toggleAfv(strip.channel)
+                    }
+                    Toggle {
+                        objectName: "output" + strip.channel
+                        visible: strip.channel <= 8
+                        label: qsTr("Output")
+                        on: audioForm.outputs[strip.channel] === true
+                        onToggled: audioForm.f_toggleOutput(strip.channel)
+                    }
+                    Toggle {
+                        objectName: "onoff" + strip.channel
+                        visible: strip.channel >= 9
+                        label: on ? qsTr("ON") : qsTr("OFF")
+                        on: audioForm.listens[strip.channel] === true
+                        onToggled: audioForm.f_toggleDevice(strip.channel)
+                    }
+                }
+            }
+        }
+    }
+
+    // The two delay lines: source, ◄ value ►.
+    Row {
+        x: 40
+        y: 800
+        spacing: 60
+        Repeater {
+            model: 2
+            Row {
+                id: delayRow
+                property int line: index
+                spacing: 16
+                FlatText {
+                    width: 200
+                    height: 70
+                    text: qsTr("Audio Delay") + " " + (delayRow.line + 1)
+                }
+                Rectangle {
+                    objectName: "delaySource" + delayRow.line
+                    width: 180
+                    height: 70
+                    radius: 8
+                    color: "#3A3A3A"
+                    FlatText {
+                        anchors.centerIn: parent
+                        text: audioForm.delaySources[audioForm.delaySourceIndex[delayRow.line]].name
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: audioForm.pickerLine = delayRow.line
+                    }
+                }
+                Repeater {
+                    model: [false, true]
+                    Rectangle {
+                        objectName: (modelData ? "delayUp" : "delayDown") + delayRow.line
+                        width: 80
+                        height: 70
+                        radius: 8
+                        color: area.pressed ? "#666666" : "#3A3A3A"
+                        FlatText {
+                            anchors.centerIn: parent
+                            text: modelData ? "►" : "◄"
+                        }
+                        Timer {
+                            id: repeatTimer
+                            interval: modelData ? 180 : 200
+                            repeat: true
+                            triggeredOnStart: true
+                            running: area.pressed
+                            onTriggered: audioForm.f_stepDelay(delayRow.line, modelData)
+                        }
+                        MouseArea {
+                            id: area
+                            anchors.fill: parent
+                        }
+                    }
+                }
+                FlatText {
+                    objectName: "delayText" + delayRow.line
+                    width: 120
+                    height: 70
+                    text: audioForm.delays[delayRow.line] + "ms"
+                }
+            }
+        }
+    }
+
+    // The delay source picker.
+    Rectangle {
+        objectName: "delayPicker"
+        visible: audioForm.pickerLine >= 0
+        anchors.centerIn: parent
+        width: 420
+        height: 80 + 70 * audioForm.delaySources.length
+        color: "#333333"
+        border.color: "#888888"
+        FlatText {
+            x: 20
+            height: 70
+            text: qsTr("Audio Delay")
+        }
+        Column {
+            y: 70
+            Repeater {
+                model: audioForm.delaySources
+                Rectangle {
+                    objectName: "delayPick" + index
+                    width: 420
+                    height: 70
+                    color: audioForm.pickerLine >= 0 && audioForm.delaySourceIndex[audioForm.pickerLine] === index
+                           ? "#555555" : "transparent"
+                    FlatText {
+                        x: 30
+                        height: 70
+                        text: modelData.name
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: audioForm.f_pickSource(audioForm.pickerLine, index)
+                    }
+                }
+            }
+        }
+    }
 }

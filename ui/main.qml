@@ -357,6 +357,10 @@ ApplicationWindow {
         id: windowScenes
     }
 
+    PublicWindowAudio {
+        id: windowAudio
+    }
+
     PublicWindowHints {
         id: windowHints
     }

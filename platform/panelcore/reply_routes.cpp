@@ -91,6 +91,7 @@ void routeReply(const model_Protocoldata& reply) {
       route.route(reply);
   routePageReply(reply);
   routeSceneReply(reply);
+  routeAudioReply(reply);
 }
 
 void routeNotification(int command, int subCommand, int d0, int d1, int) {

@@ -2,6 +2,8 @@
 // objects that answer them. One table (reply_routes.cpp); a screen issue that
 // needs the answer of another request adds its row there.
 #pragma once
+#include <QVariantList>
+
 #include "model_protocoldata.h"
 
 namespace panelcore {
@@ -14,6 +16,10 @@ void routePageReply(const model_Protocoldata& reply);
 bool routeMediaReply(const model_Protocoldata& reply);
 // Scene and scene loop answers (reply_routes_scene.cpp).
 void routeSceneReply(const model_Protocoldata& reply);
+// The mixer's answers and level readings (reply_routes_audio.cpp).
+void routeAudioReply(const model_Protocoldata& reply);
+// The 22 meter readings (0 loud .. 60 silent) of a level block in the mixer's order; empty when short.
+QVariantList levelReadings(const QByteArray& block);
 // A T-bar calibration step is in flight: the next refusal of a 0x68 request answers it.
 void expectCalibrationAnswer(bool expect);
 

@@ -292,10 +292,33 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   // disk's folder is not ready.
   Q_INVOKABLE int getAudioEffectFileList(bool effects);
   Q_INVOKABLE int getFileDuration(const QString& fileName);  // milliseconds
+  // Mixer (objects_audio.cpp): channels 0-8 inputs, 9 earphone, 10 speaker.
+  Q_INVOKABLE void setAudioVolumn(int channel, int value);
+  Q_INVOKABLE void setAudioMixChannel(int mix, int mask, int mask2);
+  Q_INVOKABLE void setAFVOnoff(int channel, bool on);
+  Q_INVOKABLE void setAudioOnOff(int channel, int on);
+  Q_INVOKABLE void setAudioBarType(int type);
+  Q_INVOKABLE void setAudioDelay(int line, int ms);
+  Q_INVOKABLE void getAudioDelayChannel(int line);
+  Q_INVOKABLE void setAudioDelayChannel(int line, int channel);
+  Q_INVOKABLE void getVolumeActive();
+  // The analog input page (0 MIC1, 1 MIC2, 2 LINE) and input type to open on,
+  // kept under the device root: {nPage, nType}.
+  Q_INVOKABLE QVariantMap getSelPageAndType();
+  Q_INVOKABLE void setSelPageAndType(int page, int type);
 
  signals:
   void sigFileInfo(const QVariant& file);
   void sigFileInfoFinish(int count);
+  // The switcher's mixer state (reply_routes_audio.cpp).
+  void updateAudioVolumn(int channel, int value);
+  void updateAudioMixOnOff(int mix, int mask, int mask2);
+  void updateAudioAFVOnOff(int channel, bool on);
+  void updateAudioOnOff(int channel, bool on);
+  void updateAudioBarType(int type);
+  void updateAudioDelay(int line, int ms);
+  void updateAudioDelayChannel(int line, int channel);
+  void updateVolumeActive(const QVariant& listInfo);
 };
 
 // Transitions.

@@ -1078,4 +1078,35 @@
         <translation>请稍候...</translation>
     </message>
 </context>
+<context>
+    <name>MenuForm_Audio</name>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>Listen</source>
+        <translation>监听</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>扬声器</translation>
+    </message>
+    <message>
+        <source>Earphone</source>
+        <translation>耳机</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>输出</translation>
+    </message>
+    <message>
+        <source>Audio Delay</source>
+        <translation>音频延时</translation>
+    </message>
+</context>
 </TS>

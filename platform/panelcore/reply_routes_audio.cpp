@@ -1,0 +1,81 @@
+// The switcher's 0x81 mixer answers and the level block (0xF1 sub 0x50) as
+// the signals of the attached audio objects.
+#include <QVariantList>
+
+#include "panelcore_link.h"
+#include "reply_routes.h"
+
+namespace panelcore {
+namespace {
+
+constexpr const char* kAudio = "CUiAudioSet_VESK_Desktop";
+constexpr int kLevelPages = 11;
+constexpr int kSilent = 60;
+
+template <typename... Args>
+void emitAudio(const char* signal, Args... args) {
+  for (QObject* object : PanelcoreLink::instance().attachedObjects(kAudio))
+    QMetaObject::invokeMethod(object, signal, args...);
+}
+
+int value16(const model_Protocoldata& r) { return r.param2 | r.param3 << 8; }
+
+void mixer(const model_Protocoldata& r) {
+  const int channel = r.param1;
+  switch (r.subCommand) {
+    case 0x04:
+    case 0x05:
+      emitAudio("updateAudioOnOff", Q_ARG(int, channel), Q_ARG(bool, r.param2 != 0));
+      break;
+    case 0x08:
+    case 0x09:
+      emitAudio("updateAudioAFVOnOff", Q_ARG(int, channel), Q_ARG(bool, r.param2 != 0));
+      break;
+    case 0x0C:
+    case 0x0D:
+      emitAudio("updateAudioMixOnOff", Q_ARG(int, channel), Q_ARG(int, r.param2), Q_ARG(int, r.param3));
+      break;
+    case 0x0E:
+    case 0x0F:
+      emitAudio("updateAudioVolumn", Q_ARG(int, channel), Q_ARG(int, value16(r)));
+      break;
+    case 0x12:
+    case 0x13:
+      emitAudio("updateAudioDelay", Q_ARG(int, channel), Q_ARG(int, value16(r)));
+      break;
+    case 0x2E:
+    case 0x2F:
+      emitAudio("updateAudioDelayChannel", Q_ARG(int, channel), Q_ARG(int, r.param2));
+      break;
+    case 0x34:
+    case 0x35:
+      emitAudio("updateAudioBarType", Q_ARG(int, r.param2));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+QVariantList levelReadings(const QByteArray& block) {
+  // Pages 1-9 are channels 0-8, 10 and 11 the earphone and the speaker; the
+  // mixer lists HDMI1-4, the USB camera, earphone, speaker, BT, MIC1, MIC2, LINE.
+  static const int kPageOrder[kLevelPages] = {1, 2, 3, 4, 5, 10, 11, 6, 7, 8, 9};
+  QVariantList readings;
+  if (block.size() < 2 * kLevelPages) return readings;
+  for (int page : kPageOrder)
+    for (int side = 0; side < 2; ++side)
+      readings.append(qMin(kSilent, int(uint8_t(block[2 * (page - 1) + side]))));
+  return readings;
+}
+
+void routeAudioReply(const model_Protocoldata& reply) {
+  if (reply.command == 0x81) mixer(reply);
+  if (reply.command == 0xF1 && reply.subCommand == 0x50) {
+    const QVariantList readings = levelReadings(reply.payload);
+    if (!readings.isEmpty()) emitAudio("updateVolumeActive", Q_ARG(QVariant, QVariant(readings)));
+  }
+}
+
+}  // namespace panelcore
