@@ -206,6 +206,19 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // T-bar calibration step of the front panel: answered by updateTbarFaderOnoff
   // with the device's echo, (0xFF, 0xFF, 0xFF) when it refused.
   Q_INVOKABLE void setTbarFaderOnoff(int type, int position, int onoff);
+  // Date, time and zone of the device (objects_settings.cpp): kept in the
+  // device model as an offset to the host's clock, which is never set.
+  Q_INVOKABLE bool getSystemTimeAutoSync();
+  Q_INVOKABLE void setSystemTimeAutoSync(bool on);
+  // Refused (false, nothing kept) unless the texts name a real date or time.
+  Q_INVOKABLE bool setSystemDate(const QString& year, const QString& month, const QString& day);
+  Q_INVOKABLE bool setSystemTime(const QString& hour, const QString& minute, const QString& second);
+  // Zone index 0-24 ("UTC-12" ... "UTC+12"); others are refused.
+  Q_INVOKABLE bool setTimezone(int index);
+  // UTC minus the device's local time in minutes (negative east of UTC).
+  Q_INVOKABLE int getTimezoneOffset();
+  // The device's local date and time, "yyyy-MM-dd HH:mm:ss".
+  Q_INVOKABLE QString getSystemDateTime();
 
  signals:
   void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
