@@ -21,6 +21,17 @@
     </message>
 </context>
 <context>
+    <name>FlatDateTime</name>
+    <message>
+        <source>NO</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>FlatListItemSubBox</name>
     <message>
         <source>Take</source>
@@ -379,6 +390,108 @@
     <message>
         <source>Reset</source>
         <translation>重置</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting</name>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Date &amp; Time</source>
+        <translation>日期和时间</translation>
+    </message>
+    <message>
+        <source>Input Source</source>
+        <translation>输入源</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>Bluetooth</source>
+        <translation>蓝牙</translation>
+    </message>
+    <message>
+        <source>Scene Loop</source>
+        <translation>场景轮播</translation>
+    </message>
+    <message>
+        <source>VFA</source>
+        <translation>音频跟随视频</translation>
+    </message>
+    <message>
+        <source>Switch Mode</source>
+        <translation>切换模式</translation>
+    </message>
+    <message>
+        <source>Fan</source>
+        <translation>风扇</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Input Property</source>
+        <translation>输入属性</translation>
+    </message>
+    <message>
+        <source>PGM PTZ Protect</source>
+        <translation>PGM云台保护</translation>
+    </message>
+    <message>
+        <source>LED</source>
+        <translation>LED</translation>
+    </message>
+    <message>
+        <source>Tbar Calibration</source>
+        <translation>T-bar校准</translation>
+    </message>
+    <message>
+        <source>Home Page</source>
+        <translation>主页</translation>
+    </message>
+    <message>
+        <source>Factory Reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_DateTime</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please stop record or stream</source>
+        <translation>请先停止录制或推流</translation>
+    </message>
+    <message>
+        <source>Set Automatically</source>
+        <translation>自动设置</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Time Zone</source>
+        <translation>时区</translation>
+    </message>
+    <message>
+        <source>Working Hours</source>
+        <translation>工作时长</translation>
     </message>
 </context>
 <context>
