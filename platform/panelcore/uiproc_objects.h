@@ -219,6 +219,17 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getTimezoneOffset();
   // The device's local date and time, "yyyy-MM-dd HH:mm:ss".
   Q_INVOKABLE QString getSystemDateTime();
+  // Network page (objects_network.cpp). An address, mask or gateway that is
+  // not four parts 0-255 (a mask also needs contiguous ones) is refused:
+  // false, nothing sent. Answers: showIpAddress, updateMac, showDhcp.
+  Q_INVOKABLE bool setNetWork(const QString& ip, const QString& mask, const QString& gateway, bool dhcp);
+  Q_INVOKABLE void setDhcpChanged(bool on);
+  Q_INVOKABLE void getDeviceIp();
+  Q_INVOKABLE void getDeviceMac();
+  Q_INVOKABLE void getNetWorkDhcp();
+  // True: the wired network; false: a phone's network over USB.
+  Q_INVOKABLE bool getNetSwitch();
+  Q_INVOKABLE void setNetSwitch(bool cable);
 
  signals:
   void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
@@ -230,6 +241,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void updateDevTemp(const QString& temp);
   void sigVersionType(int type);
   void sigNetStatus(bool up);
+  // type: 1 wired, 2 mobile, 0 none.
+  void showIpAddress(const QString& ip, const QString& mask, const QString& gateway, int type);
+  void updateMac(const QString& mac);
+  void showDhcp(bool on);
 };
 
 // Board versions, serial number.
