@@ -506,6 +506,33 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Setting_Network</name>
+    <message>
+        <source>Network Mode</source>
+        <translation>网络模式</translation>
+    </message>
+    <message>
+        <source>Cable</source>
+        <translation>有线</translation>
+    </message>
+    <message>
+        <source>Mobile</source>
+        <translation>移动网络</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>GateWay</source>
+        <translation>网关</translation>
+    </message>
+</context>
+<context>
     <name>PublicUdiskHint</name>
     <message>
         <source>The recording file is saving ....</source>
