@@ -83,3 +83,8 @@ int CUiSystemSet_VESK_Desktop::getTimezoneOffset() {
 QString CUiSystemSet_VESK_Desktop::getSystemDateTime() {
   return call("getSystemDateTime", {}, deviceLocal().toString("yyyy-MM-dd HH:mm:ss")).toString();
 }
+
+void CUiSystemSet_VESK_Desktop::setKeyBrightness(int brightness) {
+  call("setKeyBrightness", {brightness});
+  store("keyBrightness", qBound(0, brightness, 100));
+}

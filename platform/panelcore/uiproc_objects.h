@@ -219,6 +219,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getTimezoneOffset();
   // The device's local date and time, "yyyy-MM-dd HH:mm:ss".
   Q_INVOKABLE QString getSystemDateTime();
+  // Key brightness 0-100 as the display page last set it (the panel's LEDs
+  // are driven by setButtonBrightness).
+  Q_INVOKABLE void setKeyBrightness(int brightness);
   // Network page (objects_network.cpp). An address, mask or gateway that is
   // not four parts 0-255 (a mask also needs contiguous ones) is refused:
   // false, nothing sent. Answers: showIpAddress, updateMac, showDhcp.

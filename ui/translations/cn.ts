@@ -495,6 +495,17 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Setting_Fan</name>
+    <message>
+        <source>Level</source>
+        <translation>档位</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_Setting_InputSource</name>
     <message>
         <source>Tips</source>
@@ -530,6 +541,17 @@
     <message>
         <source>GateWay</source>
         <translation>网关</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_System</name>
+    <message>
+        <source>Screen Brightness</source>
+        <translation>屏幕亮度</translation>
+    </message>
+    <message>
+        <source>Keyboard Brightness</source>
+        <translation>按键亮度</translation>
     </message>
 </context>
 <context>

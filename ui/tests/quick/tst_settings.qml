@@ -213,4 +213,53 @@ WindowTestCase {
         verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "updateSystemWorkTime", [3725, "x"]))
         compare(findChild(page, "dateTimeRow5").valueText, "001:02:05")
     }
+
+    // --- fan and display
+
+    function test_fan_tap_sends_and_marks() {
+        var page = f_open("qrc:/MenuForm_Setting_Fan.qml")
+        f_clearCalls()
+        mouseClick(findChild(page, "fanLevel2"))
+        compare(f_callsOf("uiprocSys.setFan"), ["uiprocSys.setFan(2)"])
+        compare(window.gFanIndex, 2)
+        mouseClick(findChild(page, "fanAuto"))
+        compare(f_callsOf("uiprocSys.setFan"), ["uiprocSys.setFan(2)", "uiprocSys.setFan(4)"])
+        compare(window.gFanIndex, 4)
+    }
+
+    // Held for 20 repeats from 60: 1, eight of 1, six of 2, then 5s up to 100.
+    function test_arrow_held_steps_up_and_stops_at_100() {
+        var page = f_open("qrc:/MenuForm_Setting_System.qml", {}, function (w) { w.screenBright = 60 })
+        var timer = findChild(page, "repeatTimer")
+        page.f_arrowPress(0, 1)
+        timer.stop()
+        compare(page.values[0], 61)
+        var seen = []
+        for (var r = 1; r <= 20; ++r) {
+            timer.triggered()
+            seen.push(page.values[0])
+        }
+        compare(seen.slice(0, 9), [62, 63, 64, 65, 66, 67, 68, 69, 71])
+        compare(seen[13], 81)  // 14th repeat: still 2
+        compare(seen[14], 86)  // 15th: 5
+        compare(seen[19], 100)
+        f_clearCalls()
+        page.f_arrowRelease(true)
+        compare(f_callsOf("uiprocSys.setDisplayBrightness"), ["uiprocSys.setDisplayBrightness(100)"])
+        compare(window.screenBright, 100)
+    }
+
+    function test_zoom_keys_send_once_300_ms_after_release() {
+        var page = f_open("qrc:/MenuForm_Setting_System.qml", {}, function (w) { w.keyBright = 50 })
+        page.selRow = 1
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ZOOM_IN, 1)
+        compare(page.values[1], 49)
+        f_key(UiprocEnum.E_KEY_ZOOM_IN, 2)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonBrightness"), [])
+        wait(450)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonBrightness"), ["uiprocDealKeyBoard.setButtonBrightness(49)"])
+        compare(f_callsOf("uiprocSys.setKeyBrightness"), ["uiprocSys.setKeyBrightness(49)"])
+        compare(window.keyBright, 49)
+    }
 }
