@@ -215,6 +215,33 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // T-bar calibration step of the front panel: answered by updateTbarFaderOnoff
   // with the device's echo, (0xFF, 0xFF, 0xFF) when it refused.
   Q_INVOKABLE void setTbarFaderOnoff(int type, int position, int onoff);
+  // Date, time and zone of the device (objects_settings.cpp): kept in the
+  // device model as an offset to the host's clock, which is never set.
+  Q_INVOKABLE bool getSystemTimeAutoSync();
+  Q_INVOKABLE void setSystemTimeAutoSync(bool on);
+  // Refused (false, nothing kept) unless the texts name a real date or time.
+  Q_INVOKABLE bool setSystemDate(const QString& year, const QString& month, const QString& day);
+  Q_INVOKABLE bool setSystemTime(const QString& hour, const QString& minute, const QString& second);
+  // Zone index 0-24 ("UTC-12" ... "UTC+12"); others are refused.
+  Q_INVOKABLE bool setTimezone(int index);
+  // UTC minus the device's local time in minutes (negative east of UTC).
+  Q_INVOKABLE int getTimezoneOffset();
+  // The device's local date and time, "yyyy-MM-dd HH:mm:ss".
+  Q_INVOKABLE QString getSystemDateTime();
+  // Key brightness 0-100 as the display page last set it (the panel's LEDs
+  // are driven by setButtonBrightness).
+  Q_INVOKABLE void setKeyBrightness(int brightness);
+  // Network page (objects_network.cpp). An address, mask or gateway that is
+  // not four parts 0-255 (a mask also needs contiguous ones) is refused:
+  // false, nothing sent. Answers: showIpAddress, updateMac, showDhcp.
+  Q_INVOKABLE bool setNetWork(const QString& ip, const QString& mask, const QString& gateway, bool dhcp);
+  Q_INVOKABLE void setDhcpChanged(bool on);
+  Q_INVOKABLE void getDeviceIp();
+  Q_INVOKABLE void getDeviceMac();
+  Q_INVOKABLE void getNetWorkDhcp();
+  // True: the wired network; false: a phone's network over USB.
+  Q_INVOKABLE bool getNetSwitch();
+  Q_INVOKABLE void setNetSwitch(bool cable);
 
  signals:
   void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
@@ -226,6 +253,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void updateDevTemp(const QString& temp);
   void sigVersionType(int type);
   void sigNetStatus(bool up);
+  // type: 1 wired, 2 mobile, 0 none.
+  void showIpAddress(const QString& ip, const QString& mask, const QString& gateway, int type);
+  void updateMac(const QString& mac);
+  void showDhcp(bool on);
 };
 
 // Board versions, serial number.

@@ -21,6 +21,17 @@
     </message>
 </context>
 <context>
+    <name>FlatDateTime</name>
+    <message>
+        <source>NO</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>FlatListItemSubBox</name>
     <message>
         <source>Take</source>
@@ -382,6 +393,119 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_Setting</name>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Date &amp; Time</source>
+        <translation>日期和时间</translation>
+    </message>
+    <message>
+        <source>Input Source</source>
+        <translation>输入源</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>Bluetooth</source>
+        <translation>蓝牙</translation>
+    </message>
+    <message>
+        <source>Scene Loop</source>
+        <translation>场景轮播</translation>
+    </message>
+    <message>
+        <source>VFA</source>
+        <translation>音频跟随视频</translation>
+    </message>
+    <message>
+        <source>Switch Mode</source>
+        <translation>切换模式</translation>
+    </message>
+    <message>
+        <source>Fan</source>
+        <translation>风扇</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Input Property</source>
+        <translation>输入属性</translation>
+    </message>
+    <message>
+        <source>PGM PTZ Protect</source>
+        <translation>PGM云台保护</translation>
+    </message>
+    <message>
+        <source>LED</source>
+        <translation>LED</translation>
+    </message>
+    <message>
+        <source>Tbar Calibration</source>
+        <translation>T-bar校准</translation>
+    </message>
+    <message>
+        <source>Home Page</source>
+        <translation>主页</translation>
+    </message>
+    <message>
+        <source>Factory Reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_DateTime</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please stop record or stream</source>
+        <translation>请先停止录制或推流</translation>
+    </message>
+    <message>
+        <source>Set Automatically</source>
+        <translation>自动设置</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Time Zone</source>
+        <translation>时区</translation>
+    </message>
+    <message>
+        <source>Working Hours</source>
+        <translation>工作时长</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_Fan</name>
+    <message>
+        <source>Level</source>
+        <translation>档位</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_Setting_InputSource</name>
     <message>
         <source>Tips</source>
@@ -390,6 +514,44 @@
     <message>
         <source>Goto MediaForm?</source>
         <translation>前往素材库？</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_Network</name>
+    <message>
+        <source>Network Mode</source>
+        <translation>网络模式</translation>
+    </message>
+    <message>
+        <source>Cable</source>
+        <translation>有线</translation>
+    </message>
+    <message>
+        <source>Mobile</source>
+        <translation>移动网络</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>GateWay</source>
+        <translation>网关</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_System</name>
+    <message>
+        <source>Screen Brightness</source>
+        <translation>屏幕亮度</translation>
+    </message>
+    <message>
+        <source>Keyboard Brightness</source>
+        <translation>按键亮度</translation>
     </message>
 </context>
 <context>

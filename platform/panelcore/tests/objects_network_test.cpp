@@ -1,0 +1,79 @@
+// The network page's members: what reaches the switcher for a static
+// address, and the texts refused before anything is sent.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "device_root.h"
+#include "panelcore_probe.h"
+#include "test_app.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+std::vector<std::vector<int>> queued() {
+  std::vector<std::vector<int>> out;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
+                   r["param3"].toInt()});
+  }
+  return out;
+}
+
+class NetworkObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureTestApp();
+    PanelcoreProbe::instance().clear();
+  }
+  void TearDown() override { PanelcoreProbe::instance().clear(); }
+  TempDeviceRoot root_;
+  CUiSystemSet_VESK_Desktop sys_;
+};
+
+TEST_F(NetworkObjectsTest, StaticAddressSendsTheFourRecordsAndIsReportedBack) {
+  ASSERT_TRUE(sys_.setNetWork("10.0.0.9", "255.255.252.0", "10.0.0.1", false));
+  const std::vector<std::vector<int>> expected = {
+      {0x88, 10, 0, 0, 9}, {0x84, 255, 255, 252, 0}, {0x8C, 10, 0, 0, 1}, {0x8E, 2, 0, 0, 0}};
+  EXPECT_EQ(queued(), expected);
+  QSignalSpy shown(&sys_, &CUiSystemSet_VESK_Desktop::showIpAddress);
+  sys_.getDeviceIp();
+  ASSERT_TRUE(shown.wait(1000));
+  EXPECT_EQ(shown[0], (QVariantList{"10.0.0.9", "255.255.252.0", "10.0.0.1", 1}));
+}
+
+TEST_F(NetworkObjectsTest, BadTextsAreRefusedAndNothingIsSent) {
+  const struct {
+    const char *ip, *mask, *gateway;
+  } bad[] = {{"10.0.0", "255.255.255.0", "10.0.0.1"},        {"10.0.0.256", "255.255.255.0", "10.0.0.1"},
+             {"10.0.0.9.1", "255.255.255.0", "10.0.0.1"},    {"10.0..9", "255.255.255.0", "10.0.0.1"},
+             {"10.0.0.-1", "255.255.255.0", "10.0.0.1"},     {"a.b.c.d", "255.255.255.0", "10.0.0.1"},
+             {" 10.0.0.9", "255.255.255.0", "10.0.0.1"},     {"10.0.0.9", "255.0.255.0", "10.0.0.1"},
+             {"10.0.0.9", "255.255.255.1", "10.0.0.1"},      {"10.0.0.9", "0.255.255.255", "10.0.0.1"},
+             {"10.0.0.9", "255.255.255.0", "10.0.0.1000"},   {"10.0.0.9", "255.255.255.0", ""}};
+  for (const auto& b : bad) {
+    EXPECT_FALSE(sys_.setNetWork(b.ip, b.mask, b.gateway, false)) << b.ip << " " << b.mask << " " << b.gateway;
+  }
+  EXPECT_TRUE(queued().empty());
+  for (const char* mask : {"255.255.255.255", "0.0.0.0", "255.128.0.0"})
+    EXPECT_TRUE(sys_.setNetWork("10.0.0.9", mask, "10.0.0.1", false)) << mask;
+}
+
+TEST_F(NetworkObjectsTest, DhcpAndModeAreSentAndKept) {
+  sys_.setDhcpChanged(true);
+  EXPECT_EQ(queued(), (std::vector<std::vector<int>>{{0x8E, 2, 1, 0, 0}}));
+  QSignalSpy dhcp(&sys_, &CUiSystemSet_VESK_Desktop::showDhcp);
+  sys_.getNetWorkDhcp();
+  ASSERT_TRUE(dhcp.wait(1000));
+  EXPECT_TRUE(dhcp[0][0].toBool());
+  EXPECT_TRUE(sys_.getNetSwitch());
+  sys_.setNetSwitch(false);
+  EXPECT_FALSE(CUiSystemSet_VESK_Desktop().getNetSwitch());
+  QSignalSpy shown(&sys_, &CUiSystemSet_VESK_Desktop::showIpAddress);
+  sys_.getDeviceIp();
+  ASSERT_TRUE(shown.wait(1000));
+  EXPECT_EQ(shown[0][3].toInt(), 2) << "mobile";
+}
+
+}  // namespace

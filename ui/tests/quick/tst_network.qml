@@ -1,0 +1,83 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The network page on the real window: what a saved address sends, and
+// what closing or the mobile mode keep from being sent.
+WindowTestCase {
+    name: "Network"
+
+    function f_open(returns) {
+        f_window(returns)
+        wait(20)
+        window.f_loadMenu("qrc:/MenuForm_Setting_Network.qml")
+        var page = window.currentMenuForm
+        verify(page !== null)
+        wait(20)  // laid out, the first answers in
+        f_clearCalls()
+        return page
+    }
+
+    function f_typeAddress(page, row, text) {
+        var item = findChild(page, "netRow" + row)
+        mouseClick(item, 40, item.height / 2)
+        var keyboard = findChild(page, "netKeyboard")
+        verify(keyboard.visible, "the keyboard opens")
+        keyboard.ipText = ""
+        for (var i = 0; i < text.length; ++i)
+            verify(keyboard.f_type(text[i]), text[i])
+        return keyboard
+    }
+
+    function test_save_sends_after_300_ms() {
+        var page = f_open()
+        var keyboard = f_typeAddress(page, 1, "10.0.0.9")
+        keyboard.clickSaved()
+        verify(!keyboard.visible)
+        compare(f_callsOf("uiprocSys.setNetWork"), [])
+        wait(400)
+        compare(f_callsOf("uiprocSys.setNetWork"),
+                ["uiprocSys.setNetWork(\"10.0.0.9\", \"255.255.255.0\", \"192.168.0.1\", false)"])
+        compare(window.devIP, "10.0.0.9")
+        compare(f_callsOf("uiprocSys.setDeviceBaseInfoByKey"),
+                ["uiprocSys.setDeviceBaseInfoByKey(\"EthernetIP\", \"10.0.0.9\")"])
+    }
+
+    function test_close_restores_the_old_text() {
+        var page = f_open()
+        var keyboard = f_typeAddress(page, 1, "10.0.0.9")
+        keyboard.clickClosed()
+        compare(findChild(page, "netValue1").text, "192.168.0.100")
+        wait(400)
+        compare(f_callsOf("uiprocSys.setNetWork"), [])
+    }
+
+    function test_mobile_mode_sends_nothing() {
+        var page = f_open({"CUiSystemSet_VESK_Desktop.getNetSwitch": false})
+        verify(!findChild(page, "dhcpRow").visible)
+        var item = findChild(page, "netRow1")
+        mouseClick(item, 40, item.height / 2)
+        verify(!findChild(page, "netKeyboard").visible)
+        page.f_save()
+        wait(400)
+        compare(f_callsOf("uiprocSys.setNetWork"), [])
+    }
+
+    function test_mode_button_switches_the_network() {
+        var page = f_open()
+        mouseClick(findChild(page, "netModeButton1"))
+        compare(f_callsOf("uiprocSys.setNetSwitch"), ["uiprocSys.setNetSwitch(false)"])
+        compare(page.netMode, 1)
+    }
+
+    function test_report_fills_the_fields_unless_editing() {
+        var page = f_open()
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "showIpAddress",
+                                         ["10.1.2.3", "255.255.0.0", "10.1.0.1", 0]))
+        compare(page.fieldTexts, ["10.1.2.3", "255.255.0.0", "10.1.0.1"])
+        compare(page.modeSuffix, "")
+        f_typeAddress(page, 2, "255.255.255.0")
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "showIpAddress",
+                                         ["9.9.9.9", "255.0.0.0", "9.0.0.1", 1]))
+        compare(page.fieldTexts[0], "10.1.2.3")
+    }
+}
