@@ -108,7 +108,10 @@ Item {
         shortcutKeys.f_dealShortcutKey(key)
     }
     // Shortcut keys: the backup-signal key's LED goes off.
-    function f_closeBackupSignalLed() { requested("f_closeBackupSignalLed", []) }
+    function f_closeBackupSignalLed() {
+        requested("f_closeBackupSignalLed", [])
+        shortcutKeys.f_closeBackupSignalLed()
+    }
     // Standby on or off.
     function f_dealStandbyFunc() {
         requested("f_dealStandbyFunc", [])
