@@ -138,7 +138,9 @@ TEST_P(PictureStep, StepsBrightnessOrContrastWithinRange) {
   }
   const QVariantList sent = records(0xF0, 0x09);
   ASSERT_EQ(sent.size(), c.sent ? 1 : 0);
-  if (c.sent) EXPECT_EQ(sent[0].toMap()["param1"].toInt(), c.input);
+  if (c.sent) {
+    EXPECT_EQ(sent[0].toMap()["param1"].toInt(), c.input);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
