@@ -191,7 +191,7 @@ WindowTestCase {
         f_pressKey(custom3, K.E_KEY_FUNC_FAN)
         compare(f_ledCalls(), [f_ledCall(custom3, "#FF0000", K.E_LED_LIGHT_FLASH2)])
         f_clearCalls()
-        wait(5500)
+        tryVerify(function () { return f_ledCalls().length > 0 }, 10000)
         compare(f_ledCalls(), [f_ledCall(custom3, "#000000", K.E_LED_LIGHT_OFF)])
     }
 
