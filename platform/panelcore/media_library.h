@@ -2,6 +2,7 @@
 // folders by material kind, their file lists, the players' current files and
 // a worker for the calls that wait (answers come back on the caller's thread).
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,5 +39,8 @@ void runOnWorker(QObject* context, std::function<QVariant()> work, std::function
 
 // Emits `signal` on every live object of class `type`.
 void emitOnAll(const char* type, const char* signal, const QVariantList& args = {});
+
+// Picture slots 1..8 of a kind ("background", "logo", "still") holding a file.
+QList<int> filledSlots(const char* kind);
 
 }  // namespace panelcore

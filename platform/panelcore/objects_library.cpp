@@ -158,6 +158,13 @@ QVariantMap UiprocPublic::cpoyFiletoLocalPath(int kind, const QString& fileName,
   return call("cpoyFiletoLocalPath", {kind, fileName, filePath}, answer).toMap();
 }
 
+QList<int> panelcore::filledSlots(const char* kind) {
+  QList<int> filled;
+  for (int slot = 1; slot <= kSlots; ++slot)
+    if (!stored(slotKey(kind, slot), QString()).toString().isEmpty()) filled << slot;
+  return filled;
+}
+
 // --- lists -------------------------------------------------------------------
 
 int CUiInputSet_VESK_Desktop::getBackgroundFileList() {

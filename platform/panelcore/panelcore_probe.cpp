@@ -57,6 +57,8 @@ QVariantMap describeRecord(const model_Protocoldata& r, bool web) {
           {"timeoutMs", r.timeoutMs},
           {"payload", QString::fromLatin1(r.payload.toHex())},
           {"text", r.text},
+          {"ip", r.ip},
+          {"port", r.port},
           {"web", web}};
 }
 

@@ -419,6 +419,13 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void delSignalNDIInput(int index);
   // The file a player source (E_SIGNAL_VIDEO1, E_SIGNAL_AUDIO) plays: list index + 1 and path; -1 and "" clear it.
   Q_INVOKABLE void setSignalSource(int kind, int index, const QString& path);
+  // Shortcut keys (objects_shortcuts.cpp). The backup background is the first
+  // filled background slot (0-based, -1 none).
+  Q_INVOKABLE int getSafeSigleBgIndex();
+  // E_KEY_FUNC_BS_BG, _COLORBAR or _CLOSE; first: no backup signal was active.
+  Q_INVOKABLE void setBackupSignal(int function, bool first = false);
+  // E_KEY_FUNC_IN<n>_BRIGHT_UP.._CONTRAST_DOWN: one step on input n - 1.
+  Q_INVOKABLE void setInPropetyInfoByKey(int function);
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -519,6 +526,9 @@ class UiprocLogoSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setLogoPosX(int a, int x);
   Q_INVOKABLE void setLogoPosY(int a, int y);
   Q_INVOKABLE void setBackGroundOnoff(int a, bool on);
+  // Shows the filled background slot after `index` (1-based, wrapping) and
+  // gives it; `index` when none is filled.
+  Q_INVOKABLE int setNextBackGround(int index);
   // Media library (objects_library.cpp). Pictures become the switcher's
   // picture files on a worker, answered by uiCreateBinForPic (-1 failed).
   Q_INVOKABLE void backgroundPicToBin(int kind, int slot, const QString& path);
@@ -572,6 +582,8 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void getSceneControlOnOff();
   // Chroma key on or off, keeping its colour window (objects_chroma.cpp).
   Q_INVOKABLE void setDSKOnOff(bool on);
+  // The chroma key as last sent or reported: {onOff, mode, max, min, margin}.
+  Q_INVOKABLE QVariantMap getDskParamFromModel();
   // Scenes and the scene loop (objects_scene.cpp). Loop spacing in seconds, held in 5-60.
   Q_INVOKABLE void saveScene(int index);
   Q_INVOKABLE void setSceneControlOnOff(bool on);
@@ -657,6 +669,9 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send);
   // Lamp on or off (keeps the colour); sent at once.
   Q_INVOKABLE void setButtonColorOpen(int key, bool on);
+  // The ten scene keys (VIEW_1..VIEW_9, VIEW_SET): colour texts and states
+  // ("1" lit, "0" dark), each key sent at once.
+  Q_INVOKABLE void setPresetColorTiskByList(const QVariant& colours, const QVariant& states);
   Q_INVOKABLE void setKeyBoardLock(bool locked);
   Q_INVOKABLE int getShortCutGroupMode();
   Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
@@ -712,6 +727,9 @@ class UiprocDealDevContol : public UiprocObject {
  public:
   Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  // E_KEY_FUNC_DEV_C<c>_S<s>: linked device c (address c of the stored
+  // "linkedDevices" list) loads its scene s.
+  Q_INVOKABLE void changeScene(int function);
 };
 
 // Paths and files.

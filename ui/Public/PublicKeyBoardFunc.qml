@@ -2,7 +2,7 @@ import QtQuick 2.15
 import vesk_desktop 1.0
 
 // The window's key functions: layer keys, the F-key LEDs with the cameras'
-// tally, the shortcut keys and standby, and (still to come) the scene keys.
+// tally, the shortcut keys and standby, and the scene keys.
 // Each reports the request it received.
 Item {
     id: keyboardFunc
@@ -99,16 +99,25 @@ Item {
         onTriggered: keyboardFunc.f_updateFKeyLight()
     }
     // Key LEDs: the scene keys of the Tisk panel.
-    function f_setBrelPresetColor() { requested("f_setBrelPresetColor", []) }
+    function f_setBrelPresetColor() {
+        requested("f_setBrelPresetColor", [])
+        sceneKeys.f_setBrelPresetColor()
+    }
     // Scene keys: VIEW key `view` held long asks to store the scene.
-    function f_saveSceneByKey(view) { requested("f_saveSceneByKey", [view]) }
+    function f_saveSceneByKey(view) {
+        requested("f_saveSceneByKey", [view])
+        sceneKeys.f_saveSceneByKey(view)
+    }
     // Shortcut keys: CUSTOM key released.
     function f_dealShortcutKey(key) {
         requested("f_dealShortcutKey", [key])
         shortcutKeys.f_dealShortcutKey(key)
     }
     // Shortcut keys: the backup-signal key's LED goes off.
-    function f_closeBackupSignalLed() { requested("f_closeBackupSignalLed", []) }
+    function f_closeBackupSignalLed() {
+        requested("f_closeBackupSignalLed", [])
+        shortcutKeys.f_closeBackupSignalLed()
+    }
     // Standby on or off.
     function f_dealStandbyFunc() {
         requested("f_dealStandbyFunc", [])
@@ -117,5 +126,9 @@ Item {
 
     PublicShortcutKeys {
         id: shortcutKeys
+    }
+
+    PublicSceneKeys {
+        id: sceneKeys
     }
 }

@@ -35,6 +35,10 @@ Item {
             f_led(lastSelItemIndex, "#000000", K.E_LED_LIGHT_OFF)
         lastSelItemIndex = key
         var f = kb.getShortCutKeyFunction(key - K.E_KEY_CUSTOM_1)
+        if (f_inRange(f, K.E_KEY_FUNC_BS_BG, K.E_KEY_FUNC_BS_CLOSE)) {
+            f_backupSignal(key, f)
+            return
+        }
         if (f_inRange(f, K.E_KEY_FUNC_DEV_STANDBY, K.E_KEY_FUNC_DEV_STANDBY)) {
             if (gIsStandBy)
                 f_dealStandbyFunc()
@@ -44,10 +48,15 @@ Item {
             return
         }
         if (f_inRange(f, K.E_KEY_FUNC_DSK_BG, K.E_KEY_FUNC_DSK_HDMI)) {
+            var scene = kvuiproc.uiprocScene
+            if (scene.getDskParamFromModel().onOff === 0)
+                scene.setDSKOnOff(true)
             if (f === K.E_KEY_FUNC_DSK_HDMI)
                 f_dskHdmi()
             else
-                return
+                f_dskBackground()
+        } else if (f_inRange(f, K.E_KEY_FUNC_IN1_BRIGHT_UP, K.E_KEY_FUNC_IN4_CONTRAST_DOWN)) {
+            kvuiproc.uiprocInput.setInPropetyInfoByKey(f)
         } else if (f_inRange(f, K.E_KEY_FUNC_FAN_UP, K.E_KEY_FUNC_FAN_DOWN)) {
             if (f === K.E_KEY_FUNC_FAN_UP)
                 gFanIndex = (gFanIndex + 1) % 5
@@ -62,11 +71,60 @@ Item {
                 currentMenuForm.f_btnHDMIClicked(f - K.E_KEY_FUNC_PTZ_HDMI1)
         } else if (f_inRange(f, K.E_KEY_FUNC_LED, K.E_KEY_FUNC_LED_PARAM)) {
             f_openPage("qrc:/MenuForm_Setting_LED.qml", publicForm.isLEDForm)
+        } else if (f_inRange(f, K.E_KEY_FUNC_DEV, K.E_KEY_FUNC_DEV_C4_S16)) {
+            kvuiproc.uiprocDealDevContol.changeScene(f)
         } else {
             return
         }
         f_led(key, "#FF0000", K.E_LED_LIGHT_FLASH2)
         timerFlashEnd.restart()
+    }
+
+    // Backup signal: its key pressed again ends it; another key starts its
+    // own, flashing while it lasts.
+    function f_backupSignal(key, f) {
+        var K = UiprocEnum
+        var input = kvuiproc.uiprocInput
+        if (key === bsLastSelIndex) {
+            if (f === K.E_KEY_FUNC_BS_COLORBAR)
+                kvuiproc.uiprocOutput.setOutputLayer(0, 1)
+            f_led(key, "#000000", K.E_LED_LIGHT_OFF)
+            input.setBackupSignal(K.E_KEY_FUNC_BS_CLOSE)
+            bsLastSelIndex = -1
+            return
+        }
+        if (f === K.E_KEY_FUNC_BS_BG && input.getSafeSigleBgIndex() === -1) {
+            messageBox.f_messageAutoCancelText(qsTr("Tips"), qsTr("Backup background is empty"))
+            return
+        }
+        f_led(key, "#FF0000", K.E_LED_LIGHT_FLASH2)
+        if (bsLastSelIndex >= 0)
+            f_led(bsLastSelIndex, "#000000", K.E_LED_LIGHT_OFF)
+        input.setBackupSignal(f, bsLastSelIndex === -1)
+        bsLastSelIndex = key
+    }
+
+    // A take or cut ends the backup signal on the switcher: only its LED is left to end.
+    function f_closeBackupSignalLed() {
+        if (bsLastSelIndex < 0)
+            return
+        f_led(bsLastSelIndex, "#000000", UiprocEnum.E_LED_LIGHT_OFF)
+        bsLastSelIndex = -1
+    }
+
+    // Chroma key over a background: the background layer on, the key model,
+    // and the next stored background picture.
+    function f_dskBackground() {
+        var K = UiprocEnum
+        if (layerList[K.E_LAYER_BG] === 0) {
+            kvuiproc.uiprocLogo.setBackGroundOnoff(0, true)
+            isBackgroundOpen = true
+            var list = layerList.slice()
+            list[K.E_LAYER_BG] = 1
+            layerList = list
+        }
+        kvuiproc.uiprocSwitch.setPIPmodel(17)
+        backgroundIndex = kvuiproc.uiprocLogo.setNextBackGround(backgroundIndex)
     }
 
     // Chroma key over input: layer A, switched on, fills the whole output

@@ -111,6 +111,12 @@ Item {
     function f_dealBtnClick(key, type) {
         if (gIsFactoryTest || isOutputSetting)
             return false
+        // In standby a key does nothing but wake the device, on its release.
+        if (gIsStandBy) {
+            if (type === typeRelease)
+                keyBoardFunc.f_dealStandbyFunc()
+            return false
+        }
         if (gIsShowReplayBank && key !== UiprocEnum.E_KEY_MENU)
             return false
         var menuPasses = key === UiprocEnum.E_KEY_MENU && type !== typeRelease

@@ -1239,6 +1239,10 @@
         <source>Please waiting ...</source>
         <translation>请稍候...</translation>
     </message>
+    <message>
+        <source>Backup background is empty</source>
+        <translation>备用背景为空</translation>
+    </message>
 </context>
 <context>
     <name>MenuForm_Audio</name>
@@ -1269,6 +1273,33 @@
     <message>
         <source>Audio Delay</source>
         <translation>音频延时</translation>
+    </message>
+</context>
+<context>
+    <name>PublicSceneKeys</name>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>Replace the preset</source>
+        <translation>替换预设</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Add the preset</source>
+        <translation>添加预设</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save successful</source>
+        <translation>保存成功</translation>
     </message>
 </context>
 </TS>

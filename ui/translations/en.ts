@@ -377,6 +377,21 @@
     </message>
 </context>
 <context>
+    <name>PublicSceneKeys</name>
+    <message>
+        <source>Add the preset</source>
+        <translation>Add the view</translation>
+    </message>
+    <message>
+        <source>Replace the preset</source>
+        <translation>Replace the view</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>SAVE</translation>
+    </message>
+</context>
+<context>
     <name>TestForm_Touch</name>
     <message>
         <source>H Pos</source>

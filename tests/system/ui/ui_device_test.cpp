@@ -20,10 +20,14 @@ namespace {
 
 using namespace ui_system;
 
+constexpr int kCameraPort = 52381;
+
 // Runs one scenario of a scenario script (ui_scenarios.py unless named)
 // against controld, the simulated boards and panelui (with `ini` as its
-// stored settings).
-void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py") {
+// stored settings). With `camera`, a VISCA camera listens on kCameraPort and
+// the scenario reads its packets from --camera-log.
+void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
+                 bool camera = false) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
   const int status = run_in_private_netns([&] {
@@ -32,6 +36,11 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
     pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
     ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
     pid_t controld = start({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    const std::string cameraLog = dir + "/camera.log";
+    pid_t cam = camera ? start({"python3", TRUVO_PEER_DIR "/camera_peer.py", "--log", cameraLog, "--visca",
+                                std::to_string(kCameraPort)},
+                               dir + "/camera.out")
+                       : -1;
     std::string display;
     pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
@@ -45,11 +54,13 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
     cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 " << script << " " << scenario
         << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
         << uiLog;
+    if (camera) cmd << " --camera-log " << cameraLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(ui);
     stop(xvfb);
     stop(controld);
     stop(sim);
+    if (cam > 0) stop(cam);
     EXPECT_EQ(rc, 0) << "panelui:\n"
                      << readFile(uiLog) << "\ncontrold:\n"
                      << readFile(log) << "\nboards:\n"
@@ -63,9 +74,13 @@ TEST(PanelUiOnTheDevice, TBarHoldTouchMenuLedAndTheMainMenu) {
 }
 
 // Layer A is selected at start: home tile 3 makes input 3 its preset source
-// on the device and lights F3 green on the panel.
+// on the device, lights F3 green on the panel and turns on camera 3's green
+// tally (camera 3 of the PTZ list is the VISCA camera).
 TEST(PanelUiOnTheDevice, HomeTileSetsThePresetSourceAndTheF3Led) {
-  runScenario("home_tile_preset_and_f3_led", "[General]\nsdkInitTime=-11\n");
+  runScenario("home_tile_preset_led_and_tally",
+              "[General]\nsdkInitTime=-11\nptzConfig=1, \"\", \"\", 127.0.0.1, \"\"\nptzPort\\2=" +
+                  std::to_string(kCameraPort) + "\n",
+              "ui_scenarios.py", true);
 }
 
 // The transition and chroma key pages on the device: a touched effect tile

@@ -8,6 +8,7 @@ through xdotool; the screen is read with ffmpeg's x11grab; the local client
 on port 1002 sees controld's copies of the replies it gives the program.
 Exits non-zero (with the reason) when something misbehaves."""
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -188,8 +189,25 @@ def led_tables(log_text):
     return tables
 
 
-def home_tile_preset_and_f3_led(args):
-    screen = Screen(args.display)
+def home_tile_preset_led_and_tally(args):
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+
+    def camera_packets():
+        try:
+            with open(args.camera_log) as f:
+                return [json.loads(line)["packet"] for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    # At start-up the program asks camera 3 two questions. It waits for
+    # answers in its own protocol, so they cost it their time-outs (0.5 s and
+    # 3 s, each sent twice); the touch comes once they are over, so that the
+    # tally is not queued behind them.
+    end = time.monotonic() + 60
+    while not {"81090438ff", "81090435ff"} <= set(camera_packets()):
+        check(time.monotonic() < end, "camera 3's start-up inquiries: %r" % camera_packets())
+        time.sleep(0.2)
+    time.sleep(8)
 
     client = Peer()
     client.wait_ready()
@@ -208,6 +226,7 @@ def home_tile_preset_and_f3_led(args):
     screen.wait_for(lambda raw: near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the home page", 20)
     with open(args.sim_log) as f:
         seen = len(led_tables(f.read()))
+    seen_packets = len(camera_packets())
     screen.touch(1310, 330)  # home tile 3: HDMI3
 
     end = time.monotonic() + 20
@@ -225,9 +244,16 @@ def home_tile_preset_and_f3_led(args):
         check(time.monotonic() < end, "an LED table with F3 green reaches the panel board")
         time.sleep(0.2)
 
+    # Camera 3 shows its preset tally: VISCA 81 01 7E 01 0A 00 <state> FF.
+    # Green: preset, not programme.
+    end = time.monotonic() + 20
+    while "81017e010a0003ff" not in camera_packets()[seen_packets:]:
+        check(time.monotonic() < end, "camera 3 gets its preset tally: %r" % camera_packets()[seen_packets:])
+        time.sleep(0.2)
+
 
 SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu,
-             "home_tile_preset_and_f3_led": home_tile_preset_and_f3_led}
+             "home_tile_preset_led_and_tally": home_tile_preset_led_and_tally}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -236,6 +262,7 @@ if __name__ == "__main__":
     parser.add_argument("--control", required=True)
     parser.add_argument("--sim-log", required=True)
     parser.add_argument("--ui-log", required=True)
+    parser.add_argument("--camera-log")
     args = parser.parse_args()
     try:
         SCENARIOS[args.name](args)

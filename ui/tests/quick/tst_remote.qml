@@ -242,10 +242,18 @@ WindowTestCase {
     }
 
     function test_scene_load_data() {
+        // The scene keys follow the load: every scene reads as stored here, scene 3 is on preset.
+        var sceneKeys = []
+        for (var i = 0; i < 10; ++i)
+            sceneKeys.push("uiprocSys.getSceneImage(" + i + ")")
+        sceneKeys.push("uiprocDealKeyBoard.setPresetColorTiskByList([\"#00FF00\", \"#00FF00\", \"#00FF00\", "
+                       + "\"#FF0000\", \"#00FF00\", \"#00FF00\", \"#00FF00\", \"#00FF00\", \"#00FF00\", \"#00FF00\"], "
+                       + "[\"1\", \"1\", \"1\", \"1\", \"1\", \"1\", \"1\", \"1\", \"1\", \"1\"])")
         return [
             {"tag": "stored", "image": "file:///scene3.png", "calls": [
-                "uiprocSys.getSceneImage(3)", "uiprocScene.setCurrSceneIndex(3)", "uiprocSwitch.getPIPmodel()",
-                "uiprocScene.getAllPstLayerParam()", "uiprocScene.getAllMediaLayerParam()", "uiprocScene.getDskPara()"]},
+                "uiprocSys.getSceneImage(3)", "uiprocScene.setCurrSceneIndex(3)"].concat(sceneKeys).concat([
+                "uiprocSwitch.getPIPmodel()", "uiprocScene.getAllPstLayerParam()",
+                "uiprocScene.getAllMediaLayerParam()", "uiprocScene.getDskPara()"])},
             {"tag": "empty", "image": "", "calls": ["uiprocSys.getSceneImage(3)"]}
         ]
     }

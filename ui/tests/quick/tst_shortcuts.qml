@@ -140,6 +140,170 @@ WindowTestCase {
         verify(!window.recordCheck)
     }
 
+    readonly property int custom4: UiprocEnum.E_KEY_CUSTOM_1 + 3
+
+    function f_ledCalls() {
+        return f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex")
+    }
+
+    function f_ledCall(key, colour, type) {
+        return "uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + key + ", \"" + colour + "\", " + type + ", true)"
+    }
+
+    function f_pressKey(key, func) {
+        panelcoreProbe.setReturn("UiprocDealKeyBoard.getShortCutKeyFunction", func)
+        window.gKeyBoardFunc.f_dealShortcutKey(key)
+    }
+
+    // Colour bars on CUSTOM 3, then pressed again: it ends, with the output's
+    // layers back, and its LED goes off.
+    function test_backup_signal_pressed_twice_ends_it() {
+        var K = UiprocEnum
+        f_window()
+        f_pressKey(custom3, K.E_KEY_FUNC_BS_COLORBAR)
+        compare(f_callsOf("uiprocInput.setBackupSignal"), ["uiprocInput.setBackupSignal(" + K.E_KEY_FUNC_BS_COLORBAR + ", true)"])
+        compare(f_ledCalls(), [f_ledCall(custom3, "#FF0000", K.E_LED_LIGHT_FLASH2)])
+        f_clearCalls()
+        f_pressKey(custom3, K.E_KEY_FUNC_BS_COLORBAR)
+        compare(f_callsOf("uiprocOutput.setOutputLayer"), ["uiprocOutput.setOutputLayer(0, 1)"])
+        compare(f_callsOf("uiprocInput.setBackupSignal"), ["uiprocInput.setBackupSignal(" + K.E_KEY_FUNC_BS_CLOSE + ", false)"])
+        compare(f_ledCalls(), [f_ledCall(custom3, "#000000", K.E_LED_LIGHT_OFF)])
+        // Nothing active any more: the 5 s flash end touches no key.
+        f_clearCalls()
+        wait(5500)
+        compare(f_ledCalls(), [])
+    }
+
+    // A second backup key takes over: the first key's LED goes off, the
+    // switcher hears it is not the first, and the flash end spares the active key.
+    function test_backup_signal_another_key_takes_over() {
+        var K = UiprocEnum
+        f_window({"CUiInputSet_VESK_Desktop.getSafeSigleBgIndex": 0})
+        f_pressKey(custom3, K.E_KEY_FUNC_BS_BG)
+        f_clearCalls()
+        f_pressKey(custom4, K.E_KEY_FUNC_BS_COLORBAR)
+        compare(f_callsOf("uiprocInput.setBackupSignal"), ["uiprocInput.setBackupSignal(" + K.E_KEY_FUNC_BS_COLORBAR + ", false)"])
+        compare(f_ledCalls(), [f_ledCall(custom4, "#FF0000", K.E_LED_LIGHT_FLASH2),
+                               f_ledCall(custom3, "#000000", K.E_LED_LIGHT_OFF)])
+        compare(f_callsOf("uiprocOutput.setOutputLayer"), [])
+        // A fan key next: the active backup key keeps its LED.
+        f_clearCalls()
+        f_pressKey(custom3, K.E_KEY_FUNC_FAN)
+        compare(f_ledCalls(), [f_ledCall(custom3, "#FF0000", K.E_LED_LIGHT_FLASH2)])
+        f_clearCalls()
+        tryVerify(function () { return f_ledCalls().length > 0 }, 10000)
+        compare(f_ledCalls(), [f_ledCall(custom3, "#000000", K.E_LED_LIGHT_OFF)])
+    }
+
+    function test_backup_background_empty_refused() {
+        var K = UiprocEnum
+        f_window({"CUiInputSet_VESK_Desktop.getSafeSigleBgIndex": -1})
+        f_pressKey(custom3, K.E_KEY_FUNC_BS_BG)
+        compare(window.messageBox.text, "Backup background is empty")
+        compare(f_callsOf("uiprocInput.setBackupSignal"), [])
+        compare(f_ledCalls(), [])
+        // Not active: pressing it again does not try to end anything.
+        f_pressKey(custom3, K.E_KEY_FUNC_BS_BG)
+        compare(f_callsOf("uiprocInput.setBackupSignal"), [])
+    }
+
+    // TAKE or CUT released: the switcher ends the backup signal itself, so
+    // only the LED goes off; the key then starts a new one.
+    function test_take_ends_only_the_backup_led_data() {
+        return [{"tag": "TAKE", "key": UiprocEnum.E_KEY_TAKE}, {"tag": "CUT", "key": UiprocEnum.E_KEY_CUT}]
+    }
+
+    function test_take_ends_only_the_backup_led(d) {
+        var K = UiprocEnum
+        f_window()
+        f_pressKey(custom3, K.E_KEY_FUNC_BS_COLORBAR)
+        f_clearCalls()
+        f_key(d.key, 2)
+        compare(f_ledCalls(), [f_ledCall(custom3, "#000000", K.E_LED_LIGHT_OFF)])
+        compare(f_callsOf("uiprocInput.setBackupSignal"), [])
+        f_clearCalls()
+        f_pressKey(custom3, K.E_KEY_FUNC_BS_COLORBAR)
+        compare(f_callsOf("uiprocInput.setBackupSignal"), ["uiprocInput.setBackupSignal(" + K.E_KEY_FUNC_BS_COLORBAR + ", true)"])
+        compare(f_callsOf("uiprocOutput.setOutputLayer"), [])
+    }
+
+    // Chroma key over a background: key switched on only when off, the
+    // background layer only when off, then the next picture.
+    function test_chroma_key_over_background_data() {
+        return [
+            {"tag": "key and background off", "keyOn": 0, "bg": 0, "from": 2, "next": 5},
+            {"tag": "both already on", "keyOn": 1, "bg": 1, "from": 5, "next": 1}
+        ]
+    }
+
+    function test_chroma_key_over_background(d) {
+        var K = UiprocEnum
+        f_window({"UiprocScene.getDskParamFromModel": {"onOff": d.keyOn},
+                  "UiprocLogoSet_VESK_Desktop.setNextBackGround": d.next})
+        var list = window.layerList.slice()
+        list[K.E_LAYER_BG] = d.bg
+        window.layerList = list
+        window.backgroundIndex = d.from
+        f_press(K.E_KEY_FUNC_DSK_BG)
+        compare(f_callsOf("uiprocScene.setDSKOnOff"), d.keyOn ? [] : ["uiprocScene.setDSKOnOff(true)"])
+        compare(f_callsOf("uiprocLogo.setBackGroundOnoff"), d.bg ? [] : ["uiprocLogo.setBackGroundOnoff(0, true)"])
+        compare(window.layerList[K.E_LAYER_BG], 1)
+        compare(f_callsOf("uiprocSwitch.setPIPmodel").length, 1)
+        verify(f_callsOf("uiprocSwitch.setPIPmodel")[0].indexOf("uiprocSwitch.setPIPmodel(17") === 0)
+        compare(f_callsOf("uiprocLogo.setNextBackGround"), ["uiprocLogo.setNextBackGround(" + d.from + ")"])
+        compare(window.backgroundIndex, d.next)
+        compare(f_ledCalls(), [f_ledCall(custom3, "#FF0000", K.E_LED_LIGHT_FLASH2)])
+    }
+
+    // Input picture and connected device hand the function on and flash the key.
+    function test_handed_on_functions_data() {
+        var K = UiprocEnum
+        return [
+            {"tag": "input 1 brighter", "func": K.E_KEY_FUNC_IN1_BRIGHT_UP, "call": "uiprocInput.setInPropetyInfoByKey"},
+            {"tag": "input 4 less contrast", "func": K.E_KEY_FUNC_IN4_CONTRAST_DOWN,
+             "call": "uiprocInput.setInPropetyInfoByKey"},
+            {"tag": "device 1 scene 1", "func": K.E_KEY_FUNC_DEV_C1_S1, "call": "uiprocDealDevContol.changeScene"},
+            {"tag": "device 4 scene 16", "func": K.E_KEY_FUNC_DEV_C4_S16, "call": "uiprocDealDevContol.changeScene"}
+        ]
+    }
+
+    function test_handed_on_functions(d) {
+        f_window()
+        f_press(d.func)
+        var all = ["uiprocInput.setInPropetyInfoByKey", "uiprocDealDevContol.changeScene"]
+        for (var i = 0; i < all.length; ++i)
+            compare(f_callsOf(all[i]), all[i] === d.call ? [d.call + "(" + d.func + ")"] : [])
+        compare(f_ledCalls(), [f_ledCall(custom3, "#FF0000", UiprocEnum.E_LED_LIGHT_FLASH2)])
+    }
+
+    // In standby any key only wakes the device, on its release.
+    function test_any_key_leaves_standby_data() {
+        var K = UiprocEnum
+        return [{"tag": "F3", "key": K.E_KEY_F3}, {"tag": "MENU", "key": K.E_KEY_MENU},
+                {"tag": "TAKE", "key": K.E_KEY_TAKE}, {"tag": "VIEW 2", "key": K.E_KEY_VIEW_2}]
+    }
+
+    function test_any_key_leaves_standby(d) {
+        f_window()
+        window.gKeyBoardFunc.f_dealStandbyFunc()
+        verify(window.gIsStandBy)
+        f_clearCalls()
+        f_key(d.key, 1)
+        verify(window.gIsStandBy, "a press alone does not wake")
+        f_key(d.key, 2)
+        verify(!window.gIsStandBy)
+        compare(f_callsOf("uiprocSys.setStandBy"), ["uiprocSys.setStandBy(false)"])
+        // Nothing but the wake-up itself: the key's own action is dropped.
+        compare(f_calls(), ["uiprocSys.getStandByParam()", "uiprocSys.setStandBy(false)",
+                            "uiprocDealKeyBoard.setKeyBoardStanby(false)",
+                            "uiprocSys.setStandByParam({recordSwitch: false, streamSwitch: false})",
+                            "uiprocOutput.setOuptTPMode(0, 0)", "uiprocOutput.setOuptTPMode(1, 0)"])
+        // Awake again: the next key works as usual.
+        f_key(d.key, 1)
+        f_key(d.key, 2)
+        verify(!window.gIsStandBy)
+    }
+
     function test_unassigned_key_does_nothing() {
         f_window()
         f_press(UiprocEnum.E_KEY_FUNC_NONE)
