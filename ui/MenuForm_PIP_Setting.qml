@@ -60,6 +60,7 @@ FlatMenuForm {
         outW = resolution_W
         outH = resolution_H
         if (isAB) {
+            kvuiproc.uiprocInput.getInputCardInfo()
             kvuiproc.uiprocOutput.getOutputFormat()
             f_askLayer()
         } else {
@@ -132,10 +133,10 @@ FlatMenuForm {
         return v
     }
 
+    // 0 for the reset row, which has no value.
     function f_value(row) {
-        if (listType === 1)
-            return crop[row]
-        return isAB ? scale[row] : scale[row + 2]
+        var v = listType === 1 ? crop[row] : isAB ? scale[row] : scale[row + 2]
+        return v === undefined ? 0 : v
     }
 
     // Stores a row's value; the zoom row sizes a window of the output's proportions.

@@ -63,6 +63,13 @@ void CUiInputSet_VESK_Desktop::setInPropetyInfo(int input, const QVariant& brigh
   sendProperty(input);
 }
 
+void CUiInputSet_VESK_Desktop::getInputCardInfo() {
+  call("getInputCardInfo");
+  ModelKovaQuarn& model = PanelcoreLink::instance().model();
+  model.timeoutMs = kTimeoutMs;
+  PanelcoreLink::instance().vesk().getInputCardInfo(model);
+}
+
 void CUiInputSet_VESK_Desktop::getInputSource() {
   call("getInputSource");
   for (int input = 0; input < kHdmiInputs; ++input) PanelcoreLink::instance().vesk().getInputSource(input, kTimeoutMs);

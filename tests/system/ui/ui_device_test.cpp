@@ -75,4 +75,11 @@ TEST(PanelUiOnTheDevice, EffectAndChromaKeyReachTheDevice) {
   runScenario("effect_and_chroma_key_to_the_device", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
+// Layer A's window, set by another client, reaches the window through the
+// layer window page's question; PIP tile 4 moves it to the output's bottom
+// right corner on the device.
+TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
+  runScenario("pip_tile_to_the_device", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
+}
+
 }  // namespace

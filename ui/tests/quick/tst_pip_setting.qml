@@ -45,6 +45,19 @@ WindowTestCase {
         verify(calls.indexOf("uiprocScene.getLayerParam(4)") >= 0, calls)
         verify(calls.indexOf("uiprocOutput.getOutputFormat()") >= 0, calls)
         verify(calls.indexOf("uiprocInput.getInputFormat(2)") >= 0, calls)
+        verify(calls.indexOf("uiprocInput.getInputCardInfo()") >= 0, calls)
+    }
+
+    // The logo's page takes its window from the window's record: no question.
+    function test_logo_page_asks_nothing() {
+        f_window()
+        window.layerList = [0, 0, 2, 1, 1, 0]
+        window.f_loadMenu("qrc:/MenuForm_PIP_Setting.qml")
+        compare(window.loaderMenu.item.objectName, "MenuForm_PIP_Setting")
+        var asked = f_calls().filter(function (c) {
+            return /getInputCardInfo|getLayerParam|getOutputFormat|getInputFormat/.test(c)
+        })
+        compare(asked, [])
     }
 
     function test_report_fills_the_rows() {
