@@ -230,13 +230,18 @@ FlatMenuForm {
                     onPress: form.f_arrowPress(index, 1)
                     onRelease: form.f_arrowRelease()
                 }
-                FlatText {
+                FlatNumberField {
                     objectName: "value" + index
                     x: 660
                     width: 80
                     height: parent.height
-                    horizontalAlignment: Text.AlignRight
-                    text: form.values[index]
+                    maximum: form.rowMaxima[index]
+                    value: form.values[index]
+                    onEntered: {
+                        form.selectedRow = index
+                        form.f_setValue(index, value)
+                        form.f_send()
+                    }
                 }
             }
         }

@@ -341,26 +341,18 @@ FlatMenuForm {
                     onPress: form.f_arrowPress(index, 1)
                     onRelease: form.f_arrowRelease()
                 }
-                TextInput {
+                FlatNumberField {
                     objectName: "value" + index
                     visible: modelData.type !== 2
                     x: 635
                     width: 105
                     height: parent.height
-                    verticalAlignment: Text.AlignVCenter
-                    horizontalAlignment: Text.AlignRight
-                    color: "white"
-                    font.pixelSize: 28
                     readOnly: modelData.type !== 0
-                    validator: IntValidator { bottom: 0; top: modelData.max }
-                    text: modelData.type === 1 ? Math.round(form.f_value(index) * form.outW / form.outH) + "*"
-                                                 + form.f_value(index) : String(form.f_value(index))
-                    onActiveFocusChanged: {
-                        if (activeFocus || readOnly)
-                            return
-                        form.f_apply(index, parseInt(text, 10) || 0)
-                        text = Qt.binding(function () { return String(form.f_value(index)) })
-                    }
+                    maximum: modelData.max
+                    value: form.f_value(index)
+                    shownText: modelData.type === 1 ? Math.round(value * form.outW / form.outH) + "*" + value
+                                                    : String(value)
+                    onEntered: form.f_apply(index, value)
                 }
             }
         }

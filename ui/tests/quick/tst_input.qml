@@ -64,6 +64,37 @@ WindowTestCase {
         compare(f_callsOf("uiprocInput.setInPropetyInfo"), ["uiprocInput.setInPropetyInfo(0, 10, 20, 30, 40, 51, 60)"])
     }
 
+    // A touch on a value opens the number pad; a digit past the row's maximum
+    // is refused; Close sends the six values once.
+    function test_number_pad_data() {
+        return [{"tag": "brightness", "row": 0, "digits": "1000", "shown": "100",
+                 "sent": "uiprocInput.setInPropetyInfo(0, 100, 20, 30, 40, 50, 60)"},
+                {"tag": "blue", "row": 5, "digits": "2555", "shown": "255",
+                 "sent": "uiprocInput.setInPropetyInfo(0, 10, 20, 30, 40, 50, 255)"},
+                {"tag": "green emptied", "row": 4, "digits": "", "shown": "50",
+                 "sent": "uiprocInput.setInPropetyInfo(0, 10, 20, 30, 40, 50, 60)"}]
+    }
+
+    function test_number_pad(d) {
+        f_open("qrc:/MenuForm_Input_Property.qml")
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigInputProperty", [0, f_property()]))
+        f_clearCalls()
+        var value = findChild(page, "value" + d.row)
+        mouseClick(value, value.width / 2, value.height / 2)
+        var pad = window.loaderMaskHint.item
+        verify(pad && pad.objectName === "numberPad", "the number pad opens")
+        for (var i = 0; i < d.digits.length; ++i) {
+            var key = findChild(pad, "key_" + d.digits[i])
+            mouseClick(key, key.width / 2, key.height / 2)
+        }
+        compare(value.text, d.shown)
+        compare(f_callsOf("uiprocInput.setInPropetyInfo"), [])
+        var close = findChild(pad, "saveButton")
+        mouseClick(close, close.width / 2, close.height / 2)
+        compare(window.loaderMaskHint.item, null)
+        compare(f_callsOf("uiprocInput.setInPropetyInfo"), [d.sent])
+    }
+
     function test_switch_sends_the_object() {
         f_open("qrc:/MenuForm_Input_Property.qml")
         var sw = findChild(page, "colorSwitch")

@@ -60,6 +60,47 @@ WindowTestCase {
         compare(asked, [])
     }
 
+    // Touches the value of a row, then the pad's keys of `digits`.
+    function f_padType(field, digits) {
+        var value = findChild(page, field)
+        mouseClick(value, value.width / 2, value.height / 2)
+        var pad = window.loaderMaskHint.item
+        verify(pad && pad.objectName === "numberPad", "the number pad opens")
+        for (var i = 0; i < digits.length; ++i) {
+            var key = findChild(pad, "key_" + digits[i])
+            mouseClick(key, key.width / 2, key.height / 2)
+        }
+    }
+
+    function f_padClose() {
+        var close = findChild(window.loaderMaskHint.item, "saveButton")
+        mouseClick(close, close.width / 2, close.height / 2)
+        compare(window.loaderMaskHint.item, null)
+    }
+
+    // The pad has Close but no Save or Add; a digit that would pass the row's
+    // maximum is refused; a read-only row opens no pad.
+    function test_number_pad() {
+        f_page(0)
+        f_report({"scaleX": 100, "scaleY": 50, "scaleW": 640, "scaleH": 360})
+        f_clearCalls()
+        f_padType("value2", "99999")
+        var pad = window.loaderMaskHint.item
+        verify(!findChild(pad, "addButton").visible)
+        compare(findChild(pad, "saveButton").butText, "Close")
+        compare(findChild(page, "value2").text, "999")
+        compare(f_callsOf("uiprocScene.setLayerParam"), [], "nothing goes out while typing")
+        f_padClose()
+        compare(page.scale[2], 999)
+        var sent = f_callsOf("uiprocScene.setLayerParam")
+        compare(sent.length, 1)
+        verify(sent[0].indexOf("scaleX: 999") > 0, sent[0])
+        compare(findChild(page, "value2").text, "999")
+        var zoom = findChild(page, "value4")
+        mouseClick(zoom, zoom.width / 2, zoom.height / 2)
+        compare(window.loaderMaskHint.item, null)
+    }
+
     function test_report_fills_the_rows() {
         f_page(0)
         f_report({"scaleX": 11, "scaleY": 22, "scaleW": 640, "scaleH": 360})
@@ -68,7 +109,8 @@ WindowTestCase {
     }
 
     function test_crop_width_stays_inside_the_source_data() {
-        return [{"tag": "drag"}, {"tag": "arrows"}, {"tag": "zoom"}, {"tag": "typed"}, {"tag": "knob"}]
+        return [{"tag": "drag"}, {"tag": "arrows"}, {"tag": "zoom"}, {"tag": "typed"}, {"tag": "number pad"},
+                {"tag": "knob"}]
     }
 
     // H Pos 400 of a 1920 wide source: Width never passes 1520 nor goes below 10.
@@ -98,6 +140,9 @@ WindowTestCase {
             field.text = "1900"
             field.focus = false
             window.contentItem.forceActiveFocus()
+        } else if (d.tag === "number pad") {
+            f_padType("value0", "1900")
+            f_padClose()
         } else {
             window.gIsTisk = true
             page.f_knobMenuRightClicked(9)
