@@ -148,7 +148,8 @@ CHOOSER_ROWS = (ROW, (0x00, 0xB5, 0x78))
 # the pages below stack rows of their own heights.
 SETTINGS_LIST = ((160, 380), (215, 325))       # rows 100 high, 10 apart (the first may be selected)
 INPUT_SOURCE_PAGE = ((60, 195), (127, 262))    # rows 120 high, 15 apart
-INPUT_PROPERTY_PAGE = ((45, 147), (96, 197))   # rows 90 high, 12 apart
+INPUT_PROPERTY_PAGE = ((10, 300), (96, 290))    # rows 90, then 80 high, 12 apart
+BACK_BUTTON = (1456, 981)                       # the "<" below the menu pages
 
 
 def shows(screen, raw, page, top=MENU_Y):
@@ -200,10 +201,6 @@ def input_pages_by_touch(args):
         screen.wait_for(lambda raw: any(near(screen.pixel(raw, x - 300, y), c, 4) for c in CHOOSER_ROWS),
                         "the list chooser", 20)
 
-    def menu_key():
-        boards.do("panel key %d 1 0" % MENU_KEY)
-        boards.do("panel key %d 2 0" % MENU_KEY)
-
     # Settings (main menu tile 8), row 3 "Input Source" of the SDI build, row
     # IN 2, entry "SDI 2".
     main_menu(screen, boards)
@@ -216,10 +213,10 @@ def input_pages_by_touch(args):
     screen.touch(*chooser_entry(1, 2))
     until(lambda: connector(peer, 1) == 1, "controld puts IN 2 on its SDI connector", 15)
 
-    # MENU goes back to the settings list; scrolled to its end, its 16 rows
-    # (100 high, 10 apart) end at the bottom of the page (860 high), so row
-    # 12 "Input Property" starts 320 below the page's top.
-    menu_key()
+    # The Back button goes back to the settings list; scrolled to its end,
+    # its 16 rows (100 high, 10 apart) end at the bottom of the page (860
+    # high), so row 12 "Input Property" starts 320 below the page's top.
+    screen.touch(*BACK_BUTTON)
     screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST), "back on the settings list", 20)
     for _ in range(2):
         drag(screen, MENU_X + 374, 800, 100)
