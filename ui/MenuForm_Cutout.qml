@@ -157,7 +157,10 @@ FlatMenuForm {
         } else if (at === knobLast) {
             f_reset()
         } else {
-            knobSettle.stop()
+            if (knobSettle.running) {
+                knobSettle.stop()
+                f_send()
+            }
             sliderRow = sliderRow === at - 2 ? -1 : at - 2
         }
     }

@@ -160,7 +160,10 @@ FlatMenuForm {
         } else if (at === knobLast) {
             f_reset()
         } else {
-            knobSend.stop()
+            if (knobSend.running) {
+                knobSend.stop()
+                f_send()
+            }
             sliderRow = sliderRow === at - 2 ? -1 : at - 2
         }
     }

@@ -30,6 +30,7 @@ FlatMenuForm {
     property var scale: [1920, 1080, 1920, 1080, 1080]
     property var crop: [1920, 1080, 1920, 1080]
     property int selectedRow: 0
+    property int sliderRow: -1  // Tisk: the row the knob moves
     property int repeatRow: -1
     property int repeatDelta: 0
     property int zoomStep: 1
@@ -100,6 +101,7 @@ FlatMenuForm {
     function f_initType(type) {
         listType = type
         selectedRow = 0
+        sliderRow = -1
     }
 
     function f_askLayer() {
@@ -263,16 +265,34 @@ FlatMenuForm {
             selectedRow = Math.min(rows.length - 1, n - 2)
     }
 
-    // Tisk: the knob moves the slider of the selected row.
+    // Tisk: the knob moves the focus over the rows; a push puts the focused
+    // row in slider mode (the knob then moves its slider) or takes it out,
+    // and on the last row of layers A/B resets.
     function f_knobStep(up, value) {
-        if (!gIsTisk || rows[selectedRow].type === 2)
+        if (!gIsTisk || loaderMenu.item !== form)
             return
+        if (sliderRow < 0) {
+            selectedRow = Math.max(0, Math.min(rows.length - 1, selectedRow + (up ? 1 : -1)))
+            return
+        }
         var n = value > 3 ? value * 10 : value
-        f_setValue(selectedRow, f_value(selectedRow) + (up ? n : -n))
+        f_setValue(sliderRow, f_value(sliderRow) + (up ? n : -n))
         knobSend.restart()
     }
     function f_knobMenuLeftClicked(value) { f_knobStep(false, value) }
     function f_knobMenuRightClicked(value) { f_knobStep(true, value) }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        if (knobSend.running) {
+            knobSend.stop()
+            f_send()
+        }
+        if (rows[selectedRow].type === 2)
+            f_reset()
+        else
+            sliderRow = sliderRow === selectedRow ? -1 : selectedRow
+    }
     Timer {
         id: knobSend
         interval: 300
@@ -288,7 +308,8 @@ FlatMenuForm {
                 width: 748
                 height: 110
                 radius: 10
-                color: form.selectedRow === index ? "#FF3A4044" : "#FF23292B"
+                color: gIsTisk && form.sliderRow === index ? "#FF845ACB"
+                                                           : form.selectedRow === index ? "#FF3A4044" : "#FF23292B"
                 FlatText { x: 20; y: 8; text: index + 1; font.pixelSize: 24; color: publicColor.mainMenuPIPColor }
                 FlatText { x: 60; width: 160; height: parent.height; text: modelData.name }
                 FlatButton {

@@ -101,6 +101,39 @@ WindowTestCase {
         compare(window.loaderMaskHint.item, null)
     }
 
+    // Tisk: the knob moves the focus (clamped) until a push puts the row in
+    // slider mode; a push on the last row resets; a push while the knob's
+    // value waits sends it at once.
+    function test_tisk_knob_focus_and_slider_mode() {
+        f_page(0)
+        window.gIsTisk = true
+        f_report({"scaleX": 100, "scaleY": 50, "scaleW": 640, "scaleH": 360})
+        f_clearCalls()
+        page.f_knobMenuLeftClicked(1)
+        compare(page.selectedRow, 0)
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        compare(page.selectedRow, 2)
+        compare(page.scale, [640, 360, 100, 50, 360], "the focus moves, no value")
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(Qt.colorEqual(findChild(page, "settingRow2").color, "#FF845ACB"))
+        page.f_knobMenuRightClicked(2)
+        page.f_knobMenuRightClicked(4)
+        compare(page.scale[2], 142)
+        page.f_btnEnter_Tisk_Clicked(2)
+        var sent = f_callsOf("uiprocScene.setLayerParam")
+        compare(sent.length, 1)
+        verify(sent[0].indexOf("scaleX: 142") > 0, sent[0])
+        wait(500)
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 1, "sent once")
+        for (var i = 0; i < 10; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.selectedRow, 5)
+        page.f_btnEnter_Tisk_Clicked(2)
+        compare(page.scale, [1920, 1080, 0, 0, 1080])
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 2)
+    }
+
     function test_report_fills_the_rows() {
         f_page(0)
         f_report({"scaleX": 11, "scaleY": 22, "scaleW": 640, "scaleH": 360})
@@ -145,6 +178,7 @@ WindowTestCase {
             f_padClose()
         } else {
             window.gIsTisk = true
+            page.f_btnEnter_Tisk_Clicked(2)  // slider mode on the focused Width row
             page.f_knobMenuRightClicked(9)
             tryVerify(function () { return f_callsOf("uiprocScene.setLayerParam").length > 0 }, 10000)
         }
