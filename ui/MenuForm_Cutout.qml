@@ -30,6 +30,10 @@ FlatMenuForm {
     property bool repeatUp: true
     property int repeatCount: 0
     property double joystickLockUntil: 0
+    // Tisk: the knob focus (currentPageIndex) runs over the two colour tiles,
+    // the three rows and Reset; a row in slider mode follows the knob.
+    readonly property int knobLast: 5
+    property int sliderRow: -1
 
     Component.onCompleted: kvuiproc.uiprocScene.getDskPara()
 
@@ -131,6 +135,43 @@ FlatMenuForm {
         onTriggered: form.f_repeatStep()
     }
 
+    function f_knobStep(delta, value) {
+        if (!gIsTisk || loaderMenu.item !== form)
+            return
+        if (sliderRow < 0) {
+            currentPageIndex = Math.max(0, Math.min(knobLast, currentPageIndex + delta))
+            return
+        }
+        var steps = value > 3 ? value * 10 : value
+        f_setValue(sliderRow, f_value(sliderRow) + delta * steps)
+        knobSettle.restart()
+    }
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1, value) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1, value) }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        var at = currentPageIndex
+        if (at <= 1) {
+            f_chooseTile(at + 2)
+        } else if (at === knobLast) {
+            f_reset()
+        } else {
+            if (knobSettle.running) {
+                knobSettle.stop()
+                f_send()
+            }
+            sliderRow = sliderRow === at - 2 ? -1 : at - 2
+        }
+    }
+
+    // The knob's value goes out 300 ms after its last step.
+    Timer {
+        id: knobSettle
+        interval: 300
+        onTriggered: form.f_send()
+    }
+
     function f_btnF_Clicked(key, type) {
         if (type !== 1)
             return
@@ -190,6 +231,7 @@ FlatMenuForm {
                     visible: !gIsTisk || index >= 2
                     color: form.currentIndex === index ? publicColor.chromaKeyItemSelColor
                                                        : publicColor.chromaKeyItemColor
+                    border.width: gIsTisk && form.currentPageIndex === index - 2 ? 8 : 0
                     FlatText {
                         x: 14
                         y: 8
@@ -232,7 +274,10 @@ FlatMenuForm {
                 width: 748
                 height: 120
                 radius: 10
-                color: form.selectedRow === index && !gIsTisk ? publicColor.chromaKeySubItemSelColor : "#FF303437"
+                color: gIsTisk ? (form.sliderRow === index ? "#FF845ACB"
+                                                           : form.currentPageIndex === index + 2 ? "#FF3A4044"
+                                                                                                   : "#FF303437")
+                               : form.selectedRow === index ? publicColor.chromaKeySubItemSelColor : "#FF303437"
                 FlatText { x: 14; y: 8; text: (gIsTisk ? 3 : 5) + index; font.pixelSize: 24 }
                 FlatText { x: 50; width: 140; height: parent.height; text: form.rowNames[index] }
                 FlatButton {
@@ -288,10 +333,11 @@ FlatMenuForm {
             }
         }
         FlatRectangle {
+            objectName: "cutoutResetRow"
             width: 748
             height: 120
             radius: 10
-            color: "#FF303437"
+            color: gIsTisk && form.currentPageIndex === form.knobLast ? "#FF3A4044" : "#FF303437"
             FlatText { x: 14; y: 8; text: gIsTisk ? 6 : 8; font.pixelSize: 24 }
             FlatText { x: 50; height: parent.height; text: qsTr("Reset") }
             FlatButton {

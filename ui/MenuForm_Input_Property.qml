@@ -24,6 +24,10 @@ FlatMenuForm {
     property int zoomStep: 1
     property bool zoomUp: true
     property double joystickLockUntil: 0
+    // Tisk: the knob focus (currentPageIndex) runs over Input, Switch, the
+    // six rows and Reset; a row in slider mode follows the knob.
+    readonly property int knobLast: 8
+    property int sliderRow: -1
 
     maxPageCount: 9
 
@@ -133,6 +137,43 @@ FlatMenuForm {
         }
     }
 
+    function f_knobStep(delta, value) {
+        if (!gIsTisk || loaderMenu.item !== form)
+            return
+        if (sliderRow < 0) {
+            currentPageIndex = Math.max(0, Math.min(knobLast, currentPageIndex + delta))
+            return
+        }
+        f_setValue(sliderRow, values[sliderRow] + delta * (value > 3 ? value * 10 : value))
+        knobSend.restart()
+    }
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1, value) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1, value) }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        var at = currentPageIndex
+        if (at === 0) {
+            f_openChooser()
+        } else if (at === 1) {
+            f_toggleSwitch()
+        } else if (at === knobLast) {
+            f_reset()
+        } else {
+            if (knobSend.running) {
+                knobSend.stop()
+                f_send()
+            }
+            sliderRow = sliderRow === at - 2 ? -1 : at - 2
+        }
+    }
+    // The knob's value goes out 300 ms after its last step.
+    Timer {
+        id: knobSend
+        interval: 300
+        onTriggered: form.f_send()
+    }
+
     function f_btn_Bar_XY_Clicked(type, x, y) {
         if (gIsTisk || Date.now() < joystickLockUntil || (x !== 0) === (y !== 0))
             return
@@ -147,7 +188,7 @@ FlatMenuForm {
             width: 748
             height: 90
             radius: 10
-            color: "#FF23292B"
+            color: gIsTisk && form.currentPageIndex === 0 ? "#FF3A4044" : "#FF23292B"
             FlatText { x: 20; y: 8; text: "1"; font.pixelSize: 24 }
             FlatText { x: 60; height: parent.height; text: qsTr("Input") }
             FlatText {
@@ -168,7 +209,7 @@ FlatMenuForm {
             width: 748
             height: 90
             radius: 10
-            color: "#FF23292B"
+            color: gIsTisk && form.currentPageIndex === 1 ? "#FF3A4044" : "#FF23292B"
             FlatText { x: 20; y: 8; text: "2"; font.pixelSize: 24 }
             FlatText { x: 60; height: parent.height; text: qsTr("Switch") }
             FlatSwitch {
@@ -189,7 +230,10 @@ FlatMenuForm {
                 width: 748
                 height: 80
                 radius: 10
-                color: form.selectedRow === index && !gIsTisk ? "#FF3A4044" : "#FF23292B"
+                color: gIsTisk ? (form.sliderRow === index ? "#FF845ACB"
+                                                           : form.currentPageIndex === index + 2 ? "#FF3A4044"
+                                                                                                   : "#FF23292B")
+                               : form.selectedRow === index ? "#FF3A4044" : "#FF23292B"
                 FlatText { x: 20; y: 8; text: index + 3; font.pixelSize: 24 }
                 FlatText { x: 60; width: 170; height: parent.height; text: form.rowNames[index] }
                 FlatButton {
@@ -230,13 +274,18 @@ FlatMenuForm {
                     onPress: form.f_arrowPress(index, 1)
                     onRelease: form.f_arrowRelease()
                 }
-                FlatText {
+                FlatNumberField {
                     objectName: "value" + index
                     x: 660
                     width: 80
                     height: parent.height
-                    horizontalAlignment: Text.AlignRight
-                    text: form.values[index]
+                    maximum: form.rowMaxima[index]
+                    value: form.values[index]
+                    onEntered: {
+                        form.selectedRow = index
+                        form.f_setValue(index, value)
+                        form.f_send()
+                    }
                 }
             }
         }
@@ -244,7 +293,7 @@ FlatMenuForm {
             width: 748
             height: 80
             radius: 10
-            color: "#FF23292B"
+            color: gIsTisk && form.currentPageIndex === form.knobLast ? "#FF3A4044" : "#FF23292B"
             FlatText { x: 20; y: 8; text: "9"; font.pixelSize: 24 }
             FlatButton {
                 objectName: "resetButton"

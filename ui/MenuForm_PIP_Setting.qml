@@ -30,6 +30,7 @@ FlatMenuForm {
     property var scale: [1920, 1080, 1920, 1080, 1080]
     property var crop: [1920, 1080, 1920, 1080]
     property int selectedRow: 0
+    property int sliderRow: -1  // Tisk: the row the knob moves
     property int repeatRow: -1
     property int repeatDelta: 0
     property int zoomStep: 1
@@ -60,6 +61,7 @@ FlatMenuForm {
         outW = resolution_W
         outH = resolution_H
         if (isAB) {
+            kvuiproc.uiprocInput.getInputCardInfo()
             kvuiproc.uiprocOutput.getOutputFormat()
             f_askLayer()
         } else {
@@ -99,6 +101,7 @@ FlatMenuForm {
     function f_initType(type) {
         listType = type
         selectedRow = 0
+        sliderRow = -1
     }
 
     function f_askLayer() {
@@ -132,10 +135,10 @@ FlatMenuForm {
         return v
     }
 
+    // 0 for the reset row, which has no value.
     function f_value(row) {
-        if (listType === 1)
-            return crop[row]
-        return isAB ? scale[row] : scale[row + 2]
+        var v = listType === 1 ? crop[row] : isAB ? scale[row] : scale[row + 2]
+        return v === undefined ? 0 : v
     }
 
     // Stores a row's value; the zoom row sizes a window of the output's proportions.
@@ -262,16 +265,34 @@ FlatMenuForm {
             selectedRow = Math.min(rows.length - 1, n - 2)
     }
 
-    // Tisk: the knob moves the slider of the selected row.
+    // Tisk: the knob moves the focus over the rows; a push puts the focused
+    // row in slider mode (the knob then moves its slider) or takes it out,
+    // and on the last row of layers A/B resets.
     function f_knobStep(up, value) {
-        if (!gIsTisk || rows[selectedRow].type === 2)
+        if (!gIsTisk || loaderMenu.item !== form)
             return
+        if (sliderRow < 0) {
+            selectedRow = Math.max(0, Math.min(rows.length - 1, selectedRow + (up ? 1 : -1)))
+            return
+        }
         var n = value > 3 ? value * 10 : value
-        f_setValue(selectedRow, f_value(selectedRow) + (up ? n : -n))
+        f_setValue(sliderRow, f_value(sliderRow) + (up ? n : -n))
         knobSend.restart()
     }
     function f_knobMenuLeftClicked(value) { f_knobStep(false, value) }
     function f_knobMenuRightClicked(value) { f_knobStep(true, value) }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        if (knobSend.running) {
+            knobSend.stop()
+            f_send()
+        }
+        if (rows[selectedRow].type === 2)
+            f_reset()
+        else
+            sliderRow = sliderRow === selectedRow ? -1 : selectedRow
+    }
     Timer {
         id: knobSend
         interval: 300
@@ -287,7 +308,8 @@ FlatMenuForm {
                 width: 748
                 height: 110
                 radius: 10
-                color: form.selectedRow === index ? "#FF3A4044" : "#FF23292B"
+                color: gIsTisk && form.sliderRow === index ? "#FF845ACB"
+                                                           : form.selectedRow === index ? "#FF3A4044" : "#FF23292B"
                 FlatText { x: 20; y: 8; text: index + 1; font.pixelSize: 24; color: publicColor.mainMenuPIPColor }
                 FlatText { x: 60; width: 160; height: parent.height; text: modelData.name }
                 FlatButton {
@@ -340,26 +362,18 @@ FlatMenuForm {
                     onPress: form.f_arrowPress(index, 1)
                     onRelease: form.f_arrowRelease()
                 }
-                TextInput {
+                FlatNumberField {
                     objectName: "value" + index
                     visible: modelData.type !== 2
                     x: 635
                     width: 105
                     height: parent.height
-                    verticalAlignment: Text.AlignVCenter
-                    horizontalAlignment: Text.AlignRight
-                    color: "white"
-                    font.pixelSize: 28
                     readOnly: modelData.type !== 0
-                    validator: IntValidator { bottom: 0; top: modelData.max }
-                    text: modelData.type === 1 ? Math.round(form.f_value(index) * form.outW / form.outH) + "*"
-                                                 + form.f_value(index) : String(form.f_value(index))
-                    onActiveFocusChanged: {
-                        if (activeFocus || readOnly)
-                            return
-                        form.f_apply(index, parseInt(text, 10) || 0)
-                        text = Qt.binding(function () { return String(form.f_value(index)) })
-                    }
+                    maximum: modelData.max
+                    value: form.f_value(index)
+                    shownText: modelData.type === 1 ? Math.round(value * form.outW / form.outH) + "*" + value
+                                                    : String(value)
+                    onEntered: form.f_apply(index, value)
                 }
             }
         }

@@ -6,6 +6,8 @@
 // out, so the connector kept here comes from the connector request's answer
 // (input_property.h); without it a brightness change would put an input that
 // shows its SDI connector back on HDMI.
+#include <QJSValue>
+
 #include "castkit_api.h"
 #include "input_property.h"
 #include "panelcore_link.h"
@@ -38,15 +40,17 @@ void CUiInputSet_VESK_Desktop::getInPropertyForDev(int input) {
 
 void CUiInputSet_VESK_Desktop::setInPropetyInfo(int input, const QVariant& brightnessOrSwitch, int saturation,
                                                 int contrast, int red, int green, int blue) {
+  // A script object from the screens arrives wrapped as a QJSValue.
+  QVariant first = brightnessOrSwitch;
+  if (first.userType() == qMetaTypeId<QJSValue>()) first = first.value<QJSValue>().toVariant();
   QVariantList args{input, brightnessOrSwitch};
-  const bool isSwitch = brightnessOrSwitch.type() == QVariant::Map;
+  const bool isSwitch = first.type() == QVariant::Map;
   if (!isSwitch) args << saturation << contrast << red << green << blue;
   call("setInPropetyInfo", args);
   if (!validInput(input)) return;
   int32_t(&values)[ModelKovaQuarn::kPropertyValues] = PanelcoreLink::instance().model().inputProperty[input];
   if (isSwitch) {
-    values[panelcore::kPropertyColourOn] =
-        brightnessOrSwitch.toMap().value(QStringLiteral("colorOnOff")).toInt() ? 1 : 0;
+    values[panelcore::kPropertyColourOn] = first.toMap().value(QStringLiteral("colorOnOff")).toInt() ? 1 : 0;
   } else {
     const int brightness = brightnessOrSwitch.toInt();
     for (int v : {brightness, saturation, contrast})
@@ -61,6 +65,13 @@ void CUiInputSet_VESK_Desktop::setInPropetyInfo(int input, const QVariant& brigh
     values[panelcore::kPropertyBlue] = blue;
   }
   sendProperty(input);
+}
+
+void CUiInputSet_VESK_Desktop::getInputCardInfo() {
+  call("getInputCardInfo");
+  ModelKovaQuarn& model = PanelcoreLink::instance().model();
+  model.timeoutMs = kTimeoutMs;
+  PanelcoreLink::instance().vesk().getInputCardInfo(model);
 }
 
 void CUiInputSet_VESK_Desktop::getInputSource() {

@@ -1,5 +1,6 @@
 // Answers the transition, chroma key and input pages handle.
 #include <QStringList>
+#include <QVariantMap>
 
 #include "input_property.h"
 #include "output_formats.h"
@@ -114,11 +115,30 @@ void layerSources(const model_Protocoldata& r) {
              Q_ARG(bool, at(12) != 0), Q_ARG(bool, at(19) != 0), Q_ARG(bool, at(6) != 0 && at(12) != 0));
 }
 
+// The window of preset layer 0 (A) or 1 (B) as 0xF1 0x01 reports it: crop
+// then scale words, little-endian; byte 18 is the layer's source.
+void presetLayerRecord(const model_Protocoldata& r) {
+  const QByteArray& b = r.payload;
+  if (r.param1 > 1 || b.size() < 19) return;
+  auto le16 = [&b](int i) { return int(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8); };
+  const QVariantMap record{{QStringLiteral("cropX"), le16(0)},
+                           {QStringLiteral("cropY"), le16(2)},
+                           {QStringLiteral("cropW"), le16(4)},
+                           {QStringLiteral("cropH"), le16(6)},
+                           {QStringLiteral("scaleX"), le16(8)},
+                           {QStringLiteral("scaleY"), le16(10)},
+                           {QStringLiteral("scaleW"), le16(12)},
+                           {QStringLiteral("scaleH"), le16(14)},
+                           {QStringLiteral("selIndex"), int(uint8_t(b[18]))}};
+  emitSignal("UiprocScene", "updateLayerInfo", Q_ARG(QVariant, QVariant(record)), Q_ARG(int, r.param1));
+}
+
 void routePageReply(const model_Protocoldata& reply) {
   if (reply.command == 0x78) transition(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x16) chromaKey(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x09) inputProperty(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x40) layerSources(reply);
+  if (reply.command == 0xF1 && reply.subCommand == 0x01) presetLayerRecord(reply);
   if (reply.command == 0x73 && reply.subCommand == 0x01) inputFormat(reply);
   if (reply.command == 0x75 && (reply.subCommand == 0x1E || reply.subCommand == 0x1F))
     emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", Q_ARG(int, reply.param2));

@@ -404,6 +404,7 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setInputSource(int input, int connector);
   // The format an input receives, answered by updateInputFormat("WxH@rate", port).
   Q_INVOKABLE void getInputFormat(int port);
+  Q_INVOKABLE void getInputCardInfo();  // the layer window page asks on open; no screen reads the answer
   // Media library (objects_library.cpp): picture lists of the USB disk, the
   // eight slots of each picture kind and of NDI sources, the played files.
   Q_INVOKABLE int getBackgroundFileList();

@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {}},
         MemberCase{"SceneLoad", [] { scene().setCurrSceneIndex(9); }, {{0x68, 0x18, 9, 0, 0}}},
+        MemberCase{"InputCards", [] { CUiInputSet_VESK_Desktop().getInputCardInfo(); }, {{0xF1, 0x0A, 0, 0, 0}}},
         MemberCase{"WorkMode",
                    [] {
                      CUiTransSet_VESK_Desktop t;

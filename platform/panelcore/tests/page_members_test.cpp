@@ -167,6 +167,52 @@ TEST_F(PageMembers, LayerSourceReport) {
   }
 }
 
+// Preset layer windows as controld reports them (crop, then scale words,
+// little-endian, then two record bytes, the source and two zero bytes).
+QByteArray presetLayerBlock(std::vector<int> words, int source) {
+  QByteArray block;
+  for (int w : words) block.append(char(w & 0xFF)).append(char(w >> 8));
+  return block.append(char(0)).append(char(0)).append(char(source)).append(3, char(0));
+}
+
+TEST_F(PageMembers, PresetLayerWindowReport) {
+  struct Case {
+    const char* name;
+    int layer;
+    QByteArray block;
+    std::vector<int> expected;  // crop and scale fields, selIndex; empty: no report
+  };
+  const std::vector<Case> cases = {
+      {"layer A",
+       0,
+       presetLayerBlock({0, 0, 1920, 1080, 100, 60, 640, 360}, 2),
+       {0, 0, 1920, 1080, 100, 60, 640, 360, 2}},
+      {"layer B, values past one byte",
+       1,
+       presetLayerBlock({8, 4, 1280, 720, 1280, 720, 1919, 1079}, 4),
+       {8, 4, 1280, 720, 1280, 720, 1919, 1079, 4}},
+      {"a picture layer is not a preset layer", 10, presetLayerBlock({0, 0, 8, 8, 0, 0, 8, 8}, 0), {}},
+      {"short block ignored", 0, presetLayerBlock({0, 0, 1920, 1080, 100, 60, 640, 360}, 2).left(16), {}},
+  };
+  const char* const fields[] = {"cropX", "cropY", "cropW", "cropH", "scaleX", "scaleY", "scaleW", "scaleH", "selIndex"};
+  UiprocScene scene;
+  scene.bizConnect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSignalSpy spy(&scene, &UiprocScene::updateLayerInfo);
+    reply(0xF1, 0x01, c.layer, c.block.size(), c.block);
+    if (c.expected.empty()) {
+      EXPECT_EQ(spy.size(), 0);
+      continue;
+    }
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][1].toInt(), c.layer);
+    const QVariantMap record = spy[0][0].toMap();
+    for (size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_EQ(record.value(fields[i]).toInt(), c.expected[i]) << fields[i];
+  }
+}
+
 // The settings block of an input as the switcher reports it (its connector byte 0).
 QByteArray inputBlock(int brightness, int contrast, int saturation, int r, int g, int b, int colourOn) {
   QByteArray block(29, '\0');

@@ -90,4 +90,17 @@ TEST(PanelUiOnTheDevice, EffectAndChromaKeyReachTheDevice) {
   runScenario("effect_and_chroma_key_to_the_device", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
+// Layer A's window, set by another client, reaches the window through the
+// layer window page's question; PIP tile 4 moves it to the output's bottom
+// right corner on the device.
+TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
+  runScenario("pip_tile_to_the_device", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
+}
+
+// The input pages reached through the settings list of the SDI build: IN 2
+// put on its SDI connector stays there when its brightness changes.
+TEST(PanelUiOnTheDevice, InputPagesByTouchKeepSdiThroughABrightnessChange) {
+  runScenario("input_pages_by_touch", "[General]\nsdkInitTime=-11\nversionType=1\n", "ui_layout_scenarios.py");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@ ui_scenarios.py). Usage: ui_layout_scenarios.py NAME --display :N --control
 FIFO --sim-log LOG --ui-log LOG. Touches go through xdotool; the device is
 read back with an independent protocol client on port 1000."""
 import argparse
+import subprocess
 import sys
 import time
 
@@ -18,6 +19,7 @@ EFFECT_TILE_SELECTED = (0x00, 0xB5, 0x78)
 MAIN_MENU_TILE = (0x23, 0x29, 0x2B)
 CHROMA_TILE_SELECTED = (0x78, 0x6C, 0xDF)
 CHROMA_TILE_W, CHROMA_GAP = 175, 16
+PIP_TILE = (0x2A, 0x32, 0x3E)
 
 
 def tile_centre(n, height=TILE_H):
@@ -88,7 +90,155 @@ def effect_and_chroma_key_to_the_device(args):
                     "the reopened page shows the green tile", 10)
 
 
-SCENARIOS = {"effect_and_chroma_key_to_the_device": effect_and_chroma_key_to_the_device}
+def main_menu(screen, boards):
+    boards.do("panel key %d 1 0" % MENU_KEY)
+    boards.do("panel key %d 2 0" % MENU_KEY)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 20)
+
+
+def preset_window(peer, layer):
+    """Scale x, y, w, h of a preset layer as controld reports it."""
+    frame, data = peer.read_block(0x01, layer)
+    check(data is not None and len(data) >= 16, "a window of preset layer %d: %r" % (layer, frame))
+    return [data[i] | data[i + 1] << 8 for i in range(8, 16, 2)]
+
+
+def pip_tile_to_the_device(args):
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    # Layer A's window set by another client: 640x360 at 100, 60 (crop words,
+    # then scale words, then three record bytes).
+    words = [0, 0, 1920, 1080, 100, 60, 640, 360]
+    block = b"".join(bytes((w & 0xFF, w >> 8)) for w in words) + bytes(3)
+    check(peer.send_block(0x01, 0, block), "controld answers the window block")
+    check(preset_window(peer, 0) == [100, 60, 640, 360], "controld keeps layer A's window")
+
+    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
+
+    def on_pip_page(raw):
+        return near(screen.pixel(raw, *corner), PIP_TILE, 4) and not near(screen.pixel(raw, 1135, 130),
+                                                                           MAIN_MENU_TILE)
+    main_menu(screen, boards)
+    screen.touch(*tile_centre(2, 204))
+    screen.wait_for(on_pip_page, "the PIP page", 20)
+    # SCALE opens the layer window page, which asks the device for layer A's
+    # window: the window keeps the answer as layer A's record.
+    screen.touch(*tile_centre(7))
+    screen.wait_for(lambda raw: not on_pip_page(raw), "the layer window page", 20)
+    time.sleep(1)
+    # MENU there goes back to the PIP page.
+    boards.do("panel key %d 1 0" % MENU_KEY)
+    boards.do("panel key %d 2 0" % MENU_KEY)
+    screen.wait_for(on_pip_page, "back on the PIP page", 20)
+    # Tile 4 puts the window in the bottom right corner of the 1920x1080 output.
+    screen.touch(*tile_centre(4))
+    end = time.monotonic() + 15
+    while True:
+        window = preset_window(peer, 0)
+        if window == [1280, 720, 640, 360]:
+            break
+        check(time.monotonic() < end, "controld reports layer A at 1280, 720: %r" % window)
+        time.sleep(0.2)
+
+
+ROW = (0x23, 0x29, 0x2B)
+CHOOSER_ROWS = (ROW, (0x00, 0xB5, 0x78))
+# Rows and gaps of a menu page at its right side, by distance from its top:
+# the pages below stack rows of their own heights.
+SETTINGS_LIST = ((160, 380), (215, 325))       # rows 100 high, 10 apart (the first may be selected)
+INPUT_SOURCE_PAGE = ((60, 195), (127, 262))    # rows 120 high, 15 apart
+INPUT_PROPERTY_PAGE = ((10, 300), (96, 290))    # rows 90, then 80 high, 12 apart
+BACK_BUTTON = (1456, 981)                       # the "<" below the menu pages
+
+
+def shows(screen, raw, page, top=MENU_Y):
+    rows, gaps = page
+    return (all(near(screen.pixel(raw, MENU_X + 700, top + y), ROW, 4) for y in rows) and
+            not any(near(screen.pixel(raw, MENU_X + 700, top + y), ROW, 4) for y in gaps))
+
+
+def chooser_entry(n, entries):
+    """Centre of entry n (0 first) of the window's list chooser of `entries`
+    rows (110 high, 24 apart, in a box 140 higher, centred in the window)."""
+    top = 540 - (entries * 110 + (entries - 1) * 24 + 140) // 2 + 110
+    return 960, top + n * 134 + 55
+
+
+def connector(peer, n):
+    frame = peer.command(0x73, 25, n)
+    check(frame is not None and not frame.negative and frame.data[0] == n, "connector of input %d: %r" % (n + 1, frame))
+    return frame.data[1]
+
+
+def brightness(peer, n):
+    frame, data = peer.read_block(9, n)
+    check(data is not None and len(data) >= 22, "settings of input %d: %r" % (n + 1, frame))
+    return data[21]
+
+
+def drag(screen, x, y0, y1):
+    """A slow drag by the mouse, as a finger scrolls a list."""
+    steps = list(range(y0, y1, -40 if y1 < y0 else 40)) + [y1]
+    subprocess.run(["xdotool", "mousemove", str(x), str(y0), "mousedown", "1"], env=screen.env, check=True)
+    for y in steps:
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=screen.env, check=True)
+    subprocess.run(["xdotool", "mouseup", "1"], env=screen.env, check=True)
+
+
+def input_pages_by_touch(args):
+    """IN 2 to its SDI connector on the input source page, then a brightness
+    step on the input property page: IN 2 stays on SDI."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    check(connector(peer, 1) == 0, "IN 2 starts on HDMI")
+    before = brightness(peer, 1)
+
+    def chooser(entries):
+        # Its first row, left of the menu pages, in either of its colours.
+        x, y = chooser_entry(0, entries)
+        screen.wait_for(lambda raw: any(near(screen.pixel(raw, x - 300, y), c, 4) for c in CHOOSER_ROWS),
+                        "the list chooser", 20)
+
+    # Settings (main menu tile 8), row 3 "Input Source" of the SDI build, row
+    # IN 2, entry "SDI 2".
+    main_menu(screen, boards)
+    screen.touch(*tile_centre(8, 204))
+    screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST), "the settings list", 20)
+    screen.touch(MENU_X + 374, MENU_Y + 2 * 110 + 50)
+    screen.wait_for(lambda raw: shows(screen, raw, INPUT_SOURCE_PAGE), "the input source page", 20)
+    screen.touch(MENU_X + 374, MENU_Y + 135 + 60)
+    chooser(2)
+    screen.touch(*chooser_entry(1, 2))
+    until(lambda: connector(peer, 1) == 1, "controld puts IN 2 on its SDI connector", 15)
+
+    # The Back button goes back to the settings list; scrolled to its end,
+    # its 16 rows (100 high, 10 apart) end at the bottom of the page (860
+    # high), so row 12 "Input Property" starts 320 below the page's top.
+    screen.touch(*BACK_BUTTON)
+    screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST), "back on the settings list", 20)
+    for _ in range(2):
+        drag(screen, MENU_X + 374, 800, 100)
+        time.sleep(1.5)
+    row_top = MENU_Y + 11 * 110 - (16 * 110 - 10 - 860)
+    screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST, row_top), "the list at its end", 10)
+    screen.touch(MENU_X + 374, row_top + 50)
+    screen.wait_for(lambda raw: shows(screen, raw, INPUT_PROPERTY_PAGE), "the input property page", 20)
+    # Row 1 "Input", entry "HDMI2": the page asks for that input's settings.
+    screen.touch(MENU_X + 374, MENU_Y + 45)
+    chooser(4)
+    screen.touch(*chooser_entry(1, 4))
+    time.sleep(2)  # the page shows the device's values of HDMI2
+    # The brightness row's "+" (row 3, below the input and switch rows).
+    screen.touch(MENU_X + 620, MENU_Y + 204 + 40)
+    until(lambda: brightness(peer, 1) == before + 1, "controld takes IN 2's brightness %d" % (before + 1), 15)
+    check(connector(peer, 1) == 1, "IN 2 stays on its SDI connector after the brightness change")
+
+
+SCENARIOS = {"effect_and_chroma_key_to_the_device": effect_and_chroma_key_to_the_device,
+             "input_pages_by_touch": input_pages_by_touch,
+             "pip_tile_to_the_device": pip_tile_to_the_device}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

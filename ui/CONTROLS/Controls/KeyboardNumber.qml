@@ -10,6 +10,7 @@ FlatBgForm {
 
     property bool isIPSet: false
     property bool isShowSave: true
+    property bool isShowAdd: true
     // The address being typed in IP mode.
     property string ipText: ""
     readonly property var ipParts: ipText.split(".")
@@ -113,6 +114,7 @@ FlatBgForm {
         }
         FlatButton {
             objectName: "addButton"
+            visible: keyboard.isShowAdd
             width: 240
             height: 90
             enabled: !keyboard.isIPSet || keyboard.ipComplete

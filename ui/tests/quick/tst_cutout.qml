@@ -30,6 +30,76 @@ WindowTestCase {
         return f_callsOf("uiprocScene.setDskPara")
     }
 
+    // The Tisk panel's page: the knob focus runs over green, blue, the three
+    // rows and Reset, clamped at both ends.
+    function f_tiskPage() {
+        f_window()
+        window.gIsTisk = true
+        window.layerList = [0, 0, 0, 1, 2, 0]
+        window.f_loadMenu("qrc:/MenuForm.qml")
+        window.f_loadMenu("qrc:/MenuForm_Cutout.qml")
+        page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_Cutout")
+        f_clearCalls()
+    }
+
+    function test_tisk_knob_push_data() {
+        return [
+            {"tag": "green under the focus", "steps": 0, "text": "1-2-0-0-1232-0-560-0-200-0"},
+            {"tag": "blue one step on", "steps": 1, "text": "1-3-0-0-1984-0-1600-0-200-0"},
+            {"tag": "left of the first stays there", "steps": -3, "text": "1-2-0-0-1232-0-560-0-200-0"},
+            {"tag": "Reset, clamped at the end", "steps": 9, "text": "0-0-0-0-1232-0-560-0-200-0"}
+        ]
+    }
+
+    function test_tisk_knob_push(d) {
+        f_tiskPage()
+        for (var i = 0; i < Math.abs(d.steps); ++i) {
+            if (d.steps > 0)
+                page.f_knobMenuRightClicked(1)
+            else
+                page.f_knobMenuLeftClicked(1)
+        }
+        page.f_btnEnter_Tisk_Clicked(1)
+        compare(f_sent(), [], "nothing on the push itself")
+        page.f_btnEnter_Tisk_Clicked(2)
+        compare(f_sent(), ["uiprocScene.setDskPara(\"" + d.text + "\")"])
+    }
+
+    // A row in slider mode follows the knob (steps above 3 count ten times)
+    // and sends 300 ms after the last step; a second push frees the knob.
+    function test_tisk_slider_mode() {
+        f_tiskPage()
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(Qt.colorEqual(findChild(page, "cutoutRow0").color, "#FF845ACB"))
+        page.f_knobMenuRightClicked(2)
+        page.f_knobMenuRightClicked(5)
+        compare(page.configEdit1, 1232 + 2 + 50)
+        compare(f_sent(), [], "not while the knob turns")
+        tryVerify(function () { return f_sent().length > 0 }, 5000)
+        wait(400)
+        compare(f_sent(), ["uiprocScene.setDskPara(\"0-0-0-0-1284-0-560-0-200-0\")"])
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(!Qt.colorEqual(findChild(page, "cutoutRow0").color, "#FF845ACB"))
+        page.f_knobMenuRightClicked(1)
+        compare(page.currentPageIndex, 3)
+        compare(page.configEdit1, 1284)
+    }
+
+    // Min turned above Max is not sent.
+    function test_tisk_knob_crossing_is_not_sent() {
+        f_tiskPage()
+        for (var i = 0; i < 3; ++i)
+            page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        page.f_knobMenuRightClicked(100)
+        compare(page.configEdit2, 1560)
+        wait(800)
+        compare(f_sent(), [])
+    }
+
     function test_opening_asks_for_the_key() {
         f_window()
         window.f_loadMenu("qrc:/MenuForm_Cutout.qml")

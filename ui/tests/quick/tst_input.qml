@@ -64,6 +64,87 @@ WindowTestCase {
         compare(f_callsOf("uiprocInput.setInPropetyInfo"), ["uiprocInput.setInPropetyInfo(0, 10, 20, 30, 40, 51, 60)"])
     }
 
+    // A touch on a value opens the number pad; a digit past the row's maximum
+    // is refused; Close sends the six values once.
+    function test_number_pad_data() {
+        return [{"tag": "brightness", "row": 0, "digits": "1000", "shown": "100",
+                 "sent": "uiprocInput.setInPropetyInfo(0, 100, 20, 30, 40, 50, 60)"},
+                {"tag": "blue", "row": 5, "digits": "2555", "shown": "255",
+                 "sent": "uiprocInput.setInPropetyInfo(0, 10, 20, 30, 40, 50, 255)"},
+                {"tag": "green emptied", "row": 4, "digits": "", "shown": "50",
+                 "sent": "uiprocInput.setInPropetyInfo(0, 10, 20, 30, 40, 50, 60)"}]
+    }
+
+    function test_number_pad(d) {
+        f_open("qrc:/MenuForm_Input_Property.qml")
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigInputProperty", [0, f_property()]))
+        f_clearCalls()
+        var value = findChild(page, "value" + d.row)
+        mouseClick(value, value.width / 2, value.height / 2)
+        var pad = window.loaderMaskHint.item
+        verify(pad && pad.objectName === "numberPad", "the number pad opens")
+        for (var i = 0; i < d.digits.length; ++i) {
+            var key = findChild(pad, "key_" + d.digits[i])
+            mouseClick(key, key.width / 2, key.height / 2)
+        }
+        compare(value.text, d.shown)
+        compare(f_callsOf("uiprocInput.setInPropetyInfo"), [])
+        var close = findChild(pad, "saveButton")
+        mouseClick(close, close.width / 2, close.height / 2)
+        compare(window.loaderMaskHint.item, null)
+        compare(f_callsOf("uiprocInput.setInPropetyInfo"), [d.sent])
+    }
+
+    // The Tisk panel: the knob push on each focus position, the knob clamped.
+    function test_tisk_knob_push_data() {
+        return [
+            {"tag": "Input opens the chooser", "steps": 0, "calls": [], "chooser": true},
+            {"tag": "Switch flips", "steps": 1, "calls": [/^uiprocInput\.setInPropetyInfo\(0, \{colorOnOff: 0\}\)$/]},
+            {"tag": "Reset, clamped at the end", "steps": 20,
+             "calls": [/^uiprocInput\.setInPropetyInfo\(0, 50, 50, 50, 128, 128, 128\)$/]}
+        ]
+    }
+
+    function test_tisk_knob_push(d) {
+        f_open("qrc:/MenuForm_Input_Property.qml")
+        window.gIsTisk = true
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigInputProperty", [0, f_property()]))
+        f_clearCalls()
+        for (var i = 0; i < d.steps; ++i)
+            page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        var calls = f_callsOf("uiprocInput.setInPropetyInfo")
+        compare(calls.length, d.calls.length, calls)
+        for (var c = 0; c < calls.length; ++c)
+            verify(d.calls[c].test(calls[c]), calls[c])
+        compare(window.cmbListView.visible, d.chooser === true)
+    }
+
+    // A row in slider mode follows the knob and sends 300 ms after the last
+    // step; a second push frees the knob again.
+    function test_tisk_slider_mode() {
+        f_open("qrc:/MenuForm_Input_Property.qml")
+        window.gIsTisk = true
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigInputProperty", [0, f_property()]))
+        f_clearCalls()
+        for (var i = 0; i < 3; ++i)
+            page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(Qt.colorEqual(findChild(page, "propertyRow1").color, "#FF845ACB"))
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(4)
+        page.f_knobMenuLeftClicked(2)
+        compare(page.values[1], 20 + 1 + 40 - 2)
+        compare(f_callsOf("uiprocInput.setInPropetyInfo"), [], "not while the knob turns")
+        tryVerify(function () { return f_callsOf("uiprocInput.setInPropetyInfo").length > 0 }, 5000)
+        wait(400)
+        compare(f_callsOf("uiprocInput.setInPropetyInfo"), ["uiprocInput.setInPropetyInfo(0, 10, 59, 30, 40, 50, 60)"])
+        page.f_btnEnter_Tisk_Clicked(2)
+        page.f_knobMenuRightClicked(1)
+        compare(page.currentPageIndex, 4)
+        compare(page.values[1], 59)
+    }
+
     function test_switch_sends_the_object() {
         f_open("qrc:/MenuForm_Input_Property.qml")
         var sw = findChild(page, "colorSwitch")
@@ -73,6 +154,8 @@ WindowTestCase {
         verify(sent[0].indexOf("uiprocInput.setInPropetyInfo(0, {") === 0 && sent[0].indexOf("colorOnOff") > 0
                && sent[0].indexOf("1}") > 0, sent[0])
         compare(page.colorOn, true)
+        // The switch's record goes out: the input's settings block.
+        compare(f_records().filter(function (r) { return r[0] === 0xF0 && r[1] === 0x09 }).length, 1)
     }
 
     function test_input5_choices_data() {

@@ -45,6 +45,93 @@ WindowTestCase {
         verify(calls.indexOf("uiprocScene.getLayerParam(4)") >= 0, calls)
         verify(calls.indexOf("uiprocOutput.getOutputFormat()") >= 0, calls)
         verify(calls.indexOf("uiprocInput.getInputFormat(2)") >= 0, calls)
+        verify(calls.indexOf("uiprocInput.getInputCardInfo()") >= 0, calls)
+    }
+
+    // The logo's page takes its window from the window's record: no question.
+    function test_logo_page_asks_nothing() {
+        f_window()
+        window.layerList = [0, 0, 2, 1, 1, 0]
+        window.f_loadMenu("qrc:/MenuForm_PIP_Setting.qml")
+        compare(window.loaderMenu.item.objectName, "MenuForm_PIP_Setting")
+        var asked = f_calls().filter(function (c) {
+            return /getInputCardInfo|getLayerParam|getOutputFormat|getInputFormat/.test(c)
+        })
+        compare(asked, [])
+    }
+
+    // Touches the value of a row, then the pad's keys of `digits`.
+    function f_padType(field, digits) {
+        var value = findChild(page, field)
+        mouseClick(value, value.width / 2, value.height / 2)
+        var pad = window.loaderMaskHint.item
+        verify(pad && pad.objectName === "numberPad", "the number pad opens")
+        for (var i = 0; i < digits.length; ++i) {
+            var key = findChild(pad, "key_" + digits[i])
+            mouseClick(key, key.width / 2, key.height / 2)
+        }
+    }
+
+    function f_padClose() {
+        var close = findChild(window.loaderMaskHint.item, "saveButton")
+        mouseClick(close, close.width / 2, close.height / 2)
+        compare(window.loaderMaskHint.item, null)
+    }
+
+    // The pad has Close but no Save or Add; a digit that would pass the row's
+    // maximum is refused; a read-only row opens no pad.
+    function test_number_pad() {
+        f_page(0)
+        f_report({"scaleX": 100, "scaleY": 50, "scaleW": 640, "scaleH": 360})
+        f_clearCalls()
+        f_padType("value2", "99999")
+        var pad = window.loaderMaskHint.item
+        verify(!findChild(pad, "addButton").visible)
+        compare(findChild(pad, "saveButton").butText, "Close")
+        compare(findChild(page, "value2").text, "999")
+        compare(f_callsOf("uiprocScene.setLayerParam"), [], "nothing goes out while typing")
+        f_padClose()
+        compare(page.scale[2], 999)
+        var sent = f_callsOf("uiprocScene.setLayerParam")
+        compare(sent.length, 1)
+        verify(sent[0].indexOf("scaleX: 999") > 0, sent[0])
+        compare(findChild(page, "value2").text, "999")
+        var zoom = findChild(page, "value4")
+        mouseClick(zoom, zoom.width / 2, zoom.height / 2)
+        compare(window.loaderMaskHint.item, null)
+    }
+
+    // Tisk: the knob moves the focus (clamped) until a push puts the row in
+    // slider mode; a push on the last row resets; a push while the knob's
+    // value waits sends it at once.
+    function test_tisk_knob_focus_and_slider_mode() {
+        f_page(0)
+        window.gIsTisk = true
+        f_report({"scaleX": 100, "scaleY": 50, "scaleW": 640, "scaleH": 360})
+        f_clearCalls()
+        page.f_knobMenuLeftClicked(1)
+        compare(page.selectedRow, 0)
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        compare(page.selectedRow, 2)
+        compare(page.scale, [640, 360, 100, 50, 360], "the focus moves, no value")
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(Qt.colorEqual(findChild(page, "settingRow2").color, "#FF845ACB"))
+        page.f_knobMenuRightClicked(2)
+        page.f_knobMenuRightClicked(4)
+        compare(page.scale[2], 142)
+        page.f_btnEnter_Tisk_Clicked(2)
+        var sent = f_callsOf("uiprocScene.setLayerParam")
+        compare(sent.length, 1)
+        verify(sent[0].indexOf("scaleX: 142") > 0, sent[0])
+        wait(500)
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 1, "sent once")
+        for (var i = 0; i < 10; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.selectedRow, 5)
+        page.f_btnEnter_Tisk_Clicked(2)
+        compare(page.scale, [1920, 1080, 0, 0, 1080])
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 2)
     }
 
     function test_report_fills_the_rows() {
@@ -55,7 +142,8 @@ WindowTestCase {
     }
 
     function test_crop_width_stays_inside_the_source_data() {
-        return [{"tag": "drag"}, {"tag": "arrows"}, {"tag": "zoom"}, {"tag": "typed"}, {"tag": "knob"}]
+        return [{"tag": "drag"}, {"tag": "arrows"}, {"tag": "zoom"}, {"tag": "typed"}, {"tag": "number pad"},
+                {"tag": "knob"}]
     }
 
     // H Pos 400 of a 1920 wide source: Width never passes 1520 nor goes below 10.
@@ -85,8 +173,12 @@ WindowTestCase {
             field.text = "1900"
             field.focus = false
             window.contentItem.forceActiveFocus()
+        } else if (d.tag === "number pad") {
+            f_padType("value0", "1900")
+            f_padClose()
         } else {
             window.gIsTisk = true
+            page.f_btnEnter_Tisk_Clicked(2)  // slider mode on the focused Width row
             page.f_knobMenuRightClicked(9)
             tryVerify(function () { return f_callsOf("uiprocScene.setLayerParam").length > 0 }, 10000)
         }
