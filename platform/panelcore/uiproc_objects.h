@@ -576,8 +576,24 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void saveScene(int index);
   Q_INVOKABLE void setSceneControlOnOff(bool on);
   Q_INVOKABLE void setSceneControlTime(int seconds);
+  // Video follows audio (objects_vfa.cpp). The reads are answered by
+  // updateVFABaseInfo, and by one updateVFAItemInfo per rule for the rules'
+  // read. A set carries only the fields that change ({vfaOnoff, stableTime,
+  // maintainTime in ms, silenceView, silenceViewEnable, commonView,
+  // commonViewEnable}) or all nine rules ({itemInfo: [...]}); a value out of
+  // range refuses the whole set (false, nothing sent).
+  Q_INVOKABLE void getVFASceneInfo();
+  Q_INVOKABLE void getVFASceneBaseInfoFromMd();
+  Q_INVOKABLE void getVFASceneItemInfoFromMd();
+  Q_INVOKABLE bool setVFASceneBaseInfo(const QVariant& info);
+  Q_INVOKABLE bool setVFASceneItemInfo(const QVariant& info);
 
  signals:
+  // Video follows audio: the base settings, one rule, and the view the
+  // switcher took by itself.
+  void updateVFABaseInfo(const QVariant& info);
+  void updateVFAItemInfo(const QVariant& info);
+  void updatePTZViewForVFA(int nPGMIndex);
   // Scene answers (reply_routes_scene.cpp).
   void updateSceneIndex(int index);
   void updateSetSceneFinish(int index);
