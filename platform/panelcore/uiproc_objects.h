@@ -202,6 +202,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void clearSceneImage(int index);
   // The camera the joystick drives (1-5) and the cameras' addresses.
   Q_INVOKABLE void setPTZConfig(int camera, const QVariant& addresses);
+  // Programme protection: cameras live on the programme do not follow a view
+  // load in T-bar mode (objects_ptz.cpp); kept with the settings.
+  Q_INVOKABLE bool getPGMPTZProtect();
+  Q_INVOKABLE void setPGMPTZProtect(int on);
   Q_INVOKABLE void setWaitTime(int seconds);
   // Output screens (objects_output.cpp).
   // Whether `server` ("host:port") takes a TCP connection within 3 s: answered by sigNetStatus.
@@ -492,6 +496,11 @@ class CUiprocCommunication : public UiprocObject {
   // after a store the cameras' tally states (one per camera) are sent again.
   Q_INVOKABLE void setCameraView(int preset, const QString& ip);
   Q_INVOKABLE void setCameraViewTally(const QVariant& tallies, int preset);
+  // Presets recalled and cleared, focus (objects_ptz.cpp); like the moves,
+  // nothing goes out for an empty address.
+  Q_INVOKABLE void takeCameraView(int preset, const QString& ip);
+  Q_INVOKABLE void clearCameraView(int preset, const QString& ip);
+  Q_INVOKABLE void setCameraFocus(int a, int action, int speed, const QString& ip);
 
  private:
   int cameraPort(const QString& ip) const;

@@ -1340,4 +1340,11 @@
         <translation>确定</translation>
     </message>
 </context>
+<context>
+    <name>MenuForm_Setting_PTZ</name>
+    <message>
+        <source>PGM PTZ Protect</source>
+        <translation>PGM云台保护</translation>
+    </message>
+</context>
 </TS>
