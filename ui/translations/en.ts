@@ -410,15 +410,4 @@
         <translation>No USB Drive found, or drive is full!</translation>
     </message>
 </context>
-<context>
-    <name>FlatVFAItem</name>
-    <message>
-        <source>NO</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>YES</source>
-        <translation>Confirm</translation>
-    </message>
-</context>
 </TS>
