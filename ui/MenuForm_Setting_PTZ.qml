@@ -33,7 +33,7 @@ FlatMenuForm {
             x: 600
             y: 30
             checked: form.protect
-            onClicked: form.f_set(checked)
+            onClicked: form.f_set(!form.protect)
         }
     }
 }

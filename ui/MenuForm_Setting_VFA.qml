@@ -122,7 +122,7 @@ FlatMenuForm {
                 x: 600
                 y: 30
                 checked: form.vfaOn
-                onClicked: form.f_switch(checked)
+                onClicked: form.f_switch(!form.vfaOn)
             }
         }
         Repeater {

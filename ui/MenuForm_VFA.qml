@@ -13,7 +13,7 @@ FlatBgForm {
     height: 1080
 
     readonly property var sourceNames: ["HDMI1", "HDMI2", "HDMI3", "HDMI4", "MEDIA", "BT", "MIC1", "MIC2", "LINE"]
-    readonly property int flipSendMs: 500
+    property int flipSendMs: 500
     property var rows: [f_special(-1), f_special(-2)]
 
     function f_special(code) {

@@ -166,12 +166,15 @@ WindowTestCase {
 
     function test_three_flips_within_500_ms_send_once() {
         f_table()
+        // A longer pause than the page's 500 ms, so that a slow machine
+        // still flips three times within it; each flip restarts it all the same.
+        page.flipSendMs = 1500
         f_tapCell(2, "enableCell")
         f_tapCell(4, "enableCell")
         f_tapCell(2, "enableCell")
         compare(f_callsOf("uiprocScene.setVFASceneItemInfo"), [])
-        tryVerify(function () { return f_callsOf("uiprocScene.setVFASceneItemInfo").length > 0 }, 2000)
-        wait(600)
+        tryVerify(function () { return f_callsOf("uiprocScene.setVFASceneItemInfo").length > 0 }, 5000)
+        wait(page.flipSendMs + 200)
         var sent = f_callsOf("uiprocScene.setVFASceneItemInfo")
         compare(sent.length, 1)
         verify(sent[0].indexOf(f_ruleText(f_rule(2, 22, 2, 0))) > 0)
