@@ -92,9 +92,11 @@ void routeReply(const model_Protocoldata& reply) {
   routePageReply(reply);
   routeSceneReply(reply);
   routeAudioReply(reply);
+  routeVfaReply(reply);
 }
 
-void routeNotification(int command, int subCommand, int d0, int d1, int) {
+void routeNotification(int command, int subCommand, int d0, int d1, int d2) {
+  routeVfaNotification(command, subCommand, d0, d1, d2);
   if (command == 0x74 && subCommand == 1) outputFormat(d1, false);  // the output format was set
   if (command == 0x76 && subCommand == 0x22) outputLayer(d0, d1);   // another client routed an output
 }

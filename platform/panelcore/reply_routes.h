@@ -16,6 +16,12 @@ void routePageReply(const model_Protocoldata& reply);
 bool routeMediaReply(const model_Protocoldata& reply);
 // Scene and scene loop answers (reply_routes_scene.cpp).
 void routeSceneReply(const model_Protocoldata& reply);
+// The video-follows-audio block and the switcher's notice of a view it took
+// by itself (reply_routes_vfa.cpp, objects_vfa.cpp).
+void routeVfaReply(const model_Protocoldata& reply);
+void routeVfaNotification(int command, int subCommand, int d0, int d1, int d2);
+void vfaBlockArrived(const QByteArray& block);
+void resetVfaForTests();
 // The mixer's answers and level readings (reply_routes_audio.cpp).
 void routeAudioReply(const model_Protocoldata& reply);
 // The 22 meter readings (0 loud .. 60 silent) of a level block in the mixer's order; empty when short.

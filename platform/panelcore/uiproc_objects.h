@@ -202,6 +202,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void clearSceneImage(int index);
   // The camera the joystick drives (1-5) and the cameras' addresses.
   Q_INVOKABLE void setPTZConfig(int camera, const QVariant& addresses);
+  // Programme protection: cameras live on the programme do not follow a view
+  // load in T-bar mode (objects_ptz.cpp); kept with the settings.
+  Q_INVOKABLE bool getPGMPTZProtect();
+  Q_INVOKABLE void setPGMPTZProtect(int on);
   Q_INVOKABLE void setWaitTime(int seconds);
   // Output screens (objects_output.cpp).
   // Whether `server` ("host:port") takes a TCP connection within 3 s: answered by sigNetStatus.
@@ -500,6 +504,11 @@ class CUiprocCommunication : public UiprocObject {
   // after a store the cameras' tally states (one per camera) are sent again.
   Q_INVOKABLE void setCameraView(int preset, const QString& ip);
   Q_INVOKABLE void setCameraViewTally(const QVariant& tallies, int preset);
+  // Presets recalled and cleared, focus (objects_ptz.cpp); like the moves,
+  // nothing goes out for an empty address.
+  Q_INVOKABLE void takeCameraView(int preset, const QString& ip);
+  Q_INVOKABLE void clearCameraView(int preset, const QString& ip);
+  Q_INVOKABLE void setCameraFocus(int a, int action, int speed, const QString& ip);
 
  private:
   int cameraPort(const QString& ip) const;
@@ -589,8 +598,24 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void saveScene(int index);
   Q_INVOKABLE void setSceneControlOnOff(bool on);
   Q_INVOKABLE void setSceneControlTime(int seconds);
+  // Video follows audio (objects_vfa.cpp). The reads are answered by
+  // updateVFABaseInfo, and by one updateVFAItemInfo per rule for the rules'
+  // read. A set carries only the fields that change ({vfaOnoff, stableTime,
+  // maintainTime in ms, silenceView, silenceViewEnable, commonView,
+  // commonViewEnable}) or all nine rules ({itemInfo: [...]}); a value out of
+  // range refuses the whole set (false, nothing sent).
+  Q_INVOKABLE void getVFASceneInfo();
+  Q_INVOKABLE void getVFASceneBaseInfoFromMd();
+  Q_INVOKABLE void getVFASceneItemInfoFromMd();
+  Q_INVOKABLE bool setVFASceneBaseInfo(const QVariant& info);
+  Q_INVOKABLE bool setVFASceneItemInfo(const QVariant& info);
 
  signals:
+  // Video follows audio: the base settings, one rule, and the view the
+  // switcher took by itself.
+  void updateVFABaseInfo(const QVariant& info);
+  void updateVFAItemInfo(const QVariant& info);
+  void updatePTZViewForVFA(int nPGMIndex);
   // Scene answers (reply_routes_scene.cpp).
   void updateSceneIndex(int index);
   void updateSetSceneFinish(int index);

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import vesk_desktop 1.0
 import "qrc:/Public/SceneLib.js" as SceneLib
 
 // The window's scene handling that outlives the pages. The scene loop takes
@@ -79,6 +80,50 @@ Item {
     }
 
     // One loop step: the next stored view after the one taken last.
+    // A view the device took by video follows audio: its cameras move when
+    // the layer sources of the load come in.
+    Connections {
+        target: kvuiproc.uiprocScene
+        function onUpdatePTZViewForVFA(nPGMIndex) {
+            pgmCurIndex = nPGMIndex
+            isLoadSceneing = true
+            isFirstReadLayer = true
+            kvuiproc.uiprocSwitch.getPIPmodel()
+        }
+    }
+
+    // The layer sources after a load the window marked: the cameras of the
+    // view go to its presets.
+    Connections {
+        target: kvuiproc.uiprocSwitch
+        function onUpdatePstOrPgmPort(pstA, pstB, pgmA, pgmB, currentPst, currentPgm, isPgmAOpen, isPgmBOpen,
+                                      isPstPIP, isPgmPIP) {
+            if (isLoadSceneing)
+                loop.f_moveCameras(pstA, pstB, pgmA, pgmB, isPgmAOpen, isPgmBOpen)
+        }
+    }
+
+    function f_moveCameras(pstA, pstB, pgmA, pgmB, isPgmAOpen, isPgmBOpen) {
+        // The mark goes once every handler of this report has run, so that
+        // the home page's handlers still see the changes as the load's.
+        Qt.callLater(function () {
+            isEdited = false
+            isLoadSceneing = false
+        })
+        var K = UiprocEnum
+        var moves = SceneLib.cameraMoves({
+            "count": ptzIpList.length, "protect": kvuiproc.uiprocSys.getPGMPTZProtect(),
+            "direct": realEffectMode === 0, "pstA": pstA, "pstB": pstB, "pgmA": pgmA, "pgmB": pgmB,
+            "pgmAOpen": isPgmAOpen, "pgmBOpen": isPgmBOpen, "layerAOn": layerList[K.E_LAYER_LAYERA] !== 0,
+            "layerBOn": layerList[K.E_LAYER_LAYERB] !== 0, "vfaView": pgmCurIndex, "loadView": loadViewIndex,
+            "offset": ptzSceneOffset})
+        for (var i = 0; i < moves.length; ++i) {
+            kvuiproc.uiprocCommu.setCameraIndex(moves[i].camera)
+            kvuiproc.uiprocCommu.takeCameraView(moves[i].preset, ptzIpList[moves[i].camera])
+        }
+        pgmCurIndex = -1
+    }
+
     function f_step() {
         var view = SceneLib.nextLoopView(loadViewIndex, function (v) {
             return kvuiproc.uiprocSys.getSceneImage(v) !== ""

@@ -15,7 +15,7 @@ Item {
     readonly property var fullScreenPages: ["qrc:/MenuForm_PTZ.qml", "qrc:/KeyColorForm_Setting.qml",
         "qrc:/MenuForm_Audio.qml", "qrc:/MenuForm_Analog_Audio.qml", "qrc:/Audio/AudioAdvance.qml",
         "qrc:/Audio/AudioNoiseReduction.qml", "qrc:/Audio/AudioEcho.qml", "qrc:/Audio/AudioEqualizer.qml",
-        "qrc:/Audio/AudioReverb.qml", "qrc:/Audio/AudioVoiceChange.qml"]
+        "qrc:/Audio/AudioReverb.qml", "qrc:/Audio/AudioVoiceChange.qml", "qrc:/MenuForm_VFA.qml"]
     // Picture pace of the feeds by page (microseconds between pictures).
     readonly property int speedHome: 200000
     readonly property int speedPage: 600000

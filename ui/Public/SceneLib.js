@@ -39,3 +39,24 @@ function nextLoopView(last, isStored) {
     }
     return -1
 }
+
+// The cameras a view load moves, as {camera, preset} in camera order. A
+// camera moves when it is the preset source of a layer that is on, or, for a
+// view the device took by video follows audio (vfaView >= 0), a programme
+// source. With protection on in T-bar mode a camera live on the programme
+// (the programme source of a layer on air) stays where it is.
+// s: {count, protect, direct, pstA, pstB, pgmA, pgmB, pgmAOpen, pgmBOpen,
+//     layerAOn, layerBOn, vfaView, loadView, offset}
+function cameraMoves(s) {
+    var free = !s.protect || s.direct
+    var moves = []
+    for (var i = 0; i < s.count; ++i) {
+        var allowA = free || i !== s.pgmA || !s.pgmAOpen
+        var allowB = free || i !== s.pgmB || !s.pgmBOpen
+        var wanted = (i === s.pstA && s.layerAOn) || (i === s.pstB && s.layerBOn)
+                     || (s.vfaView >= 0 && (i === s.pgmA || i === s.pgmB))
+        if (allowA && allowB && wanted)
+            moves.push({"camera": i, "preset": (s.vfaView >= 0 ? s.vfaView : s.loadView) + s.offset})
+    }
+    return moves
+}

@@ -441,6 +441,21 @@ const std::vector<Picture> kPictures = {
        p.setBrush(kGreen);
        p.drawEllipse(r.center(), 8, 8);
      }},
+    // A rule's switch in the video-follows-audio table: a checked and an empty box.
+    {"control/list_item_sel.png", 40, 40,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(Qt::NoPen);
+       p.setBrush(kGreen);
+       p.drawRoundedRect(r.adjusted(4, 4, -4, -4), 6, 6);
+       p.setPen(pen(kWhite, 4));
+       p.drawPolyline(QPolygonF({QPointF(r.left() + 11, r.center().y()), QPointF(r.left() + 17, r.bottom() - 12),
+                                 QPointF(r.right() - 10, r.top() + 12)}));
+     }},
+    {"control/list_item_normal.png", 40, 40,
+     [](QPainter& p, const QRectF& r) {
+       p.setPen(pen(kWhite, 3));
+       p.drawRoundedRect(r.adjusted(5, 5, -5, -5), 6, 6);
+     }},
     // The take (a triangle) and save (a disk) buttons of the scene save page.
     {"ptz_view_take.png", 64, 64,
      [](QPainter& p, const QRectF& r) {

@@ -1302,4 +1302,80 @@
         <translation>保存成功</translation>
     </message>
 </context>
+<context>
+    <name>MenuForm_Setting_VFA</name>
+    <message>
+        <source>VFA(Video Follow Audio)</source>
+        <translation>视频跟随音频</translation>
+    </message>
+    <message>
+        <source>Min Detection Time(sec)</source>
+        <translation>最短检测时间(秒)</translation>
+    </message>
+    <message>
+        <source>Min Live/pgm Time(sec)</source>
+        <translation>最短直播/节目时间(秒)</translation>
+    </message>
+    <message>
+        <source>Advanced Settings</source>
+        <translation>高级设置</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_VFA</name>
+    <message>
+        <source>Advanced Settings</source>
+        <translation>高级设置</translation>
+    </message>
+    <message>
+        <source>Audio Source</source>
+        <translation>音频源</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>Action to Take</source>
+        <translation>执行动作</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>启用</translation>
+    </message>
+</context>
+<context>
+    <name>FlatVFAItem</name>
+    <message>
+        <source>Parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>Audio Source</source>
+        <translation>音频源</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>Action to Take</source>
+        <translation>执行动作</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_PTZ</name>
+    <message>
+        <source>PGM PTZ Protect</source>
+        <translation>PGM云台保护</translation>
+    </message>
+</context>
 </TS>

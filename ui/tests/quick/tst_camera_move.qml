@@ -1,0 +1,111 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// Cameras follow a view load to the view's presets: the preset sources of the
+// layers that are on, the programme sources for a view taken by video follows
+// audio, never a camera live on the programme while protection holds in
+// T-bar mode; and the protection page keeps the operator's choice.
+WindowTestCase {
+    name: "CameraMove"
+
+    readonly property var cameras: ["127.0.0.2", "127.0.0.3", "127.0.0.4"]
+
+    function f_setUp(protect, mode, aOn, bOn) {
+        f_window({"CUiSystemSet_VESK_Desktop.getPGMPTZProtect": protect})
+        window.ptzIpList = cameras
+        window.realEffectMode = mode
+        var layers = window.layerList.slice()
+        layers[UiprocEnum.E_LAYER_LAYERA] = aOn ? 1 : 0
+        layers[UiprocEnum.E_LAYER_LAYERB] = bOn ? 1 : 0
+        window.layerList = layers
+    }
+
+    // The device's layer report: preset and programme sources, programme states.
+    function f_report(pstA, pstB, pgmA, pgmB, aOpen, bOpen) {
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort",
+                                         [pstA, pstB, pgmA, pgmB, 0, 0, aOpen, bOpen, false, false]))
+    }
+
+    function f_moves() {
+        return f_calls().filter(function (c) {
+            return c.indexOf("uiprocCommu.setCameraIndex(") === 0 || c.indexOf("uiprocCommu.takeCameraView(") === 0
+        })
+    }
+
+    // [[camera, preset], ...] as the calls they give.
+    function f_expected(list) {
+        var out = []
+        for (var i = 0; i < list.length; ++i)
+            out.push("uiprocCommu.setCameraIndex(" + list[i][0] + ")",
+                     "uiprocCommu.takeCameraView(" + list[i][1] + ", \"" + cameras[list[i][0]] + "\")")
+        return out
+    }
+
+    function test_view_load_data() {
+        // Camera 1 is layer A's programme source (A on air) and layer B's preset source.
+        return [
+            {"tag": "protection on, T-bar: the live camera stays", "protect": true, "mode": 1, "moves": [[0, 12]]},
+            {"tag": "protection on, direct: it moves", "protect": true, "mode": 0, "moves": [[0, 12], [1, 12]]},
+            {"tag": "protection off, T-bar: it moves", "protect": false, "mode": 1, "moves": [[0, 12], [1, 12]]}
+        ]
+    }
+
+    function test_view_load(d) {
+        f_setUp(d.protect, d.mode, true, true)
+        window.loadViewIndex = 2
+        window.isLoadSceneing = true
+        f_report(0, 1, 1, 2, true, false)
+        compare(f_moves(), f_expected(d.moves))
+        tryCompare(window, "isLoadSceneing", false)
+        // A report without a load moves nothing.
+        f_clearCalls()
+        f_report(0, 1, 1, 2, true, false)
+        compare(f_moves(), [])
+    }
+
+    function test_layer_that_is_off_moves_nothing() {
+        f_setUp(false, 1, false, true)
+        window.loadViewIndex = 6
+        window.isLoadSceneing = true
+        f_report(0, 2, 1, 1, true, false)
+        compare(f_moves(), f_expected([[2, 16]]))
+    }
+
+    function test_view_taken_by_vfa_moves_programme_cameras_then_loads_use_the_view_again() {
+        f_setUp(false, 1, true, false)
+        window.loadViewIndex = 1
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updatePTZViewForVFA", [4]))
+        compare(window.pgmCurIndex, 4)
+        verify(window.isLoadSceneing)
+        verify(f_calls().indexOf("uiprocSwitch.getPIPmodel()") >= 0)
+        f_clearCalls()
+        f_report(1, 0, 0, 2, true, true)
+        compare(f_moves(), f_expected([[0, 14], [1, 14], [2, 14]]))
+        compare(window.pgmCurIndex, -1)
+        tryCompare(window, "isLoadSceneing", false)
+        f_clearCalls()
+        window.isLoadSceneing = true
+        f_report(1, 0, 0, 2, true, true)
+        compare(f_moves(), f_expected([[1, 11]]))
+    }
+
+    function test_protection_page_keeps_the_choice() {
+        f_window()
+        window.f_loadMenu("qrc:/MenuForm.qml")
+        window.f_loadMenu("qrc:/MenuForm_Setting_PTZ.qml")
+        var page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_Setting_PTZ")
+        var sw = findChild(page, "protectSwitch")
+        verify(!sw.checked)
+        f_clearCalls()
+        mouseClick(sw)
+        compare(f_callsOf("uiprocSys.setPGMPTZProtect"), ["uiprocSys.setPGMPTZProtect(1)"])
+        verify(window.kvuiproc.uiprocSys.getPGMPTZProtect())
+        wait(Qt.styleHints.mouseDoubleClickInterval + 50)  // a second touch, not a double click
+        mouseClick(sw)
+        compare(f_callsOf("uiprocSys.setPGMPTZProtect"),
+                ["uiprocSys.setPGMPTZProtect(1)", "uiprocSys.setPGMPTZProtect(0)"])
+        verify(!window.kvuiproc.uiprocSys.getPGMPTZProtect())
+    }
+}
