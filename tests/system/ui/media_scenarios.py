@@ -17,6 +17,9 @@ LAYER_KEY_1 = 1                  # the background layer's key
 GREEN = (0x00, 0xB5, 0x78)       # the chosen slot's border
 SLOT_2 = (1115 + 370 + 24, 40)   # top left of slot 2
 FIRST_FILE = (200, 330)
+REG_TAKE_STATUS = 17             # bit 1: bank A on the programme
+BKG_PAGES = (13, 15)             # the preset's background page by that bit
+REG_WIN_SIZE = 5                 # a layer page's window size
 
 
 def decoded(path):
@@ -65,6 +68,13 @@ def background_slot(args):
         styles = [f for f in copies(local, 1, 0x92) if f.sub == 0x50]
     check(styles, "controld answered the background style of slot 2")
     check(styles[0].data[0] == 0 and styles[0].data[1] == 2, "style of slot 2 on the preset side: %r" % styles[0])
+    # The preset's background page shows the picture at its own size: its
+    # window size register holds width << 16 | height (bank A on the
+    # programme moves the preset's background to the other page).
+    peer = Peer()
+    page = BKG_PAGES[peer.peek(REG_TAKE_STATUS) >> 1 & 1]
+    size = peer.peek(page << 8 | REG_WIN_SIZE)
+    check(size == width << 16 | height, "background window size 0x%08x for %dx%d" % (size, width, height))
 
 
 SCENARIOS = {"background_slot": background_slot}
