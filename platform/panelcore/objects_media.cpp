@@ -288,8 +288,10 @@ void UiprocDealSdk::searchNDIInput() {
         unsigned count = 0;
         QVariantList sources;
         // The engine's table is overwritten by the next search: copied here.
-        if (castkit_ndi_find_source(&list, &count, kNdiFindSeconds) > 0 && list) {
-          for (unsigned i = 0; i < count; ++i)
+        // The call answers 0 whatever it found; the count tells.
+        castkit_ndi_find_source(&list, &count, kNdiFindSeconds);
+        if (list) {
+          for (unsigned i = 0; i < count && i < unsigned(NDI_SOURCES_MAX); ++i)
             sources.append(QVariantMap{{"name", QString::fromUtf8(list[i].name)},
                                        {"address", QString::fromUtf8(list[i].address)},
                                        {"xres", list[i].width},
