@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 
 #include "castkit_api.h"
 #include "device_model.h"
@@ -46,6 +47,9 @@ const KindFolder* kindFolder(int kind) {
     if (k.kind == kind) return &k;
   return nullptr;
 }
+
+std::atomic<int> g_videoSeeks{0};
+std::atomic<int> g_lastVideoSeek{0};
 
 QString sourceKey(int kind, const char* field) { return QStringLiteral("player/%1/%2").arg(kind).arg(field); }
 
@@ -121,6 +125,15 @@ void storePlayerSource(int kind, int index, const QString& path) {
 QString playerSourcePath(int kind) { return stored(sourceKey(kind, "path"), QString()).toString(); }
 
 int playerSourceIndex(int kind) { return stored(sourceKey(kind, "index"), -1).toInt(); }
+
+void noteVideoSeek(int seconds) {
+  g_lastVideoSeek.store(seconds);
+  g_videoSeeks.fetch_add(1);
+}
+
+int videoSeekCount() { return g_videoSeeks.load(); }
+
+int lastVideoSeek() { return g_lastVideoSeek.load(); }
 
 int mediaDurationMs(const QString& path) {
   AVFormatContext* context = nullptr;

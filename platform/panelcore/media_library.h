@@ -30,6 +30,12 @@ void storePlayerSource(int kind, int index, const QString& path);
 QString playerSourcePath(int kind);
 int playerSourceIndex(int kind);
 
+// Video seeks asked of the engine: how many so far and the last target, so
+// that a position going back to 0 after a seek is not taken for a file's end.
+void noteVideoSeek(int seconds);
+int videoSeekCount();
+int lastVideoSeek();
+
 // Length of a media file in milliseconds (0 when it cannot be read).
 int mediaDurationMs(const QString& path);
 

@@ -104,6 +104,7 @@ void UiprocDealSdk::stopSignalVideoSourcePlay() {
 
 void UiprocDealSdk::setSignalVideoPlayPos(int seconds) {
   call("setSignalVideoPlayPos", {seconds});
+  panelcore::noteVideoSeek(seconds);
   runOnWorker(
       this, [seconds] { return castkit_set_pos_play_media_file(seconds); },
       [this](const QVariant&) { emit sigVideoPlayPosChangeFinish(); });
@@ -151,10 +152,14 @@ void UiprocVideoSet::startPlay(const QString& path, int durationMs) {
   poll_.stop();
   path_ = path;
   durationMs_ = durationMs;
+  lastPos_ = -1;
+  seeksSeen_ = panelcore::videoSeekCount();
   const QByteArray bytes = pathBytes(path);
   runOnWorker(
       this,
       [bytes] {
+        // The engine refuses a start until the last file, ended or not, is stopped.
+        castkit_stop_play_media_file();
         std::vector<char> copy(bytes.begin(), bytes.end());
         copy.push_back('\0');
         return castkit_start_play_media_file(copy.data());
@@ -165,23 +170,33 @@ void UiprocVideoSet::startPlay(const QString& path, int durationMs) {
       });
 }
 
-// The end of a file shows as its position reaching the length: the engine's
-// playing flag stays set at the end.
+// The engine's playing flag stays set at a file's end; its player is gone
+// then, so the position, which followed the file, reads 0 (or -1 while the
+// player closes). A seek's own target stands in for the position read just
+// after it, which may still be the old one.
 void UiprocVideoSet::poll() {
   const int pos = castkit_get_media_file_play_pos();
-  emit sigVideoPlayPos(pos);
+  emit sigVideoPlayPos(qMax(pos, 0));
+  const int seeks = panelcore::videoSeekCount();
+  const bool sought = seeks != seeksSeen_;
   const int lengthSeconds = durationMs_ / 1000;
-  if (lengthSeconds <= 0 || pos < lengthSeconds) return;
+  const bool ended = !sought && ((lastPos_ >= 1 && pos <= 0) || (lengthSeconds > 0 && pos >= lengthSeconds));
+  seeksSeen_ = seeks;
+  lastPos_ = sought ? panelcore::lastVideoSeek() : pos;
+  if (!ended) return;
   poll_.stop();
   const int loop = getPlayLoopType();
   QString next = path_;
   int index = panelcore::playerSourceIndex(UiprocEnum::E_SIGNAL_VIDEO1) - 1;
-  if (loop == E_LOOP_NO) {
-    emit sigPlayFinished();
-    return;
-  }
   if (loop == E_LOOP_ALL) index = nextFile(path_, UiprocEnum::E_METERIAL_VIDEO, &next);
-  if (index < 0) {
+  if (loop == E_LOOP_NO || index < 0) {
+    runOnWorker(
+        this,
+        [] {
+          castkit_stop_play_media_file();
+          return QVariant();
+        },
+        [](const QVariant&) {});
     emit sigPlayFinished();
     return;
   }
@@ -273,8 +288,10 @@ void UiprocDealSdk::searchNDIInput() {
         unsigned count = 0;
         QVariantList sources;
         // The engine's table is overwritten by the next search: copied here.
-        if (castkit_ndi_find_source(&list, &count, kNdiFindSeconds) > 0 && list) {
-          for (unsigned i = 0; i < count; ++i)
+        // The call answers 0 whatever it found; the count tells.
+        castkit_ndi_find_source(&list, &count, kNdiFindSeconds);
+        if (list) {
+          for (unsigned i = 0; i < count && i < unsigned(NDI_SOURCES_MAX); ++i)
             sources.append(QVariantMap{{"name", QString::fromUtf8(list[i].name)},
                                        {"address", QString::fromUtf8(list[i].address)},
                                        {"xres", list[i].width},

@@ -825,6 +825,8 @@ class UiprocVideoSet : public UiprocObject {
   int positionPollMs_ = 1000;
   QString path_;
   int durationMs_ = 0;
+  int lastPos_ = -1;   // the position at the last poll (the seek's target after a seek)
+  int seeksSeen_ = 0;  // the seek count at the last poll
 };
 
 // Stream URLs, stream time.

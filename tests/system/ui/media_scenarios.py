@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Media library scenarios of the operator program on the simulated device
-(started by ui_media_test.cpp): a USB disk that a fake `df` lists, with the
-pictures the test put on it. Usage: media_scenarios.py NAME --display :N
---control FIFO --sim-log LOG --ui-log LOG --root DEVICE_ROOT --picture PATH.
-Exits non-zero (with the reason) when something misbehaves."""
+(started by ui_media_test.cpp, one after the other on the same program): a
+USB disk that a fake `df` lists, with the picture and the video the test put
+on it, and an NDI sender in another process. Usage: media_scenarios.py NAME
+--display :N --control FIFO --sim-log LOG --ui-log LOG --root DEVICE_ROOT
+--picture PATH [--video PATH]. Exits non-zero (with the reason) when something
+misbehaves."""
 import argparse
 import os
 import subprocess
@@ -16,7 +18,20 @@ from kova_peer import Peer
 LAYER_KEY_1 = 1                  # the background layer's key
 GREEN = (0x00, 0xB5, 0x78)       # the chosen slot's border
 SLOT_2 = (1115 + 370 + 24, 40)   # top left of slot 2
+SLOT_8 = (SLOT_2[0], 40 + 3 * (200 + 24))  # top left of slot 8, which no scenario chooses
 FIRST_FILE = (200, 330)
+BACKGROUND = (0x1B, 0x1D, 0x1F)  # the library's own background
+PREVIOUS_PAGE = (65, 60)         # the browser title's left arrow
+SEARCH_NDI = (537, 595)          # "search NDI", in the middle of the NDI panel
+SEARCH_FILL = (380, 595)         # the button's fill, left of its text
+SEARCH_GREEN = (0x10, 0x62, 0x4A)
+NDI_ROW = (100, 185)             # inside the first source's row of the list
+ROW_GREY = (0x30, 0x34, 0x37)
+ICON_COLUMN = 54                 # the file rows' icons (and the lit folder button above them)
+FOLDER_GREEN = (0x0F, 0x6A, 0x4F)
+REG_TAKE_STATUS = 17             # bit 1: bank A on the programme
+BKG_PAGES = (13, 15)             # the preset's background page by that bit
+REG_WIN_SIZE = 5                 # a layer page's window size
 
 
 def decoded(path):
@@ -33,12 +48,7 @@ def save(screen, path):
 def background_slot(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     local = Peer(1002)
-    # A long press of the background's layer key opens the background library.
-    # Held until the page shows (the slots: white borders on its dark background).
-    boards.do("panel key %d 1 0" % LAYER_KEY_1)
-    screen.wait_for(lambda raw: near(screen.pixel(raw, SLOT_2[0] + 1, SLOT_2[1] + 100), (255, 255, 255), 40),
-                    "the background library with its slots", 20)
-    boards.do("panel key %d 2 0" % LAYER_KEY_1)
+    open_background_library(screen, boards)
     screen.touch(SLOT_2[0] + 185, SLOT_2[1] + 100)
     screen.wait_for(lambda raw: near(screen.pixel(raw, SLOT_2[0] + 5, SLOT_2[1] + 100), GREEN, 10),
                     "slot 2 chosen (green border)", 10)
@@ -65,9 +75,97 @@ def background_slot(args):
         styles = [f for f in copies(local, 1, 0x92) if f.sub == 0x50]
     check(styles, "controld answered the background style of slot 2")
     check(styles[0].data[0] == 0 and styles[0].data[1] == 2, "style of slot 2 on the preset side: %r" % styles[0])
+    # The preset's background page shows the picture at its own size: its
+    # window size register holds width << 16 | height (bank A on the
+    # programme moves the preset's background to the other page).
+    peer = Peer()
+    page = BKG_PAGES[peer.peek(REG_TAKE_STATUS) >> 1 & 1]
+    size = peer.peek(page << 8 | REG_WIN_SIZE)
+    check(size == width << 16 | height, "background window size 0x%08x for %dx%d" % (size, width, height))
 
 
-SCENARIOS = {"background_slot": background_slot}
+def open_background_library(screen, boards):
+    """A long press of the background's layer key opens the background
+    library; held until the page shows (the slots: white borders on its
+    dark background)."""
+    boards.do("panel key %d 1 0" % LAYER_KEY_1)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, SLOT_8[0] + 1, SLOT_8[1] + 100), (255, 255, 255), 40),
+                    "the background library with its slots", 20)
+    boards.do("panel key %d 2 0" % LAYER_KEY_1)
+    time.sleep(1.5)  # another library page with slots may still be there before it
+
+
+def ndi_search(args):
+    """From the background library the left arrow wraps to the NDI inputs;
+    "search NDI" lists the sender that runs in another process."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    open_background_library(screen, boards)
+    screen.touch(*PREVIOUS_PAGE)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *SEARCH_FILL), SEARCH_GREEN, 24), "the \"search NDI\" button", 20)
+    screen.touch(*SEARCH_NDI)
+    # Without a source the button comes back; with one, the list shows its row.
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *NDI_ROW), ROW_GREY, 6), "the sender's row in the list", 30)
+    raw = screen.grab()
+    check(not near(screen.pixel(raw, *SEARCH_FILL), SEARCH_GREEN, 24), "the search button is gone")
+
+
+def psnr(first, second):
+    """ffmpeg's PSNR of two pictures of one size (the average over the components)."""
+    out = subprocess.run(["ffmpeg", "-hide_banner", "-i", first, "-i", second, "-lavfi", "psnr", "-f", "null", "-"],
+                         capture_output=True, text=True).stderr
+    for line in out.splitlines():
+        if "PSNR" in line and "average:" in line:
+            value = line.split("average:")[1].split()[0]
+            return float("inf") if value == "inf" else float(value)
+    raise AssertionError("no PSNR from ffmpeg: " + out[-400:])
+
+
+def video_output(args):
+    """Two pages left of the NDI inputs is the video player: the disk's MP4,
+    touched in the list, shows on the HDMI output (the simulated card's
+    picture against ffmpeg's decode of the file)."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    open_background_library(screen, boards)
+    for _ in range(2):  # background -> NDI inputs -> video
+        before = screen.grab()
+        screen.touch(*PREVIOUS_PAGE)
+        screen.wait_for(lambda raw: raw != before, "the next library page", 20)
+        time.sleep(1)
+
+    def first_row(raw):
+        """The top of the first file's icon: below the lit "Material" button."""
+        y, seen_button = 130, False
+        while y < 900:
+            p = screen.pixel(raw, ICON_COLUMN, y)
+            if near(p, FOLDER_GREEN, 10):
+                seen_button = True
+            elif seen_button and not near(p, BACKGROUND, 10):
+                return y
+            y += 1
+        return None
+
+    raw = screen.wait_for(lambda raw: first_row(raw) is not None, "the disk's video in the list", 20)
+    screen.touch(600, first_row(raw) + 24)
+    png = os.path.join(args.root, "dev/dri/card0.png")
+    reference = os.path.join(args.root, "video_frame.png")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", args.video, "-frames:v", "1", reference], check=True)
+    # The file plays once the output's picture is the file's own (the clip is a still picture).
+    end, best = time.monotonic() + 30, 0
+    while time.monotonic() < end and best <= 30:
+        time.sleep(1)
+        if os.path.exists(png):
+            os.remove(png)
+        open(os.path.join(args.root, "dev/dri/card0.dump"), "w").close()
+        wait = time.monotonic() + 5
+        while not os.path.exists(png) and time.monotonic() < wait:
+            time.sleep(0.1)
+        if os.path.exists(png):
+            time.sleep(0.2)
+            best = max(best, psnr(png, reference))
+    check(best > 30, "the HDMI output shows the video: %.1f dB" % best)
+
+
+SCENARIOS = {"background_slot": background_slot, "ndi_search": ndi_search, "video_output": video_output}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
@@ -78,6 +176,7 @@ if __name__ == "__main__":
     parser.add_argument("--ui-log", required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--picture", required=True)
+    parser.add_argument("--video")
     args = parser.parse_args()
     try:
         SCENARIOS[args.name](args)

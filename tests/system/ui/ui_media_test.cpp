@@ -1,7 +1,8 @@
 // The media library of panelui on the simulated device: controld and the
 // simulated boards in a private network namespace, panelui on a virtual X
-// display, a USB disk that a fake `df` lists with a picture made by ffmpeg;
-// the scenario itself is media_scenarios.py.
+// display, a USB disk that a fake `df` lists with a picture and a video made
+// by ffmpeg, and an NDI sender in a process of its own; the scenarios
+// themselves are media_scenarios.py.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../ndi/peer_process.h"
 #include "device_root.h"
 #include "netns.h"
 #include "ui_processes.h"
@@ -23,18 +25,42 @@ namespace {
 
 using namespace ui_system;
 
-TEST(PanelUiMedia, BackgroundPictureFromTheUsbDiskIntoSlot2) {
+bool tool(const std::string& cmd) { return system(cmd.c_str()) == 0; }
+
+TEST(PanelUiMedia, BackgroundSlotNdiSearchAndVideoOnTheOutput) {
   TempDeviceRoot root;
-  root.writeFile("/usr/sddata/panelcore.ini", "[General]\nsdkInitTime=-11\n");
+  // A device that takes NDI inputs, so that the library has their page.
+  root.writeFile("/usr/sddata/panelcore.ini", "[General]\nsdkInitTime=-11\ndeviceForNDI=true\n");
   const std::string dir = root.root();
-  // The disk: a fake df lists it, the picture is ffmpeg's own.
+  // The disk: a fake df lists it, the picture and the video are ffmpeg's own.
   root.writeFile("/fake/bin/df", "#!/bin/sh\nexec cat \"$DEVICE_ROOT/fake/df.txt\"\n");
   chmod((dir + "/fake/bin/df").c_str(), 0755);
   root.writeFile("/fake/df.txt", "/dev/sdx1 30G 1.0G 29G 4% " + dir + "/media/udisk0\n");
+  root.writeFile("/dev/dri/card0", "");  // the simulated HDMI output's card
   const std::string picture = root.prepare("/media/udisk0/kova-quarn/background/bars.bmp");
-  ASSERT_EQ(
-      system(("ffmpeg -v error -y -f lavfi -i testsrc=size=480x270:rate=1 -frames:v 1 '" + picture + "'").c_str()), 0);
+  ASSERT_TRUE(tool("ffmpeg -v error -y -f lavfi -i testsrc=size=480x270:rate=1 -frames:v 1 '" + picture + "'"));
+  // A still picture with sound (the player's clock): every frame is the same.
+  const std::string video = root.prepare("/media/udisk0/kova-quarn/video/bars.mp4");
+  ASSERT_TRUE(
+      tool("ffmpeg -v error -y -f lavfi -i smptehdbars=size=1920x1080:rate=25 -f lavfi "
+           "-i sine=frequency=440:sample_rate=48000 -t 20 -c:v libx264 -preset ultrafast -g 25 "
+           "-pix_fmt yuv420p -c:a aac '" +
+           video + "'"));
+  // What the NDI sender sends: H.264 units and AAC frames.
+  const std::string h264 = dir + "/ndi.h264", aac = dir + "/ndi.aac";
+  ASSERT_TRUE(
+      tool("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=60 -t 1 -c:v libx264 -preset "
+           "ultrafast -bsf:v h264_mp4toannexb -f h264 '" +
+           h264 + "'"));
+  ASSERT_TRUE(
+      tool("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 -c:a aac -f adts '" + aac + "'"));
   const int status = run_in_private_netns([&] {
+    // The sender names itself after eth0's address.
+    ASSERT_TRUE(
+        tool("ip link add eth0 type veth peer name eth0p && ip addr add 192.168.1.20/24 dev eth0 && "
+             "ip link set eth0 up"));
+    SenderPeer sender(NDI_SENDER_PEER, {h264, aac, "60"});
+    ASSERT_FALSE(sender.waitReady(20000).empty()) << "the NDI sender runs";
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
     pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
     ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
@@ -48,16 +74,22 @@ TEST(PanelUiMedia, BackgroundPictureFromTheUsbDiskIntoSlot2) {
                       "ASAN_OPTIONS=detect_leaks=0", "PATH=" + path});
     ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
         << readFile(uiLog);
-    std::ostringstream cmd;
-    cmd << "cd " << PEER_DIR << " && python3 media_scenarios.py background_slot --display " << display << " --control "
-        << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog << " --root " << dir << " --picture '"
-        << picture << "'";
-    const int rc = WEXITSTATUS(system(cmd.str().c_str()));
+    // One scenario after the other on the same program.
+    for (const char* scenario : {"background_slot", "ndi_search", "video_output"}) {
+      std::ostringstream cmd;
+      cmd << "cd " << PEER_DIR << " && MEDIA_FAILED_PNG=" << dir << "/failed_" << scenario
+          << ".png python3 media_scenarios.py " << scenario << " --display " << display << " --control " << dir
+          << "/dev/boards.ctl --sim-log " << simLog << " --ui-log " << uiLog << " --root " << dir << " --picture '"
+          << picture << "' --video '" << video << "'";
+      const int rc = WEXITSTATUS(system(cmd.str().c_str()));
+      EXPECT_EQ(rc, 0) << scenario << "\npanelui:\n" << readFile(uiLog) << "\ncontrold:\n" << readFile(log);
+      if (rc != 0) break;
+    }
     stop(ui);
     stop(xvfb);
     stop(controld);
     stop(sim);
-    EXPECT_EQ(rc, 0) << "panelui:\n" << readFile(uiLog) << "\ncontrold:\n" << readFile(log);
+    EXPECT_EQ(sender.stop(), 0);
   });
   EXPECT_EQ(status, 0);
 }
