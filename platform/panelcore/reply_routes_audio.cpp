@@ -1,7 +1,10 @@
-// The switcher's 0x81 mixer answers and the level block (0xF1 sub 0x50) as
-// the signals of the attached audio objects.
+// The switcher's 0x81 mixer and analog-input answers, the level block (0xF1
+// sub 0x50) and the effect records (0xF1 sub 0x80) as the signals of the
+// attached audio objects.
 #include <QVariantList>
 
+#include "audio_effects.h"
+#include "device_model.h"
 #include "panelcore_link.h"
 #include "reply_routes.h"
 
@@ -47,6 +50,17 @@ void mixer(const model_Protocoldata& r) {
     case 0x2F:
       emitAudio("updateAudioDelayChannel", Q_ARG(int, channel), Q_ARG(int, r.param2));
       break;
+    case 0x30:
+      emitAudio("updateAnalogType", Q_ARG(int, channel), Q_ARG(int, r.param2));
+      emitAudio("updateAnalogTypeFin", Q_ARG(int, channel));
+      break;
+    case 0x31:
+      emitAudio("updateAnalogType", Q_ARG(int, channel), Q_ARG(int, r.param2));
+      break;
+    case 0x32:
+    case 0x33:
+      emitAudio("updateAnalogDb", Q_ARG(int, channel), Q_ARG(int, r.param2));
+      break;
     case 0x34:
     case 0x35:
       emitAudio("updateAudioBarType", Q_ARG(int, r.param2));
@@ -59,19 +73,26 @@ void mixer(const model_Protocoldata& r) {
 }  // namespace
 
 QVariantList levelReadings(const QByteArray& block) {
-  // Pages 1-9 are channels 0-8, 10 and 11 the earphone and the speaker; the
-  // mixer lists HDMI1-4, the USB camera, earphone, speaker, BT, MIC1, MIC2, LINE.
-  static const int kPageOrder[kLevelPages] = {1, 2, 3, 4, 5, 10, 11, 6, 7, 8, 9};
+  // controld sends FPGA audio pages 1-11 in order; they carry HDMI1-4, the USB
+  // camera, earphone, speaker, BT, MIC1, MIC2 and LINE, which is already the
+  // mixer's order. Each byte is an attenuation; anything past silence is silence.
   QVariantList readings;
   if (block.size() < 2 * kLevelPages) return readings;
-  for (int page : kPageOrder)
-    for (int side = 0; side < 2; ++side)
-      readings.append(qMin(kSilent, int(uint8_t(block[2 * (page - 1) + side]))));
+  for (int i = 0; i < 2 * kLevelPages; ++i) readings.append(qMin(kSilent, int(uint8_t(block[i]))));
   return readings;
 }
 
 void routeAudioReply(const model_Protocoldata& reply) {
+  if (reply.command == 0x68 && reply.subCommand == 0x03 && reply.param1 != 0)
+    store("audioBoardVersion", reply.param2);
   if (reply.command == 0x81) mixer(reply);
+  if (reply.command == 0xF1 && reply.subCommand == 0x80) {
+    // The selector holds the effect type in its high nibble, the input page in its low one.
+    const int page = reply.param1 & 0x0F, type = reply.param1 >> 4;
+    const QVariantMap record = effectRecord(type, reply.payload);
+    if (!record.isEmpty())
+      emitAudio("sigAudioEffectParams", Q_ARG(int, page), Q_ARG(int, type), Q_ARG(QVariant, QVariant(record)));
+  }
   if (reply.command == 0xF1 && reply.subCommand == 0x50) {
     const QVariantList readings = levelReadings(reply.payload);
     if (!readings.isEmpty()) emitAudio("updateVolumeActive", Q_ARG(QVariant, QVariant(readings)));

@@ -1271,4 +1271,35 @@
         <translation>音频延时</translation>
     </message>
 </context>
+<context>
+    <name>MenuForm_Analog_Audio</name>
+    <message>
+        <source>Instrument</source>
+        <translation>乐器</translation>
+    </message>
+    <message>
+        <source>Dynamic</source>
+        <translation>动圈麦克风</translation>
+    </message>
+    <message>
+        <source>Condenser</source>
+        <translation>电容麦克风</translation>
+    </message>
+    <message>
+        <source>Line-In</source>
+        <translation>线路输入</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>主页</translation>
+    </message>
+    <message>
+        <source>Electric level</source>
+        <translation>电平</translation>
+    </message>
+    <message>
+        <source>Advance set</source>
+        <translation>高级设置</translation>
+    </message>
+</context>
 </TS>
