@@ -120,3 +120,23 @@ void CUiAudioSet_VESK_Desktop::getAudioEffectParams(int page, int type) {
   if (page < 0 || page >= ModelAudio::kChannels || type < 0 || type >= panelcore::kEffectTypes) return;
   PanelcoreLink::instance().vesk().getAudioEffectParams(page, type, panelcore::kTimeoutMs);
 }
+
+void CUiAudioSet_VESK_Desktop::setNoiseReduction(int page, const QVariantMap& setting) {
+  call("setNoiseReduction", {page, setting});
+  if (page < 0 || page >= panelcore::kNoisePages) return;
+  dal_vesk& vesk = PanelcoreLink::instance().vesk();
+  vesk.setNoiseReductionOnOff(page, setting.value("OnOff").toInt() ? 1 : 0, panelcore::kTimeoutMs);
+  vesk.setNoiseReductionLevel(page, qBound(0, setting.value("Level").toInt(), 100), panelcore::kTimeoutMs);
+}
+
+void CUiAudioSet_VESK_Desktop::getNoiseReductionFormDev(int page) {
+  call("getNoiseReductionFormDev", {page});
+  if (page < 0 || page >= panelcore::kNoisePages) return;
+  dal_vesk& vesk = PanelcoreLink::instance().vesk();
+  vesk.getNoiseReductionOnOff(page, panelcore::kTimeoutMs);
+  vesk.getNoiseReductionLevel(page, panelcore::kTimeoutMs);
+}
+
+QVariantMap CUiAudioSet_VESK_Desktop::getAudioAdvanceStatus(int page, int) {
+  return call("getAudioAdvanceStatus", {page, 0}, panelcore::advanceStatus(page)).toMap();
+}

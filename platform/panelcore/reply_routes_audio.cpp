@@ -23,6 +23,28 @@ void emitAudio(const char* signal, Args... args) {
 
 int value16(const model_Protocoldata& r) { return r.param2 | r.param3 << 8; }
 
+// Effects' on flags per input page, as last answered.
+QVariantMap& statusOf(int page) {
+  static QVariantMap status[ModelAudio::kChannels];
+  return status[qBound(0, page, ModelAudio::kChannels - 1)];
+}
+
+// The switch and the level answer apart; each answer reports both, the
+// other as last heard.
+void noiseReduction(const model_Protocoldata& r) {
+  static int onoff[kNoisePages] = {0, 0};
+  static int level[kNoisePages] = {0, 0};
+  const int index = r.param1;
+  if (index >= kNoisePages) return;
+  if (r.subCommand <= 0x5D) {
+    onoff[index] = r.param2 ? 1 : 0;
+    statusOf(index).insert("noiseEnable", onoff[index]);
+  } else {
+    level[index] = r.param2;
+  }
+  emitAudio("sigAudioNoiseReducetion", Q_ARG(int, index), Q_ARG(int, onoff[index]), Q_ARG(int, level[index]));
+}
+
 void mixer(const model_Protocoldata& r) {
   const int channel = r.param1;
   switch (r.subCommand) {
@@ -65,6 +87,12 @@ void mixer(const model_Protocoldata& r) {
     case 0x35:
       emitAudio("updateAudioBarType", Q_ARG(int, r.param2));
       break;
+    case 0x5C:
+    case 0x5D:
+    case 0x5E:
+    case 0x5F:
+      noiseReduction(r);
+      break;
     default:
       break;
   }
@@ -82,6 +110,14 @@ QVariantList levelReadings(const QByteArray& block) {
   return readings;
 }
 
+QVariantMap advanceStatus(int page) {
+  QVariantMap status{{"noiseEnable", 0}, {"eqEnable", 0}, {"echoEnable", 0}, {"reverbEnable", 0}, {"voiceEnable", 0}};
+  if (page < 0 || page >= ModelAudio::kChannels) return status;
+  const QVariantMap& known = statusOf(page);
+  for (auto it = known.constBegin(); it != known.constEnd(); ++it) status.insert(it.key(), it.value());
+  return status;
+}
+
 void routeAudioReply(const model_Protocoldata& reply) {
   if (reply.command == 0x68 && reply.subCommand == 0x03 && reply.param1 != 0)
     store("audioBoardVersion", reply.param2);
@@ -90,6 +126,10 @@ void routeAudioReply(const model_Protocoldata& reply) {
     // The selector holds the effect type in its high nibble, the input page in its low one.
     const int page = reply.param1 & 0x0F, type = reply.param1 >> 4;
     const QVariantMap record = effectRecord(type, reply.payload);
+    static const char* const kEnableKey[kEffectTypes] = {nullptr, "eqEnable", "reverbEnable", "echoEnable",
+                                                         "voiceEnable"};
+    if (!record.isEmpty() && type < kEffectTypes && page < ModelAudio::kChannels && kEnableKey[type])
+      statusOf(page).insert(kEnableKey[type], record.value(kEnableKey[type]));
     if (!record.isEmpty())
       emitAudio("sigAudioEffectParams", Q_ARG(int, page), Q_ARG(int, type), Q_ARG(QVariant, QVariant(record)));
   }

@@ -353,6 +353,13 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   // sigAudioEffectParams; types 0 gain, 1 equalizer, 2 reverb, 3 echo, 4 voice.
   Q_INVOKABLE void setAudioEffectParams(int page, int type, const QVariantMap& record);
   Q_INVOKABLE void getAudioEffectParams(int page, int type);
+  // Noise reduction of page 0 or 1: {OnOff, Level 0-100}; answered by
+  // sigAudioNoiseReducetion once per switch and level answer.
+  Q_INVOKABLE void setNoiseReduction(int page, const QVariantMap& setting);
+  Q_INVOKABLE void getNoiseReductionFormDev(int page);
+  // {noiseEnable, eqEnable, echoEnable, reverbEnable, voiceEnable} of the
+  // page as the board last answered (the second argument is unused).
+  Q_INVOKABLE QVariantMap getAudioAdvanceStatus(int page, int unused);
 
  signals:
   void sigFileInfo(const QVariant& file);
@@ -370,6 +377,7 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   void updateAnalogTypeFin(int channel);  // a type was set: its level follows
   void updateAnalogDb(int channel, int value);
   void sigAudioEffectParams(int nIndex, int nEffectType, const QVariant& jsonParam);
+  void sigAudioNoiseReducetion(int nIndex, int nOnoff, int nLevel);
 };
 
 // Transitions.

@@ -110,6 +110,42 @@ TEST_F(AudioMembers, AnalogAnswersBecomeThePagesSignals) {
   EXPECT_EQ(level[0], (QVariantList{7, 129}));
 }
 
+TEST_F(AudioMembers, NoiseReductionGoesOutAsSwitchAndLevel) {
+  PanelcoreProbe::instance().clearCalls();
+  audio_.setNoiseReduction(1, {{"OnOff", 1}, {"Level", 140}});
+  audio_.getNoiseReductionFormDev(0);
+  audio_.setNoiseReduction(2, {{"OnOff", 1}, {"Level", 20}});  // LINE has none
+  std::vector<std::vector<int>> sent;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    sent.push_back({r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt()});
+  }
+  EXPECT_EQ(sent, (std::vector<std::vector<int>>{{0x5C, 1, 1}, {0x5E, 1, 100}, {0x5D, 0, 0}, {0x5F, 0, 0}}));
+}
+
+// Each answer reports the switch and the level together; the effects menu
+// reads the on flags the board last answered.
+TEST_F(AudioMembers, NoiseAnswersAndStatus) {
+  QSignalSpy noise(&audio_, &CUiAudioSet_VESK_Desktop::sigAudioNoiseReducetion);
+  reply(0x5D, 1, 1);
+  reply(0x5F, 1, 40);
+  reply(0x5F, 3, 40);  // no such input
+  ASSERT_EQ(noise.size(), 2);
+  EXPECT_EQ(noise[1], (QVariantList{1, 1, 40}));
+  model_Protocoldata echo;
+  echo.command = 0xF1;
+  echo.subCommand = 0x80;
+  echo.param1 = 3 << 4 | 1;
+  echo.payload = QByteArray::fromHex("0100");
+  echo.payload.append(QByteArray(14, 0));
+  emit PanelcoreLink::instance().deviceReply(echo);
+  const QVariantMap status = audio_.getAudioAdvanceStatus(1, 0);
+  EXPECT_EQ(status["noiseEnable"].toInt(), 1);
+  EXPECT_EQ(status["echoEnable"].toInt(), 1);
+  EXPECT_EQ(status["reverbEnable"].toInt(), 0);
+  EXPECT_EQ(audio_.getAudioAdvanceStatus(0, 0)["echoEnable"].toInt(), 0);
+}
+
 TEST_F(AudioMembers, BadEffectRequestsSendNothing) {
   PanelcoreProbe::instance().clearCalls();
   audio_.getAudioEffectParams(3, 1);
