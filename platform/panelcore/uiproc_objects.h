@@ -149,6 +149,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getVersionType();
   Q_INVOKABLE bool isDeviceForNDI();
   Q_INVOKABLE int getDevVersion();  // 1 the Tisk panel
+  // The audio board's version as last reported (0, 1 first boards, 2 the
+  // effect board); each call asks the switcher again (0x68 sub 3).
+  Q_INVOKABLE int getDevVersionFromAudio();
   Q_INVOKABLE int getFan();
   Q_INVOKABLE int getDisplayBrightness();  // -1 on the first start after an update
   Q_INVOKABLE void setDisplayBrightness(int brightness);
@@ -341,6 +344,26 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   // kept under the device root: {nPage, nType}.
   Q_INVOKABLE QVariantMap getSelPageAndType();
   Q_INVOKABLE void setSelPageAndType(int page, int type);
+  // Analog inputs (objects_audio_analog.cpp): channels 6 MIC1, 7 MIC2, 8 LINE;
+  // types 0 instrument, 1 dynamic, 2 condenser, 3 line; levels as the board's byte.
+  Q_INVOKABLE void getAnalogType(int channel);
+  Q_INVOKABLE void setAnalogType(int channel, int type);
+  Q_INVOKABLE void getAnalogDb(int channel);
+  Q_INVOKABLE void setAnalogDb(int channel, int value);
+  Q_INVOKABLE void setAudioMicPowerOnoff(int channel, int on);
+  Q_INVOKABLE void setAudioMicCannonMode(int channel, int mode);
+  Q_INVOKABLE void setAudioMicBiasPowerOnoff(int channel, int on);
+  // Effect records of input page 0-2 (objects_audio_effects.cpp), answered by
+  // sigAudioEffectParams; types 0 gain, 1 equalizer, 2 reverb, 3 echo, 4 voice.
+  Q_INVOKABLE void setAudioEffectParams(int page, int type, const QVariantMap& record);
+  Q_INVOKABLE void getAudioEffectParams(int page, int type);
+  // Noise reduction of page 0 or 1: {OnOff, Level 0-100}; answered by
+  // sigAudioNoiseReducetion once per switch and level answer.
+  Q_INVOKABLE void setNoiseReduction(int page, const QVariantMap& setting);
+  Q_INVOKABLE void getNoiseReductionFormDev(int page);
+  // {noiseEnable, eqEnable, echoEnable, reverbEnable, voiceEnable} of the
+  // page as the board last answered (the second argument is unused).
+  Q_INVOKABLE QVariantMap getAudioAdvanceStatus(int page, int unused);
 
  signals:
   void sigFileInfo(const QVariant& file);
@@ -354,6 +377,11 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   void updateAudioDelay(int line, int ms);
   void updateAudioDelayChannel(int line, int channel);
   void updateVolumeActive(const QVariant& listInfo);
+  void updateAnalogType(int channel, int type);
+  void updateAnalogTypeFin(int channel);  // a type was set: its level follows
+  void updateAnalogDb(int channel, int value);
+  void sigAudioEffectParams(int nIndex, int nEffectType, const QVariant& jsonParam);
+  void sigAudioNoiseReducetion(int nIndex, int nOnoff, int nLevel);
 };
 
 // Transitions.

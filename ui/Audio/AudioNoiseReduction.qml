@@ -1,8 +1,108 @@
 import QtQuick 2.15
+import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
 
-// Placeholder: this page comes with its screen. It answers the window's
-// navigation like a page of its kind.
+// Noise reduction of the current microphone input: a switch and a level in
+// steps of 20, usable while the switch is on. Answers set the controls
+// without sending; the operator's changes go out at once.
 FlatBgForm {
+    id: form
     objectName: "AudioNoiseReduction"
+    width: 1920
+    height: 1080
+
+    readonly property bool isActive: loaderBackground.item === form
+    property int page: 0
+    property bool noiseOn: false
+    property int level: 50
+
+    function f_send() {
+        kvuiproc.uiprocAudio.setNoiseReduction(page, {"OnOff": noiseOn ? 1 : 0, "Level": level})
+    }
+
+    function f_open() {
+        if (!isActive)
+            return
+        page = kvuiproc.uiprocAudio.getSelPageAndType().nPage
+        kvuiproc.uiprocAudio.getNoiseReductionFormDev(page)
+    }
+
+    Component.onCompleted: f_open()
+    onIsActiveChanged: f_open()
+
+    Connections {
+        target: kvuiproc.uiprocAudio
+        enabled: form.isActive
+        function onSigAudioNoiseReducetion(index, onoff, level) {
+            if (index !== form.page)
+                return
+            form.noiseOn = onoff === 1
+            form.level = level
+            levelSlider.value = level
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+    FlatButton {
+        objectName: "effectBack"
+        x: 40; y: 30; width: 160; height: 90
+        butText: "<"
+        onClick: mainWindow.f_menuClick(0)
+    }
+    FlatText {
+        x: 260; y: 50
+        font.pixelSize: 44
+        text: qsTr("Noise Reduction") + "   " + (form.page + 1)
+    }
+    FlatButton {
+        objectName: "effectDefault"
+        x: 1640; y: 30; width: 240; height: 90
+        butText: qsTr("Default")
+        onClick: {
+            form.noiseOn = false
+            form.level = 20
+            levelSlider.value = 20
+            form.f_send()
+        }
+    }
+    FlatButton {
+        objectName: "noiseSwitch"
+        x: 160; y: 300; width: 200; height: 100
+        butText: form.noiseOn ? qsTr("ON") : qsTr("OFF")
+        backColor: form.noiseOn ? "#FF00B578" : "#FF999999"
+        onClick: {
+            form.noiseOn = !form.noiseOn
+            form.f_send()
+        }
+    }
+    FlatText {
+        x: 460; y: 240
+        font.pixelSize: 36
+        text: qsTr("LEVEL")
+    }
+    FlatSlider {
+        id: levelSlider
+        objectName: "noiseLevel"
+        x: 460; y: 320; width: 1200; height: 60
+        enabled: form.noiseOn
+        minimumValue: 0
+        maximumValue: 100
+        stepSize: 20
+        value: 50
+        onPressedChanged: {
+            form.level = Math.round(value)
+            form.f_send()
+        }
+    }
+    Row {
+        x: 460; y: 400
+        spacing: 1200 / 5 - 60
+        Repeater {
+            model: ["0", "20", "40", "60", "80", "100"]
+            FlatText { width: 60; text: modelData; horizontalAlignment: Text.AlignHCenter }
+        }
+    }
 }

@@ -1,8 +1,15 @@
 import QtQuick 2.15
-import "qrc:/CONTROLS/Controls"
 
-// Placeholder: this page comes with its screen. It answers the window's
-// navigation like a page of its kind.
-FlatBgForm {
+// Voice change of the current analog input.
+AudioEffectPage {
     objectName: "AudioVoiceChange"
+    effectType: 4
+    title: qsTr("VoiceChange")
+    params: [
+        {"key": "voicePitch", "text": qsTr("Pitch"), "min": 50, "max": 300, "initial": 100, "def": 200,
+         "display": "value%"},
+        {"key": "voiceFormant", "text": qsTr("Format"), "min": 66, "max": 200, "initial": 100, "def": 130,
+         "display": "value%"}
+    ]
+    switches: [{"key": "voiceEnable", "text": "", "def": false}]
 }

@@ -1378,4 +1378,248 @@
         <translation>PGM云台保护</translation>
     </message>
 </context>
+<context>
+    <name>MenuForm_Analog_Audio</name>
+    <message>
+        <source>Instrument</source>
+        <translation>乐器</translation>
+    </message>
+    <message>
+        <source>Dynamic</source>
+        <translation>动圈麦克风</translation>
+    </message>
+    <message>
+        <source>Condenser</source>
+        <translation>电容麦克风</translation>
+    </message>
+    <message>
+        <source>Line-In</source>
+        <translation>线路输入</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>主页</translation>
+    </message>
+    <message>
+        <source>Electric level</source>
+        <translation>电平</translation>
+    </message>
+    <message>
+        <source>Advance set</source>
+        <translation>高级设置</translation>
+    </message>
+</context>
+<context>
+    <name>AudioEffectPage</name>
+    <message>
+        <source>Instrument</source>
+        <translation>乐器</translation>
+    </message>
+    <message>
+        <source>Dynamic</source>
+        <translation>动圈麦克风</translation>
+    </message>
+    <message>
+        <source>Condenser</source>
+        <translation>电容麦克风</translation>
+    </message>
+    <message>
+        <source>Line-In</source>
+        <translation>线路输入</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+</context>
+<context>
+    <name>AudioEcho</name>
+    <message>
+        <source>Echo</source>
+        <translation>回声</translation>
+    </message>
+    <message>
+        <source>Cutoff frequency</source>
+        <translation>截止频率</translation>
+    </message>
+    <message>
+        <source>Delay</source>
+        <translation>延时</translation>
+    </message>
+    <message>
+        <source>Dry</source>
+        <translation>干声</translation>
+    </message>
+    <message>
+        <source>Attenuation</source>
+        <translation>衰减</translation>
+    </message>
+    <message>
+        <source>Max delay</source>
+        <translation>最大延时</translation>
+    </message>
+    <message>
+        <source>Wet</source>
+        <translation>湿声</translation>
+    </message>
+</context>
+<context>
+    <name>AudioReverb</name>
+    <message>
+        <source>Reverb</source>
+        <translation>混响</translation>
+    </message>
+    <message>
+        <source>Dry</source>
+        <translation>干声</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Damping</source>
+        <translation>阻尼</translation>
+    </message>
+    <message>
+        <source>Wet</source>
+        <translation>湿声</translation>
+    </message>
+    <message>
+        <source>Room</source>
+        <translation>房间</translation>
+    </message>
+</context>
+<context>
+    <name>AudioVoiceChange</name>
+    <message>
+        <source>VoiceChange</source>
+        <translation>变声</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>音调</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>共振峰</translation>
+    </message>
+</context>
+<context>
+    <name>AudioEqualizer</name>
+    <message>
+        <source>Equalizer</source>
+        <translation>均衡器</translation>
+    </message>
+    <message>
+        <source>High Bell</source>
+        <translation>高频中心</translation>
+    </message>
+    <message>
+        <source>Mid Bell</source>
+        <translation>中频中心</translation>
+    </message>
+    <message>
+        <source>Low Bell</source>
+        <translation>低频中心</translation>
+    </message>
+    <message>
+        <source>High Gain</source>
+        <translation>高频增益</translation>
+    </message>
+    <message>
+        <source>Mid Gain</source>
+        <translation>中频增益</translation>
+    </message>
+    <message>
+        <source>Low Gain</source>
+        <translation>低频增益</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>高频</translation>
+    </message>
+    <message>
+        <source>Mid</source>
+        <translation>中频</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>低频</translation>
+    </message>
+</context>
+<context>
+    <name>AudioNoiseReduction</name>
+    <message>
+        <source>Noise Reduction</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>等级</translation>
+    </message>
+</context>
+<context>
+    <name>AudioAdvance</name>
+    <message>
+        <source>Instrument</source>
+        <translation>乐器</translation>
+    </message>
+    <message>
+        <source>Dynamic</source>
+        <translation>动圈麦克风</translation>
+    </message>
+    <message>
+        <source>Condenser</source>
+        <translation>电容麦克风</translation>
+    </message>
+    <message>
+        <source>Line-In</source>
+        <translation>线路输入</translation>
+    </message>
+    <message>
+        <source>Noise Reduction</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>Equalizer</source>
+        <translation>均衡器</translation>
+    </message>
+    <message>
+        <source>Echo</source>
+        <translation>回声</translation>
+    </message>
+    <message>
+        <source>Reverb</source>
+        <translation>混响</translation>
+    </message>
+    <message>
+        <source>VoiceChange</source>
+        <translation>变声</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>主页</translation>
+    </message>
+</context>
 </TS>

@@ -16,6 +16,8 @@ FlatRectangle {
     property int repeatDelayMs: 300
     property int repeatMs: 100
     property bool repeatAdd: true
+    // Text shown instead of the built-in value text when not empty.
+    property string shownText: ""
 
     signal sliderChangedFinished()
     signal sliderClicked()
@@ -77,7 +79,8 @@ FlatRectangle {
 
     FlatText {
         anchors.centerIn: parent
-        text: slider.f_displayText()
+        objectName: "valueText"
+        text: slider.shownText !== "" ? slider.shownText : slider.f_displayText()
         font.pixelSize: 48
         horizontalAlignment: Text.AlignHCenter
     }

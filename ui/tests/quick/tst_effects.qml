@@ -1,0 +1,283 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// The audio effect screens on the real window: the default button, answers
+// of the board, the echo's delay bounds and the equalizer's filters, checked
+// by the records that reach the UI-process library.
+WindowTestCase {
+    name: "Effects"
+
+    function f_open(url, page) {
+        f_window()
+        window.gIsTisk = false
+        window.kvuiproc.uiprocAudio.setSelPageAndType(page, 2)
+        window.f_loadMenu(url)
+        var form = window.loaderBackground.item
+        verify(form !== null && url.indexOf(form.objectName) > 0, url)
+        return form
+    }
+
+    function f_child(form, name) {
+        var item = findChild(form, name)
+        verify(item !== null, name)
+        return item
+    }
+
+    function f_tap(item) {
+        mouseClick(item, item.width / 2, item.height / 2)
+    }
+
+    // One press and release of a slider's - or +.
+    function f_step(form, key, up) {
+        f_tap(f_child(f_child(form, "slider_" + key), up ? "addButton" : "reduceButton"))
+    }
+
+    function f_answer(page, type, record) {
+        verify(panelcoreProbe.emitSignal("CUiAudioSet_VESK_Desktop", "sigAudioEffectParams", [page, type, record]))
+    }
+
+    // A record as the call log writes it: keys in order, lists in brackets.
+    function f_text(value) {
+        if (Array.isArray(value))
+            return "[" + value.map(f_text).join(", ") + "]"
+        if (typeof value === "object")
+            return "{" + Object.keys(value).sort().map(function (k) { return k + ": " + f_text(value[k]) }).join(", ")
+                    + "}"
+        return String(value)
+    }
+
+    function f_sent() {
+        return f_callsOf("uiprocAudio.setAudioEffectParams")
+    }
+
+    function test_opening_asks_the_record_data() {
+        return [
+            {"tag": "equalizer", "url": "qrc:/Audio/AudioEqualizer.qml", "type": 1},
+            {"tag": "reverb", "url": "qrc:/Audio/AudioReverb.qml", "type": 2},
+            {"tag": "echo", "url": "qrc:/Audio/AudioEcho.qml", "type": 3},
+            {"tag": "voice", "url": "qrc:/Audio/AudioVoiceChange.qml", "type": 4}
+        ]
+    }
+
+    function test_opening_asks_the_record(data) {
+        f_open(data.url, 1)
+        compare(f_callsOf("uiprocAudio.getAudioEffectParams"), ["uiprocAudio.getAudioEffectParams(1, " + data.type + ")"])
+    }
+
+    function test_default_sends_one_record_data() {
+        return [
+            {"tag": "echo", "url": "qrc:/Audio/AudioEcho.qml", "type": 3,
+             "record": {"echoEnable": 0, "echoCutOffFreq": 7500, "echoAttenuation": -200, "echoDelay": 400,
+                        "echoMaxDelay": 1000, "echoHQEnable": 0, "echoDry": 100, "echoWet": 100}},
+            {"tag": "reverb", "url": "qrc:/Audio/AudioReverb.qml", "type": 2,
+             "record": {"reverbEnable": 0, "reverbDry": 50, "reverbWet": 100, "reverbWidth": 100, "reverbRoom": 60,
+                        "reverbDamping": 50, "reverbMono": 0}},
+            {"tag": "voice", "url": "qrc:/Audio/AudioVoiceChange.qml", "type": 4,
+             "record": {"voiceEnable": 0, "voicePitch": 200, "voiceFormant": 130}},
+            {"tag": "equalizer", "url": "qrc:/Audio/AudioEqualizer.qml", "type": 1,
+             "record": {"eqEnable": 1, "eqFilter": [
+                 {"filterIndex": 2, "filterFc": 3000, "filterGain": 2, "filterEnable": 1},
+                 {"filterIndex": 1, "filterFc": 800, "filterGain": 1, "filterEnable": 1},
+                 {"filterIndex": 0, "filterFc": 100, "filterGain": 3, "filterEnable": 1}]}}
+        ]
+    }
+
+    // The default goes out even before the board has answered, once.
+    function test_default_sends_one_record(data) {
+        var form = f_open(data.url, 2)
+        f_clearCalls()
+        f_tap(f_child(form, "effectDefault"))
+        compare(f_sent(), ["uiprocAudio.setAudioEffectParams(2, " + data.type + ", " + f_text(data.record) + ")"])
+    }
+
+    function test_default_switches_echo_off_keeping_other_fields() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 30,
+                        "echoMaxDelay": 300, "echoHQEnable": 1, "echoDry": 50, "echoWet": 50})
+        f_clearCalls()
+        f_tap(f_child(form, "effectDefault"))
+        var sent = f_sent()
+        compare(sent.length, 1)
+        verify(sent[0].indexOf("echoEnable: 0") > 0 && sent[0].indexOf("echoHQEnable: 0") > 0, sent[0])
+        compare(f_child(form, "switch_echoEnable").butText, "OFF")
+    }
+
+    // Changes before the first answer would overwrite the board's settings with placeholders.
+    function test_changes_wait_for_the_first_answer_data() {
+        return [
+            {"tag": "echo", "url": "qrc:/Audio/AudioEcho.qml", "type": 3, "key": "echoCutOffFreq",
+             "answer": {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 30,
+                        "echoMaxDelay": 300, "echoHQEnable": 1, "echoDry": 50, "echoWet": 50}},
+            {"tag": "reverb", "url": "qrc:/Audio/AudioReverb.qml", "type": 2, "key": "reverbRoom",
+             "answer": {"reverbEnable": 1, "reverbDry": 50, "reverbWet": 10, "reverbWidth": 30, "reverbRoom": 30,
+                        "reverbDamping": 20, "reverbMono": 1}},
+            {"tag": "voice", "url": "qrc:/Audio/AudioVoiceChange.qml", "type": 4, "key": "voicePitch",
+             "answer": {"voiceEnable": 1, "voicePitch": 100, "voiceFormant": 100}},
+            {"tag": "equalizer", "url": "qrc:/Audio/AudioEqualizer.qml", "type": 1, "key": "filter.0.filterGain",
+             "answer": {"eqEnable": 1, "eqFilter": [
+                 {"filterIndex": 0, "filterEnable": 1, "filterType": 5, "filterFc": 50, "filterGain": 0}]}}
+        ]
+    }
+
+    function test_changes_wait_for_the_first_answer(data) {
+        var form = f_open(data.url, 1)
+        var main = form.switches[0].key
+        var on = {}
+        for (var s = 0; s < form.switches.length; ++s)
+            on[form.switches[s].key] = true  // the slider is enabled, as the operator could make it
+        form.switchOn = on
+        f_clearCalls()
+        f_step(form, data.key, true)
+        f_tap(f_child(form, "switch_" + main))
+        compare(f_sent(), [], "nothing before the answer")
+        f_answer(1, data.type, data.answer)
+        compare(f_sent(), [], "an answer sends nothing back")
+        f_step(form, data.key, true)
+        compare(f_sent().length, 1)
+    }
+
+    function test_answers_of_another_effect_or_input_are_ignored() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
+        f_answer(0, 2, {"reverbEnable": 1, "reverbDry": 70})
+        f_answer(1, 3, {"echoEnable": 1, "echoCutOffFreq": 9000, "echoDelay": 10, "echoMaxDelay": 20})
+        compare(form.record, null)
+        compare(f_child(form, "slider_echoCutOffFreq").value, 300)
+    }
+
+    function test_echo_answer_sets_bounds_and_texts() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -200, "echoDelay": 498,
+                        "echoMaxDelay": 500, "echoHQEnable": 1, "echoDry": 50, "echoWet": 50})
+        var delay = f_child(form, "slider_echoDelay")
+        compare(delay.maxValue, 500)
+        compare(f_child(form, "slider_echoMaxDelay").minValue, 498)
+        compare(f_child(f_child(form, "slider_echoAttenuation"), "valueText").text, "-20.0")
+        compare(f_child(form, "unit_echoAttenuation").text, "dB")
+        compare(f_child(f_child(form, "slider_echoDry"), "valueText").text, "50%")
+        f_clearCalls()
+        for (var i = 0; i < 3; ++i)
+            f_step(form, "echoDelay", true)
+        compare(delay.value, 500, "the delay stops at the max delay")
+        var sent = f_sent()
+        compare(sent.length, 3)
+        verify(sent[2].indexOf("echoDelay: 500,") > 0 && sent[2].indexOf("echoHQEnable: 1") > 0, sent[2])
+    }
+
+    // Any change of the delay or the max delay moves the other's bound.
+    function test_echo_steps_keep_delay_within_max_delay() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 100,
+                        "echoMaxDelay": 102, "echoHQEnable": 0, "echoDry": 50, "echoWet": 50})
+        for (var i = 0; i < 4; ++i)
+            f_step(form, "echoMaxDelay", false)
+        compare(f_child(form, "slider_echoMaxDelay").value, 100)
+        f_step(form, "echoMaxDelay", true)
+        f_step(form, "echoDelay", true)
+        f_step(form, "echoDelay", true)
+        compare(f_child(form, "slider_echoDelay").value, 101)
+        compare(f_child(form, "slider_echoMaxDelay").minValue, 101)
+        var sent = f_sent()
+        verify(sent[sent.length - 1].indexOf("echoDelay: 101,") > 0, sent[sent.length - 1])
+        verify(sent[sent.length - 1].indexOf("echoMaxDelay: 101,") > 0)
+    }
+
+    // Edits keep the board's filter types, matched by index whatever the order.
+    function test_equalizer_edits_the_answered_filters() {
+        var form = f_open("qrc:/Audio/AudioEqualizer.qml", 0)
+        var answer = {"eqEnable": 1, "eqFilter": [
+            {"filterIndex": 2, "filterEnable": 1, "filterType": 7, "filterFc": 4000, "filterGain": -2},
+            {"filterIndex": 0, "filterEnable": 1, "filterType": 5, "filterFc": 60, "filterGain": 4},
+            {"filterIndex": 1, "filterEnable": 0, "filterType": 6, "filterFc": 900, "filterGain": 1}]}
+        f_answer(0, 1, answer)
+        verify(!f_child(form, "slider_filter.1.filterGain").enabled, "a band that is off")
+        compare(f_child(form, "slider_filter.0.filterFc").value, 60)
+        f_step(form, "filter.0.filterGain", true)
+        answer.eqFilter[1].filterGain = 5
+        compare(f_sent(), ["uiprocAudio.setAudioEffectParams(0, 1, " + f_text(answer) + ")"])
+        f_tap(f_child(form, "switch_eqEnable"))
+        verify(!f_child(form, "slider_filter.0.filterGain").enabled, "all off")
+        f_tap(f_child(form, "switch_filter.1.filterEnable"))
+        compare(f_sent().length, 2, "band switches act only while the equalizer is on")
+    }
+
+    function test_equalizer_renders() {
+        var form = f_open("qrc:/Audio/AudioEqualizer.qml", 0)
+        f_tap(f_child(form, "effectDefault"))
+        wait(50)
+        var saved = false
+        var path = screensDir + "/audio_equalizer.png"
+        verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
+        tryVerify(function () { return saved }, 5000, "saved " + path)
+    }
+    function f_noise(index, onoff, level) {
+        verify(panelcoreProbe.emitSignal("CUiAudioSet_VESK_Desktop", "sigAudioNoiseReducetion", [index, onoff, level]))
+    }
+
+    function test_noise_reduction() {
+        var form = f_open("qrc:/Audio/AudioNoiseReduction.qml", 1)
+        compare(f_callsOf("uiprocAudio.getNoiseReductionFormDev"), ["uiprocAudio.getNoiseReductionFormDev(1)"])
+        var slider = f_child(form, "noiseLevel")
+        verify(!slider.enabled, "the level waits for the switch")
+        f_noise(1, 1, 60)
+        f_noise(0, 0, 100)
+        compare(slider.value, 60)
+        verify(slider.enabled)
+        compare(f_callsOf("uiprocAudio.setNoiseReduction"), [], "an answer sends nothing")
+        f_tap(f_child(form, "noiseSwitch"))
+        f_tap(f_child(form, "effectDefault"))
+        compare(f_callsOf("uiprocAudio.setNoiseReduction"),
+                ["uiprocAudio.setNoiseReduction(1, {Level: 60, OnOff: 0})",
+                 "uiprocAudio.setNoiseReduction(1, {Level: 20, OnOff: 0})"])
+    }
+
+    function test_advance_menu_cards_data() {
+        return [
+            {"tag": "MIC1", "tisk": false, "page": 0,
+             "cards": ["noiseEnable", "eqEnable", "echoEnable", "reverbEnable", "voiceEnable"], "asks": 4},
+            {"tag": "LINE", "tisk": false, "page": 2, "cards": ["eqEnable", "echoEnable", "reverbEnable", "voiceEnable"],
+             "asks": 4},
+            {"tag": "Tisk MIC1", "tisk": true, "page": 0, "cards": ["noiseEnable"], "asks": 0},
+            {"tag": "Tisk LINE", "tisk": true, "page": 2, "cards": [], "asks": 0}
+        ]
+    }
+
+    function test_advance_menu_cards(data) {
+        f_window()
+        window.gIsTisk = data.tisk
+        window.kvuiproc.uiprocAudio.setSelPageAndType(data.page, 3)
+        window.f_loadMenu("qrc:/Audio/AudioAdvance.qml")
+        var form = window.loaderBackground.item
+        compare(form.objectName, "AudioAdvance")
+        compare(form.cards.map(function (c) { return c.key }), data.cards)
+        compare(f_callsOf("uiprocAudio.getAudioEffectParams").length, data.asks)
+        compare(f_callsOf("uiprocAudio.getNoiseReductionFormDev").length, data.cards.indexOf("noiseEnable") >= 0 ? 1 : 0)
+    }
+
+    function test_advance_menu_follows_answers_and_opens_screens() {
+        f_window()
+        window.gIsTisk = false
+        window.kvuiproc.uiprocAudio.setSelPageAndType(0, 2)
+        window.f_loadMenu("qrc:/Audio/AudioAdvance.qml")
+        var form = window.loaderBackground.item
+        var echo = f_child(form, "card_echoEnable")
+        verify(!echo.on)
+        f_answer(0, 3, {"echoEnable": 1})
+        f_answer(1, 2, {"reverbEnable": 1})
+        verify(echo.on)
+        verify(!f_child(form, "card_reverbEnable").on, "another input's answer")
+        f_noise(0, 1, 40)
+        verify(f_child(form, "card_noiseEnable").on)
+        f_clearCalls()
+        f_tap(f_child(form, "pageRight"))
+        compare(f_callsOf("uiprocAudio.getAnalogType"), ["uiprocAudio.getAnalogType(7)"])
+        f_tap(f_child(form, "pageRight"))
+        verify(panelcoreProbe.emitSignal("CUiAudioSet_VESK_Desktop", "updateAnalogType", [8, 0]))
+        compare(f_callsOf("uiprocAudio.setAnalogType"), ["uiprocAudio.setAnalogType(8, 3)"])
+        compare(window.kvuiproc.uiprocAudio.getSelPageAndType(), {"nPage": 2, "nType": 3})
+        compare(form.cards.length, 4, "the menu is rebuilt for LINE")
+        wait(20)  // the old cards go
+        f_tap(f_child(form, "card_echoEnable"))
+        compare(window.loaderBackground.item.objectName, "AudioEcho")
+    }
+}
