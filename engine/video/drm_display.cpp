@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "avlog.h"
@@ -164,6 +165,20 @@ int showStill(_DrmDisplayStruct* d) {
   const int rc = kms_port().setPlane(d->fd, d->plane_id[0], d->crtc_id, s.fb_id, 0, 0, 0, s.width, s.height, 0, 0,
                                      s.frame_width << 16, s.frame_height << 16);
   return rc == 0 ? 1 : -1;
+}
+
+// A producer may be copying into a slot, or hold a reservation open while it
+// converts a picture into one: the buffers go only once it has let go. The
+// push side then stays claimed, so no push starts on buffers being released
+// (the ring's next init opens it again). A producer that never lets go is
+// waited for two seconds.
+void closePushSide(_DrmDisplayStruct* d) {
+  for (int waited = 0; waited < 2000; ++waited) {
+    uint8_t idle = 0;
+    if (d->push_busy.compare_exchange_strong(idle, 2)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  avPrintf("drm display: a push held its slot through the release\n");
 }
 
 void releaseResources(_DrmDisplayStruct* d) {
@@ -354,6 +369,7 @@ void drmdisplay_uninitDevRes(_DrmDisplayStruct* d) {
   d->running.store(0);
   d->flip_slot = -1;
   if (d->display_thread.joinable()) d->display_thread.join();
+  closePushSide(d);
   if (d->fd >= 0) {
     for (DrmDisplayBuffer& b : d->ring) destroyBuffer(d->fd, &b);
     destroyBuffer(d->fd, &d->still);

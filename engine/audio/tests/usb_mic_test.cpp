@@ -326,6 +326,8 @@ TEST_F(MicTest, ChannelTwoHoldsAtMostFourBlocks) {
   kovavesk_usb_audio_record_init_all();
   ASSERT_TRUE(waitBlocks(2));
   g_channel2_len = 12289;  // the mixer holds three blocks and a byte
+  // A block read before the mixer filled up may still be on its way: let it land.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const size_t before = delivered().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(delivered().size(), before) << "dropped while the channel is full";

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -161,6 +162,32 @@ TEST(HdmitxDisplay, UninitReleasesEverything) {
   EXPECT_FALSE(kovavesk_hdmitx_display_is_connected());
   EXPECT_EQ(out.sim.dumbBuffers(), 0u);
   EXPECT_EQ(out.sim.openDescriptors(), 0);
+  auto pic = picture(64, 32);
+  EXPECT_EQ(kovavesk_hdmitx_display_push_image(pic.data(), int(pic.size()), 64, 32, int(FOURCC_NV12)), -1);
+}
+
+// A producer converting into a reserved slot keeps writing after uninit was
+// called: the slot's memory must stay mapped until it ends the reservation.
+TEST(HdmitxDisplay, UninitWaitsForAnOpenReservation) {
+  Output out;
+  out.start();
+  out.clock.advanceMs(3800);
+  ASSERT_TRUE(kovavesk_hdmitx_display_is_connected());
+  char* slot = nullptr;
+  const int size = 64 * 32 * 3 / 2;
+  ASSERT_GE(kovavesk_hdmitx_display_push_image_start(&slot, size, 64, 32, int(FOURCC_NV12)), 0);
+  out.stepped.reset();
+  std::atomic<bool> done{false};
+  std::thread uninit([&] {
+    kovavesk_hdmitx_display_uninit();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(done.load()) << "released while a slot was reserved";
+  std::memset(slot, 16, size);  // still mapped: unmapped memory would fault here
+  kovavesk_hdmitx_display_push_image_end();
+  uninit.join();
+  EXPECT_EQ(out.sim.dumbBuffers(), 0u);
   auto pic = picture(64, 32);
   EXPECT_EQ(kovavesk_hdmitx_display_push_image(pic.data(), int(pic.size()), 64, 32, int(FOURCC_NV12)), -1);
 }

@@ -15,6 +15,7 @@
 #include "output_formats.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
+#include "reply_routes.h"
 #include "test_app.h"
 #include "uiproc_objects.h"
 
@@ -45,6 +46,7 @@ class OutputObjectsTest : public ::testing::Test {
   void SetUp() override {
     ensureTestApp();
     PanelcoreProbe::instance().clear();
+    panelcore::expectCalibrationAnswer(false);  // a calibration another test left unanswered
   }
   void TearDown() override { PanelcoreProbe::instance().clear(); }
   TempDeviceRoot root_;

@@ -102,35 +102,46 @@ struct Sound {
   double left_rms = 0, right_rms = 0, left_hz = 0, right_hz = 0;
   size_t blocks = 0, silent_blocks = 0;
 };
+// The median of the blocks' crossing counts as a pitch: a block the output
+// spliced after a late arrival gains a crossing or two, which a mean over the
+// second would spread into a pitch error.
+double medianHz(std::vector<int> crossings) {
+  if (crossings.empty()) return 0;
+  std::nth_element(crossings.begin(), crossings.begin() + long(crossings.size() / 2), crossings.end());
+  // A block has kBlock - 1 sample pairs in which to cross.
+  return crossings[crossings.size() / 2] / (double(kBlock - 1) / 48000) / 2;
+}
+
 Sound soundOf(const std::string& bytes, size_t from, size_t n) {
   Sound s;
   if (bytes.size() / 4 < from + n) return s;
   std::vector<int16_t> pcm(bytes.size() / 2);
   std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
   double l2 = 0, r2 = 0;
-  int lx = 0, rx = 0;
+  std::vector<int> lx, rx;
   for (size_t b = from; b + kBlock <= from + n; b += kBlock) {
     ++s.blocks;
     if (std::all_of(pcm.begin() + long(2 * b), pcm.begin() + long(2 * (b + kBlock)), [](int16_t v) { return v == 0; })) {
       ++s.silent_blocks;
       continue;
     }
+    int l_cross = 0, r_cross = 0;
     for (size_t i = b; i < b + kBlock; ++i) {
       const double l = pcm[2 * i], r = pcm[2 * i + 1];
       l2 += l * l;
       r2 += r * r;
-      lx += i > b && (pcm[2 * (i - 1)] < 0) != (l < 0);
-      rx += i > b && (pcm[2 * (i - 1) + 1] < 0) != (r < 0);
+      l_cross += i > b && (pcm[2 * (i - 1)] < 0) != (l < 0);
+      r_cross += i > b && (pcm[2 * (i - 1) + 1] < 0) != (r < 0);
     }
+    lx.push_back(l_cross);
+    rx.push_back(r_cross);
   }
   const double frames = double((s.blocks - s.silent_blocks) * kBlock);
   if (frames == 0) return s;
-  // A block has kBlock - 1 sample pairs in which to cross.
-  const double seconds = frames * double(kBlock - 1) / double(kBlock) / 48000;
   s.left_rms = std::sqrt(l2 / frames);
   s.right_rms = std::sqrt(r2 / frames);
-  s.left_hz = lx / seconds / 2;
-  s.right_hz = rx / seconds / 2;
+  s.left_hz = medianHz(lx);
+  s.right_hz = medianHz(rx);
   return s;
 }
 

@@ -39,7 +39,9 @@ class Device:
     def __init__(self, path):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(path)
-        self.sock.settimeout(5)
+        # Generous: the first picture waits on the encoder's start, which a
+        # loaded machine running sanitised builds can stretch to seconds.
+        self.sock.settimeout(30)
         self.pending = []  # video payloads that came while waiting for an answer
 
     def send(self, kind, payload=b""):
