@@ -3,14 +3,17 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN])
-# (TSAN tests carry the label tsan.)
+# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [TIMEOUT s])
+# (TSAN tests carry the label tsan; TIMEOUT, 300 s unless given, is each test's.)
 # TSAN tests are the thread-stress targets: they build only in the thread
 # build, and only they build there.
 function(kv_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
   endif()
   if(SANITIZE STREQUAL "thread" AND NOT T_TSAN)
     return()
@@ -26,7 +29,7 @@ function(kv_add_test)
   endif()
   # One label a test: gtest_discover_tests cannot pass a list through.
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABELS} TIMEOUT 300)
+    PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # kv_add_fuzz(NAME n SOURCES ... [LIBS ...] [SECONDS s]): libFuzzer target, run

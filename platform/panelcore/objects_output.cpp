@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -30,6 +31,8 @@ using panelcore::store;
 using panelcore::stored;
 
 constexpr int kConnectTimeoutMs = 3000;
+constexpr int kNdiStartWaitMs = 5000;  // the sender's thread creating it
+constexpr int kNdiStartPollMs = 50;
 constexpr int kRecordAudioKbps = 128;
 constexpr const char* kStreamUrlFile = "stream_url.txt";  // on the first USB disk
 constexpr const char* kMountRoot = "/media/udisk";
@@ -130,10 +133,29 @@ void UiprocDealSdk::startNDIStreamPush(const QVariantMap& params) {
     answerLater("sigStartNDIStreamPushFinish", {answer.toBool()});
     return;
   }
+  // The sender comes up on its own thread, after waiting for the network
+  // address it is named by: a check right after the start would report a
+  // sender still starting as failed, and the wait must not hold the screen.
+  // So both happen off the UI thread, and the finish says whether it runs.
   QByteArray name = params.value("name").toString().toUtf8();
-  castkit_ndi_tx_ctrl_push_start(name.data(), params.value("bps").toInt(), params.value("gop").toInt(),
-                                 params.value("isH265").toBool() ? 1 : 0, 0, 0, true);
-  answerLater("sigStartNDIStreamPushFinish", {castkit_ndi_tx_ctrl_push_working()});
+  const int bps = params.value("bps").toInt(), gop = params.value("gop").toInt();
+  const int h265 = params.value("isH265").toBool() ? 1 : 0;
+  QPointer<UiprocDealSdk> self(this);
+  std::thread([self, name, bps, gop, h265]() mutable {
+    castkit_ndi_tx_ctrl_push_start(name.data(), bps, gop, h265, 0, 0, true);
+    bool working = castkit_ndi_tx_ctrl_push_working();
+    for (int waited = 0; !working && waited < kNdiStartWaitMs; waited += kNdiStartPollMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kNdiStartPollMs));
+      working = castkit_ndi_tx_ctrl_push_working();
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;  // the program ended meanwhile
+    QMetaObject::invokeMethod(
+        app, [self, working] {
+          if (self) emit self->sigStartNDIStreamPushFinish(working);
+        },
+        Qt::QueuedConnection);
+  }).detach();
 }
 
 void UiprocDealSdk::stopNDIStreamPush() {

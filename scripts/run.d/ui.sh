@@ -19,6 +19,9 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ui_xvfb_fifo" >"$DEVI
 ui_xvfb_pid=$!
 read -r ui_display_number <"$ui_xvfb_fifo"
 ui_display=":$ui_display_number"
+# KV_RUN_PANEL_SETTINGS: more of panelui's stored settings, "key=value" a
+# line (deviceForNDI=true: the variant with the NDI output).
+[ -z "${KV_RUN_PANEL_SETTINGS:-}" ] || printf '%s\n' "$KV_RUN_PANEL_SETTINGS" >>"$DEVICE_ROOT/usr/sddata/panelcore.ini"
 ui_log="$DEVICE_ROOT/panelui.log"
 DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
   "$bin/ui/panelui" >"$ui_log" 2>&1 &

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Output pages of the operator program on the whole simulated device (started
+by scripts/run for output_pages_test.cpp): each step leaves the screen as the
+next one expects it, and saves the pages it shows as PNGs.
+Usage: output_scenarios.py STEP --display :N --control FIFO --sim-log LOG
+--shots DIR. Exits non-zero (with the reason) when something misbehaves."""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+from ui_scenarios import HEIGHT, WIDTH, Boards, Screen, check, near
+
+MENU_KEY = 27
+MAIN_MENU_OUTPUT = (1310, 790)
+# The output menu's cards, two columns: Multi-View, Program, Resolution,
+# Stream, Record, USB2 Mode, the cloud, NDI.
+CARDS = [(1310, 126), (1695, 126), (1310, 337), (1695, 337), (1310, 548), (1695, 548), (1310, 760), (1695, 760)]
+STREAM_CARD, RECORD_CARD, NDI_CARD = CARDS[3], CARDS[4], CARDS[7]
+BACK = (1454, 980)
+SWITCH = (1786, 84)          # the switch of row 1 (ON AIR, NDI)
+SWITCH_ON_AT = (1748, 84)    # its track's left end: green when on
+URL_ROW_DOT = (1540, 444)    # the state dot of the first URL row
+RECORD_BUTTON = (1757, 110)
+RECORD_BUTTON_FACE = (1690, 135)  # clear of the text and of the pointer
+GREEN = (0x00, 0xB5, 0x78)
+RIGHT_SIDE = [(x, y) for x in range(1140, 1880, 37) for y in range(40, 880, 29)]
+
+
+def save(screen, path):
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1920x1080", "-i",
+                    screen.display, "-frames:v", "1", path], check=False)
+
+
+class PointerlessScreen(Screen):
+    """The screen without the pointer, which moves with every touch and
+    would read as a page change."""
+
+    def grab(self):
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                              "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1", "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        check(len(raw) == WIDTH * HEIGHT * 3, "a whole screen: %d bytes" % len(raw))
+        return raw
+
+
+class Steps:
+    def __init__(self, args):
+        self.screen, self.boards, self.shots = PointerlessScreen(args.display), Boards(args.control, args.sim_log), args.shots
+
+    def right_side(self, raw):
+        return [self.screen.pixel(raw, x, y) for x, y in RIGHT_SIDE]
+
+    def open_by(self, act, what, picture):
+        """Does `act` and waits until the menu side has changed and then holds
+        still for two grabs (a page still loading is never taken for it)."""
+        before = self.right_side(self.screen.grab())
+        # A touch while the previous page still changes is dropped: again
+        # after a while without a change.
+        end = time.monotonic() + 30
+        while True:
+            act()
+            try:
+                self.screen.wait_for(lambda raw: self.right_side(raw) != before, what + " opens", 6)
+                break
+            except AssertionError:
+                check(time.monotonic() < end, what + " opens")
+        last = []
+
+        def steady(raw):
+            now = self.right_side(raw)
+            same = now == last
+            last[:] = now
+            return same
+        self.screen.wait_for(steady, what + " settles", 20)
+        if picture:
+            save(self.screen, os.path.join(self.shots, "device_output_%s.png" % picture))
+
+    def pixel_is(self, at, colour, what, seconds=20):
+        self.screen.wait_for(lambda raw: near(self.screen.pixel(raw, *at), colour, 12), what, seconds)
+
+    def output_menu(self):
+        def menu_key():
+            self.boards.do("panel key %d 1 0" % MENU_KEY)
+            self.boards.do("panel key %d 2 0" % MENU_KEY)
+        self.open_by(menu_key, "the main menu", None)
+        self.open_by(lambda: self.screen.touch(*MAIN_MENU_OUTPUT), "the output menu", "menu")
+
+    def card(self, at, name):
+        self.open_by(lambda: self.screen.touch(*BACK), "the output menu", None)
+        self.open_by(lambda: self.screen.touch(*at), "the %s page" % name, name)
+
+    # --- steps, in the order the test runs them
+    def stream_on_air(self):
+        """Output menu, stream page, ON AIR: the selected URL row reports the
+        connection ("Success" beside a green dot)."""
+        self.output_menu()
+        self.open_by(lambda: self.screen.touch(*STREAM_CARD), "the stream page", "stream")
+        self.screen.touch(*SWITCH)
+        self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on")
+        self.pixel_is(URL_ROW_DOT, GREEN, "the URL row's state turns to connected", 40)
+        save(self.screen, os.path.join(self.shots, "device_output_stream_on_air.png"))
+
+    def record_start(self):
+        self.card(RECORD_CARD, "record")
+        self.screen.touch(*RECORD_BUTTON)
+        self.screen.wait_for(lambda raw: self.screen.pixel(raw, *RECORD_BUTTON_FACE)[0] > 0xC0 and
+                             self.screen.pixel(raw, *RECORD_BUTTON_FACE)[1] < 0x60, "the record button turns to STOP",
+                             20)
+        save(self.screen, os.path.join(self.shots, "device_output_record_running.png"))
+
+    def record_stop(self):
+        self.screen.touch(*RECORD_BUTTON)
+        self.screen.wait_for(lambda raw: self.screen.pixel(raw, *RECORD_BUTTON_FACE)[0] < 0x80,
+                             "the record button back to START", 20)
+
+    def ndi_on(self):
+        self.card(NDI_CARD, "ndi")
+        self.screen.touch(*SWITCH)
+        self.pixel_is(SWITCH_ON_AT, GREEN, "the NDI switch on")
+        # The finish arrives once the sender is up (or has failed): the
+        # switch still on a few seconds later means it runs.
+        time.sleep(6)
+        raw = self.screen.grab()
+        check(near(self.screen.pixel(raw, *SWITCH_ON_AT), GREEN, 12), "the NDI switch stays on")
+        save(self.screen, os.path.join(self.shots, "device_output_ndi_on.png"))
+
+
+if __name__ == "__main__":
+    steps = [name for name in vars(Steps) if not name.startswith("_") and name not in
+             ("right_side", "open_by", "pixel_is", "output_menu", "card")]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("step", choices=sorted(steps))
+    parser.add_argument("--display", required=True)
+    parser.add_argument("--control", required=True)
+    parser.add_argument("--sim-log", required=True)
+    parser.add_argument("--shots", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.shots, exist_ok=True)
+    try:
+        getattr(Steps(args), args.step)()
+    except AssertionError as e:
+        save(Screen(args.display), os.path.join(args.shots, "device_output_failed_%s.png" % args.step))
+        print("FAILED:", e)
+        sys.exit(1)
