@@ -92,6 +92,7 @@ void routeReply(const model_Protocoldata& reply) {
   routePageReply(reply);
   routeSceneReply(reply);
   routeAudioReply(reply);
+  routeSettingsReply(reply);
 }
 
 void routeNotification(int command, int subCommand, int d0, int d1, int) {
