@@ -90,7 +90,9 @@ TEST_F(NetworkObjectsTest, SwitcherAnswersAreReported) {
   const std::vector<std::vector<int>> asked = {{0x89, 0, 0, 0, 0}, {0x85, 0, 0, 0, 0}, {0x8D, 0, 0, 0, 0}, {0x8E, 3, 0, 0, 0}};
   EXPECT_EQ(queued(), asked);
   ASSERT_TRUE(shown.wait(1000));  // the stored values first
-  if (dhcp.isEmpty()) ASSERT_TRUE(dhcp.wait(1000));
+  if (dhcp.isEmpty()) {
+    ASSERT_TRUE(dhcp.wait(1000));
+  }
   const int dhcpBefore = dhcp.size();
   const auto reply = [](int command, int sub, int p1, int p2, int p3) {
     model_Protocoldata r;
