@@ -206,6 +206,7 @@ ApplicationWindow {
     property bool tempFlashFlag: false
     property int screenBright: 80
     property int keyBright: 100
+    property bool bluetoothSwitch: false
     property int waitTime: 15
 
     // Text entry.

@@ -38,6 +38,11 @@ void forget() {
   settings().sync();
 }
 
+void forgetGroup(const QString& group) {
+  settings().remove(group);
+  settings().sync();
+}
+
 int sdkInitTime() {
   bool ok = false;
   int seconds = stored(QStringLiteral("sdkInitTime"), kDefaultSdkInitTime).toInt(&ok);

@@ -22,5 +22,7 @@ void store(const QString& key, const QVariant& value);
 QVariant take(const QString& key, const QVariant& fallback);
 // Forgets every stored value.
 void forget();
+// Forgets the stored values under one group ("player" for "player/1/path").
+void forgetGroup(const QString& group);
 
 }  // namespace panelcore

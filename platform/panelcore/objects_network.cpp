@@ -1,6 +1,7 @@
 // The network page's members: the static address goes to the switcher as
 // its four network records (address, mask, gateway, DHCP off); what was last
-// applied is kept in the device model and reported back to the page.
+// applied is kept in the device model and reported back to the page at once,
+// then the switcher's own answers follow.
 #include <QFile>
 #include <QStringList>
 
@@ -71,6 +72,11 @@ void CUiSystemSet_VESK_Desktop::getDeviceIp() {
   const bool cable = stored("netCable", true).toBool();
   answerLater("showIpAddress", {stored("netIp", "192.168.0.100"), stored("netMask", "255.255.255.0"),
                                 stored("netGateway", "192.168.0.1"), cable ? 1 : 2});
+  // The switcher's own answers follow (reply_routes_settings.cpp).
+  dal_zorv::Model model;
+  zorv().getNetIp(model);
+  zorv().getNetMask(model);
+  zorv().getNetGateway(model);
 }
 
 void CUiSystemSet_VESK_Desktop::getDeviceMac() {
@@ -84,6 +90,7 @@ void CUiSystemSet_VESK_Desktop::getDeviceMac() {
 void CUiSystemSet_VESK_Desktop::getNetWorkDhcp() {
   call("getNetWorkDhcp");
   answerLater("showDhcp", {stored("netDhcp", false)});
+  zorv().getNetDhcp(dal_zorv::Model());
 }
 
 bool CUiSystemSet_VESK_Desktop::getNetSwitch() { return call("getNetSwitch", {}, stored("netCable", true)).toBool(); }

@@ -86,6 +86,14 @@ void CUiSystemSet_VESK_Desktop::clearSceneImage(int index) {
   QFile::remove(scenePicturePath(index));
 }
 
+void CUiSystemSet_VESK_Desktop::clearSceneImage() {
+  call("clearSceneImage");
+  for (int index = 0; index < kScenes; ++index) {
+    pendingPictures().remove(index);
+    QFile::remove(scenePicturePath(index));
+  }
+}
+
 void UiprocScene::saveScene(int index) {
   call("saveScene", {index});
   if (index >= 0 && index < kScenes) vesk().saveScene(kTimeoutMs, index);

@@ -9,6 +9,7 @@
 #include "device_model.h"
 #include "devroot.h"
 #include "panelcore_link.h"
+#include "recovery_command.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
 
@@ -104,6 +105,9 @@ void CUiSystemSet_VESK_Desktop::setFactoryUpdate() {
   store("factoryReset", true);  // the next start is the first after a factory reset
   PanelcoreLink& link = PanelcoreLink::instance();
   link.vesk().setFactory(link.model(), 1);
+  // The update launcher's factory reset writes the recovery's command; this
+  // program never binds the launcher's restart, so the restart is only logged.
+  RebootWithWipeAll();
 }
 
 bool CUiSystemSet_VESK_Desktop::checkFactoryReset() {

@@ -93,6 +93,7 @@ void routeReply(const model_Protocoldata& reply) {
   routeSceneReply(reply);
   routeAudioReply(reply);
   routeVfaReply(reply);
+  routeSettingsReply(reply);
 }
 
 void routeNotification(int command, int subCommand, int d0, int d1, int d2) {

@@ -24,6 +24,8 @@ void vfaBlockArrived(const QByteArray& block);
 void resetVfaForTests();
 // The mixer's answers and level readings (reply_routes_audio.cpp).
 void routeAudioReply(const model_Protocoldata& reply);
+// The settings pages' answers (reply_routes_settings.cpp).
+void routeSettingsReply(const model_Protocoldata& reply);
 // The 22 meter readings (0 loud .. 60 silent) of a level block in the mixer's order; empty when short.
 QVariantList levelReadings(const QByteArray& block);
 // A T-bar calibration step is in flight: the next refusal of a 0x68 request answers it.

@@ -185,7 +185,16 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // Request: answered by sigNetStatus (eth0 up).
   Q_INVOKABLE void getNetStatus();
   Q_INVOKABLE void getAudioValueFromQml(const QVariant& volumes) { call("getAudioValueFromQml", {volumes}); }
-  Q_INVOKABLE void start_upgrade_software(const QString& version) { call("start_upgrade_software", {version}); }
+  // Update pages (objects_update.cpp). The "*.img" names at the top of the
+  // first USB disk, by name; whether that disk can be read.
+  Q_INVOKABLE QStringList getUpgradeVersionList();
+  Q_INVOKABLE bool check_is_usb_disk_ok_for_version();
+  // Starts the update from a listed disk package (by its disk name or the
+  // update page's listed name), from a package the remote service stored on
+  // the device, or with `online` from the downloaded one. An "RKFW" package
+  // goes to the update launcher; a name that is not such a package, or
+  // holds "/", brackets or control characters, is refused: sendUpdateFailed (1).
+  Q_INVOKABLE void start_upgrade_software(const QString& name, bool online = false);
   Q_INVOKABLE QStringList getUseStreamConfig();
   Q_INVOKABLE void setStreamUseConfig(const QStringList& urls);
   Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on) {
@@ -249,6 +258,21 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // True: the wired network; false: a phone's network over USB.
   Q_INVOKABLE bool getNetSwitch();
   Q_INVOKABLE void setNetSwitch(bool cable);
+  // About and Bluetooth pages (objects_about.cpp). The module's name (read 1)
+  // and switch go to the switcher: answered by updateBlueToothDevName and
+  // updateBlutToothSwitch.
+  Q_INVOKABLE void sendBlutToothName(int read);
+  Q_INVOKABLE void getBlueToothSwitch();
+  Q_INVOKABLE void setBlueToothSwitch(int on);
+  // Copies the device's log folder to the USB disk: sigShowCopyLogFinished.
+  Q_INVOKABLE void copyLogToUdisk();
+  // Factory reset (objects_factory.cpp): the switcher back to its defaults
+  // (setFactory), every stored panel setting forgotten (clearConfigFile),
+  // every scene picture removed (clearSceneImage ()). setFactoryUpdate above
+  // also hands the device to the update launcher's factory reset.
+  Q_INVOKABLE void setFactory();
+  Q_INVOKABLE void clearConfigFile();
+  Q_INVOKABLE void clearSceneImage();
 
  signals:
   void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
@@ -264,6 +288,11 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void showIpAddress(const QString& ip, const QString& mask, const QString& gateway, int type);
   void updateMac(const QString& mac);
   void showDhcp(bool on);
+  void updateBlueToothDevName(const QString& name);
+  void updateBlutToothSwitch(int on);
+  void sigShowCopyLogFinished();
+  // The update could not start or failed: 1 the package, 2 a broken file.
+  void sendUpdateFailed(int code);
 };
 
 // Board versions, serial number.
@@ -393,6 +422,8 @@ class CUiTransSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE void getWorkModel();
   Q_INVOKABLE void getEffectMode();
+  // Forgets the stored transition effect (factory reset).
+  Q_INVOKABLE void clearEffectMode();
   Q_INVOKABLE void setWorkModel(int mode);
   Q_INVOKABLE void setEffectTime(int time);
   // The transition mode and time the operator chose last (-1 none).
@@ -421,6 +452,8 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE int getInput5Source();
   Q_INVOKABLE void saveInput5Source(int source);
+  // Forgets every stored input source: kinds, players' files (factory reset).
+  Q_INVOKABLE void deleteAllSignalSource();
   // The source a kind of input shows (input 5: video file, NDI; picture slots).
   Q_INVOKABLE void setSignalSource(int kind, int value);
   Q_INVOKABLE void setSignalStill(int slot, const QString& path);
@@ -671,6 +704,13 @@ class UiprocAnswerWeb : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE void getBindVerifyCode();
   Q_INVOKABLE void getBindStreamUrl();
+  // The version the online service offers: answered by sigShowOnlineUpdateVersion ({version}).
+  Q_INVOKABLE void getOnlineUpdateVersion();
+  // Starts the package download; its progress: sigShowDownloadProgress ({currentSize, totalSize, isOver}).
+  Q_INVOKABLE void setStartDownloadPackage();
+  Q_INVOKABLE void getDownloadProgress();
+  // Unbinds the device from the cloud service and forgets the bound stream.
+  Q_INVOKABLE void unBindDev();
 
  signals:
   // {code, userid, device_uuid}
@@ -692,6 +732,10 @@ class UiprocAnswerWeb : public UiprocObject {
   void sigSetAudioValues(const QVariant& info);
   void sigSetTBarValueDelay(int value);
   void sigYarroBtnClick(int key, int status);
+  void sigShowOnlineUpdateVersion(const QVariant& info);
+  void sigShowDownloadProgress(const QVariant& info);
+  // 1 Chinese, 0 English.
+  void sigSetLanguage(int value);
 };
 
 // Front panel, key LEDs. Panel events arrive while the object is attached:
@@ -765,13 +809,45 @@ class UiprocDealKeyBoard : public UiprocObject {
   int holdMs_[3] = {500, 1500, 3000};
 };
 
-// LED wall.
+// LED wall: the sending card's settings as its serial-link commands
+// (objects_led.cpp). Items are the LED page's rows: the first four are the
+// row positions 0-3, the others follow in row order.
 class UiprocLedSet : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocLedSet)
  public:
+  enum LedItem {
+    E_LED_MANUFACTURER = 0,
+    E_LED_SENDCARDINDEX,
+    E_ETHERNET_INDEX,
+    E_CONNECT_TYPE,
+    E_CABINET_WIDTH,
+    E_CABINET_HEIGHT,
+    E_CABINET_COLUMN,
+    E_CABINET_ROW,
+    E_CABINET_XOFFSET,
+    E_CABINET_YOFFSET,
+    E_LED_BRIGHTNESS
+  };
+  Q_ENUM(LedItem)
+
   Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  Q_INVOKABLE void getLEDManufacturer();
+  Q_INVOKABLE void getSendCardIndex();
+  Q_INVOKABLE void getSendCardEthIndex();
+  Q_INVOKABLE void setLEDManufacturer(int maker);
+  Q_INVOKABLE void setSendCardIndex(int index);
+  // The receiving cards' record {ethIndex, connectType, cabinetWidth,
+  // cabinetHeight, cabinetCol, cabinetRow, xOffset, yOffset}: the value of
+  // `item` goes to the card (on the record's port).
+  Q_INVOKABLE void setLEDRecvCardInfo(const QVariant& record, int item);
+  Q_INVOKABLE void getLEDRecvCardInfo(int port);
+  Q_INVOKABLE void saveLEDRecvCardInfoToDev();
+  Q_INVOKABLE void setSendCardBrightness(int value);
+
+ signals:
+  void sigUpdateCabinetInfo(int itemIndex, int itemValue1, int itemValue2);
 };
 
 // Linked devices.

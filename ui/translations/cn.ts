@@ -1622,4 +1622,233 @@
         <translation>主页</translation>
     </message>
 </context>
+<context>
+    <name>MenuForm_Setting_Language</name>
+    <message>
+        <source>Chinese</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>英文</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_BlueTooth</name>
+    <message>
+        <source>BlueTooth</source>
+        <translation>蓝牙</translation>
+    </message>
+    <message>
+        <source>Device Name</source>
+        <translation>设备名称</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_Version</name>
+    <message>
+        <source>Model Name</source>
+        <translation>型号名称</translation>
+    </message>
+    <message>
+        <source>SN</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Model Version</source>
+        <translation>版本号</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>日志</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please insert udisk!</source>
+        <translation>请插入U盘!</translation>
+    </message>
+    <message>
+        <source>Log exporting...</source>
+        <translation>日志导出中...</translation>
+    </message>
+    <message>
+        <source>Log export finished!</source>
+        <translation>日志导出完成!</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_Factory</name>
+    <message>
+        <source>Version:</source>
+        <translation>版本:</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_Update</name>
+    <message>
+        <source>Version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Update File</source>
+        <translation>升级文件</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Check for upgrades</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>Hint</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please stop streaming and recording</source>
+        <translation>请先停止推流和录制</translation>
+    </message>
+    <message>
+        <source>File name can&apos;t contain the following characters: () {} []</source>
+        <translation>文件名不能包含以下字符: () {} []</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Update_Online</name>
+    <message>
+        <source>Hint</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please stop streaming and recording</source>
+        <translation>请先停止推流和录制</translation>
+    </message>
+    <message>
+        <source>Packge Name Error!</source>
+        <translation>升级包名称错误!</translation>
+    </message>
+    <message>
+        <source>waiting for checking...</source>
+        <translation>正在检查...</translation>
+    </message>
+    <message>
+        <source>Current Version is the latest</source>
+        <translation>当前已是最新版本</translation>
+    </message>
+    <message>
+        <source>Finding new versions</source>
+        <translation>发现新版本</translation>
+    </message>
+    <message>
+        <source>New version downloading...</source>
+        <translation>新版本下载中...</translation>
+    </message>
+    <message>
+        <source> Please check network connection </source>
+        <translation>请检查网络连接</translation>
+    </message>
+    <message>
+        <source>The device will stop until the upgrade succeed.</source>
+        <translation>升级成功前设备将停止工作。</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>DownLoad</source>
+        <translation>下载</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Setting_LED</name>
+    <message>
+        <source>linsm TS</source>
+        <translation>linsm TS</translation>
+    </message>
+    <message>
+        <source>novastar MSD</source>
+        <translation>novastar MSD</translation>
+    </message>
+    <message>
+        <source>Ctrl MFRS</source>
+        <translation>控制卡厂商</translation>
+    </message>
+    <message>
+        <source>Send Card No.</source>
+        <translation>发送卡序号</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>网口</translation>
+    </message>
+    <message>
+        <source>Display Connection</source>
+        <translation>走线方式</translation>
+    </message>
+    <message>
+        <source>Cabinet Width</source>
+        <translation>箱体宽度</translation>
+    </message>
+    <message>
+        <source>Cabinet Height</source>
+        <translation>箱体高度</translation>
+    </message>
+    <message>
+        <source>Cabinet Col</source>
+        <translation>箱体列数</translation>
+    </message>
+    <message>
+        <source>Cabinet Row</source>
+        <translation>箱体行数</translation>
+    </message>
+    <message>
+        <source>X Offset</source>
+        <translation>X偏移</translation>
+    </message>
+    <message>
+        <source>Y Offset</source>
+        <translation>Y偏移</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Send Card Type</source>
+        <translation>发送卡类型</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>网口</translation>
+    </message>
+    <message>
+        <source>ConnectType</source>
+        <translation>连接方式</translation>
+    </message>
+</context>
 </TS>

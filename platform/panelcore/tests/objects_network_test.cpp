@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "device_root.h"
+#include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
 #include "uiproc_objects.h"
@@ -25,6 +26,8 @@ class NetworkObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureTestApp();
+    // Records stay in the queues: a test before may have started the network side.
+    PanelcoreLink::instance().stopNetwork();
     PanelcoreProbe::instance().clear();
   }
   void TearDown() override { PanelcoreProbe::instance().clear(); }
@@ -74,6 +77,43 @@ TEST_F(NetworkObjectsTest, DhcpAndModeAreSentAndKept) {
   sys_.getDeviceIp();
   ASSERT_TRUE(shown.wait(1000));
   EXPECT_EQ(shown[0][3].toInt(), 2) << "mobile";
+}
+
+// The switcher's answers (address in the sub-command and the data bytes)
+// reach the page after the stored values.
+TEST_F(NetworkObjectsTest, SwitcherAnswersAreReported) {
+  sys_.bizConnect();
+  QSignalSpy shown(&sys_, &CUiSystemSet_VESK_Desktop::showIpAddress);
+  QSignalSpy dhcp(&sys_, &CUiSystemSet_VESK_Desktop::showDhcp);
+  sys_.getDeviceIp();
+  sys_.getNetWorkDhcp();
+  const std::vector<std::vector<int>> asked = {{0x89, 0, 0, 0, 0}, {0x85, 0, 0, 0, 0}, {0x8D, 0, 0, 0, 0}, {0x8E, 3, 0, 0, 0}};
+  EXPECT_EQ(queued(), asked);
+  ASSERT_TRUE(shown.wait(1000));  // the stored values first
+  if (dhcp.isEmpty()) {
+    ASSERT_TRUE(dhcp.wait(1000));
+  }
+  const int dhcpBefore = dhcp.size();
+  const auto reply = [](int command, int sub, int p1, int p2, int p3) {
+    model_Protocoldata r;
+    r.command = uint8_t(command);
+    r.subCommand = uint8_t(sub);
+    r.param1 = uint8_t(p1);
+    r.param2 = uint8_t(p2);
+    r.param3 = uint8_t(p3);
+    emit PanelcoreLink::instance().deviceReply(r);
+  };
+  const int before = shown.size();
+  reply(0x89, 10, 1, 2, 3);
+  reply(0x85, 255, 255, 0, 0);
+  EXPECT_EQ(shown.size(), before) << "not before the gateway";
+  reply(0x8D, 10, 1, 0, 1);
+  ASSERT_EQ(shown.size(), before + 1);
+  EXPECT_EQ(shown.last(), (QVariantList{"10.1.2.3", "255.255.0.0", "10.1.0.1", 1}));
+  reply(0x8E, 3, 1, 0, 0);
+  reply(0x8E, 5, 0x00, 0x11, 0x22);  // the MAC's first half: not DHCP
+  ASSERT_EQ(dhcp.size(), dhcpBefore + 1);
+  EXPECT_TRUE(dhcp.last()[0].toBool());
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The update pages' members: the packages on the USB disk and the start of
+// an update. An "RKFW" package is handed to the update launcher, which writes
+// the recovery partition and the recovery's command; the launcher's restart
+// is never bound in this program, so nothing here restarts the machine.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "devroot.h"
+#include "launcher.h"
+#include "media_library.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+constexpr char kStoredPackages[] = "/usr/sddata/update";
+
+// The update page's listed name of a disk name: what follows the last "_M"
+// in front of what precedes it.
+QString listedName(const QString& diskName) {
+  const int p = diskName.lastIndexOf(QLatin1String("_M"));
+  return p < 0 ? diskName : diskName.mid(p + 1) + diskName.left(p);
+}
+
+// Names the update path cannot take.
+bool safeName(const QString& name) {
+  if (name.isEmpty()) return false;
+  for (QChar c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("(){}[]/\\").contains(c)) return false;
+  return true;
+}
+
+QStringList diskPackages(const QString& disk) {
+  if (disk.isEmpty()) return {};
+  return QDir(disk).entryList({QStringLiteral("*.img")}, QDir::Files | QDir::Readable, QDir::Name);
+}
+
+// The package file a name stands for, empty when it names none.
+QString packagePath(const QString& name, bool online) {
+  if (!safeName(name)) return {};
+  const QString stored = QString::fromStdString(device_path(kStoredPackages)) + QLatin1Char('/') + name;
+  if (online) return QFileInfo::exists(stored) ? stored : QString();
+  const QString disk = panelcore::udiskPath();
+  for (const QString& diskName : diskPackages(disk))
+    if (diskName == name || listedName(diskName) == name) return disk + QLatin1Char('/') + diskName;
+  return QFileInfo::exists(stored) ? stored : QString();
+}
+
+bool isLauncherPackage(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.read(4) == "RKFW";
+}
+
+}  // namespace
+
+QStringList CUiSystemSet_VESK_Desktop::getUpgradeVersionList() {
+  return call("getUpgradeVersionList", {}, diskPackages(panelcore::udiskPath())).toStringList();
+}
+
+bool CUiSystemSet_VESK_Desktop::check_is_usb_disk_ok_for_version() {
+  const QString disk = panelcore::udiskPath();
+  return call("check_is_usb_disk_ok_for_version", {}, !disk.isEmpty() && QFileInfo(disk).isReadable()).toBool();
+}
+
+void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool online) {
+  call("start_upgrade_software", online ? QVariantList{name, true} : QVariantList{name});
+  const QString path = packagePath(name, online);
+  if (path.isEmpty() || !isLauncherPackage(path)) {
+    qWarning("update: no update package \"%s\"", qPrintable(name));
+    answerLater("sendUpdateFailed", {1});
+    return;
+  }
+  QByteArray package = path.toLocal8Bit();
+  char program[] = "update", action[] = "ota";
+  char* argv[] = {program, action, package.data(), nullptr};
+  update_main(3, argv);
+}

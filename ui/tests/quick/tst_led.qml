@@ -1,0 +1,127 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vesk_desktop 1.0
+
+// The LED wall page on the real window: bounds coupled to the cabinet size,
+// the device's reports, the maker's rows and the ZOOM keys.
+WindowTestCase {
+    name: "Led"
+
+    function f_open() {
+        f_window()
+        wait(20)
+        window.resolution_W = 1920
+        window.resolution_H = 1080
+        f_clearCalls()
+        window.f_loadMenu("qrc:/MenuForm_Setting_LED.qml")
+        var page = window.currentMenuForm
+        verify(page !== null)
+        wait(20)
+        return page
+    }
+
+    function f_report(item, value1, value2) {
+        verify(panelcoreProbe.emitSignal("UiprocLedSet", "sigUpdateCabinetInfo", [item, value1, value2]))
+    }
+
+    function f_rowTexts(page) {
+        var texts = []
+        for (var i = 1; findChild(page, "ledRow" + i) !== null; ++i)
+            texts.push(findChild(page, "ledRow" + i).rowText)
+        return texts
+    }
+
+    function test_opening_asks_the_card() {
+        f_open()
+        compare(f_calls().filter(function (c) { return c.indexOf("uiprocLedSet.") === 0 }),
+                ["uiprocLedSet.getLEDManufacturer()", "uiprocLedSet.getSendCardIndex()",
+                 "uiprocLedSet.getSendCardEthIndex()"])
+    }
+
+    function test_columns_follow_the_cabinet_width() {
+        var page = f_open()
+        f_report(UiprocLedSet.E_CABINET_WIDTH, 0, 500)
+        compare(page.columnBound, 4)
+        f_report(UiprocLedSet.E_CABINET_COLUMN, 0, 9)
+        compare(page.values[6], 4)
+        f_report(UiprocLedSet.E_CABINET_WIDTH, 0, 1000)  // the bound drops: the kept count with it
+        compare(page.columnBound, 2)
+        compare(page.values[6], 2)
+        f_report(UiprocLedSet.E_CABINET_WIDTH, 0, 0)  // a size of 0 counts as 1
+        compare(page.values[4], 1)
+        compare(page.columnBound, 100)
+        f_report(UiprocLedSet.E_CABINET_HEIGHT, 0, 540)
+        compare(page.rowBound, 2)
+    }
+
+    function test_card_number_above_255_shows_the_first() {
+        var page = f_open()
+        f_report(UiprocLedSet.E_LED_SENDCARDINDEX, 0, 300)
+        compare(findChild(page, "ledRow2").valueText, "1")
+        f_report(UiprocLedSet.E_LED_SENDCARDINDEX, 0, 1)
+        compare(findChild(page, "ledRow2").valueText, "2")
+    }
+
+    function test_maker_2_has_three_rows() {
+        var page = f_open()
+        compare(f_rowTexts(page).length, 12)
+        f_report(UiprocLedSet.E_LED_MANUFACTURER, 2, 0)
+        compare(f_rowTexts(page), ["Ctrl MFRS", "Send Card No.", "Brightness"])
+        f_clearCalls()
+        var down = findChild(page, "ledDown3")
+        mousePress(down)
+        mouseRelease(down)
+        compare(f_callsOf("uiprocLedSet.setSendCardBrightness"), ["uiprocLedSet.setSendCardBrightness(254)"])
+    }
+
+    function test_list_picks_data() {
+        return [
+            {"tag": "maker", "row": 1, "pick": 1, "calls": ["uiprocLedSet.setLEDManufacturer(2)",
+                                                          "uiprocLedSet.getSendCardEthIndex()"]},
+            {"tag": "card", "row": 2, "pick": 1, "calls": ["uiprocLedSet.setSendCardIndex(1)",
+                                                         "uiprocLedSet.getSendCardEthIndex()"]},
+            {"tag": "port", "row": 3, "pick": 3, "calls": ["uiprocLedSet.setLEDRecvCardInfo", "uiprocLedSet.getLEDRecvCardInfo(3)"]},
+            {"tag": "wiring", "row": 4, "pick": 6, "calls": ["uiprocLedSet.setLEDRecvCardInfo", "uiprocLedSet.saveLEDRecvCardInfoToDev()"]}
+        ]
+    }
+
+    function test_list_picks(data) {
+        var page = f_open()
+        var row = findChild(page, "ledRow" + data.row)
+        mouseClick(row, 40, 40)
+        f_clearCalls()
+        f_item("cmbListView").f_choose(data.pick)
+        var calls = f_calls().filter(function (c) { return c.indexOf("uiprocLedSet.") === 0 })
+        compare(calls.length, data.calls.length, calls.join("; "))
+        for (var i = 0; i < calls.length; ++i)
+            verify(calls[i].indexOf(data.calls[i]) === 0, calls[i])
+        if (data.row === 3)
+            verify(calls[0].indexOf(", 2)") > 0 && calls[0].indexOf("ethIndex: 3") > 0, calls[0])
+    }
+
+    // Press, held 4, 4, 8, 16, release: +1, +1, +6, +11, +21, one send 300 ms later.
+    function test_zoom_steps_and_one_send() {
+        var page = f_open()
+        f_report(UiprocLedSet.E_CABINET_WIDTH, 0, 100)
+        page.selItem = UiprocLedSet.E_CABINET_WIDTH
+        f_clearCalls()
+        var seen = []
+        var types = [1, 4, 4, 8, 16]
+        for (var i = 0; i < types.length; ++i) {
+            var before = page.values[4]
+            page.f_dealKeyPress_btn(UiprocEnum.E_KEY_ZOOM_OUT, types[i])
+            seen.push(page.values[4] - before)
+        }
+        compare(seen, [1, 1, 6, 11, 21])
+        compare(f_callsOf("uiprocLedSet.setLEDRecvCardInfo"), [])
+        page.f_dealKeyPress_btn(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        tryVerify(function () { return f_callsOf("uiprocLedSet.setLEDRecvCardInfo").length === 1 }, 2000)
+        wait(400)
+        var sent = f_callsOf("uiprocLedSet.setLEDRecvCardInfo")
+        compare(sent.length, 1)
+        verify(sent[0].indexOf("cabinetWidth: 140") > 0 && sent[0].indexOf(", 4)") > 0, sent[0])
+        // The step starts again at 1 after the release.
+        page.f_dealKeyPress_btn(UiprocEnum.E_KEY_ZOOM_IN, 1)
+        compare(page.values[4], 139)
+    }
+}
