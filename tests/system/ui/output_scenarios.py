@@ -24,6 +24,7 @@ SWITCH_ON_AT = (1748, 84)    # its track's left end: green when on
 URL_ROW_DOT = (1540, 444)    # the state dot of the first URL row
 RECORD_BUTTON = (1757, 110)
 RECORD_BUTTON_FACE = (1690, 135)  # clear of the text and of the pointer
+UNDER_SAVING_HINT = (1200, 615)    # a record page card the saving hint covers
 GREEN = (0x00, 0xB5, 0x78)
 RIGHT_SIDE = [(x, y) for x in range(1140, 1880, 37) for y in range(40, 880, 29)]
 
@@ -111,9 +112,19 @@ class Steps:
         save(self.screen, os.path.join(self.shots, "device_output_record_running.png"))
 
     def record_stop(self):
+        card = self.screen.pixel(self.screen.grab(), *UNDER_SAVING_HINT)
         self.screen.touch(*RECORD_BUTTON)
         self.screen.wait_for(lambda raw: self.screen.pixel(raw, *RECORD_BUTTON_FACE)[0] < 0x80,
                              "the record button back to START", 20)
+        # The saving hint takes every touch until the engine has closed the
+        # file (8.55 s at the least, 60 s at the most): wait it out, or the
+        # next touch is lost and the hint's going is taken for a new page.
+        try:
+            self.screen.wait_for(lambda raw: not near(self.screen.pixel(raw, *UNDER_SAVING_HINT), card, 12),
+                                 "the saving hint", 15)
+        except AssertionError:
+            pass  # gone before it was seen
+        self.pixel_is(UNDER_SAVING_HINT, card, "the saving hint gone", 70)
 
     def ndi_on(self):
         self.card(NDI_CARD, "ndi")
