@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "device_root.h"
+#include "objects_fixture.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
@@ -17,23 +18,10 @@
 
 namespace {
 
-std::vector<std::vector<int>> queued() {
-  std::vector<std::vector<int>> out;
-  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
-    const QVariantMap r = v.toMap();
-    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
-                   r["param3"].toInt()});
-  }
-  return out;
-}
-
 class AboutObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureTestApp();
-    // Records stay in the queues: a test before may have started the network side.
-    PanelcoreLink::instance().stopNetwork();
-    PanelcoreProbe::instance().clear();
+    resetPanelObjects();
     sys_.bizConnect();
   }
   void TearDown() override { PanelcoreProbe::instance().clear(); }
@@ -58,7 +46,7 @@ TEST_F(AboutObjectsTest, BluetoothRequestsAreTheSwitchersRecords) {
   sys_.setBlueToothSwitch(0);
   const std::vector<std::vector<int>> expected = {
       {0xF1, 0x45, 0, 0, 0}, {0x81, 0x41, 0, 0, 0}, {0x81, 0x40, 0, 1, 0}, {0x81, 0x40, 0, 0, 0}};
-  EXPECT_EQ(queued(), expected);
+  EXPECT_EQ(queuedRecords(), expected);
 }
 
 TEST_F(AboutObjectsTest, BluetoothAnswersBecomeThePagesSignals) {

@@ -5,6 +5,7 @@
 
 #include "device_model.h"
 #include "device_root.h"
+#include "objects_fixture.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
@@ -16,17 +17,12 @@ namespace {
 using panelcore::store;
 using panelcore::stored;
 
-class FactoryObjectsTest : public ::testing::Test {
+class FactoryObjectsTest : public PanelObjectsTest {
  protected:
   void SetUp() override {
-    ensureTestApp();
-    // Records stay in the queues: a test before may have started the network side.
-    PanelcoreLink::instance().stopNetwork();
-    PanelcoreProbe::instance().clear();
+    PanelObjectsTest::SetUp();
     panelcore::forget();
   }
-  void TearDown() override { PanelcoreProbe::instance().clear(); }
-  TempDeviceRoot root_;
   CUiSystemSet_VESK_Desktop sys_;
 };
 

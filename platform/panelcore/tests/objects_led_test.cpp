@@ -3,22 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "device_root.h"
+#include "objects_fixture.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
 #include "uiproc_objects.h"
 
 namespace {
-
-std::vector<std::vector<int>> queued() {
-  std::vector<std::vector<int>> out;
-  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
-    const QVariantMap r = v.toMap();
-    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
-                   r["param3"].toInt()});
-  }
-  return out;
-}
 
 struct ItemCase {
   int item;
@@ -28,10 +19,7 @@ struct ItemCase {
 class LedItems : public ::testing::TestWithParam<ItemCase> {
  protected:
   void SetUp() override {
-    ensureTestApp();
-    // Records stay in the queues: a test before may have started the network side.
-    PanelcoreLink::instance().stopNetwork();
-    PanelcoreProbe::instance().clear();
+    resetPanelObjects();
   }
   void TearDown() override { PanelcoreProbe::instance().clear(); }
   TempDeviceRoot root_;
@@ -42,7 +30,7 @@ TEST_P(LedItems, OnlyTheChangedItemIsSent) {
   const QVariantMap record{{"ethIndex", 2},     {"connectType", 5},   {"cabinetWidth", 500}, {"cabinetHeight", 300},
                            {"cabinetCol", 4},   {"cabinetRow", 260},  {"xOffset", 1919},     {"yOffset", 7}};
   led.setLEDRecvCardInfo(record, GetParam().item);
-  EXPECT_EQ(queued(), std::vector<std::vector<int>>{GetParam().record});
+  EXPECT_EQ(queuedRecords(), std::vector<std::vector<int>>{GetParam().record});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,10 +54,10 @@ TEST_F(LedItems, CardMakerBrightnessAndReads) {
   led.getSendCardEthIndex();
   const std::vector<std::vector<int>> expected = {{0x90, 0x00, 0, 2, 0}, {0x90, 0x1A, 0, 1, 0}, {0x90, 0x04, 0, 200, 0},
                                                   {0x90, 0x3A, 0, 0, 0}, {0x90, 0x01, 0, 0, 0}, {0x90, 0x27, 0, 0, 0}};
-  EXPECT_EQ(queued(), expected);
+  EXPECT_EQ(queuedRecords(), expected);
   PanelcoreProbe::instance().clearCalls();
   led.getLEDRecvCardInfo(3);
-  EXPECT_EQ(queued().size(), 7u) << "wiring, width, height, columns, rows, x, y";
+  EXPECT_EQ(queuedRecords().size(), 7u) << "wiring, width, height, columns, rows, x, y";
 }
 
 }  // namespace

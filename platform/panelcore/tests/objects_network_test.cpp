@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "device_root.h"
+#include "objects_fixture.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
@@ -12,26 +13,8 @@
 
 namespace {
 
-std::vector<std::vector<int>> queued() {
-  std::vector<std::vector<int>> out;
-  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
-    const QVariantMap r = v.toMap();
-    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
-                   r["param3"].toInt()});
-  }
-  return out;
-}
-
-class NetworkObjectsTest : public ::testing::Test {
+class NetworkObjectsTest : public PanelObjectsTest {
  protected:
-  void SetUp() override {
-    ensureTestApp();
-    // Records stay in the queues: a test before may have started the network side.
-    PanelcoreLink::instance().stopNetwork();
-    PanelcoreProbe::instance().clear();
-  }
-  void TearDown() override { PanelcoreProbe::instance().clear(); }
-  TempDeviceRoot root_;
   CUiSystemSet_VESK_Desktop sys_;
 };
 
@@ -39,7 +22,7 @@ TEST_F(NetworkObjectsTest, StaticAddressSendsTheFourRecordsAndIsReportedBack) {
   ASSERT_TRUE(sys_.setNetWork("10.0.0.9", "255.255.252.0", "10.0.0.1", false));
   const std::vector<std::vector<int>> expected = {
       {0x88, 10, 0, 0, 9}, {0x84, 255, 255, 252, 0}, {0x8C, 10, 0, 0, 1}, {0x8E, 2, 0, 0, 0}};
-  EXPECT_EQ(queued(), expected);
+  EXPECT_EQ(queuedRecords(), expected);
   QSignalSpy shown(&sys_, &CUiSystemSet_VESK_Desktop::showIpAddress);
   sys_.getDeviceIp();
   ASSERT_TRUE(shown.wait(1000));
@@ -58,14 +41,14 @@ TEST_F(NetworkObjectsTest, BadTextsAreRefusedAndNothingIsSent) {
   for (const auto& b : bad) {
     EXPECT_FALSE(sys_.setNetWork(b.ip, b.mask, b.gateway, false)) << b.ip << " " << b.mask << " " << b.gateway;
   }
-  EXPECT_TRUE(queued().empty());
+  EXPECT_TRUE(queuedRecords().empty());
   for (const char* mask : {"255.255.255.255", "0.0.0.0", "255.128.0.0"})
     EXPECT_TRUE(sys_.setNetWork("10.0.0.9", mask, "10.0.0.1", false)) << mask;
 }
 
 TEST_F(NetworkObjectsTest, DhcpAndModeAreSentAndKept) {
   sys_.setDhcpChanged(true);
-  EXPECT_EQ(queued(), (std::vector<std::vector<int>>{{0x8E, 2, 1, 0, 0}}));
+  EXPECT_EQ(queuedRecords(), (std::vector<std::vector<int>>{{0x8E, 2, 1, 0, 0}}));
   QSignalSpy dhcp(&sys_, &CUiSystemSet_VESK_Desktop::showDhcp);
   sys_.getNetWorkDhcp();
   ASSERT_TRUE(dhcp.wait(1000));
@@ -88,7 +71,7 @@ TEST_F(NetworkObjectsTest, SwitcherAnswersAreReported) {
   sys_.getDeviceIp();
   sys_.getNetWorkDhcp();
   const std::vector<std::vector<int>> asked = {{0x89, 0, 0, 0, 0}, {0x85, 0, 0, 0, 0}, {0x8D, 0, 0, 0, 0}, {0x8E, 3, 0, 0, 0}};
-  EXPECT_EQ(queued(), asked);
+  EXPECT_EQ(queuedRecords(), asked);
   ASSERT_TRUE(shown.wait(1000));  // the stored values first
   if (dhcp.isEmpty()) {
     ASSERT_TRUE(dhcp.wait(1000));

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 
 #include "device_root.h"
+#include "objects_fixture.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
@@ -20,16 +21,6 @@
 #include "uiproc_objects.h"
 
 namespace {
-
-std::vector<std::vector<int>> queued() {
-  std::vector<std::vector<int>> out;
-  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
-    const QVariantMap r = v.toMap();
-    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
-                   r["param3"].toInt()});
-  }
-  return out;
-}
 
 model_Protocoldata reply(int command, int sub, int p1, int p2, int p3) {
   model_Protocoldata r;
@@ -41,16 +32,7 @@ model_Protocoldata reply(int command, int sub, int p1, int p2, int p3) {
   return r;
 }
 
-class OutputObjectsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ensureTestApp();
-    PanelcoreProbe::instance().clear();
-    panelcore::expectCalibrationAnswer(false);  // a calibration another test left unanswered
-  }
-  void TearDown() override { PanelcoreProbe::instance().clear(); }
-  TempDeviceRoot root_;
-};
+class OutputObjectsTest : public PanelObjectsTest {};
 
 TEST(OutputFormats, TheWideFormatIsTheSwitchersRow91BothWays) {
   EXPECT_EQ(panelcore::outputFormatIndex("3840x1080@30"), 91);
@@ -71,7 +53,7 @@ TEST_F(OutputObjectsTest, RequestsQueueTheSwitchersNumbering) {
   sys.setTbarFaderOnoff(0, 1, 1);
   const std::vector<std::vector<int>> want = {{0x76, 0x22, 0, 4, 0}, {0x76, 0x22, 1, 2, 0}, {0x86, 0x0A, 0, 0, 0},
                                               {0x86, 0x0A, 1, 1, 0}, {0x86, 0x0B, 1, 0, 0}, {0x68, 0x56, 0, 1, 1}};
-  EXPECT_EQ(queued(), want);
+  EXPECT_EQ(queuedRecords(), want);
 }
 
 TEST_F(OutputObjectsTest, AnswersBecomeTheScreensSignals) {

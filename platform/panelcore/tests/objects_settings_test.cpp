@@ -5,20 +5,15 @@
 #include <QDateTime>
 
 #include "device_root.h"
+#include "objects_fixture.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
 #include "uiproc_objects.h"
 
 namespace {
 
-class SettingsObjectsTest : public ::testing::Test {
+class SettingsObjectsTest : public PanelObjectsTest {
  protected:
-  void SetUp() override {
-    ensureTestApp();
-    PanelcoreProbe::instance().clear();
-  }
-  void TearDown() override { PanelcoreProbe::instance().clear(); }
-  TempDeviceRoot root_;
   CUiSystemSet_VESK_Desktop sys_;
 };
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "device_root.h"
+#include "objects_fixture.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
@@ -47,15 +48,7 @@ void spin(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-class ObjectsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ensureTestApp();
-    PanelcoreProbe::instance().clear();
-  }
-  void TearDown() override { PanelcoreProbe::instance().clear(); }
-  TempDeviceRoot root_;
-};
+class ObjectsTest : public PanelObjectsTest {};
 
 struct MemberCase {
   const char* name;

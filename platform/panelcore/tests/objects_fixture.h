@@ -1,0 +1,40 @@
+// What the panel objects' tests share: one application, and before each test
+// the records left in the probe's queues (an earlier test may have started
+// the link's network side, which would take them) and no calibration waiting
+// for its answer, whichever test ran before.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QVariantMap>
+#include <vector>
+
+#include "device_root.h"
+#include "panelcore_link.h"
+#include "panelcore_probe.h"
+#include "reply_routes.h"
+#include "test_app.h"
+
+inline void resetPanelObjects() {
+  ensureTestApp();
+  PanelcoreLink::instance().stopNetwork();
+  PanelcoreProbe::instance().clear();
+  panelcore::expectCalibrationAnswer(false);
+}
+
+class PanelObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetPanelObjects(); }
+  void TearDown() override { PanelcoreProbe::instance().clear(); }
+  TempDeviceRoot root_;
+};
+
+// The queued records as {command, sub-command, param1, param2, param3}, oldest first.
+inline std::vector<std::vector<int>> queuedRecords() {
+  std::vector<std::vector<int>> out;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
+                   r["param3"].toInt()});
+  }
+  return out;
+}
