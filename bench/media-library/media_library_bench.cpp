@@ -405,7 +405,7 @@ int main(int argc, char** argv) {
   g_show = &show;
   RatioReporter reporter(
       {{"BM_LibraryPageRefresh/iterations:10000/manual_time", "BM_BareImageRefresh/iterations:10000/manual_time"},
-       {"BM_LibraryThumbnails/iterations:3/manual_time", "BM_TurboJpegScaledDecode/iterations:3/manual_time"}});
+       {"BM_LibraryThumbnails/iterations:2/manual_time", "BM_TurboJpegScaledDecode/iterations:2/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   udisk_ctrl_thread_process_uninit();
   return 0;
