@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -181,7 +182,14 @@ void AlsaSim::writeCards() {
           "  @args.DEV { type integer default 0 }\n  @args.SUBDEV { type integer default -1 }\n"
           "  @func refer\n  name { @func concat strings [ \"pcm.simcard\" $CARD ] }\n}\n";
   for (const auto& c : cards_) conf << cardDefinition(c, state_);
+  // alsa-lib reloads its configuration only when the file's inode or
+  // modification time changed; a rename can reuse the inode within the same
+  // second, so each write moves the time on by at least a second.
+  std::error_code ec;
+  const auto before = fs::last_write_time(config_, ec);
   replaceText(config_, conf.str());
+  if (!ec && fs::last_write_time(config_, ec) < before + std::chrono::seconds(1))
+    fs::last_write_time(config_, before + std::chrono::seconds(1), ec);
 
   const fs::path proc = root / "proc/asound";
   replaceText(proc / "cards", alsa_sim_cards_text(cards_));
