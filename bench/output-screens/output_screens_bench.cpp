@@ -17,6 +17,7 @@
 #include "netns.h"
 #include "panelcore_link.h"
 #include "peer_process.h"
+#include "percentile.h"
 #include "ratio_reporter.h"
 #include "uiproc_objects.h"
 
@@ -28,11 +29,6 @@ struct Figures {
   std::vector<double> standIn, peer;  // seconds per round
   bool ok = false;
 };
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 std::vector<double> peerRounds() {
   const std::string command = std::string("python3 ") + PEER_ROUNDS + " " + PEER_DIR + " " + std::to_string(kRounds);
@@ -85,13 +81,7 @@ Figures& figures() {
 
 void report(benchmark::State& state, bool standIn, double p) {
   Figures& f = figures();
-  for (auto _ : state) {
-    if (!f.ok) {
-      state.SkipWithError("no figures");
-      break;
-    }
-    state.SetIterationTime(percentile(standIn ? f.standIn : f.peer, p));
-  }
+  reportPercentile(state, f.ok, standIn ? f.standIn : f.peer, p);
 }
 
 void BM_StandInRoundP50(benchmark::State& s) { report(s, true, 0.5); }

@@ -25,6 +25,7 @@
 #include "netns.h"
 #include "panelcore_link.h"
 #include "peer_process.h"
+#include "percentile.h"
 #include "ratio_reporter.h"
 #include "uiproc_image_show.h"
 #include "uiproc_objects.h"
@@ -39,11 +40,6 @@ struct Figures {
   std::vector<double> touch, direct;  // seconds per round
   bool ok = false;
 };
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 QObject* objectProperty(QObject* from, const char* name) {
   return from ? from->property(name).value<QObject*>() : nullptr;
@@ -187,13 +183,7 @@ Figures& figures() {
 
 void report(benchmark::State& state, bool touch, double p) {
   Figures& f = figures();
-  for (auto _ : state) {
-    if (!f.ok) {
-      state.SkipWithError("no figures");
-      break;
-    }
-    state.SetIterationTime(percentile(touch ? f.touch : f.direct, p));
-  }
+  reportPercentile(state, f.ok, touch ? f.touch : f.direct, p);
 }
 
 void BM_TileTouchToAnswerP50(benchmark::State& s) { report(s, true, 0.5); }
