@@ -53,6 +53,9 @@ void HTMLOverlay::Context::finalize() {
 
 void HTMLOverlay::init() {
   if (started_.exchange(true)) return;  // a second engine start must not add a second WebKit thread
+  // Here, not in rx_thread: setting the environment while the host program's
+  // threads read it (Qt does at start-up) can crash them.
+  initWPE();
   rx_thread_ = Zarkeno::PlatformThread::spawn([this] { processRx(); }, "rx_thread",
                                               Zarkeno::ThreadAttributes().setPriority(1));
   tx_thread_ = Zarkeno::PlatformThread::spawn([this] { processTx(); }, "tx_thread",
@@ -94,7 +97,6 @@ void HTMLOverlay::processRx() {
   // our own keeps them off the default one, which the host program may iterate.
   loop_context_ = g_main_context_new();
   g_main_context_push_thread_default(loop_context_);
-  initWPE();
   if (!initEGLPlatform()) {
     printf("initEGLPlatform failed\n");
     return;

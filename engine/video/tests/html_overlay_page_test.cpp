@@ -180,6 +180,10 @@ bool quadrantsShown(Stage& s) {
 TEST(HtmlOverlayPage, QuadrantsReachTheScreenAtTheirScaledPlaces) {
   Stage& s = stage();
   EXPECT_EQ(html_overlay_init(), 0);
+  // WebKit's environment is in place when the start returns: set later, from
+  // the overlay's thread, it would race the host program's own reads.
+  const char* backend = getenv("WPE_BACKEND");
+  EXPECT_STREQ(backend ? backend : "", "fdo");
   std::string url = quadrantPage(s);
   EXPECT_EQ(html_overlay_start(url.data()), 0);
   ASSERT_TRUE(waitFor([&] { return quadrantsShown(s); }));
