@@ -64,10 +64,13 @@ WindowTestCase {
         compare(f_child(page, "padName6").text, "Trombone")
         compare(f_child(page, "padName7").text, "Laughter")
         verify(f_iconOf(page, 0).indexOf("icon_audio") >= 0)
+        window.kvuiproc.uiprocAudio.setAudioEffect(10, effects + "Tromvone.mp3")
+        page.f_refresh()
         f_key(UiprocEnum.E_KEY_DOWN, 1)
         compare(f_child(page, "padNumber0").text, "9", "page 1 shows pads 9 to 16")
         compare(f_child(page, "padName0").text, "")
         verify(f_iconOf(page, 0).indexOf("menu_view_add") >= 0, "an empty pad shows the add icon")
+        compare(f_child(page, "padName1").text, "Trombone", "the misspelt delivered name shows as it should")
     }
 
     // Pad 1 tapped twice, then F3 on page 1 (pad 11).
