@@ -104,6 +104,17 @@ WindowTestCase {
         compare(f_callsOf("uiprocDealSdk.stopPlayAudioEffect").length, 0)
     }
 
+    // The Tisk panel has no pad keys to light.
+    function test_tisk_lights_no_key() {
+        var page = f_open()
+        window.gIsTisk = true
+        f_tap(page, "pad0")
+        f_tap(page, "pad0")
+        compare(f_padCalls(), ["uiprocDealSdk.playAudioEffect(\"" + effects + "Cheer.mp3\", 20)",
+                               "uiprocAudio.setCurrentEffect(1, \"" + effects + "Cheer.mp3\")",
+                               "uiprocDealSdk.stopPlayAudioEffect()"])
+    }
+
     function test_f_key_on_an_empty_pad_opens_the_browser() {
         var page = f_open()
         f_key(UiprocEnum.E_KEY_DOWN, 1)
