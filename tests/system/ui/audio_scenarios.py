@@ -60,9 +60,15 @@ def mixer_echo_and_meter(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     peer = Peer()
     peer.wait_ready()
+    # MIC1 starts at 50: another client moves it away first, so the fader's 50 is seen to arrive.
+    peer.command(0x81, 14, MIC1_CHANNEL, 20)
     before = peer.command(0x81, 15, MIC1_CHANNEL)
-    check(before is not None and before.data[1] != 50, "MIC1 is not at 50 yet: %r" % before)
-    check(echo_record(peer) != ECHO_DEFAULT, "MIC1's echo is not the default yet")
+    check(before is not None and before.data[1] == 20, "another client sets MIC1 to 20: %r" % before)
+    # The same for MIC1's echo: another client's record first.
+    other = (1, 300, -10, 30, 300, 1, 50, 50)
+    got = peer.send_block(128, ECHO_OF_MIC1, b"".join(v.to_bytes(2, "little", signed=True) for v in other))
+    check(len(got) == 1 and not got[0].negative, "controld takes another echo record: %r" % got)
+    check(echo_record(peer) == other, "MIC1's echo is another client's: %r" % (echo_record(peer),))
     root = os.environ["DEVICE_ROOT"]
     set_level(root, MIC1_LEVEL_PAGE, 60, 60)
 
