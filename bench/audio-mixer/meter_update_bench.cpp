@@ -21,7 +21,9 @@
 #include <memory>
 
 #include "cglobal_vesk_desktop.h"
+#include "qrcode_maker.h"
 #include "ratio_reporter.h"
+#include "uiproc_image_show.h"
 #include "uiproc_objects.h"
 
 // Qt's tool hooks (the table debuggers install their object trackers in).
@@ -47,18 +49,40 @@ double threadCpuSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Runs the event loop until the window shows a new frame; false after 5 s.
-bool waitForFrame(QQuickWindow* window) {
-  QEventLoop loop;
-  bool shown = false;
-  auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-    shown = true;
-    loop.quit();
-  });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-  loop.exec();
-  QObject::disconnect(c);
-  return shown;
+// Runs the event loop until the window shows a new frame (false after 5 s),
+// with one loop and timer made beforehand, so that waiting makes no object.
+class FrameWait {
+ public:
+  explicit FrameWait(QQuickWindow* window) {
+    timeout_.setSingleShot(true);
+    timeout_.setInterval(5000);
+    QObject::connect(&timeout_, &QTimer::timeout, &loop_, &QEventLoop::quit);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop_, [this] {
+      shown_ = true;
+      loop_.quit();
+    });
+  }
+  bool operator()() {
+    shown_ = false;
+    timeout_.start();
+    loop_.exec();
+    timeout_.stop();
+    return shown_;
+  }
+
+ private:
+  QEventLoop loop_;
+  QTimer timeout_;
+  bool shown_ = false;
+};
+
+// The visual item named `name` under `item`, depth first (delegates are not
+// QObject children of the item they are shown in).
+QQuickItem* findByName(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = findByName(child, name)) return found;
+  return nullptr;
 }
 
 // Two sets of readings that differ in every meter, so each update redraws all 22.
@@ -72,13 +96,14 @@ QVariant readings(int which) {
 // the GUI thread's CPU from the signal to the shown frame.
 void updateLoop(benchmark::State& state, QQuickWindow* window, QObject* audio) {
   const QVariant lists[2] = {readings(0), readings(1)};
+  FrameWait waitForFrame(window);
   int n = 0;
   long made = 0;
   for (auto _ : state) {
     const double start = threadCpuSeconds();
     const long before = g_objectsMade;
     QMetaObject::invokeMethod(audio, "updateVolumeActive", Q_ARG(QVariant, lists[n++ & 1]));
-    if (!waitForFrame(window)) {
+    if (!waitForFrame()) {
       state.SkipWithError("the update showed no frame");
       break;
     }
@@ -92,7 +117,13 @@ void updateLoop(benchmark::State& state, QQuickWindow* window, QObject* audio) {
 // mixer in its full-screen loader and the mixer's own poll stopped (the
 // updates come from here, one each).
 void BM_MixerMeterUpdate(benchmark::State& state) {
+  // The picture objects panelui gives the window (made before the engine that uses them).
+  UiprocImageShow show;
   QQmlEngine engine;
+  engine.addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
+  engine.rootContext()->setContextProperty(QStringLiteral("CodeImage"), &show);
+  for (int i = 0; i < UiprocImageShow::kProviders; ++i)
+    engine.addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), show.createProvider(i));
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/main.qml")));
   std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
   if (!window) {
@@ -115,10 +146,10 @@ void BM_MixerMeterUpdate(benchmark::State& state) {
     return;
   }
   if (QObject* poll = page->findChild<QObject*>(QStringLiteral("meterPoll"))) QMetaObject::invokeMethod(poll, "stop");
-  waitForFrame(window.get());
+  FrameWait{window.get()}();
   updateLoop(state, window.get(), audio);
   // The last readings reached the page (HDMI1's left cover: 348 x 5 / 60).
-  QQuickItem* cover = page->findChild<QQuickItem*>(QStringLiteral("meterCover0L"));
+  QQuickItem* cover = findByName(page, QStringLiteral("meterCover0L"));
   if (!cover || qRound(cover->height()) != 348 * 5 / 60) state.SkipWithError("the meters do not show the readings");
 }
 BENCHMARK(BM_MixerMeterUpdate)->UseManualTime()->Iterations(kUpdates)->Unit(benchmark::kMicrosecond);
@@ -156,9 +187,9 @@ Window {
     return;
   }
   window->show();
-  waitForFrame(window.get());
+  FrameWait{window.get()}();
   updateLoop(state, window.get(), &audio);
-  QQuickItem* cover = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("cover0"));
+  QQuickItem* cover = findByName(window->contentItem(), QStringLiteral("cover0"));
   if (!cover || qRound(cover->height()) != 348 * 5 / 60) state.SkipWithError("the covers do not show the readings");
 }
 BENCHMARK(BM_BareMeterUpdate)->UseManualTime()->Iterations(kUpdates)->Unit(benchmark::kMicrosecond);
