@@ -147,6 +147,19 @@ WindowTestCase {
         compare(f_child(page, "delayText0").text, data.shown)
     }
 
+    // A tap whose release comes before the event loop runs again still steps once.
+    function test_delay_quick_tap_steps_once() {
+        var page = f_open()
+        f_audio("updateAudioDelay", [0, 100])
+        f_clearCalls()
+        var up = f_child(page, "delayUp0")
+        mousePress(up, 10, 10)
+        mouseRelease(up, 10, 10)
+        wait(250)
+        compare(f_callsOf("uiprocAudio.setAudioDelay"), ["uiprocAudio.setAudioDelay(0, 110)"])
+        compare(f_child(page, "delayText0").text, "110ms")
+    }
+
     function test_delay_down_repeats_while_held() {
         var page = f_open()
         f_audio("updateAudioDelay", [1, 100])
