@@ -2,8 +2,8 @@
 // with 22 new readings, until the changed frame is shown) on the mixer page
 // of the real window, beside a bare QML page of 22 rectangles bound to the
 // same readings through the same object. Each side also counts the QObjects
-// made while updating (none expected: a poll must not grow the scene). The
-// ratio is the closing line.
+// made while updating, and the mixer those its poll's question makes (none
+// expected: a poll must not grow the scene). The ratio is the closing line.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "cglobal_vesk_desktop.h"
+#include "panelcore_probe.h"
 #include "qrcode_maker.h"
 #include "ratio_reporter.h"
 #include "uiproc_image_show.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kUpdates = 3000;
 constexpr int kReadings = 22;
+constexpr int kPolls = 1000;
 constexpr int kAddObjectHook = 3;  // the hook table's slot called for each new QObject
 
 long g_objectsMade = 0;
@@ -145,9 +147,24 @@ void BM_MixerMeterUpdate(benchmark::State& state) {
     state.SkipWithError("no mixer page");
     return;
   }
-  if (QObject* poll = page->findChild<QObject*>(QStringLiteral("meterPoll"))) QMetaObject::invokeMethod(poll, "stop");
+  QObject* poll = page->findChild<QObject*>(QStringLiteral("meterPoll"));
+  if (!poll) {
+    state.SkipWithError("no meter poll");
+    return;
+  }
+  QMetaObject::invokeMethod(poll, "stop");
   FrameWait{window.get()}();
+  // The poll's question as its timer asks it, outside the timed updates.
+  PanelcoreProbe::instance().clearCalls();
+  const long beforePolls = g_objectsMade;
+  for (int i = 0; i < kPolls; ++i) QMetaObject::invokeMethod(poll, "triggered");
+  const long pollObjects = g_objectsMade - beforePolls;
+  if (PanelcoreProbe::instance().calls().filter(QStringLiteral("getVolumeActive")).size() != kPolls) {
+    state.SkipWithError("the poll does not ask the meters");
+    return;
+  }
   updateLoop(state, window.get(), audio);
+  state.counters["objects_per_poll"] = double(pollObjects) / kPolls;
   // The last readings reached the page (HDMI1's left cover: 348 x 5 / 60).
   QQuickItem* cover = findByName(page, QStringLiteral("meterCover0L"));
   if (!cover || qRound(cover->height()) != 348 * 5 / 60) state.SkipWithError("the meters do not show the readings");
