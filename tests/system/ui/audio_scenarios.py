@@ -77,7 +77,8 @@ def mixer_echo_and_meter(args):
     boards.do("panel key %d 2 0" % MENU_KEY)
     screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 20)
     screen.touch(*tile_centre(6, 204))
-    screen.wait_for(lambda raw: near(screen.pixel(raw, 1850, 1050), MIXER_BACKGROUND, 2), "the mixer", 20)
+    # The mixer's background right of the pads.
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 1905, 1070), MIXER_BACKGROUND, 2), "the mixer", 20)
 
     # A silent MIC1 covers its whole meter; a loud one uncovers it to 348 x 12 / 60.
     def cover_ends_at(raw):
