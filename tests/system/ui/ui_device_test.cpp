@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_root.h"
@@ -26,10 +27,12 @@ constexpr int kCameraPort = 52381;
 // against controld, the simulated boards and panelui (with `ini` as its
 // stored settings). With `camera`, a VISCA camera listens on kCameraPort and
 // the scenario reads its packets from --camera-log.
+// `files` are laid out under the device root before anything starts.
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
-                 bool camera = false) {
+                 bool camera = false, const std::vector<std::pair<std::string, std::string>>& files = {}) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
+  for (const auto& [path, bytes] : files) root.writeFile(path, bytes);
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
@@ -101,6 +104,14 @@ TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
 // put on its SDI connector stays there when its brightness changes.
 TEST(PanelUiOnTheDevice, InputPagesByTouchKeepSdiThroughABrightnessChange) {
   runScenario("input_pages_by_touch", "[General]\nsdkInitTime=-11\nversionType=1\n", "ui_layout_scenarios.py");
+}
+
+// The audio mixer on a version-2 audio board (its version pin reads 2): MIC1's
+// fader, a delay step, MIC1's meter from the FPGA's level and the echo
+// screen's default reach or come from the device (audio_scenarios.py).
+TEST(PanelUiOnTheDevice, MixerFaderDelayMeterAndEchoDefaultOnTheDevice) {
+  runScenario("mixer_echo_and_meter", "[General]\nsdkInitTime=-11\nversionType=1\n", "audio_scenarios.py", false,
+              {{"/sys/class/gpio/gpio39/value", "2\n"}});
 }
 
 }  // namespace
