@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {name, nullptr};
   QGuiApplication app(qtArgc, qtArgv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter({{"BM_UpdateTapToLastBlock1MiB/iterations:1/manual_time",
-                           "BM_PythonSender1MiB/iterations:1/manual_time"}});
+  RatioReporter reporter(
+      {{"BM_UpdateTapToLastBlock1MiB/iterations:1/manual_time", "BM_PythonSender1MiB/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }

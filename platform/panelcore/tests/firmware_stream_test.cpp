@@ -1,6 +1,8 @@
 // The firmware stream against a receiver in this process that plays the
 // switcher's update receiver on a UDP port of its own: what it gets (frames,
 // block numbers, sums, padding), its negative replies and its silences.
+#include "firmware_stream.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "firmware_stream.h"
 #include "objects_fixture.h"
 #include "uiproc_objects.h"
 
@@ -149,11 +150,23 @@ TEST(FirmwareStream, NegativeRepliesAndSilencesSendTheBlockAgain) {
     int blocks, resent;
     std::vector<int> numbers;  // the block numbers the receiver got, in order
   } rows[] = {
-      {"one negative reply", [](int n, int times) { return n == 1 && times == 0 ? Reply::Negative : Reply::Positive; },
-       true, 3, 1, {0, 1, 1, 2}},
-      {"one silence", [](int n, int times) { return n == 2 && times == 0 ? Reply::Silent : Reply::Positive; }, true, 3,
-       1, {0, 1, 2, 2}},
-      {"refused every time", [](int n, int) { return n == 1 ? Reply::Negative : Reply::Positive; }, false, 1, 3,
+      {"one negative reply",
+       [](int n, int times) { return n == 1 && times == 0 ? Reply::Negative : Reply::Positive; },
+       true,
+       3,
+       1,
+       {0, 1, 1, 2}},
+      {"one silence",
+       [](int n, int times) { return n == 2 && times == 0 ? Reply::Silent : Reply::Positive; },
+       true,
+       3,
+       1,
+       {0, 1, 2, 2}},
+      {"refused every time",
+       [](int n, int) { return n == 1 ? Reply::Negative : Reply::Positive; },
+       false,
+       1,
+       3,
        {0, 1, 1, 1, 1}},
   };
   for (const auto& row : rows) {

@@ -100,7 +100,8 @@ bool Window::open() {
     fprintf(stderr, "no network side\n");
     return false;
   }
-  QMetaObject::invokeMethod(root_.get(), "f_loadMenu", Q_ARG(QVariant, QStringLiteral("qrc:/MenuForm_Setting_Update.qml")));
+  QMetaObject::invokeMethod(root_.get(), "f_loadMenu",
+                            Q_ARG(QVariant, QStringLiteral("qrc:/MenuForm_Setting_Update.qml")));
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < 20000) {
