@@ -12,6 +12,7 @@ Item {
     property bool complete: false
     property string nextText: qsTr("Next")
     property int warningMs: 1800
+    property bool nextFocused: false  // the Tisk knob is on "Next"
     default property alias content: contentArea.data
 
     signal back()
@@ -64,6 +65,7 @@ Item {
         width: 300
         height: 80
         butText: page.nextText
+        backColor: page.nextFocused ? "#FF00B578" : "#FF303437"
         onClick: page.f_next()
     }
 

@@ -72,6 +72,11 @@ Rectangle {
         var keys = kvuiproc.uiprocDealKeyBoard
         keys.stopTestButtonOnOff()
         keys.setButtonColorByStringList(savedColours, true)
+        if (gIsTisk) {
+            var count = (savedColours.length - 1) / 4  // the brightness, then four texts a key
+            for (var first = 1; first <= count; first += 20)
+                keys.setButtonColorByList(first, Math.min(first + 19, count), true)
+        }
         gFanIndex = savedFan
         kvuiproc.uiprocSys.setFan(savedFan)
         volumeNumArr = savedVolumes.slice()

@@ -1,5 +1,6 @@
 // The factory test's key members: the whole LED table read and written back,
-// and the colour test that lights every key in each colour in turn.
+// the colour test that lights every key in each colour in turn, and the Tisk
+// panel's key test.
 #include <QTimer>
 
 #include "panelcore_link.h"
@@ -55,4 +56,19 @@ void UiprocDealKeyBoard::colourTestStep() {
   for (int key = 0; key < PanelcoreLink::kLedKeys; ++key)
     link.setLed(key, PanelcoreLink::Led{UiprocEnum::E_LED_LIGHT_ON, c.red, c.green, c.blue});
   link.sendLeds();
+}
+
+void UiprocDealKeyBoard::testKeyBoardForTisk(bool on) {
+  call("testKeyBoardForTisk", {on});
+  if (!on) return;
+  PanelcoreLink& link = PanelcoreLink::instance();
+  for (int key = 0; key < PanelcoreLink::kLedKeys; ++key)
+    link.setLed(key, PanelcoreLink::Led{UiprocEnum::E_LED_LIGHT_ON, 255, 255, 255});
+  link.sendLeds();
+}
+
+void UiprocDealKeyBoard::setButtonColorByList(int first, int last, bool send) {
+  call("setButtonColorByList", {first, last, send});
+  // The panel takes the table whole: a range that names keys sends it all.
+  if (send && first >= 1 && first <= last && first <= PanelcoreLink::kLedKeys) PanelcoreLink::instance().sendLeds();
 }

@@ -785,6 +785,12 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setButtonColorByStringList(const QVariant& list, bool send = false);
   Q_INVOKABLE void testButtonOnOff();
   Q_INVOKABLE void stopTestButtonOnOff();
+  // The Tisk panel's key test: on lights every key white so that each key's
+  // event can put its own LED out (setButtonColorAndTypeByIndexForTest);
+  // setButtonColorByList sends the table's keys first..last (from 1) again.
+  Q_INVOKABLE void testKeyBoardForTisk(bool on);
+  Q_INVOKABLE void setButtonColorAndTypeByIndexForTest(int key, const QString& colour, int lightType, bool send);
+  Q_INVOKABLE void setButtonColorByList(int first, int last, bool send);
   static constexpr int kColourTestStepMs = 600;
 
   // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
@@ -811,6 +817,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   void onPanelKey(int key, int state);
   void onHoldStage(int key);
   void colourTestStep();
+  // One key's colour and light type; sent with send.
+  void setLedTyped(int key, const QString& colour, int lightType, bool send);
 
   struct Hold {
     QTimer* timer = nullptr;

@@ -187,4 +187,49 @@ WindowTestCase {
         mouseClick(findChild(page, "testNextButton"))
         verify(!test.visible)
     }
+    // The Tisk panel: keys start lit and their own events put them out; the
+    // knob walks "-", "+", "Test", "Next" and Enter presses; the page is
+    // complete at once and its "Complete" closes the window, which sends
+    // the restored colours again in blocks of 20 keys.
+    function test_tisk_keypad() {
+        f_window()
+        window.gIsTisk = true
+        window.gFanIndex = 1
+        var test = f_item("testForm")
+        test.visible = true
+        var page = f_page(test)
+        compare(f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk"), ["uiprocDealKeyBoard.testKeyBoardForTisk(true)"])
+        compare(findChild(page, "testNextButton").butText, "Complete")
+        verify(page.complete)
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_PGM_2, 1)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndexForTest"),
+                ["uiprocDealKeyBoard.setButtonColorAndTypeByIndexForTest(" + UiprocEnum.E_KEY_PGM_2 + ", \"#FFFFFF\", 0, false)"])
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBar", [UiprocEnum.E_KEY_AUDIOBAR_1, 0]))
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBar", [UiprocEnum.E_KEY_AUDIOBAR_1, 300]))
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndexForTest"),
+                ["uiprocDealKeyBoard.setButtonColorAndTypeByIndexForTest(" + UiprocEnum.E_KEY_AUDIOBAR_1 + ", \"#FFFFFF\", 0, true)",
+                 "uiprocDealKeyBoard.setButtonColorAndTypeByIndexForTest(" + UiprocEnum.E_KEY_AUDIOBAR_1 + ", \"#FFFFFF\", 1, true)"])
+        // Right once: "+"; Enter raises the fan one step and sends it.
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [0, 1]))
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(window.gFanIndex, 2)
+        compare(f_callsOf("uiprocSys.setFan"), ["uiprocSys.setFan(2)"])
+        // Right twice more: "Next", which closes the window.
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [0, 1]))
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [0, 1]))
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [0, 1]))
+        compare(page.tiskFocus, 3, "the knob stops at the last button")
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        verify(!test.visible)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByList"),
+                ["uiprocDealKeyBoard.setButtonColorByList(1, 20, true)",
+                 "uiprocDealKeyBoard.setButtonColorByList(21, 37, true)"])
+        compare(window.gFanIndex, 1)
+        tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk").length > 0 }, 1000)
+        compare(f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk"), ["uiprocDealKeyBoard.testKeyBoardForTisk(false)"])
+    }
 }
