@@ -616,7 +616,7 @@ ApplicationWindow {
             objectName: "sliderDialog"
         }
 
-        TestBaseForm {
+        TestForm {
             id: testForm
             objectName: "testForm"
             visible: false

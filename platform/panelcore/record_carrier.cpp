@@ -67,6 +67,18 @@ QByteArray requestFrame(const model_Protocoldata& r) {
   return QByteArray(text, 19);
 }
 
+bool replyFrame(const char* text, uint8_t frame[8]) {
+  if (text[0] != '<' || text[1] != 'F' || text[18] != '>') return false;
+  uint8_t sum = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int hi = hexValue(text[2 + 2 * i]), lo = hexValue(text[3 + 2 * i]);
+    if (hi < 0 || lo < 0) return false;
+    frame[i] = uint8_t(hi << 4 | lo);
+    if (i < 7) sum = uint8_t(sum + frame[i]);
+  }
+  return sum == frame[7];
+}
+
 RecordCarrier::RecordCarrier(CarrierRoutes routes, bool keepLog) : routes_(std::move(routes)), keepLog_(keepLog) {}
 
 RecordCarrier::~RecordCarrier() { stop(); }
@@ -251,17 +263,8 @@ void RecordCarrier::feed(Source& source, const QByteArray& bytes, bool webPath) 
     if (source.pending.size() < 19) continue;
     const std::string text = source.pending;
     source.pending.clear();
-    if (text[1] != 'F' || text[18] != '>') continue;
     uint8_t b[8];
-    bool digits = true;
-    for (int i = 0; i < 8; ++i) {
-      const int hi = hexValue(text[size_t(2 + 2 * i)]), lo = hexValue(text[size_t(3 + 2 * i)]);
-      digits = digits && hi >= 0 && lo >= 0;
-      b[i] = uint8_t(hi << 4 | lo);
-    }
-    uint8_t sum = 0;
-    for (int i = 0; i < 7; ++i) sum = uint8_t(sum + b[i]);
-    if (!digits || sum != b[7]) continue;
+    if (!replyFrame(text.c_str(), b)) continue;
     if (!webPath && b[0] == 1 && b[1] == 0) {
       if (onNotification_) onNotification_(b);
       continue;

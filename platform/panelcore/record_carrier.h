@@ -120,3 +120,6 @@ class RecordCarrier {
 
 // The "<T" request frame of a record.
 QByteArray requestFrame(const model_Protocoldata& record);
+// The eight bytes of a 19-character "<F" reply frame; false when the text is
+// not one (letters, digits or sum).
+bool replyFrame(const char* text, uint8_t frame[8]);

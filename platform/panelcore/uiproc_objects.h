@@ -796,6 +796,21 @@ class UiprocDealKeyBoard : public UiprocObject {
   // panel object as the board's own: type 0 a click (press and release), 1
   // press, 2 release; the menu knob turns `detents` steps (type 1 left, 0 right).
   Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
+  // Factory test (objects_key_test.cpp): the LED table as the device block
+  // carries it (brightness, then four texts a key) and its writing back
+  // (sent with send); the colour test lights every key red, green, blue and
+  // white in turn, then updateTestButtonFinish.
+  Q_INVOKABLE QStringList getButtonColorByStringList();
+  Q_INVOKABLE void setButtonColorByStringList(const QVariant& list, bool send = false);
+  Q_INVOKABLE void testButtonOnOff();
+  Q_INVOKABLE void stopTestButtonOnOff();
+  // The Tisk panel's key test: on lights every key white so that each key's
+  // event can put its own LED out (setButtonColorAndTypeByIndexForTest);
+  // setButtonColorByList sends the table's keys first..last (from 1) again.
+  Q_INVOKABLE void testKeyBoardForTisk(bool on);
+  Q_INVOKABLE void setButtonColorAndTypeByIndexForTest(int key, const QString& colour, int lightType, bool send);
+  Q_INVOKABLE void setButtonColorByList(int first, int last, bool send);
+  static constexpr int kColourTestStepMs = 600;
 
   // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
   static int barKeyOfChannel(int channel);
@@ -815,10 +830,14 @@ class UiprocDealKeyBoard : public UiprocObject {
   void updateTBarValue(int value);
   void updateButtonBarXY(int type, int x, int y);
   void updateButtonInfoList(const QVariant& list);
+  void updateTestButtonFinish();
 
  private:
   void onPanelKey(int key, int state);
   void onHoldStage(int key);
+  void colourTestStep();
+  // One key's colour and light type; sent with send.
+  void setLedTyped(int key, const QString& colour, int lightType, bool send);
 
   struct Hold {
     QTimer* timer = nullptr;
@@ -826,6 +845,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   };
   QHash<int, Hold> holds_;
   int holdMs_[3] = {500, 1500, 3000};
+  QTimer* colourTest_ = nullptr;
+  int colourStep_ = 0;
 };
 
 // LED wall: the sending card's settings as its serial-link commands

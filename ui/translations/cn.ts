@@ -1851,4 +1851,143 @@
         <translation>连接方式</translation>
     </message>
 </context>
+<context>
+    <name>TestBaseForm</name>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Attention! There are keys not completed the test!</source>
+        <translation>注意！还有按键未完成测试！</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_Audio</name>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_Interface</name>
+    <message>
+        <source>Interface</source>
+        <translation>接口</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>Net Port</source>
+        <translation>网口</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>设备信息</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_Key</name>
+    <message>
+        <source>Keypad</source>
+        <translation>按键</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Fan</source>
+        <translation>风扇</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>KeyColor</source>
+        <translation>按键颜色</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>按键</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_TouchTest</name>
+    <message>
+        <source>First</source>
+        <translation>第一步</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>第二步</translation>
+    </message>
+    <message>
+        <source>Third</source>
+        <translation>第三步</translation>
+    </message>
+    <message>
+        <source>Fourth</source>
+        <translation>第四步</translation>
+    </message>
+    <message>
+        <source>Fifth</source>
+        <translation>第五步</translation>
+    </message>
+    <message>
+        <source>Please touch the upper left corner of the screen</source>
+        <translation>请点击屏幕左上角</translation>
+    </message>
+    <message>
+        <source>Please touch the upper right corner of the screen</source>
+        <translation>请点击屏幕右上角</translation>
+    </message>
+    <message>
+        <source>Please touch the lower left corner of the screen</source>
+        <translation>请点击屏幕左下角</translation>
+    </message>
+    <message>
+        <source>Please touch the lower right corner of the screen</source>
+        <translation>请点击屏幕右下角</translation>
+    </message>
+    <message>
+        <source>Please touch the center of the screen</source>
+        <translation>请点击屏幕中心</translation>
+    </message>
+    <message>
+        <source>Touch Screen</source>
+        <translation>触摸屏</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+</context>
 </TS>
