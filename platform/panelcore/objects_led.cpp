@@ -1,6 +1,7 @@
 // The LED page's members: each setting becomes the sending card's command on
 // its serial link (command 0x90), which the record carrier writes to the
-// card's serial node.
+// card's serial node; the card's answers to the reads come back as
+// sigUpdateCabinetInfo (reply_routes_settings.cpp).
 #include "panelcore_link.h"
 #include "uiproc_objects.h"
 
@@ -63,6 +64,7 @@ void UiprocLedSet::getLEDRecvCardInfo(int port) {
   vesk().getLedCabinetRow(kTimeoutMs, port);
   vesk().getLedCabinetXOffset(kTimeoutMs, port);
   vesk().getLedCabinetYOffset(kTimeoutMs, port);
+  vesk().getSendCardBrightness(kTimeoutMs);  // the page has no other way to learn it
 }
 
 void UiprocLedSet::saveLEDRecvCardInfoToDev() {

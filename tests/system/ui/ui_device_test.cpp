@@ -25,11 +25,15 @@ constexpr int kCameraPort = 52381;
 // Runs one scenario of a scenario script (ui_scenarios.py unless named)
 // against controld, the simulated boards and panelui (with `ini` as its
 // stored settings). With `camera`, a VISCA camera listens on kCameraPort and
-// the scenario reads its packets from --camera-log.
+// the scenario reads its packets from --camera-log. With `ledCard`, an LED
+// sending card answers on the card's serial node, the misc partition the
+// update launcher writes is laid out, and the scenario gets --led-log and
+// --root; panelui must still run when the scenario ends (nothing restarts).
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
-                 bool camera = false) {
+                 bool camera = false, bool ledCard = false) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
+  if (ledCard) root.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
@@ -41,6 +45,14 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
                                 std::to_string(kCameraPort)},
                                dir + "/camera.out")
                        : -1;
+    const std::string ledLog = dir + "/led.log";
+    pid_t led = -1;
+    if (ledCard) {
+      led = start({"python3", TRUVO_PEER_DIR "/led_card_peer.py", "--pty-link", dir + "/dev/ttyUSB0", "--log", ledLog},
+                  dir + "/led.out");
+      ASSERT_TRUE(waitFor([&] { return readFile(dir + "/led.out").find("ready") != std::string::npos; }, 30000))
+          << readFile(dir + "/led.out");
+    }
     std::string display;
     pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
@@ -55,12 +67,17 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
         << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
         << uiLog;
     if (camera) cmd << " --camera-log " << cameraLog;
+    if (ledCard) cmd << " --led-log " << ledLog << " --root " << dir;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    stop(ui);
+    int uiStatus = 0;
+    const bool uiRunning = waitpid(ui, &uiStatus, WNOHANG) == 0;
+    EXPECT_TRUE(uiRunning) << "panelui ended during the scenario";
+    if (uiRunning) stop(ui);
     stop(xvfb);
     stop(controld);
     stop(sim);
     if (cam > 0) stop(cam);
+    if (led > 0) stop(led);
     EXPECT_EQ(rc, 0) << "panelui:\n"
                      << readFile(uiLog) << "\ncontrold:\n"
                      << readFile(log) << "\nboards:\n"
@@ -101,6 +118,16 @@ TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
 // put on its SDI connector stays there when its brightness changes.
 TEST(PanelUiOnTheDevice, InputPagesByTouchKeepSdiThroughABrightnessChange) {
   runScenario("input_pages_by_touch", "[General]\nsdkInitTime=-11\nversionType=1\n", "ui_layout_scenarios.py");
+}
+
+// The settings pages of the LED build on the device: a fan level read back
+// from controld, a static address in the DHCP client's file, a cabinet width
+// at the LED sending card, and the factory reset: controld's settings back at
+// their defaults and "--wipe_all" for the recovery at 10 s, without a restart
+// (settings_scenarios.py).
+TEST(PanelUiOnTheDevice, SettingsPagesReachControldTheLedCardAndTheLauncher) {
+  runScenario("settings_pages_to_the_device", "[General]\nsdkInitTime=-11\nversionType=4\n", "settings_scenarios.py",
+              false, true);
 }
 
 }  // namespace
