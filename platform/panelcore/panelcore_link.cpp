@@ -42,10 +42,10 @@ PanelcoreLink& PanelcoreLink::instance() {
 
 PanelcoreLink::PanelcoreLink() {
   model_.timeoutMs = 3000;
-  connect(this, &PanelcoreLink::deviceReply, this, [](const model_Protocoldata& reply) { panelcore::routeReply(reply); });
-  connect(this, &PanelcoreLink::notification, this, [](int command, int sub, int d0, int d1, int d2) {
-    panelcore::routeNotification(command, sub, d0, d1, d2);
-  });
+  connect(this, &PanelcoreLink::deviceReply, this,
+          [](const model_Protocoldata& reply) { panelcore::routeReply(reply); });
+  connect(this, &PanelcoreLink::notification, this,
+          [](int command, int sub, int d0, int d1, int d2) { panelcore::routeNotification(command, sub, d0, d1, d2); });
 }
 
 PanelcoreLink::~PanelcoreLink() { stopNetwork(); }
@@ -60,7 +60,8 @@ bool PanelcoreLink::startNetwork() {
   carrier_->setNotificationHandler([this](const uint8_t* frame) { onNotification(frame); });
   carrier_->setPassedOnHandler([this](const model_Protocoldata& reply, bool webPath) {
     if (webPath) return;
-    QMetaObject::invokeMethod(this, [this, reply] { emit deviceReply(reply); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reply] { emit deviceReply(reply); }, Qt::QueuedConnection);
   });
   if (!carrier_->start(device_, web_)) {
     fprintf(stderr, "panelcore: network side not started (UDP port %d)\n", kNotifyPort);

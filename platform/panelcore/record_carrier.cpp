@@ -97,8 +97,8 @@ bool RecordCarrier::start(biz_CMDSWork& device, biz_CMDWork_web& web) {
     if (onPassedOn_) onPassedOn_(r, webPath);
   };
   QObject::connect(
-      &device, &biz_CMDSWork::signalSendReceiveMessage, &device,
-      [passOn](model_Protocoldata r) { passOn(r, false); }, Qt::DirectConnection);
+      &device, &biz_CMDSWork::signalSendReceiveMessage, &device, [passOn](model_Protocoldata r) { passOn(r, false); },
+      Qt::DirectConnection);
   QObject::connect(
       &web, &biz_CMDWork_web::signalSendReceiveMessageWeb, &web, [passOn](model_Protocoldata r) { passOn(r, true); },
       Qt::DirectConnection);

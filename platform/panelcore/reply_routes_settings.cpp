@@ -82,7 +82,8 @@ void ledReply(const model_Protocoldata& r) {
   for (const LedRead& read : kLedReads) {
     if (read.subCommand != r.subCommand) continue;
     const int value = r.param2 | r.param3 << 8;
-    const bool valueFirst = read.item == UiprocLedSet::E_LED_MANUFACTURER || read.item == UiprocLedSet::E_ETHERNET_INDEX;
+    const bool valueFirst =
+        read.item == UiprocLedSet::E_LED_MANUFACTURER || read.item == UiprocLedSet::E_ETHERNET_INDEX;
     for (QObject* led : PanelcoreLink::instance().attachedObjects("UiprocLedSet"))
       QMetaObject::invokeMethod(led, "sigUpdateCabinetInfo", Q_ARG(int, read.item),
                                 Q_ARG(int, valueFirst ? value : r.param1), Q_ARG(int, value));

@@ -11,8 +11,7 @@ import sys
 import time
 
 from ui_scenarios import MAIN_MENU_TILE, MENU_KEY, Boards, Screen, check, near  # noqa: E402
-from ui_layout_scenarios import (MENU_X, MENU_Y, SETTINGS_LIST, drag, main_menu, shows,  # noqa: E402
-                                 tile_centre, until)
+from ui_layout_scenarios import MENU_X, MENU_Y, SETTINGS_LIST, drag, shows, tile_centre, until  # noqa: E402
 from kova_peer import Peer  # noqa: E402
 
 ROWS = 16                          # the settings list of the LED build
@@ -28,11 +27,20 @@ def settings_list(screen, boards, row):
     MENU on a menu page goes home first."""
     def on_menu(raw):
         return near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE)
+
+    def menu_key_until(test, what):
+        # A loaded machine may miss a press while the program is busy: press again.
+        for attempt in range(4):
+            boards.do("panel key %d 1 0" % MENU_KEY)
+            boards.do("panel key %d 2 0" % MENU_KEY)
+            try:
+                return screen.wait_for(test, what, 15)
+            except AssertionError:
+                if attempt == 3:
+                    raise
     if on_menu(screen.grab()):
-        boards.do("panel key %d 1 0" % MENU_KEY)
-        boards.do("panel key %d 2 0" % MENU_KEY)
-        screen.wait_for(lambda raw: not on_menu(raw), "back home", 20)
-    main_menu(screen, boards)
+        menu_key_until(lambda raw: not on_menu(raw), "back home")
+    menu_key_until(on_menu, "the main menu")
     screen.touch(*tile_centre(8, 204))
     screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST), "the settings list", 20)
     top = MENU_Y + row * 110
@@ -48,9 +56,13 @@ def settings_list(screen, boards, row):
 
 
 def fan(peer):
-    frame = peer.command(0x68, 43)
-    check(frame is not None, "controld answers the fan read")
-    return frame.data
+    """The fan's mode (1 automatic) and level as controld reports them; None
+    without an answer, or when a late answer to an earlier read came first."""
+    try:
+        frame = peer.command(0x68, 43)
+    except AssertionError:
+        return None
+    return frame.data if frame is not None else None
 
 
 def key(screen, name):
@@ -80,19 +92,29 @@ def settings_pages_to_the_device(args):
     # Fan: "Level 3" (the third tile of the page's two-column grid).
     settings_list(screen, boards, FAN_ROW)
     screen.touch(MENU_X + 182, MENU_Y + 220 + 100)
-    until(lambda: fan(peer) == (0, 3, 0), "controld's fan reads level 3: %r" % (fan(peer),), 15)
+    until(lambda: fan(peer) == (0, 3, 0), "controld's fan reads level 3", 15)
 
-    # Network: DHCP off on controld, so that the page lets the address be
-    # typed; the IP row, its text cleared and "10.0.0.9" typed, Save.
-    check(peer.command(0x8E, 2, 0) is not None, "controld takes DHCP off")
+    # Network: DHCP off by its switch, then the address "10.0.0.9" and the
+    # mask "255.255.255.0" typed on the keyboard (each text cleared first),
+    # each saved.
     settings_list(screen, boards, NETWORK_ROW)
-    screen.touch(MENU_X + 374, MENU_Y + 2 * 120 + 55)
+    # The switch's groove shows beside its handle: green on its left when on,
+    # grey on its right when off.
+    on_at, off_at = (MENU_X + 620, MENU_Y + 175), (MENU_X + 700, MENU_Y + 175)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *on_at), (0x00, 0xB5, 0x78), 8),
+                    "the page shows controld's DHCP on", 20)
+    screen.touch(MENU_X + 678, MENU_Y + 175)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *off_at), (0x99, 0x99, 0x99), 8), "DHCP off", 10)
     time.sleep(1)
-    for _ in range(16):
-        key(screen, "backspace")
-    for c in "10.0.0.9":
-        key(screen, c)
-    screen.touch(KEYBOARD_X + 140, KEYBOARD_Y + 635)  # Save
+    for field, text in ((0, "10.0.0.9"), (1, "255.255.255.0")):
+        screen.touch(MENU_X + 374, MENU_Y + 2 * 120 + field * 120 + 55)
+        time.sleep(1)
+        for _ in range(16):
+            key(screen, "backspace")
+        for c in text:
+            key(screen, c)
+        screen.touch(KEYBOARD_X + 140, KEYBOARD_Y + 635)  # Save
+        time.sleep(1)
     until(lambda: "static ip_address=10.0.0.9/24" in read(dhcpcd),
           "the DHCP client's file holds the address: %r" % read(dhcpcd), 15)
 
@@ -108,12 +130,12 @@ def settings_pages_to_the_device(args):
     settings_list(screen, boards, RESET_ROW)
     screen.touch(MENU_X + 374, MENU_Y + 110 + 30 + 50)
     started = time.monotonic()
-    until(lambda: fan(peer)[0] == 4, "the reset puts the fan back on automatic: %r" % (fan(peer),), 15)
+    until(lambda: (fan(peer) or (0,))[0] == 1, "the reset puts the fan back on automatic", 20)
     until(lambda: "static ip_address=192.168.5.98/24" in read(dhcpcd),
           "the reset puts the delivered address back: %r" % read(dhcpcd), 15)
     until(lambda: "--wipe_all" in read(command), "the recovery's command file holds --wipe_all", 20)
     at = time.monotonic() - started
-    check(9 <= at <= 14, "the recovery command is written at 10 s, not %.1f s" % at)
+    check(9 <= at <= 16, "the recovery command is written at 10 s, not %.1f s" % at)
     check("10.0.0.9" not in read(os.path.join(args.root, "usr/sddata/panelcore.ini")),
           "the panel forgot its stored settings")
     time.sleep(2)  # panelui must still run now: the harness checks

@@ -26,14 +26,19 @@ constexpr int kCameraPort = 52381;
 // against controld, the simulated boards and panelui (with `ini` as its
 // stored settings). With `camera`, a VISCA camera listens on kCameraPort and
 // the scenario reads its packets from --camera-log. With `ledCard`, an LED
-// sending card answers on the card's serial node, the misc partition the
-// update launcher writes is laid out, and the scenario gets --led-log and
+// sending card answers on the card's serial node, the data and misc
+// partitions the update launcher writes and the DHCP client's file that
+// controld rewrites are laid out, and the scenario gets --led-log and
 // --root; panelui must still run when the scenario ends (nothing restarts).
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
                  bool camera = false, bool ledCard = false) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
-  if (ledCard) root.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
+  if (ledCard) {
+    root.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
+    root.writeFile("/userdata/.keep", "");                   // the device's data partition
+    root.writeFile("/etc/dhcpcd.conf", "interface eth0\n");  // the DHCP client's file, as delivered
+  }
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
