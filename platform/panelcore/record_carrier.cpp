@@ -109,8 +109,8 @@ bool RecordCarrier::start(biz_CMDSWork& device, biz_CMDWork_web& web) {
     if (onPassedOn_) onPassedOn_(r, webPath);
   };
   QObject::connect(
-      &device, &biz_CMDSWork::signalSendReceiveMessage, &device,
-      [passOn](model_Protocoldata r) { passOn(r, false); }, Qt::DirectConnection);
+      &device, &biz_CMDSWork::signalSendReceiveMessage, &device, [passOn](model_Protocoldata r) { passOn(r, false); },
+      Qt::DirectConnection);
   QObject::connect(
       &web, &biz_CMDWork_web::signalSendReceiveMessageWeb, &web, [passOn](model_Protocoldata r) { passOn(r, true); },
       Qt::DirectConnection);
@@ -164,6 +164,10 @@ void RecordCarrier::carry(const model_Protocoldata& r, bool webPath) {
     sendDatagram(webFd_, ip, r.port, frame + (r.payload.isEmpty() ? r.text.toUtf8() : r.payload));
   } else if (r.broadcast) {
     sendDatagram(deviceFd_, routes_.broadcastHost, r.port, r.payload.isEmpty() ? frame : r.payload);
+  } else if (r.linkType == 1 && routes_.ledFd < 0) {
+    // No sending card attached: nothing can answer, so the channel is freed
+    // now rather than held for the record's time-out.
+    dal_zorv::setRetFlagStatus(true);
   } else if (r.linkType == 1) {
     const QByteArray bytes = frame + r.payload;
     if (write(routes_.ledFd, bytes.constData(), size_t(bytes.size())) != bytes.size())

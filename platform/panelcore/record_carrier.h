@@ -9,7 +9,8 @@
 //    without one, the text;
 //  - broadcast 1: one datagram to the broadcast address and the record's port:
 //    the payload, or the frame when there is none;
-//  - linkType 1 (LED sending card): the frame and payload on the serial link;
+//  - linkType 1 (LED sending card): the frame and payload on the serial link
+//    (without a link the channel is freed at once: nothing could answer);
 //  - linkType 3 (HTTP camera): a GET of httpPath + text to ip:port;
 //  - a camera packet (0xC7/0xC8 with an address of its own): the payload as
 //    one datagram to ip:port;
