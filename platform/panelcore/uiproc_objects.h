@@ -589,6 +589,15 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void takeCameraView(int preset, const QString& ip);
   Q_INVOKABLE void clearCameraView(int preset, const QString& ip);
   Q_INVOKABLE void setCameraFocus(int a, int action, int speed, const QString& ip);
+  // AI functions of camera `camera` (0 the first of the PTZ list), kept with
+  // the settings: `kind` 0 tracking, 1 the person frame; the switch goes to
+  // the camera as it changes (objects_ptz.cpp).
+  Q_INVOKABLE bool getPTZTrack(int camera);
+  Q_INVOKABLE bool getPTZHumanoidFrame(int camera);
+  Q_INVOKABLE void dealPTZAI(int camera, int kind, bool on);
+  // A preset of every listed camera at once: `action` 0 clears, 1 stores,
+  // 2 recalls preset `preset`.
+  Q_INVOKABLE void dealPTZScene(int action, int preset);
 
  private:
   int cameraPort(const QString& ip) const;

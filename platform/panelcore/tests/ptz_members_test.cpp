@@ -1,5 +1,7 @@
 // PTZ members: presets and focus reach the camera's VISCA packets, an empty
-// address sends nothing, and the programme protection outlives the object.
+// address sends nothing, the AI switches reach their camera and are kept, a
+// preset of all cameras goes to each listed address, and the programme
+// protection outlives the object.
 #include <gtest/gtest.h>
 
 #include "device_root.h"
@@ -49,6 +51,67 @@ TEST_F(PtzMembers, ProtectionIsKept) {
   EXPECT_TRUE(later.getPGMPTZProtect());
   later.setPGMPTZProtect(0);
   EXPECT_FALSE(later.getPGMPTZProtect());
+}
+
+// Tracking and the person frame of each camera go to that camera's address
+// as VISCA on/off bytes, and are read back by a later object.
+TEST_F(PtzMembers, AiSwitchesReachTheirCameraAndAreKept) {
+  {
+    CUiSystemSet_VESK_Desktop sys;
+    sys.setPTZConfig(1, QStringList{"127.0.0.2", "127.0.0.3"});
+  }
+  PanelcoreProbe::instance().clearCalls();
+  {
+    CUiprocCommunication commu;
+    EXPECT_FALSE(commu.getPTZTrack(0));
+    EXPECT_FALSE(commu.getPTZHumanoidFrame(1));
+    commu.dealPTZAI(0, 0, true);
+    commu.dealPTZAI(1, 1, true);
+    commu.dealPTZAI(1, 0, false);
+    commu.dealPTZAI(2, 0, true);  // no third address: kept, nothing sent
+  }
+  const QVariantList records = PanelcoreProbe::instance().queuedRecords();
+  ASSERT_EQ(records.size(), 3);
+  struct Want {
+    const char* ip;
+    const char* packet;
+  };
+  const Want want[] = {{"127.0.0.2", "810a115402ff"}, {"127.0.0.3", "810a115602ff"}, {"127.0.0.3", "810a115403ff"}};
+  for (int i = 0; i < 3; ++i) {
+    const QVariantMap r = records[i].toMap();
+    EXPECT_EQ(r["ip"].toString(), want[i].ip) << i;
+    EXPECT_TRUE(r["payload"].toString().endsWith(want[i].packet)) << r["payload"].toString().toStdString();
+  }
+  CUiprocCommunication later;
+  EXPECT_TRUE(later.getPTZTrack(0));
+  EXPECT_FALSE(later.getPTZHumanoidFrame(0));
+  EXPECT_FALSE(later.getPTZTrack(1));
+  EXPECT_TRUE(later.getPTZHumanoidFrame(1));
+  EXPECT_TRUE(later.getPTZTrack(2));
+}
+
+// A preset of every camera: each listed address gets it, an empty entry none;
+// an unknown action sends nothing.
+TEST_F(PtzMembers, ScenePresetGoesToEveryListedCamera) {
+  {
+    CUiSystemSet_VESK_Desktop sys;
+    sys.setPTZConfig(1, QStringList{"127.0.0.2", "", "127.0.0.4"});
+  }
+  CUiprocCommunication commu;
+  commu.dealPTZScene(2, 3);
+  commu.dealPTZScene(1, 5);
+  commu.dealPTZScene(3, 1);
+  const QVariantList records = PanelcoreProbe::instance().queuedRecords();
+  ASSERT_EQ(records.size(), 4);
+  const char* want[][2] = {{"127.0.0.2", "8101043f0203ff"},
+                           {"127.0.0.4", "8101043f0203ff"},
+                           {"127.0.0.2", "8101043f0105ff"},
+                           {"127.0.0.4", "8101043f0105ff"}};
+  for (int i = 0; i < 4; ++i) {
+    const QVariantMap r = records[i].toMap();
+    EXPECT_EQ(r["ip"].toString(), want[i][0]) << i;
+    EXPECT_TRUE(r["payload"].toString().endsWith(want[i][1])) << r["payload"].toString().toStdString();
+  }
 }
 
 }  // namespace
