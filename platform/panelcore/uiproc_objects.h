@@ -283,8 +283,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void clearSceneImage();
 
  signals:
-  void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time, int leftMin,
-                       int percent);
+  void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
+                       int leftMin, int percent);
   void updateUdiskFormatFinish();
   void updateTbarFaderOnoff(int type, int position, int onoff);
   // Each second after startSystemWorkTime: seconds since then and the clock.
