@@ -191,6 +191,28 @@ WindowTestCase {
                  "uiprocCommu.setCameraSite(1, 4, 17, \"10.0.0.2\")"])
     }
 
+    // Focus knob: one command when a run starts or turns, the end 250 ms
+    // after the last step; its push switches auto focus on.
+    function test_focus_knob_runs() {
+        f_open()
+        f_clearCalls()
+        var focus = function () { return f_callsOf("uiprocCommu.setCameraFocus") }
+        for (var i = 0; i < 3; ++i)
+            verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobFocus", [0, 1]))
+        compare(focus(), ["uiprocCommu.setCameraFocus(1, 2, 7, \"10.0.0.2\")",
+                          "uiprocCommu.setCameraFocus(1, 3, 0, \"10.0.0.2\")"])  // the run, then auto focus off
+        verify(!page.autoFocus)
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobFocus", [1, 1]))
+        compare(focus()[2], "uiprocCommu.setCameraFocus(1, 3, 7, \"10.0.0.2\")")
+        compare(focus().length, 3)
+        tryVerify(function () { return focus().length === 4 }, 2000)
+        compare(focus()[3], "uiprocCommu.setCameraFocus(1, 0, 7, \"10.0.0.2\")")
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_FOCUS, 2)
+        verify(page.autoFocus)
+        compare(f_callsOf("uiprocSys.setPTZFocusByIndex"), ["uiprocSys.setPTZFocusByIndex(1, 1)"])
+    }
+
     function test_presets_add_take_replace_delete() {
         f_open()
         f_click("preset2")
