@@ -108,6 +108,13 @@ WindowTestCase {
         compare(window.ptzIpList[2], "10.0.0.7")
     }
 
+    function test_menu_key_closes_the_overlay() {
+        f_open()
+        f_key(UiprocEnum.E_KEY_MENU, 1)
+        verify(!overlay.visible)
+        compare(window.loaderBackground.item, page, "the page stays")
+    }
+
     function test_closing_while_searching_ends_the_search() {
         f_open()
         var close = findChild(overlay, "searchClose")
