@@ -342,6 +342,15 @@ FlatBgForm {
         searchFlag = true
         kvuiproc.uiprocCommu.searchCameraList()
         searchOverlay.f_start(cam)
+        if (gIsTisk)
+            f_searchKnobOrder(cam)
+    }
+
+    // Tisk: while the search overlay shows, the knob walks its items.
+    function f_searchKnobOrder(index) {
+        keyItemArray = searchOverlay.f_knobItems()
+        keyItemIndex = Math.min(index, keyItemArray.length - 1)
+        f_focusKeyItem()
     }
 
     // Presets.
@@ -682,8 +691,12 @@ FlatBgForm {
         ptzPage: form
         onClosed: {
             form.searchFlag = false
-            if (gIsTisk)
+            if (gIsTisk) {
+                form.f_knobOrder()
                 form.keyItemIndex = 6
+            }
         }
+        onKnobItemsChanged: if (gIsTisk && form.searchFlag) form.f_searchKnobOrder(form.keyItemIndex)
+        onKnobBackToInputs: if (gIsTisk && form.searchFlag) form.keyItemIndex = searchOverlay.curSearchHDMI
     }
 }

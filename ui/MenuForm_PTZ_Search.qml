@@ -22,6 +22,10 @@ Rectangle {
     property alias nextWaitMs: searchTimer.nextWait
 
     signal closed()
+    // Tisk: the knob's items changed (inputs, then the addresses shown), or
+    // the knob goes back to the input column (after an address is given).
+    signal knobItemsChanged()
+    signal knobBackToInputs()
 
     function f_start(input) {
         curSearchHDMI = input
@@ -54,6 +58,21 @@ Rectangle {
         var shown = PtzLib.searchList(found, ptzPage ? ptzPage.ipList[curSearchHDMI] || "" : "")
         shownList = shown.list
         selectedIndex = shown.selected
+        knobItemsChanged()
+    }
+
+    // The Tisk knob's order over the overlay.
+    function f_knobItems() {
+        var items = []
+        for (var i = 0; i < inputs.children.length; ++i) {
+            if (inputs.children[i].objectName.indexOf("searchInput") === 0)
+                items.push(inputs.children[i])
+        }
+        for (var j = 0; j < addresses.children.length; ++j) {
+            if (addresses.children[j].objectName.indexOf("searchAddress") === 0)
+                items.push(addresses.children[j])
+        }
+        return items
     }
 
     function f_chooseInput(input) {
@@ -67,6 +86,14 @@ Rectangle {
             return
         selectedIndex = index
         ptzPage.f_assignAddress(curSearchHDMI, shownList[index])
+        if (gIsTisk)
+            knobBackTimer.restart()
+    }
+
+    Timer {
+        id: knobBackTimer
+        interval: 200
+        onTriggered: overlay.knobBackToInputs()
     }
 
     Timer {
@@ -102,6 +129,7 @@ Rectangle {
     }
 
     Column {
+        id: inputs
         x: 140
         y: 140
         spacing: 12
@@ -138,6 +166,7 @@ Rectangle {
     }
 
     Column {
+        id: addresses
         x: 440
         y: 140
         spacing: 12

@@ -12,8 +12,9 @@ WindowTestCase {
     property var overlay: null
     property double started: 0
 
-    function f_open() {
+    function f_open(tisk) {
         f_window({"CUiSystemSet_VESK_Desktop.getPTZConfig": ["2", "10.0.0.1", "10.0.0.2"]})
+        window.gIsTisk = tisk === true
         window.f_loadMenu("qrc:/MenuForm.qml")
         window.f_loadMenu("qrc:/MenuForm_PTZ.qml")
         page = window.loaderBackground.item
@@ -106,6 +107,29 @@ WindowTestCase {
         compare(f_calls(), ["uiprocSys.setPTZConfig(2, [\"10.0.0.1\", \"10.0.0.2\", \"10.0.0.7\", \"192.168.0.4\"])",
                             "uiprocCommu.setConnectType(0)", "uiprocCommu.initCameraTimes(\"10.0.0.2\", 2)"])
         compare(window.ptzIpList[2], "10.0.0.7")
+    }
+
+    // Tisk: the knob walks the inputs and the addresses; its push gives the
+    // address, and the knob goes back to the input column 200 ms later.
+    function test_tisk_knob_over_the_overlay() {
+        f_open(true)
+        var names = function () { return page.keyItemArray.map(function (item) { return item.objectName }) }
+        compare(names(), ["searchInput1", "searchInput2", "searchInput3", "searchInput4"])
+        compare(page.keyItemIndex, 1)
+        f_report("10.0.0.7")
+        overlay.f_end()
+        tryCompare(page.keyItemArray, "length", 6)
+        compare(names().slice(4), ["searchAddress1", "searchAddress2"])
+        page.keyItemIndex = 5
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(page.ipList[1], "10.0.0.7")
+        tryCompare(page, "keyItemIndex", 1, 1000)
+        // Closed: the page's own order, on its seventh item.
+        f_key(UiprocEnum.E_KEY_MENU, 1)
+        verify(!overlay.visible)
+        compare(page.keyItemArray[0].objectName, "cameraSelector1")
+        compare(page.keyItemIndex, 6)
     }
 
     function test_menu_key_closes_the_overlay() {
