@@ -659,6 +659,15 @@ FlatBgForm {
         }
     }
 
+    // A touch outside the number pad closes it and leaves the address as it was.
+    MouseArea {
+        objectName: "outsideKeyboard"
+        anchors.fill: parent
+        z: 9
+        visible: addressKeyboard.visible
+        onClicked: addressKeyboard.visible = false
+    }
+
     KeyboardNumber {
         id: addressKeyboard
         objectName: "addressKeyboard"

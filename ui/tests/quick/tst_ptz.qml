@@ -291,6 +291,15 @@ WindowTestCase {
         verify(calls.indexOf("uiprocSys.setPTZConfig(2, [\"10.0.0.1\", \"10.1.2.3\", \"192.168.0.3\", \"192.168.0.4\"])") >= 0,
                calls)
         compare(window.ptzTypeList[1], 0)
+        // A touch outside the pad closes it and changes nothing.
+        f_click("addressField")
+        verify(keyboard.visible)
+        keyboard.ipText = "10.9.9.9"
+        f_clearCalls()
+        mouseClick(page, 300, 500)
+        verify(!keyboard.visible)
+        compare(page.ipList[1], "10.1.2.3")
+        compare(f_callsOf("uiprocSys.setPTZConfig"), [])
     }
 
     function test_port_is_sent_when_the_field_is_left_after_editing() {
