@@ -1,8 +1,12 @@
 // PTZ members beyond moving and zooming (objects_video.cpp): presets taken
-// and cleared, focus, the cameras' AI switches, a preset of all cameras at
-// once, and the programme protection kept with the settings.
+// and cleared, focus, the cameras' settings and state, preset pictures, the
+// camera search, the cameras' AI switches, a preset of all cameras at once,
+// and the programme protection kept with the settings.
+#include "camera_search.h"
 #include "device_model.h"
+#include "devroot.h"
 #include "panelcore_link.h"
+#include "stored_pictures.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -10,8 +14,21 @@ namespace {
 using panelcore::store;
 using panelcore::stored;
 
+constexpr int kTimeoutMs = 3000;
+constexpr int kDefaultPort = 1259;
+constexpr int kMaxSpeed = 17;
+
 dal_vesk& vesk() { return PanelcoreLink::instance().vesk(); }
 ModelKovaQuarn& model() { return PanelcoreLink::instance().model(); }
+
+QString perCamera(const char* name, int camera) { return QStringLiteral("%1/%2").arg(QLatin1String(name)).arg(camera); }
+
+QString presetPicturePath(int camera, int index) {
+  return QString::fromStdString(device_path("/usr/sddata/ptz")) +
+         QStringLiteral("/camera%1_%2.png").arg(camera).arg(index);
+}
+
+bool validPreset(int camera, int index) { return camera >= 1 && camera <= 5 && index >= 0 && index < 5; }
 
 }  // namespace
 
@@ -95,4 +112,98 @@ void CUiprocCommunication::dealPTZScene(int action, int preset) {
     else
       vesk().takeCameraView(model(), preset, ip, cameraPort(ip));
   }
+int CUiSystemSet_VESK_Desktop::getPTZPortByIndex(int camera) {
+  return call("getPTZPortByIndex", {camera}, stored(perCamera("ptzPort", camera), kDefaultPort)).toInt();
+}
+
+void CUiSystemSet_VESK_Desktop::setPTZPortByIndex(int camera, int port) {
+  call("setPTZPortByIndex", {camera, port});
+  if (port >= 1 && port <= 65535) store(perCamera("ptzPort", camera), port);
+}
+
+void CUiSystemSet_VESK_Desktop::setPTZSpeedByIndex(int camera, int speed) {
+  call("setPTZSpeedByIndex", {camera, speed});
+  if (speed >= 1 && speed <= kMaxSpeed) store(perCamera("ptzSpeed", camera), speed);
+}
+
+void CUiSystemSet_VESK_Desktop::setPTZFocusByIndex(int camera, int on) {
+  call("setPTZFocusByIndex", {camera, on});
+  store(perCamera("ptzFocus", camera), on != 0 ? 1 : 0);
+}
+
+void CUiSystemSet_VESK_Desktop::setPTZTypeByIndex(int camera, int type) {
+  call("setPTZTypeByIndex", {camera, type});
+  if (type == 0 || type == 3) store(perCamera("ptzType", camera), type);
+}
+
+void CUiprocCommunication::setPtzPort(int port) { call("setPtzPort", {port}); }
+
+void CUiprocCommunication::setConnectType(int type) {
+  call("setConnectType", {type});
+  vesk().setConnectType(type);
+}
+
+void CUiprocCommunication::getCameraState(int camera, const QString& ip) {
+  call("getCameraState", {camera, ip});
+  const QStringList config = stored("ptzConfig", QStringList()).toStringList();
+  const QString address = camera >= 0 && camera + 1 < config.size() ? config[camera + 1] : ip;
+  const QString state = QStringLiteral("%1-%2-%3-%4-%5")
+                            .arg(camera)
+                            .arg(stored(perCamera("ptzType", camera), 0).toInt())
+                            .arg(address)
+                            .arg(stored(perCamera("ptzPort", camera), kDefaultPort).toInt())
+                            .arg(stored(perCamera("ptzFocus", camera), 1).toInt());
+  answerLater("updateCameraState", {state});
+}
+
+void CUiprocCommunication::getWBType(int camera, const QString& ip) {
+  call("getWBType", {camera, ip});
+  if (!ip.isEmpty()) vesk().getWBType(kTimeoutMs, camera, ip, cameraPort(ip));
+}
+
+void CUiprocCommunication::getGain(int camera, const QString& ip) {
+  call("getGain", {camera, ip});
+  if (!ip.isEmpty()) vesk().getGain(kTimeoutMs, camera, ip, cameraPort(ip));
+}
+
+void CUiprocCommunication::getIrisType(int camera, const QString& ip) {
+  call("getIrisType", {camera, ip});
+  if (!ip.isEmpty()) vesk().getIrisType(kTimeoutMs, camera, ip, cameraPort(ip));
+}
+
+void CUiprocCommunication::getShutterType(int camera, const QString& ip) {
+  call("getShutterType", {camera, ip});
+  if (!ip.isEmpty()) vesk().getShutterType(kTimeoutMs, camera, ip, cameraPort(ip));
+}
+
+QString CUiprocCommunication::getSceneImage(const QString& ip, int camera, int index) {
+  const QString image =
+      validPreset(camera, index) ? panelcore::storedPictureUrl(presetPicturePath(camera, index)) : QString();
+  return call("getSceneImage", {ip, camera, index}, image).toString();
+}
+
+void CUiprocCommunication::setSceneImage(const QString& ip, int camera, int index, QObject* item) {
+  call("setSceneImage", {ip, camera, index, item ? item->objectName() : QString()});
+  if (validPreset(camera, index)) panelcore::storePicture(this, presetPicturePath(camera, index), item);
+}
+
+void CUiprocCommunication::clearSceneImage(int camera, int index) {
+  call("clearSceneImage", {camera, index});
+  if (validPreset(camera, index)) panelcore::removePicture(presetPicturePath(camera, index));
+}
+
+void CUiprocCommunication::searchCameraList() {
+  call("searchCameraList");
+  auto* search = findChild<CameraSearch*>();
+  if (!search) {
+    search = new CameraSearch(this);
+    connect(search, &CameraSearch::found, this, &CUiprocCommunication::updateIPList);
+  }
+  if (!search->start()) qWarning("searchCameraList: the search enquiry could not be sent");
+}
+
+void CUiprocCommunication::setBroadSearchFlag(bool on) {
+  call("setBroadSearchFlag", {on});
+  if (on) return;  // a search starts with searchCameraList
+  if (auto* search = findChild<CameraSearch*>()) search->stop();
 }

@@ -209,6 +209,14 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
   Q_INVOKABLE int getPTZFocusByIndex(int camera);
   Q_INVOKABLE int getPTZSpeedByIndex(int camera);
+  // Per camera (0-based), kept with the settings (objects_ptz.cpp): port
+  // (1259), speed (1-17, 17), auto focus (1/0, 1), connection type (0 VISCA
+  // over IP, 3 HTTP).
+  Q_INVOKABLE int getPTZPortByIndex(int camera);
+  Q_INVOKABLE void setPTZPortByIndex(int camera, int port);
+  Q_INVOKABLE void setPTZSpeedByIndex(int camera, int speed);
+  Q_INVOKABLE void setPTZFocusByIndex(int camera, int on);
+  Q_INVOKABLE void setPTZTypeByIndex(int camera, int type);
   // Scene pictures (objects_scene.cpp). getSceneImage: the stored picture's
   // URL, new after each store, empty when the scene is not stored.
   // setSceneImage stores a screen item's picture (the scene counts as stored
@@ -297,6 +305,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void sigShowCopyLogFinished();
   // The update could not start or failed: 1 the package, 2 a broken file.
   void sendUpdateFailed(int code);
+  // The PTZ settings were changed elsewhere (remote control): the PTZ page
+  // reads them again. Nothing on this machine changes them but the screens.
+  void sigUpdatePTZInfo();
 };
 
 // Board versions, serial number.
@@ -598,6 +609,31 @@ class CUiprocCommunication : public UiprocObject {
   // A preset of every listed camera at once: `action` 0 clears, 1 stores,
   // 2 recalls preset `preset`.
   Q_INVOKABLE void dealPTZScene(int action, int preset);
+  // The PTZ page (objects_ptz.cpp). The port travels with each record (the
+  // camera's own, setPTZPortByIndex); the connection type (0 VISCA, 3 HTTP)
+  // applies to the records built after it.
+  Q_INVOKABLE void setPtzPort(int port);
+  Q_INVOKABLE void setConnectType(int type);
+  // Answered by updateCameraState("camera-type-address-port-focus") from the
+  // settings of camera `camera` (0-based); the camera is not asked.
+  Q_INVOKABLE void getCameraState(int camera, const QString& ip);
+  Q_INVOKABLE void getWBType(int camera, const QString& ip);
+  Q_INVOKABLE void getGain(int camera, const QString& ip);
+  Q_INVOKABLE void getIrisType(int camera, const QString& ip);
+  Q_INVOKABLE void getShutterType(int camera, const QString& ip);
+  // Preset pictures of camera `camera` (1-based), as the scene pictures:
+  // the URL new after each store, empty when the preset has none.
+  Q_INVOKABLE QString getSceneImage(const QString& ip, int camera, int index);
+  Q_INVOKABLE void setSceneImage(const QString& ip, int camera, int index, QObject* item);
+  Q_INVOKABLE void clearSceneImage(int camera, int index);
+  // Camera search (camera_search.h): each answering address is reported once
+  // by updateIPList until setBroadSearchFlag(false) ends the search.
+  Q_INVOKABLE void searchCameraList();
+  Q_INVOKABLE void setBroadSearchFlag(bool on);
+
+ signals:
+  void updateCameraState(const QString& args);
+  void updateIPList(const QString& ip);
 
  private:
   int cameraPort(const QString& ip) const;

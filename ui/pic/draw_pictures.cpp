@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layout_pictures.h"
+#include "ptz_pictures.h"
 
 namespace {
 
@@ -261,7 +262,8 @@ void warning(QPainter& p, const QRectF& r) {
                            QPointF(r.right() - r.width() * 0.05, r.bottom() - r.height() * 0.1),
                            QPointF(r.left() + r.width() * 0.05, r.bottom() - r.height() * 0.1)}));
   p.setPen(pen(QColor(0x20, 0x20, 0x20), r.width() * 0.09));
-  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.38), QPointF(r.center().x(), r.top() + r.height() * 0.62));
+  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.38),
+             QPointF(r.center().x(), r.top() + r.height() * 0.62));
   p.drawPoint(QPointF(r.center().x(), r.top() + r.height() * 0.76));
 }
 
@@ -568,6 +570,7 @@ int main(int argc, char** argv) {
   for (const Picture& picture : kPictures)
     draw(QLatin1String(picture.name), picture.width, picture.height, picture.draw);
   addLayoutPictures(draw);
+  addPtzPictures(draw);
   if (!written) return 1;
   list << "    </qresource>\n</RCC>\n";
   return 0;

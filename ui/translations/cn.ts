@@ -1372,6 +1372,68 @@
     </message>
 </context>
 <context>
+    <name>MenuForm_PTZ</name>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Add the preset</source>
+        <translation>添加预设</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>Replace the preset</source>
+        <translation>替换预设</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Delete the preset</source>
+        <translation>删除预设</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>变焦</translation>
+    </message>
+    <message>
+        <source>Focus</source>
+        <translation>聚焦</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预置位</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_PTZ_Search</name>
+    <message>
+        <source>IP Search</source>
+        <translation>IP搜索</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>搜索中...</translation>
+    </message>
+</context>
+<context>
     <name>MenuForm_Setting_PTZ</name>
     <message>
         <source>PGM PTZ Protect</source>
