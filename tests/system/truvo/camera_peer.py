@@ -49,9 +49,9 @@ def parse_visca(data):
     return header, packet, None
 
 
-def serve_visca(camera, port, path):
+def serve_visca(camera, host, port, path):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.1", port))
+    sock.bind((host, port))
     while True:
         data, sender = sock.recvfrom(2048)
         header, packet, problem = parse_visca(data)
@@ -95,8 +95,9 @@ def main():
     parser.add_argument("--visca", type=int, nargs="*", default=[], help="one UDP port per camera")
     parser.add_argument("--http", type=int, default=0)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--host", default="127.0.0.1", help="the address the VISCA ports listen on")
     args = parser.parse_args()
-    threads = [threading.Thread(target=serve_visca, args=(i, port, args.log), daemon=True)
+    threads = [threading.Thread(target=serve_visca, args=(i, args.host, port, args.log), daemon=True)
                for i, port in enumerate(args.visca)]
     if args.http:
         threads.append(threading.Thread(target=serve_http, args=(args.http, args.log), daemon=True))
