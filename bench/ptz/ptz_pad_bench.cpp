@@ -2,7 +2,7 @@
 // on its communication object (the call the PTZ page's pad makes, evaluated
 // in the real window on the offscreen platform) to the VISCA datagram at the
 // camera, beside the same record queued directly by libtruvo to the same
-// camera, the two taking turns, 300 rounds each: p50 and p99 of a round and
+// camera, the two taking turns, 1000 rounds each: p50 and p99 of a round and
 // their ratios. controld runs so that the window's own records are answered;
 // the camera answers each packet with its ACK and completion.
 #include <arpa/inet.h>
@@ -42,7 +42,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 300;
+constexpr int kRounds = 1000;
 constexpr int kWaitMs = 4000;
 const char* const kCameraHost = "127.0.0.2";
 constexpr int kCameraPort = 1259;
