@@ -151,4 +151,16 @@ WindowTestCase {
         wait(300)
         compare(f_keyRefreshes(), 0)
     }
+
+    // The device's store confirmation refreshes the scene keys on the Tisk panel only.
+    function test_store_confirmation_refreshes_the_keys_on_tisk_only_data() {
+        return [{"tag": "Tisk", "tisk": true, "refreshes": 1}, {"tag": "other", "tisk": false, "refreshes": 0}]
+    }
+
+    function test_store_confirmation_refreshes_the_keys_on_tisk_only(d) {
+        f_open([0])
+        window.gIsTisk = d.tisk
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateSceneSaveFinish", [0]))
+        compare(f_keyRefreshes(), d.refreshes)
+    }
 }
