@@ -157,6 +157,21 @@ void RecordCarrier::carry(const model_Protocoldata& r, bool webPath) {
     ++carriedCount_;
     if (keepLog_) carried_.push_back(r);
     inFlight_[webPath ? 1 : 0] = r;
+    if (!webPath) {
+      camera_ = CameraWait{};
+      if (isCameraPacket(r)) {
+        const sockaddr_in to = address(r.ip.toStdString(), r.port);
+        camera_.active = true;
+        camera_.host = to.sin_addr.s_addr;
+        camera_.port = uint16_t(r.port);
+        camera_.headed = r.payload.size() > 8 && r.payload[0] == 0x01;
+        if (camera_.headed) camera_.sequence = r.payload.mid(4, 4);
+      }
+      if (r.broadcast) {
+        broadcast_ = r;
+        broadcastAt_ = std::chrono::steady_clock::now();
+      }
+    }
   }
   const QByteArray frame = requestFrame(r);
   const std::string ip = r.ip.toStdString();
@@ -234,7 +249,7 @@ void RecordCarrier::receiveLoop(int fd, bool webPath) {
     const std::string key = std::to_string(from.sin_addr.s_addr) + ":" + std::to_string(ntohs(from.sin_port));
     Source& source = sources_[webPath ? 1 : 0][key];
     if (!webPath && bytes[0] != '<' && source.blockLeft == 0) {
-      viscaReply(bytes);
+      cameraDatagram(bytes, from);
       continue;
     }
     feed(source, bytes, webPath);
@@ -291,17 +306,47 @@ void RecordCarrier::feed(Source& source, const QByteArray& bytes, bool webPath) 
   }
 }
 
-void RecordCarrier::viscaReply(const QByteArray& bytes) {
-  const QByteArray packet = bytes[0] == 0x01 && bytes.size() > 8 ? bytes.mid(8) : bytes;
-  if (packet.size() < 3) return;
-  const int kind = uint8_t(packet[1]) & 0xF0;
-  if (kind != 0x50 && kind != 0x60) return;  // an ACK: the completion follows
+void RecordCarrier::cameraDatagram(const QByteArray& bytes, const sockaddr_in& from) {
   model_Protocoldata reply;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    reply = inFlight_[0];
+    CameraWait& wait = camera_;
+    const bool fromCamera = wait.active && from.sin_addr.s_addr == wait.host && ntohs(from.sin_port) == wait.port;
+    if (!fromCamera) {
+      const auto age = std::chrono::steady_clock::now() - broadcastAt_;
+      if (!broadcast_.broadcast || age > std::chrono::milliseconds(broadcast_.timeoutMs)) return;
+      reply = broadcast_;
+      char host[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
+      reply.ip = QString::fromLatin1(host);
+      reply.port = ntohs(from.sin_port);
+      reply.payload = bytes;
+    } else {
+      // Behind a reply header (payload type 0x0111) the sequence must be the
+      // packet's: an answer to an earlier packet answers nothing now.
+      QByteArray messages = bytes;
+      if (bytes.size() >= 8 && bytes[0] == 0x01 && bytes[1] == 0x11) {
+        if (wait.headed && bytes.mid(4, 4) != wait.sequence) return;
+        messages = bytes.mid(8);
+      }
+      bool done = false;
+      int start = 0;
+      for (int i = 0; i < messages.size() && !done; ++i) {
+        if (uint8_t(messages[i]) != 0xFF) continue;
+        const QByteArray message = messages.mid(start, i + 1 - start);
+        start = i + 1;
+        if (message.size() < 3) continue;
+        const int kind = uint8_t(message[1]) & 0xF0;
+        if (kind != 0x40 && kind != 0x50 && kind != 0x60) continue;
+        wait.got += message;
+        done = kind != 0x40;  // an ACK: the completion follows
+      }
+      if (!done) return;
+      reply = inFlight_[0];
+      reply.payload = wait.got;
+      wait = CameraWait{};
+    }
   }
-  reply.payload = bytes;
   report(reply, false);
 }
 

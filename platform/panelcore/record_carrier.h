@@ -18,12 +18,26 @@
 //    and the payload in one datagram, to the switcher's link when the record
 //    keeps the default address, else to ip:port.
 // Replies: "<F" frames with address 0, each 0xF1 frame followed by its block;
-// VISCA completions; HTTP bodies. A reply frees the channel only when it
-// answers the record in flight (its seq and command). Frames with address 1
-// and sequence 0 are the switcher's notifications (and copies of replies it
-// gave other local clients); they go to the notification callback.
+// camera answers; HTTP bodies. A reply frees the channel only when it answers
+// the record in flight (its seq and command). Frames with address 1 and
+// sequence 0 are the switcher's notifications (and copies of replies it gave
+// other local clients); they go to the notification callback.
+//
+// A camera packet's reply is what the camera it went to sends back: an ACK
+// then the completion, or straight away an inquiry's answer or an error,
+// behind the VISCA-over-IP reply header with the packet's sequence number
+// when the packet had a header. The reply (payload: the VISCA messages, ACK
+// included, without headers) is reported once the completion, answer or
+// error is there. Answers from another address, or to an earlier packet of
+// the same camera (one that timed out), answer nothing in flight and are
+// dropped; while a broadcast is younger than its time-out, datagrams from
+// other addresses are its answers instead (payload as received, the
+// sender's address and port in ip and port).
 #pragma once
+#include <netinet/in.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,7 +107,7 @@ class RecordCarrier {
   void ledLoop();
   // Frames and blocks from one source, in arrival order.
   void feed(Source& source, const QByteArray& bytes, bool webPath);
-  void viscaReply(const QByteArray& bytes);
+  void cameraDatagram(const QByteArray& bytes, const sockaddr_in& from);
   void report(const model_Protocoldata& reply, bool webPath);
 
   CarrierRoutes routes_;
@@ -114,7 +128,18 @@ class RecordCarrier {
   std::vector<model_Protocoldata> passedOn_;
   size_t carriedCount_ = 0;
   size_t passedOnCount_ = 0;
-  model_Protocoldata inFlight_[2];            // the last record carried on each path
+  model_Protocoldata inFlight_[2];  // the last record carried on each path
+  // The camera packet in flight on the device path and what came back so far.
+  struct CameraWait {
+    bool active = false;
+    uint32_t host = 0;  // network order, as recvfrom gives it
+    uint16_t port = 0;  // host order
+    bool headed = false;
+    QByteArray sequence;  // the header's four sequence bytes
+    QByteArray got;       // VISCA messages received (the ACK)
+  } camera_;
+  model_Protocoldata broadcast_;  // the last broadcast and when it went out
+  std::chrono::steady_clock::time_point broadcastAt_;
   std::map<std::string, Source> sources_[2];  // by path, then by sender; each read by one thread
   Source ledSource_;
 };

@@ -94,6 +94,13 @@ void chevron(QPainter& p, const QRectF& r, bool left) {
   p.drawPath(path);
 }
 
+void moreDots(QPainter& p, const QRectF& r, const QColor& colour) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  const double d = r.width() / 5;
+  for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(r.center().x() + i * 1.5 * d, r.center().y()), d / 2, d / 2);
+}
+
 void padlock(QPainter& p, const QRectF& r) {
   p.setPen(pen(kWhite, r.width() / 14));
   p.setBrush(Qt::NoBrush);
@@ -509,6 +516,9 @@ const std::vector<Picture> kPictures = {
     {"Material/icon_audio.png", 200, 200, note},
     {"Material/warning.png", 32, 32, warningIcon},
     {"public/item_left_arrow.png", 40, 40, [](QPainter& p, const QRectF& r) { chevron(p, r, true); }},
+    // The "more" mark of an entry with actions: three dots, green on the entry being handled.
+    {"public/itemMoreSel.png", 48, 48, [](QPainter& p, const QRectF& r) { moreDots(p, r, kGreen); }},
+    {"public/itemMoreNormal.png", 48, 48, [](QPainter& p, const QRectF& r) { moreDots(p, r, kGrey); }},
     {"mainform/main_layer_text_dis.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, -1); }},
     {"mainform/main_layer_overlay.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 2); }},
     {"mainform/main_layer_logo.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},

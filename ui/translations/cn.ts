@@ -1109,6 +1109,26 @@
         <source>Delete the view</source>
         <translation>删除场景</translation>
     </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Add the preset</source>
+        <translation>添加预设</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>Replace the preset</source>
+        <translation>替换预设</translation>
+    </message>
+    <message>
+        <source>Delete the preset</source>
+        <translation>删除预设</translation>
+    </message>
 </context>
 <context>
     <name>MenuForm_SceneSave</name>

@@ -54,9 +54,9 @@ def parse_visca(data):
     return header, packet, None
 
 
-def serve_visca(camera, port, path):
+def serve_visca(camera, host, port, path):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.1", port))
+    sock.bind((host, port))
     while True:
         data, sender = sock.recvfrom(2048)
         header, packet, problem = parse_visca(data)
@@ -117,8 +117,9 @@ def main():
     parser.add_argument("--search", nargs="*", default=[], help="one address per camera answering searches")
     parser.add_argument("--search-port", type=int, default=1259)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--host", default="127.0.0.1", help="the address the VISCA ports listen on")
     args = parser.parse_args()
-    threads = [threading.Thread(target=serve_visca, args=(i, port, args.log), daemon=True)
+    threads = [threading.Thread(target=serve_visca, args=(i, args.host, port, args.log), daemon=True)
                for i, port in enumerate(args.visca)]
     threads += [threading.Thread(target=serve_search, args=(i, address, args.search_port, args.log), daemon=True)
                 for i, address in enumerate(args.search)]
