@@ -44,12 +44,6 @@ void plus(QPainter& p, const QRectF& r, const QColor& c) {
              QPointF(r.right() - r.width() * 0.25, r.center().y()));
 }
 
-void dots(QPainter& p, const QRectF& r, const QColor& c) {
-  p.setPen(Qt::NoPen);
-  p.setBrush(c);
-  for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(r.center().x() + i * r.width() * 0.25, r.center().y()), 4, 4);
-}
-
 }  // namespace
 
 void addPtzPictures(
@@ -79,6 +73,4 @@ void addPtzPictures(
   add(QStringLiteral("ptz_searching.png"), 80, 80, spinner);
   // An empty preset tile.
   add(QStringLiteral("ptz_add_black.png"), 120, 120, [](QPainter& p, const QRectF& r) { plus(p, r, kGrey); });
-  add(QStringLiteral("public/itemMoreNormal.png"), 40, 40, [](QPainter& p, const QRectF& r) { dots(p, r, kGrey); });
-  add(QStringLiteral("public/itemMoreSel.png"), 40, 40, [](QPainter& p, const QRectF& r) { dots(p, r, kBlue); });
 }
