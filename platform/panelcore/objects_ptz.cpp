@@ -112,6 +112,8 @@ void CUiprocCommunication::dealPTZScene(int action, int preset) {
     else
       vesk().takeCameraView(model(), preset, ip, cameraPort(ip));
   }
+}
+
 int CUiSystemSet_VESK_Desktop::getPTZPortByIndex(int camera) {
   return call("getPTZPortByIndex", {camera}, stored(perCamera("ptzPort", camera), kDefaultPort)).toInt();
 }

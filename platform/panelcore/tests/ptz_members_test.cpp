@@ -117,6 +117,8 @@ TEST_F(PtzMembers, ScenePresetGoesToEveryListedCamera) {
     EXPECT_EQ(r["ip"].toString(), want[i][0]) << i;
     EXPECT_TRUE(r["payload"].toString().endsWith(want[i][1])) << r["payload"].toString().toStdString();
   }
+}
+
 TEST_F(PtzMembers, CameraSettingsAreKeptAndOutOfRangeValuesRefused) {
   {
     CUiSystemSet_VESK_Desktop sys;
