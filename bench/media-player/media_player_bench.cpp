@@ -224,7 +224,7 @@ int main() {
   kovavesk_hdmitx_display_uninit();
 
   printf("idle outputs and player threads: %.3f s CPU per second (%s)\n", idle.process, idle.threads.c_str());
-  printf("media player, 30 s of 1080p60 H.264 + AAC: %.2f s CPU over %.1f s (%u pictures to the display)%s\n", ours,
+  printf("media player, 30 s of 1080p60 H.264 + AAC: %.2f s CPU over %.1f s (%u frames paced by the display)%s\n", ours,
          wall, shown, played ? "" : " [did not play to its end]");
   printf("  by thread, s CPU: %s\n", threadsText(threads_before, threads_after, 1).c_str());
   printf("ffmpeg -threads 1 decoding it to NV12 and 48 kHz S16 into null outputs: %.2f s CPU\n", reference);
