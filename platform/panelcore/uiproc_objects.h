@@ -73,6 +73,10 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setPlayBackTime(int seconds);
   Q_INVOKABLE void getPlayBackSpeed();
   Q_INVOKABLE void setPlayBackSpeed(int divisor);
+  // Sound-effect pads (objects_audio_pads.cpp): the file on the audio-file
+  // player at volume index 0-37; calls run in order on one worker.
+  Q_INVOKABLE void playAudioEffect(const QString& file, int volume);
+  Q_INVOKABLE void stopPlayAudioEffect();
 
  signals:
   void sigStartNDIStreamPushFinish(bool working);
@@ -275,8 +279,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void clearSceneImage();
 
  signals:
-  void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
-                       int leftMin, int percent);
+  void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time, int leftMin,
+                       int percent);
   void updateUdiskFormatFinish();
   void updateTbarFaderOnoff(int type, int position, int onoff);
   // Each second after startSystemWorkTime: seconds since then and the clock.
@@ -393,6 +397,21 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   // {noiseEnable, eqEnable, echoEnable, reverbEnable, voiceEnable} of the
   // page as the board last answered (the second argument is unused).
   Q_INVOKABLE QVariantMap getAudioAdvanceStatus(int page, int unused);
+  // Sound-effect pads 1-16 (objects_audio_pads.cpp), kept under the device
+  // root: {effect1 .. effect16 (the pad's file, "" when empty), effectIndex
+  // (the current pad, 0 none)}. A pad's file is stored only when not empty.
+  Q_INVOKABLE QVariantMap getAllAudioEffects();
+  Q_INVOKABLE void setAudioEffect(int pad, const QString& path);
+  Q_INVOKABLE void setCurrentEffect(int pad, const QString& file);
+  // Back to the delivered pads; the copied effect files are removed.
+  Q_INVOKABLE void deleteAllAudioEffects();
+  Q_INVOKABLE int getAudioFileDuration(const QString& file);  // milliseconds, 0 unreadable
+  // The USB microphone's ids as text: {usbVid, usbPid}, both empty when none.
+  Q_INVOKABLE QVariantMap getMicUsbId();
+  // Asks the switcher again for what a panel key changed: type 0 the AFV
+  // switch of HDMI channel `index` and the programme mix, 1 and 2 the on/off
+  // of channel `index`; the answers come back as the update signals.
+  Q_INVOKABLE void getBtnRefresh(int type, int channel, int index);
 
  signals:
   void sigFileInfo(const QVariant& file);
