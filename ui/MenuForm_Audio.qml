@@ -513,17 +513,20 @@ FlatBgForm {
                             anchors.centerIn: parent
                             text: modelData ? "►" : "◄"
                         }
+                        // The first step is taken on the press itself: a timer's
+                        // step on start comes through the event queue, after a
+                        // quick tap's release may already have stopped it.
                         Timer {
                             id: repeatTimer
                             interval: modelData ? 180 : 200
                             repeat: true
-                            triggeredOnStart: true
                             running: area.pressed
                             onTriggered: audioForm.f_stepDelay(delayRow.line, modelData)
                         }
                         MouseArea {
                             id: area
                             anchors.fill: parent
+                            onPressed: audioForm.f_stepDelay(delayRow.line, modelData)
                         }
                     }
                 }

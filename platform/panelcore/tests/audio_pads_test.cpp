@@ -166,22 +166,30 @@ TEST_F(AudioPads, EffectPlaysOnTheEnginesPlayer) {
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3 '" + path.toStdString() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // Longer than any wait below, so a start left running is still playing.
+  const QString longPath = dir.filePath("long.wav");
+  const std::string longCmd =
+      "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 '" + longPath.toStdString() + "'";
+  ASSERT_EQ(std::system(longCmd.c_str()), 0);
   EXPECT_NEAR(audio_.getAudioFileDuration(path), 3000, 50);
   EXPECT_EQ(audio_.getAudioFileDuration(dir.filePath("none.wav")), 0);
 
   kovavesk_audio_file_ctrl_init();
   UiprocDealSdk sdk;
-  sdk.playAudioEffect(path, 20);
+  sdk.playAudioEffect(longPath, 20);
   EXPECT_TRUE(QTest::qWaitFor([] { return kovavesk_audio_file_is_playing(); }, kWaitMs));
   EXPECT_EQ(castkit_get_audio_file_play_volume(), 20);
   sdk.stopPlayAudioEffect();
   EXPECT_TRUE(QTest::qWaitFor([] { return !kovavesk_audio_file_is_playing(); }, kWaitMs));
 
-  sdk.playAudioEffect(path, 5);
+  // A stop that overtook its start would leave the file playing: the worker
+  // runs them in order, however late it gets to them on a loaded machine.
+  sdk.playAudioEffect(longPath, 5);
   sdk.stopPlayAudioEffect();
+  EXPECT_TRUE(QTest::qWaitFor([] { return castkit_get_audio_file_play_volume() == 5; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !kovavesk_audio_file_is_playing(); }, kWaitMs));
   QTest::qWait(300);
   EXPECT_FALSE(kovavesk_audio_file_is_playing()) << "the stop does not overtake the start";
-  EXPECT_EQ(castkit_get_audio_file_play_volume(), 5);
   kovavesk_audio_file_ctrl_uninit();
 }
 
