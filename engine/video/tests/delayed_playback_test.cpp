@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -296,6 +297,30 @@ TEST_F(DelayedPlayback, ASmallerProgrammeIsScaledToTheOutput) {
   EXPECT_NEAR(uint8_t(w.slot[1920 * 1080 * 3 / 2 - 1]), 128, 1);
   w.picture_w = 1920;
   w.picture_h = 1088;
+}
+
+TEST_F(DelayedPlayback, APictureTheBlitterRefusesIsCommittedBlack) {
+  // 96 x 64 to 1920 x 1080 is a scale of 20, beyond what the blitter does.
+  w.picture_w = 96;
+  w.picture_h = 64;
+  delay_playback_set_seconds(1);
+  delayed_playback_enabled(true);
+  pushUnits(0, 62);
+  ASSERT_TRUE(eventually([&] { return shown().size() >= 3; }));
+  delayed_playback_enabled(false);
+  w.picture_w = 1920;
+  w.picture_h = 1088;
+  const auto s = shown();
+  for (size_t i = 0; i < s.size(); ++i) {
+    EXPECT_EQ(s[i].unit, 0) << i;  // unit i's own luma would be i, a stale slot 77
+    EXPECT_EQ(s[i].width, 1920);
+    EXPECT_EQ(s[i].height, 1080);
+  }
+  std::lock_guard<std::mutex> lock(w.mutex);
+  ASSERT_EQ(w.slot.size(), size_t(1920) * 1080 * 3 / 2);
+  const auto luma_end = w.slot.begin() + 1920 * 1080;
+  EXPECT_TRUE(std::all_of(w.slot.begin(), luma_end, [](char c) { return uint8_t(c) <= 16; }));
+  EXPECT_TRUE(std::all_of(luma_end, w.slot.end(), [](char c) { return uint8_t(c) == 128; }));
 }
 
 TEST_F(DelayedPlayback, DisableRacingTheAutomaticRecordingStopAlwaysReturns) {

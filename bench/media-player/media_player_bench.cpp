@@ -1,0 +1,249 @@
+// The CPU to play 30 s of 1080p60 H.264 + AAC through the media file player
+// on the simulated HDMI output and its sound card, beside
+// `ffmpeg -threads 1` decoding the same file to NV12 and 48 kHz S16 into null
+// outputs in the same run. Then a file whose video stops for 7 s while its
+// sound goes on: the process's and the video output thread's CPU per second
+// while that thread has nothing to decode, against the same while playing.
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alsa_sim.h"
+#include "device_root.h"
+#include "hdmitx_audio.h"
+#include "hdmitx_display.h"
+#include "media_file_ctrl.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kSeconds = 30;
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+double processCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// CPU seconds of each of this process's threads, by name (threads of one
+// name added up).
+std::map<std::string, double> threadsCpu() {
+  std::map<std::string, double> cpu;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return cpu;
+  while (dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string dir = std::string("/proc/self/task/") + e->d_name;
+    std::string comm;
+    std::getline(std::ifstream(dir + "/comm"), comm);
+    std::ifstream in(dir + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t paren = stat.rfind(')');
+    if (comm.empty() || paren == std::string::npos) continue;
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+    long utime = 0, stime = 0;
+    fields >> utime >> stime;
+    cpu[comm] += double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+  }
+  closedir(tasks);
+  return cpu;
+}
+
+// CPU seconds per thread name between two snapshots, the busiest first.
+std::string threadsText(const std::map<std::string, double>& from, const std::map<std::string, double>& to,
+                        double per) {
+  std::vector<std::pair<double, std::string>> used;
+  for (const auto& [name, cpu] : to) {
+    const auto f = from.find(name);
+    const double d = cpu - (f == from.end() ? 0 : f->second);
+    if (d > 0) used.push_back({d / per, name});
+  }
+  std::sort(used.rbegin(), used.rend());
+  std::string text;
+  char item[96];
+  for (const auto& [cpu, name] : used) {
+    snprintf(item, sizeof item, "%s%s %.3f", text.empty() ? "" : ", ", name.c_str(), cpu);
+    text += item;
+  }
+  return text;
+}
+
+// Runs a program to its end: its CPU seconds (user + system), -1 when it failed.
+double spawnCpu(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage r{};
+  if (wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return seconds(r.ru_utime) + seconds(r.ru_stime);
+}
+
+bool makeClip(const std::string& path, int seconds, const std::string& video_filter) {
+  std::vector<std::string> args = {"ffmpeg",       "-nostdin",
+                                   "-hide_banner", "-loglevel",
+                                   "error",        "-y",
+                                   "-f",           "lavfi",
+                                   "-i",           "testsrc2=size=1920x1080:rate=60",
+                                   "-f",           "lavfi",
+                                   "-i",           "sine=frequency=440:sample_rate=48000",
+                                   "-t",           std::to_string(seconds)};
+  if (!video_filter.empty()) args.insert(args.end(), {"-vf", video_filter, "-fps_mode", "passthrough"});
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                           "-b:a", "128k", path});
+  return spawnCpu(args) >= 0;
+}
+
+double ffmpegDecodeCpu(const std::string& path) {
+  return spawnCpu({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",    "-threads",  "1",    "-i",
+                   path,     "-map",     "0:v",          "-c:v",      "rawvideo", "-pix_fmt",  "nv12", "-f",
+                   "null",   "-",        "-map",         "0:a",       "-c:a",     "pcm_s16le", "-ar",  "48000",
+                   "-ac",    "2",        "-f",           "null",      "-"});
+}
+
+// Plays the file until its record ends (the position falls back to 0 after
+// having moved) or the limit passes; false when it did not start or end.
+// *threads: each thread's CPU just before the stop; *pictures: the pictures
+// the display took.
+bool playToEnd(std::string path, int limit_s, std::map<std::string, double>* threads, unsigned* pictures) {
+  if (kovavesk_meida_file_ctrl_play_start(&path[0]) != 1) return false;
+  const auto end = Clock::now() + std::chrono::seconds(limit_s);
+  bool moved = false;
+  while (Clock::now() < end) {
+    const int pos = kovavesk_media_file_ctrl_get_play_pos();
+    if (pos > 0) moved = true;
+    if (moved && pos == 0) break;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  // The demuxer's thread is still there; the display shows what it holds.
+  const bool ended = moved && Clock::now() < end;
+  *threads = threadsCpu();
+  std::this_thread::sleep_for(milliseconds(1000));
+  *pictures = kovavesk_hdmitx_display_get_input_frame_total();
+  kovavesk_media_file_ctrl_play_stop();
+  return ended;
+}
+
+struct Rates {
+  double process = 0, video_thread = 0;
+  std::string threads;
+};
+
+// Process and thread CPU per second over the next `ms`.
+Rates cpuPerSecond(int ms) {
+  const auto t0 = Clock::now();
+  const double p0 = processCpu();
+  const auto threads0 = threadsCpu();
+  std::this_thread::sleep_for(milliseconds(ms));
+  const auto threads1 = threadsCpu();
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const auto v0 = threads0.find("media_video"), v1 = threads1.find("media_video");
+  const double video = v0 == threads0.end() || v1 == threads1.end() ? -1 : (v1->second - v0->second) / wall;
+  return {(processCpu() - p0) / wall, video, threadsText(threads0, threads1, wall)};
+}
+
+}  // namespace
+
+int main() {
+  setenv("DEVICE_SIM", "1", 1);
+  TempDeviceRoot root;
+  const std::string clip = root.root() + "/play.mp4", gap_clip = root.root() + "/gap.mp4";
+  if (!makeClip(clip, kSeconds, "") || !makeClip(gap_clip, 12, "select='not(between(t,3,10))'")) {
+    fprintf(stderr, "ffmpeg could not make the clips\n");
+    return 1;
+  }
+
+  root.writeFile("/dev/dri/card0", "");
+  SimCardConfig hdmi;
+  hdmi.number = 2;
+  hdmi.id = "rockchiphdmi";
+  hdmi.formats = "S16_LE";
+  hdmi.rates = "48000";
+  hdmi.record = false;
+  AlsaSim sound(root.root(), {hdmi});
+  kovavesk_hdmitx_display_init();
+  for (int i = 0; i < 500 && !kovavesk_hdmitx_display_is_connected(); ++i)
+    std::this_thread::sleep_for(milliseconds(20));
+  if (!kovavesk_hdmitx_display_is_connected() || kovavesk_hdmitx_audio_out_init() != 1) {
+    fprintf(stderr, "the simulated display or sound card did not come up\n");
+    return 1;
+  }
+  kovavesk_media_file_ctrl_init();
+  std::this_thread::sleep_for(milliseconds(500));
+  // The outputs and the player's threads with nothing to play.
+  const Rates idle = cpuPerSecond(3000);
+
+  const double before = processCpu();
+  const auto threads_before = threadsCpu();
+  std::map<std::string, double> threads_after;
+  unsigned shown = 0;
+  const auto t0 = Clock::now();
+  const bool played = playToEnd(clip, kSeconds + 15, &threads_after, &shown);
+  const double ours = processCpu() - before;
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double reference = ffmpegDecodeCpu(clip);
+
+  // The video stops at 3 s and comes back at 10 s; the demuxer runs a second
+  // ahead, so from about 3 s to 8 s of play the video output thread waits.
+  Rates playing, starved;
+  std::string gap = gap_clip;
+  const bool gap_started = kovavesk_meida_file_ctrl_play_start(&gap[0]) == 1;
+  if (gap_started) {
+    std::this_thread::sleep_for(milliseconds(500));
+    playing = cpuPerSecond(1500);
+    std::this_thread::sleep_for(milliseconds(1500));
+    starved = cpuPerSecond(4000);
+    kovavesk_media_file_ctrl_play_stop();
+  }
+
+  kovavesk_media_file_ctrl_uninit();
+  kovavesk_hdmitx_audio_out_uninit();
+  kovavesk_hdmitx_display_uninit();
+
+  printf("idle outputs and player threads: %.3f s CPU per second (%s)\n", idle.process, idle.threads.c_str());
+  printf("media player, 30 s of 1080p60 H.264 + AAC: %.2f s CPU over %.1f s (%u frames paced by the display)%s\n", ours,
+         wall, shown, played ? "" : " [did not play to its end]");
+  printf("  by thread, s CPU: %s\n", threadsText(threads_before, threads_after, 1).c_str());
+  printf("ffmpeg -threads 1 decoding it to NV12 and 48 kHz S16 into null outputs: %.2f s CPU\n", reference);
+  if (played && reference > 0) {
+    printf("ratio media player / ffmpeg decode (CPU) = %.2f\n", ours / reference);
+    // The player's own threads (demuxer, video and audio output), without
+    // the display's and the sound card's, which run whether it plays or not.
+    double player = 0;
+    for (const auto& [name, cpu] : threads_after) {
+      const auto b = threads_before.find(name);
+      if (name == "media_decode" || name == "media_video" || name == "media_audio")
+        player += cpu - (b == threads_before.end() ? 0 : b->second);
+    }
+    printf("ratio media player's threads / ffmpeg decode (CPU) = %.2f (%.2f s)\n", player / reference, player);
+  }
+  if (gap_started) {
+    printf("playing: process %.3f s CPU per second, video output thread %.3f\n", playing.process, playing.video_thread);
+    printf("video starved: process %.3f s CPU per second, video output thread %.4f (%s)\n", starved.process,
+           starved.video_thread, starved.threads.c_str());
+  }
+  return played && reference > 0 && gap_started ? 0 : 1;
+}
