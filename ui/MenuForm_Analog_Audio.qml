@@ -79,11 +79,50 @@ FlatBgForm {
             kvuiproc.uiprocAudio.getAnalogType(channel)
         currentType = typeList[currentPage]
         f_askLevel()
+        if (version === 2) {
+            // Primes the advanced menu's noise reduction state.
+            kvuiproc.uiprocAudio.getNoiseReductionFormDev(0)
+            if (!gIsTisk)
+                kvuiproc.uiprocAudio.getNoiseReductionFormDev(1)
+        }
         if (version === 2 && !gIsTisk) {
             for (var type = 1; type <= 4; ++type)
                 kvuiproc.uiprocAudio.getAudioEffectParams(currentPage, type)
         }
+        knobListTimer.restart()
     }
+
+    // The Tisk knob: back, the arrows, home, the shown type cards, - and +,
+    // and "Advance set" when shown. The focused control keeps the focus when
+    // the list is rebuilt.
+    function f_buildKnobList() {
+        if (!gIsTisk || !isActive)
+            return
+        var focused = keyItemObj
+        var list = [backButton, leftButton, rightButton, homeButton]
+        for (var i = 0; i < cardRepeater.count; ++i)
+            list.push(cardRepeater.itemAt(i))
+        list.push(downButton, upButton)
+        if (showAdvance)
+            list.push(advanceButton)
+        keyItemArray = list
+        keyItemIndex = Math.max(0, list.indexOf(focused))
+        f_focusKeyItem()
+    }
+
+    // A push on - or + is one step, sent at once.
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (type !== 2 || gIsFormChanging || !keyItemObj)
+            return
+        if (keyItemObj === downButton || keyItemObj === upButton) {
+            f_pressLevel(keyItemObj === upButton)
+            f_releaseLevel(keyItemObj === upButton)
+        } else {
+            keyItemObj.f_dealItemClicked()
+        }
+    }
+
+    onCardsChanged: knobListTimer.restart()
 
     function f_turnPage(forward) {
         var stride = gIsTisk ? 2 : 1
@@ -197,6 +236,12 @@ FlatBgForm {
         onTriggered: kvuiproc.uiprocAudio.getVolumeActive()
     }
     Timer {
+        id: knobListTimer
+        objectName: "knobListTimer"
+        interval: 200
+        onTriggered: form.f_buildKnobList()
+    }
+    Timer {
         id: levelDownTimer
         objectName: "levelDownTimer"
         repeat: true
@@ -216,12 +261,14 @@ FlatBgForm {
 
     // Header: back, the page with its type, the arrows, home.
     FlatButton {
+        id: backButton
         objectName: "analogBack"
         x: 40; y: 30; width: 160; height: 90
         butText: "<"
         onClick: mainWindow.f_menuClick(0)
     }
     FlatButton {
+        id: leftButton
         objectName: "pageLeft"
         x: 560; y: 30; width: 120; height: 90
         butText: "◄"
@@ -235,12 +282,14 @@ FlatBgForm {
         text: (gIsTisk && form.currentPage === 2 ? 2 : form.currentPage + 1) + "  " + form.typeNames[form.currentType]
     }
     FlatButton {
+        id: rightButton
         objectName: "pageRight"
         x: 1240; y: 30; width: 120; height: 90
         butText: "►"
         onClick: form.f_turnPage(true)
     }
     FlatButton {
+        id: homeButton
         objectName: "analogHome"
         x: 1720; y: 30; width: 160; height: 90
         butText: qsTr("Home")
@@ -267,6 +316,7 @@ FlatBgForm {
         x: 160; y: 220
         spacing: 60
         Repeater {
+            id: cardRepeater
             model: form.cards
             FlatButton {
                 objectName: "typeCard" + modelData
@@ -281,6 +331,7 @@ FlatBgForm {
 
     // The level: - and + step while held, the value goes out on release.
     FlatButton {
+        id: downButton
         objectName: "levelDown"
         x: 160; y: 700; width: 200; height: 160
         butText: "−"
@@ -300,6 +351,7 @@ FlatBgForm {
         text: form.shownLevel + " dB"
     }
     FlatButton {
+        id: upButton
         objectName: "levelUp"
         x: 1000; y: 700; width: 200; height: 160
         butText: "+"
@@ -322,6 +374,7 @@ FlatBgForm {
         }
     }
     FlatButton {
+        id: advanceButton
         objectName: "advanceSet"
         visible: form.showAdvance
         x: 1320; y: 700; width: 440; height: 160

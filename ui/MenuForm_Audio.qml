@@ -1,9 +1,10 @@
 import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
+import "qrc:/Audio"
 
 // The audio mixer: ten channel strips (inputs, HDMI, outputs), two delay
-// lines and the level meters. Volumes and flags live in the window's mixer
+// lines, the level meters and the sound-effect pads. Volumes and flags live in the window's mixer
 // arrays; a strip only shows them, and a touch writes the array and tells
 // the switcher. Acts only while it sits in the full-screen loader.
 FlatBgForm {
@@ -36,6 +37,12 @@ FlatBgForm {
     property var delaySourceIndex: [0, 0]
     property int pickerLine: -1
     property bool waitBarVolume: false
+    // The USB microphone's badge text, "" while none is there.
+    property string micBadge: ""
+    readonly property bool hasMicBadge: gVersionType === UiprocEnum.E_VT_CUSTOM_SDI
+                                        || gVersionType === UiprocEnum.E_VT_CUSTOM_NO_SDI
+    readonly property int keyRefreshMs: 50
+    property var refreshKey: [0, 0]
     readonly property var stripTitles: ["HDMI1", "HDMI2", "HDMI3", "HDMI4", "UAC", "BT", "MIC1", "MIC2", "LINE",
                                         qsTr("Earphone"), qsTr("Speaker")]
 
@@ -64,6 +71,8 @@ FlatBgForm {
         if (!isActive)
             return
         f_copyArrays()
+        pads.f_read()
+        f_readMic()
         for (var line = 0; line < 2; ++line) {
             kvuiproc.uiprocAudio.getAudioDelay(line)
             kvuiproc.uiprocAudio.getAudioDelayChannel(line)
@@ -165,6 +174,65 @@ FlatBgForm {
         kvuiproc.uiprocAudio.setAudioDelayChannel(line, delaySources[index].channel)
     }
 
+    function f_readMic() {
+        var ids = kvuiproc.uiprocAudio.getMicUsbId()
+        var pid = String(ids.usbPid || "")
+        micBadge = pid === "" ? "" : String(ids.usbVid) === "4155" && pid === "3634" ? "AI kova" : "MIC3"
+    }
+
+    // Panel keys, acted on only while the mixer is shown. The switcher
+    // changed the key's channel itself; the mixer asks what it is now.
+    function f_refreshKeyLater(type, index) {
+        refreshKey = [type, index]
+        keyRefresh.restart()
+    }
+
+    function f_askMixes(outputs) {
+        kvuiproc.uiprocAudio.getAudioMixChannel(0)
+        kvuiproc.uiprocAudio.getAudioMixChannel(1)
+        if (outputs) {
+            kvuiproc.uiprocAudio.getAudioOnOff(9)
+            kvuiproc.uiprocAudio.getAudioOnOff(10)
+        }
+    }
+
+    function f_btnAFVClicked(key, type) {
+        if (isActive && type === 2)
+            f_refreshKeyLater(0, key - UiprocEnum.E_KEY_AFV_1)
+    }
+
+    function f_btnAudio_Mute_Clicked(key, type) {
+        if (!isActive || type !== 1)
+            return
+        var n = key - UiprocEnum.E_KEY_AUDIO_MUTE_1
+        if (!gIsTisk)
+            f_askMixes(n >= 4)
+        else if (n < 4)
+            f_refreshKeyLater(1, [6, 4, 8, 5][n])
+        else
+            f_refreshKeyLater(2, n === 4 ? 9 : 10)
+    }
+
+    function f_btnAudio_Monitor_Clicked(key, type) {
+        if (isActive && type === 1)
+            f_askMixes(key - UiprocEnum.E_KEY_AUDIO_MONITOR_1 >= 4)
+    }
+
+    function f_btnF_Clicked(key, type) {
+        if (isActive && type === 1)
+            pads.f_key(key - UiprocEnum.E_KEY_F1)
+    }
+
+    function f_btnUPClicked(type) {
+        if (isActive && type === 1)
+            pads.f_pageLeft()
+    }
+
+    function f_btnDownClicked(type) {
+        if (isActive && type === 1)
+            pads.f_pageRight()
+    }
+
     Component.onCompleted: f_refresh()
     onIsActiveChanged: f_refresh()
 
@@ -217,13 +285,20 @@ FlatBgForm {
         objectName: "meterPoll"
         interval: 110
         repeat: true
-        running: audioForm.isActive
+        running: audioForm.isActive && !pads.browserOpen
         onTriggered: kvuiproc.uiprocAudio.getVolumeActive()
+    }
+
+    Timer {
+        id: keyRefresh
+        objectName: "keyRefresh"
+        interval: audioForm.keyRefreshMs
+        onTriggered: kvuiproc.uiprocAudio.getBtnRefresh(audioForm.refreshKey[0], 0, audioForm.refreshKey[1])
     }
 
     Rectangle {
         anchors.fill: parent
-        color: "#262626"
+        color: pads.browserOpen ? "black" : "#262626"
     }
 
     component Toggle: Rectangle {
@@ -248,6 +323,7 @@ FlatBgForm {
     // Strips left to right: inputs, HDMI, outputs; -1 is a gap between groups.
     Row {
         id: strips
+        visible: !pads.browserOpen
         x: 40
         y: 40
         spacing: 20
@@ -395,6 +471,7 @@ FlatBgForm {
 
     // The two delay lines: source, ◄ value ►.
     Row {
+        visible: !pads.browserOpen
         x: 40
         y: 800
         spacing: 60
@@ -436,17 +513,20 @@ FlatBgForm {
                             anchors.centerIn: parent
                             text: modelData ? "►" : "◄"
                         }
+                        // The first step is taken on the press itself: a timer's
+                        // step on start comes through the event queue, after a
+                        // quick tap's release may already have stopped it.
                         Timer {
                             id: repeatTimer
                             interval: modelData ? 180 : 200
                             repeat: true
-                            triggeredOnStart: true
                             running: area.pressed
                             onTriggered: audioForm.f_stepDelay(delayRow.line, modelData)
                         }
                         MouseArea {
                             id: area
                             anchors.fill: parent
+                            onPressed: audioForm.f_stepDelay(delayRow.line, modelData)
                         }
                     }
                 }
@@ -496,5 +576,34 @@ FlatBgForm {
                 }
             }
         }
+    }
+
+    // The USB microphone's badge; a tap reads it again.
+    Rectangle {
+        objectName: "micBadge"
+        visible: audioForm.hasMicBadge && audioForm.micBadge !== "" && !pads.browserOpen
+        x: 1770
+        y: 40
+        width: 130
+        height: 70
+        radius: 8
+        color: "#3A3A3A"
+        FlatText {
+            objectName: "micBadgeText"
+            anchors.centerIn: parent
+            font.pixelSize: 24
+            text: audioForm.micBadge
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: audioForm.f_readMic()
+        }
+    }
+
+    AudioPads {
+        id: pads
+        x: 40
+        y: 890
+        onLeaveRequested: mainWindow.f_menuClick(0)
     }
 }

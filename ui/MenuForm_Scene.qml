@@ -6,6 +6,9 @@ import "qrc:/Public/SceneLib.js" as SceneLib
 // The views page: sixteen views on two pages of eight. A tap takes a stored
 // view or offers to save into an empty one; a long press offers to delete.
 // Empty views are never taken: loading a blank view would wipe the set-up.
+// On the Tisk panel the knob walks over the sixteen views and the window's
+// home, source and settings buttons; its push offers to add an empty view or
+// opens the actions of a stored one (take, replace, delete).
 FlatMenuForm {
     id: form
     objectName: "MenuForm_Scene"
@@ -17,6 +20,9 @@ FlatMenuForm {
     property var ptzList: []
     // The view a question is about.
     property int askedView: -1
+    // Tisk: the knob's place, views 0-15 then the home, source and settings buttons.
+    property int knobIndex: 0
+    readonly property var windowButtons: [gBtnHome, gBtnSource, gBtnSysSet]
 
     ListModel {
         id: tiles
@@ -38,7 +44,10 @@ FlatMenuForm {
             kvuiproc.uiprocScene.getAllPstLayerParam()
         }
         function onUpdateLoadSenceFinish(index) { isLoadSceneing = true }
-        function onUpdateSceneSaveFinish(index) { keyBoardFunc.f_setBrelPresetColor() }
+        function onUpdateSceneSaveFinish(index) {
+            if (gIsTisk)
+                keyBoardFunc.f_setBrelPresetColor()
+        }
         function onUpdateSceneIndexUse(index, isUse) {
             if (index >= 0 && index < 16)
                 tiles.setProperty(index, "isUse", isUse === 1)
@@ -60,6 +69,14 @@ FlatMenuForm {
             } else if (id === messageBox.no_delete_current_view) {
                 kvuiproc.uiprocSys.clearSceneImage(form.askedView)
                 form.f_reloadPicture(form.askedView)
+                form.f_refreshKeysLater()
+            } else if (id === messageBox.no_auto_overwrite_view) {
+                // "Save successful" once the device confirms this view's store.
+                form.f_save(form.askedView)
+                isEdited = false
+                windowScenes.f_awaitSaveConfirm(form.askedView)
+                if (!gIsTisk)
+                    mainWindow.f_loadMenu("qrc:/MainForm.qml")
             }
         }
         function onMessageNo(id) {
@@ -99,6 +116,7 @@ FlatMenuForm {
         if (sceneLoopFlag)
             windowRemote.f_restartSceneLoop()
         f_markTaken(view)
+        f_refreshKeysLater()
     }
 
     function f_save(view) {
@@ -108,6 +126,65 @@ FlatMenuForm {
         tiles.setProperty(view, "source", "")
         pictureTimer.view = view
         pictureTimer.restart()
+        f_refreshKeysLater()
+    }
+
+    // Tisk: the scene keys show the stored views and the taken one.
+    function f_refreshKeysLater() {
+        if (gIsTisk)
+            keysTimer.restart()
+    }
+
+    Timer {
+        id: keysTimer
+        interval: 200
+        onTriggered: keyBoardFunc.f_setBrelPresetColor()
+    }
+
+    // Tisk knob: one place a step, stopping at the ends; the page shows the
+    // view under the knob, the window's button under it has the focus.
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1) }
+    function f_knobStep(delta) {
+        if (!gIsTisk)
+            return
+        knobIndex = Math.max(0, Math.min(16 + windowButtons.length - 1, knobIndex + delta))
+        if (knobIndex < 16)
+            currentPage = Math.floor(knobIndex / 8)
+        else
+            windowButtons[knobIndex - 16].forceActiveFocus()
+    }
+
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        if (knobIndex >= 16) {
+            windowButtons[knobIndex - 16].f_dealItemClicked()
+            return
+        }
+        askedView = knobIndex
+        if (!f_stored(knobIndex))
+            messageBox.f_messageText(messageBox.no_save_view, qsTr("Add"), qsTr("Add the preset") + " " + (knobIndex + 1))
+        else
+            actions.f_show()
+    }
+
+    FlatListItemSubBox {
+        id: actions
+        objectName: "sceneActions"
+        parent: mainWindow.contentItem
+        z: 10
+        onSigBtnClicked: {
+            var view = form.askedView
+            if (index === 1)
+                form.f_take(view)
+            else if (index === 2)
+                messageBox.f_messageText(messageBox.no_auto_overwrite_view, qsTr("Replace"),
+                                         qsTr("Replace the preset") + " " + (view + 1))
+            else if (index === 3)
+                messageBox.f_messageText(messageBox.no_delete_current_view, qsTr("Delete"),
+                                         qsTr("Delete the preset") + " " + (view + 1))
+        }
     }
 
     function f_tap(view) {
@@ -186,6 +263,15 @@ FlatMenuForm {
                     anchors.margins: 10
                     visible: tile.entry !== null && tile.entry.isChoose
                     source: "qrc:/pic/pic/menu_view_current.png"
+                }
+                Image {
+                    objectName: "moreMark"
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 10
+                    visible: gIsTisk
+                    source: form.knobIndex === tile.view ? "qrc:/pic/pic/public/itemMoreSel.png"
+                                                         : "qrc:/pic/pic/public/itemMoreNormal.png"
                 }
                 MouseArea {
                     anchors.fill: parent

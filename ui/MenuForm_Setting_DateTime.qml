@@ -62,6 +62,41 @@ FlatMenuForm {
         f_refreshClock()
     }
 
+    // Tisk: the knob walks rows 1-4 (row 1 alone while the clock sets
+    // itself) and Enter acts on the row; the open picker has the knob.
+    readonly property int knobRows: autoSync ? 1 : 4
+    onKnobRowsChanged: currentPageIndex = Math.min(currentPageIndex, knobRows - 1)
+
+    function f_knobStep(delta) {
+        if (!gIsTisk || loaderMenu.item !== form)
+            return
+        if (picker.visible)
+            picker.f_knobStep(delta)
+        else
+            currentPageIndex = Math.max(0, Math.min(knobRows - 1, currentPageIndex + delta))
+    }
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1) }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        if (picker.visible) {
+            picker.f_knobEnter()
+            return
+        }
+        var row = currentPageIndex
+        if (row === 0)
+            f_setAutoSync(!autoSync)
+        else if (row <= 2)
+            f_openPicker(row === 1)
+        else
+            f_openZones()
+    }
+    function f_btnMenulicked(type) {
+        if (gIsTisk && picker.visible && type === 2)
+            picker.f_knobMenu()
+    }
+
     function f_openZones() {
         if (!autoSync)
             cmbListView.f_init(zoneRow, qsTr("Time Zone"), zones, zoneIndex)
@@ -113,7 +148,7 @@ FlatMenuForm {
                 width: parent.width
                 height: 110
                 radius: 10
-                color: "#FF23292B"
+                color: gIsTisk && form.currentPageIndex === index ? "#FF3A4044" : "#FF23292B"
                 opacity: locked ? 0.4 : 1
                 FlatText {
                     x: 24

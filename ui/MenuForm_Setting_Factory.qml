@@ -25,6 +25,7 @@ FlatMenuForm {
         sys.clearConfigFile()
         kvuiproc.uiprocDealSdk.setRtmpParams(0, 0, 4096, 1920, 1080, 60, 30, 0, 0)
         kvuiproc.uiprocOutput.setSteamParam({"birate": 4096, "rotation": 0})
+        kvuiproc.uiprocAudio.deleteAllAudioEffects()
         kvuiproc.uiprocInput.deleteAllSignalSource()
         sys.setFan(4)
         sys.setSDKInitTime(12)

@@ -5,7 +5,8 @@ import "qrc:/Public/LedLib.js" as LedLib
 
 // The LED wall's sending card: maker, card, port, wiring, cabinet size and
 // count, picture offset and brightness. A value is sent when it settles:
-// slider or arrow released, 300 ms after a ZOOM key is released.
+// slider or arrow released, typed on the number pad, 300 ms after a ZOOM key
+// is released.
 FlatMenuForm {
     id: form
     objectName: "MenuForm_Setting_LED"
@@ -112,9 +113,7 @@ FlatMenuForm {
     }
 
     // ZOOM OUT raises, ZOOM IN lowers the selected value row.
-    function f_dealKeyPress_btn(key, type) {
-        if (key !== UiprocEnum.E_KEY_ZOOM_OUT && key !== UiprocEnum.E_KEY_ZOOM_IN)
-            return
+    function f_zoom(up, type) {
         if (items.indexOf(selItem) < 0 || selItem < 4 || selItem > 10)
             return
         if (type === 2) {
@@ -126,7 +125,49 @@ FlatMenuForm {
         if (next.move === 0)
             return
         zoomStep = next.step
-        f_setValue(selItem, values[selItem] + (key === UiprocEnum.E_KEY_ZOOM_OUT ? next.move : -next.move))
+        f_setValue(selItem, values[selItem] + (up ? next.move : -next.move))
+    }
+    function f_btnZOOM_OUT_Clicked(type) { f_zoom(true, type) }
+    function f_btnZOOM_IN_Clicked(type) { f_zoom(false, type) }
+
+    // Tisk: the knob walks the shown rows (currentPageIndex); a value row in
+    // slider mode (sliderItem) follows the knob instead, and its value goes
+    // out 300 ms after the last step.
+    property int sliderItem: -1
+    isKeyItemSlider: sliderItem >= 0
+    onItemsChanged: {
+        currentPageIndex = 0
+        sliderItem = -1
+    }
+
+    function f_knobStep(delta, value) {
+        if (!gIsTisk || loaderMenu.item !== form)
+            return
+        if (sliderItem < 0) {
+            currentPageIndex = LedLib.clamp(currentPageIndex + delta, 0, items.length - 1)
+            selItem = items[currentPageIndex]
+            return
+        }
+        f_setValue(sliderItem, values[sliderItem] + delta * (value > 3 ? value * 10 : value))
+        knobSendTimer.restart()
+    }
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1, value) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1, value) }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        var item = items[currentPageIndex]
+        if (item < 4) {
+            f_openList(item)
+        } else if (item === 11) {
+            kvuiproc.uiprocLedSet.saveLEDRecvCardInfoToDev()
+        } else {
+            if (knobSendTimer.running) {
+                knobSendTimer.stop()
+                f_send(sliderItem)
+            }
+            sliderItem = sliderItem === item ? -1 : item
+        }
     }
 
     Connections {
@@ -164,6 +205,12 @@ FlatMenuForm {
         }
     }
     Timer {
+        id: knobSendTimer
+        objectName: "ledKnobSendTimer"
+        interval: 300
+        onTriggered: form.f_send(form.sliderItem)
+    }
+    Timer {
         id: zoomSendTimer
         objectName: "ledZoomSendTimer"
         interval: 300
@@ -171,6 +218,7 @@ FlatMenuForm {
     }
 
     Flickable {
+        objectName: "ledList"
         anchors.fill: parent
         clip: true
         interactive: form.heldItem < 0
@@ -193,7 +241,7 @@ FlatMenuForm {
                     width: rowColumn.width
                     height: isValue ? 200 : 100
                     radius: 10
-                    color: form.selItem === item ? "#FF3A4244" : "#FF23292B"
+                    color: form.sliderItem === item ? "#FF845ACB" : form.selItem === item ? "#FF3A4244" : "#FF23292B"
                     FlatText { x: 24; y: 10; width: 60; height: 80; text: index + 1; color: "#a0a0a4" }
                     FlatText {
                         x: 100; y: 10; width: 500; height: 80
@@ -202,9 +250,24 @@ FlatMenuForm {
                     }
                     FlatText {
                         objectName: "ledValue" + (index + 1)
+                        visible: !row.isValue
                         x: parent.width - 330; y: 10; width: 300; height: 80
                         horizontalAlignment: Text.AlignRight
                         text: row.item === 11 ? "" : row.valueText + (row.item < 4 ? "  >" : "")
+                    }
+                    // A tap on the value types it on the number pad; it is sent when the field is left.
+                    FlatNumberField {
+                        objectName: "ledField" + (index + 1)
+                        visible: row.isValue
+                        readOnly: !row.isValue
+                        x: parent.width - 330; y: 10; width: 300; height: 80
+                        maximum: row.isValue ? form.f_high(row.item) : 0
+                        value: row.isValue ? form.values[row.item] : 0
+                        onEntered: {
+                            form.selItem = row.item
+                            form.f_setValue(row.item, value)
+                            form.f_send(row.item)
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent

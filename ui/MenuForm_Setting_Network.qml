@@ -72,6 +72,53 @@ FlatMenuForm {
         keyboard.visible = false
     }
 
+    // Tisk: the knob walks the rows (mode; DHCP; address, mask, gateway while
+    // DHCP is off; the mode alone on a phone's network). Enter toggles the
+    // mode or DHCP, or opens that field's address widget, whose own Enter
+    // takes the typed address into the field and saves it.
+    readonly property int knobRows: netMode === 1 ? 1 : dhcpOn ? 2 : 5
+    onKnobRowsChanged: currentPageIndex = Math.min(currentPageIndex, knobRows - 1)
+
+    function f_knobStep(delta) {
+        if (!gIsTisk || loaderMenu.item !== form || ipWidget.visible)
+            return
+        currentPageIndex = Math.max(0, Math.min(knobRows - 1, currentPageIndex + delta))
+    }
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1) }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2 || gIsFormChanging)
+            return
+        if (ipWidget.visible) {
+            ipWidget.f_enter()
+            return
+        }
+        var row = currentPageIndex
+        if (row === 0) {
+            f_setMode(1 - netMode)
+        } else if (row === 1) {
+            f_dhcpToggled(!dhcpOn)
+        } else if (fieldsEnabled) {
+            editField = row - 2
+            editBefore = fieldTexts[editField]
+            ipWidget.strIP = editBefore
+            ipWidget.visible = true
+            ipWidget.f_enter()
+        }
+    }
+    function f_btnCustomClicked(key, type) {
+        if (ipWidget.visible)
+            ipWidget.f_btnCustomClicked(key, type)
+    }
+
+    function f_widgetEntered() {
+        f_setField(editField, ipWidget.strIP)
+        editField = -1
+        ipWidget.visible = false
+        if (netMode === 0)
+            saveTimer.restart()
+    }
+
     Timer {
         id: saveTimer
         interval: 300
@@ -124,7 +171,7 @@ FlatMenuForm {
             width: parent.width
             height: 110
             radius: 10
-            color: "#FF23292B"
+            color: gIsTisk && form.currentPageIndex === 0 ? "#FF3A4044" : "#FF23292B"
             FlatText { x: 24; width: 60; height: parent.height; text: "1"; color: "#a0a0a4" }
             FlatText {
                 x: 100; width: 260; height: parent.height
@@ -154,7 +201,7 @@ FlatMenuForm {
             width: parent.width
             height: 110
             radius: 10
-            color: "#FF23292B"
+            color: gIsTisk && form.currentPageIndex === 1 ? "#FF3A4044" : "#FF23292B"
             FlatText { x: 24; width: 60; height: parent.height; text: "2"; color: "#a0a0a4" }
             FlatText {
                 x: 100; width: 260; height: parent.height
@@ -177,7 +224,7 @@ FlatMenuForm {
                 width: parent.width
                 height: 110
                 radius: 10
-                color: "#FF23292B"
+                color: gIsTisk && form.currentPageIndex === index + 2 ? "#FF3A4044" : "#FF23292B"
                 opacity: isMac || form.fieldsEnabled ? 1 : 0.4
                 FlatText {
                     x: 24; width: 60; height: parent.height
@@ -202,6 +249,16 @@ FlatMenuForm {
                 }
             }
         }
+    }
+
+    FlatTextFieldIpAddress {
+        id: ipWidget
+        objectName: "netAddressWidget"
+        visible: false
+        x: parent.width - 620
+        y: 240 + Math.max(0, form.editField) * 120 + 15
+        z: 10
+        onSigEnterClicked: form.f_widgetEntered()
     }
 
     KeyboardNumber {

@@ -4,6 +4,9 @@ import "qrc:/CONTROLS/Controls"
 
 // The scene loop page: the loop's switch and its spacing (5-60 s). The loop
 // itself runs in the window (PublicScenes) and goes on when the page is left.
+// On the Tisk panel the knob chooses the row; its push flips the switch on
+// row 1 and puts row 2 in slider mode, where the knob steps the spacing,
+// sent 300 ms after the last step.
 FlatMenuForm {
     id: form
     objectName: "MenuForm_Setting_SceneLoop"
@@ -14,6 +17,9 @@ FlatMenuForm {
     property int pressTimes: 0
     property int valueSpace: 1
     property bool zoomUp: true
+    // Tisk: the row under the knob (0 switch, 1 spacing) and slider mode.
+    property int knobRow: 0
+    property bool sliderMode: false
 
     Component.onCompleted: {
         if (sceneLoopTime < minSeconds)
@@ -44,8 +50,49 @@ FlatMenuForm {
             f_sendSeconds()
         }
     }
-    function f_btnZOOM_OUT_Clicked(type) { f_step(true, type) }
-    function f_btnZOOM_IN_Clicked(type) { f_step(false, type) }
+    // The ZOOM keys change the spacing; on the Tisk panel only on its row.
+    function f_btnZOOM_OUT_Clicked(type) {
+        if (!gIsTisk || knobRow === 1)
+            f_step(true, type)
+    }
+    function f_btnZOOM_IN_Clicked(type) {
+        if (!gIsTisk || knobRow === 1)
+            f_step(false, type)
+    }
+
+    function f_knobMenuLeftClicked(value) { f_knob(-1) }
+    function f_knobMenuRightClicked(value) { f_knob(1) }
+    function f_knob(delta) {
+        if (!gIsTisk)
+            return
+        if (sliderMode) {
+            f_setSeconds(seconds + delta)
+            knobSendTimer.restart()
+        } else {
+            knobRow = Math.max(0, Math.min(1, knobRow + delta))
+        }
+    }
+
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || type !== 2)
+            return
+        if (knobRow === 0) {
+            windowScenes.f_switch(!sceneLoopFlag)
+            return
+        }
+        sliderMode = !sliderMode
+        // Leaving slider mode sends a value still waiting at once.
+        if (!sliderMode && knobSendTimer.running) {
+            knobSendTimer.stop()
+            f_sendSeconds()
+        }
+    }
+
+    Timer {
+        id: knobSendTimer
+        interval: 300
+        onTriggered: form.f_sendSeconds()
+    }
 
     Timer {
         id: repeatTimer

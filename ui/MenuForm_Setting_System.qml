@@ -57,23 +57,36 @@ FlatMenuForm {
         heldRow = -1
     }
 
-    // ZOOM OUT raises, ZOOM IN lowers the selected row; the joystick picks the row.
-    function f_dealKeyPress_btn(key, type) {
-        if (key !== UiprocEnum.E_KEY_ZOOM_OUT && key !== UiprocEnum.E_KEY_ZOOM_IN)
-            return
+    // ZOOM OUT raises, ZOOM IN lowers the selected row.
+    function f_zoom(direction, type) {
         if (type === 1)
-            f_arrowPress(selRow, key === UiprocEnum.E_KEY_ZOOM_OUT ? 1 : -1)
+            f_arrowPress(selRow, direction)
         else if (type === 2)
             f_arrowRelease(false)
     }
-    function f_dealBar(type, x, y) {
-        if (gIsTisk)
+    function f_btnZOOM_OUT_Clicked(type) { f_zoom(1, type) }
+    function f_btnZOOM_IN_Clicked(type) { f_zoom(-1, type) }
+
+    // The joystick (not Tisk): up or left selects the first row, down or right the second.
+    function f_btn_Bar_XY_Clicked(type, x, y) {
+        if (gIsTisk || (x !== 0) === (y !== 0))
             return
-        if (x < 0 || y < 0)
-            selRow = 0
-        else if (x > 0 || y > 0)
-            selRow = 1
+        var back = x !== 0 ? (type & 0x01) !== 0 : (type & 0x10) !== 0
+        selRow = back ? 0 : 1
     }
+
+    // Tisk: the knob moves the selected row by its detents (ten times as far
+    // beyond 3 at once); the value goes out 300 ms after the last step.
+    isKeyItemSlider: true
+    function f_knobStep(delta, value) {
+        if (!gIsTisk || loaderMenu.item !== form)
+            return
+        selRow = Math.max(0, Math.min(1, selRow))
+        f_step(selRow, delta * (value > 3 ? value * 10 : value))
+        keySendTimer.restart()
+    }
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1, value) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1, value) }
 
     Timer {
         id: repeatTimer

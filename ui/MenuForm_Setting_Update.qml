@@ -21,6 +21,20 @@ FlatMenuForm {
     Component.onCompleted: onlinePanel.parent = mainWindow.contentItem
     Component.onDestruction: onlinePanel.f_hide()
 
+    // Tisk: the online panel takes the knob while it is shown.
+    function f_knobMenuLeftClicked(value) {
+        if (gIsTisk && onlineShown)
+            onlinePanel.f_knobStep(-1)
+    }
+    function f_knobMenuRightClicked(value) {
+        if (gIsTisk && onlineShown)
+            onlinePanel.f_knobStep(1)
+    }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (gIsTisk && onlineShown && type === 2)
+            onlinePanel.f_knobEnter()
+    }
+
     function f_pollDisk() {
         if (!onlineShown)
             kvuiproc.uiprocAnswerWeb.getOnlineUpdateVersion()

@@ -23,6 +23,23 @@ FlatRectangle {
     color: "#FF23292B"
     visible: status >= 0
 
+    // Tisk: while the panel is shown the knob walks its buttons ("Confirm";
+    // "Cancel", "DownLoad") and Enter presses the focused one; the page
+    // below hands its knob events here meanwhile.
+    property int knobIndex: 0
+    readonly property var knobButtons: status === 1 ? [confirmButton] : status === 3 ? [cancelButton, downloadButton] : []
+    onKnobButtonsChanged: knobIndex = 0
+
+    function f_knobStep(delta) {
+        if (knobButtons.length > 0)
+            knobIndex = Math.max(0, Math.min(knobButtons.length - 1, knobIndex + delta))
+    }
+
+    function f_knobEnter() {
+        if (knobIndex < knobButtons.length)
+            knobButtons[knobIndex].click()
+    }
+
     function f_show() {
         status = 0
         checkTimer.restart()
@@ -198,27 +215,33 @@ FlatRectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 40
             FlatButton {
+                id: confirmButton
                 objectName: "confirmButton"
                 visible: panel.status === 1
                 width: 240
                 height: 80
                 butText: qsTr("Confirm")
+                backColor: gIsTisk && panel.knobButtons[panel.knobIndex] === confirmButton ? "#FF3A4044" : "#FF303437"
                 onClick: panel.f_hide()
             }
             FlatButton {
+                id: cancelButton
                 objectName: "cancelButton"
                 visible: panel.status === 3
                 width: 240
                 height: 80
                 butText: qsTr("Cancel")
+                backColor: gIsTisk && panel.knobButtons[panel.knobIndex] === cancelButton ? "#FF3A4044" : "#FF303437"
                 onClick: panel.f_hide()
             }
             FlatButton {
+                id: downloadButton
                 objectName: "downloadButton"
                 visible: panel.status === 3
                 width: 240
                 height: 80
                 butText: qsTr("DownLoad")
+                backColor: gIsTisk && panel.knobButtons[panel.knobIndex] === downloadButton ? "#FF3A4044" : "#FF303437"
                 onClick: panel.f_download()
             }
         }

@@ -12,7 +12,9 @@ FlatBgForm {
     width: 1920
     height: 1080
 
-    readonly property var sourceNames: ["HDMI1", "HDMI2", "HDMI3", "HDMI4", "MEDIA", "BT", "MIC1", "MIC2", "LINE"]
+    // In the SDI build the first four follow their input's connector ("SDI2").
+    property var sourceNames: ["HDMI1", "HDMI2", "HDMI3", "HDMI4", "MEDIA", "BT", "MIC1", "MIC2", "LINE"]
+    readonly property bool isSdiBuild: gVersionType === UiprocEnum.E_VT_CUSTOM_SDI
     property int flipSendMs: 500
     property var rows: [f_special(-1), f_special(-2)]
 
@@ -23,6 +25,20 @@ FlatBgForm {
     Component.onCompleted: {
         kvuiproc.uiprocScene.getVFASceneBaseInfoFromMd()
         kvuiproc.uiprocScene.getVFASceneItemInfoFromMd()
+        if (isSdiBuild)
+            kvuiproc.uiprocInput.getInputSource()
+    }
+
+    Connections {
+        target: kvuiproc.uiprocInput
+        enabled: table.isSdiBuild
+        function onSigUpdateInputSource(input, source) {
+            if (input < 0 || input > 3)
+                return
+            var names = table.sourceNames.slice()
+            names[input] = (source === 1 ? "SDI" : "HDMI") + (input + 1)
+            table.sourceNames = names
+        }
     }
 
     Connections {

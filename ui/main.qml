@@ -409,11 +409,21 @@ ApplicationWindow {
 
         Image {
             id: recPresent
+            objectName: "pgmPicture"
             x: 320
             y: recPreview.y + recPreview.height + 40
             width: 744
             height: 420
+            cache: false
             source: "qrc:/pic/pic/mainform/main_pst_default.png"
+            // The programme follows its picture while no background page covers it.
+            Connections {
+                target: CodeImage
+                function onCallRefreshSubImg() {
+                    if (!loaderBackground.visible)
+                        recPresent.source = "image://MySubCodeImg/" + Math.random()
+                }
+            }
             MouseArea {
                 anchors.fill: parent
                 onClicked: recPreview.f_dealAreaClick(1)
@@ -616,7 +626,7 @@ ApplicationWindow {
             objectName: "sliderDialog"
         }
 
-        TestBaseForm {
+        TestForm {
             id: testForm
             objectName: "testForm"
             visible: false

@@ -24,4 +24,8 @@ QVariantMap effectRecord(int type, const QByteArray& block);
 // page 0-2 as the board last answered them (0 before any answer).
 QVariantMap advanceStatus(int page);
 
+// Asks the switcher for the audio board's version (0x68 sub 3); the answer
+// is kept for getDevVersionFromAudio.
+void askAudioBoardVersion();
+
 }  // namespace panelcore

@@ -1,5 +1,6 @@
 // Members of the analog input page: input types and levels of the audio
 // board's three channels (6 MIC1, 7 MIC2, 8 LINE) and the microphone switches.
+#include "audio_effects.h"
 #include "device_model.h"
 #include "panelcore_link.h"
 #include "uiproc_objects.h"
@@ -47,7 +48,12 @@ void CUiAudioSet_VESK_Desktop::setAudioMicBiasPowerOnoff(int channel, int on) {
   vesk().setAudioMicBiasPowerOnoff(kTimeoutMs, channel, on ? 1 : 0);
 }
 
-int CUiSystemSet_VESK_Desktop::getDevVersionFromAudio() {
+void panelcore::askAudioBoardVersion() {
   vesk().sendCmd(kTimeoutMs, 0x68, 0x03, 1, 0, 0);  // d0 not 0: the audio board
+}
+
+// The answer of the last question; the next page opening sees this one's.
+int CUiSystemSet_VESK_Desktop::getDevVersionFromAudio() {
+  panelcore::askAudioBoardVersion();
   return call("getDevVersionFromAudio", {}, panelcore::stored("audioBoardVersion", 0)).toInt();
 }

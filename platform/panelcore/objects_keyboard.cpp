@@ -95,6 +95,15 @@ void UiprocDealKeyBoard::setButtonColorByIndex(int key, const QString& colour) {
 
 void UiprocDealKeyBoard::setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send) {
   call("setButtonColorAndTypeByIndex", {key, colour, lightType, send});
+  setLedTyped(key, colour, lightType, send);
+}
+
+void UiprocDealKeyBoard::setButtonColorAndTypeByIndexForTest(int key, const QString& colour, int lightType, bool send) {
+  call("setButtonColorAndTypeByIndexForTest", {key, colour, lightType, send});
+  setLedTyped(key, colour, lightType, send);
+}
+
+void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightType, bool send) {
   PanelcoreLink& link = PanelcoreLink::instance();
   PanelcoreLink::Led led = link.led(key);
   if (!parseColour(colour, &led.red, &led.green, &led.blue)) return;

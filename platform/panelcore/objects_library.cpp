@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include "audio_pads.h"
 #include "device_model.h"
 #include "devroot.h"
 #include "media_library.h"
@@ -142,7 +143,7 @@ QString UiprocPublic::getSecondStr(int seconds, const QString& format) {
 }
 
 QVariantMap UiprocPublic::cpoyFiletoLocalPath(int kind, const QString& fileName, const QString& filePath) {
-  const QString folder = QString::fromStdString(device_path("/usr/sddata/material/")) + QString::number(kind) + "/";
+  const QString folder = panelcore::deviceMaterialFolder(kind);
   const QString target = folder + QFileInfo(fileName).fileName();
   QVariantMap answer;
   if (QDir().mkpath(folder)) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "audio_effects.h"
 #include "castkit_api.h"
 #include "device_model.h"
 #include "devroot.h"
@@ -32,6 +33,9 @@ void CUiSystemSet_VESK_Desktop::setSDKInitTime(int seconds) {
 void CUiSystemSet_VESK_Desktop::initNetwork(bool reset) {
   call("initNetwork", {reset});
   PanelcoreLink::instance().startNetwork();
+  // The analog page reads the version the switcher last answered: asked at
+  // connect, the first opening already has this board's.
+  panelcore::askAudioBoardVersion();
 }
 
 void CUiSystemSet_VESK_Desktop::getVersionType() {

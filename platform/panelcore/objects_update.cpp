@@ -1,14 +1,19 @@
 // The update pages' members: the packages on the USB disk and the start of
 // an update. An "RKFW" package is handed to the update launcher, which writes
-// the recovery partition and the recovery's command; the launcher's restart
-// is never bound in this program, so nothing here restarts the machine.
+// the recovery partition and the recovery's command; any other package is a
+// firmware stream for the switcher (firmware_stream.h). The launcher's
+// restart is never bound in this program, so nothing here restarts the
+// machine.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "devroot.h"
+#include "firmware_stream.h"
 #include "launcher.h"
 #include "media_library.h"
+#include "panelcore_link.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -65,13 +70,32 @@ bool CUiSystemSet_VESK_Desktop::check_is_usb_disk_ok_for_version() {
 void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool online) {
   call("start_upgrade_software", online ? QVariantList{name, true} : QVariantList{name});
   const QString path = packagePath(name, online);
-  if (path.isEmpty() || !isLauncherPackage(path)) {
+  if (path.isEmpty()) {
     qWarning("update: no update package \"%s\"", qPrintable(name));
     answerLater("sendUpdateFailed", {1});
     return;
   }
-  QByteArray package = path.toLocal8Bit();
-  char program[] = "update", action[] = "ota";
-  char* argv[] = {program, action, package.data(), nullptr};
-  update_main(3, argv);
+  if (isLauncherPackage(path)) {
+    QByteArray package = path.toLocal8Bit();
+    char program[] = "update", action[] = "ota";
+    char* argv[] = {program, action, package.data(), nullptr};
+    update_main(3, argv);
+    return;
+  }
+  // Any other package is a firmware stream for the switcher's update receiver.
+  QPointer<CUiSystemSet_VESK_Desktop> self(this);
+  const bool started = panelcore::startFirmwareStream(path, [self, path](const panelcore::FirmwareStreamResult& r) {
+    if (r.ok) {
+      qInfo("update: %s sent in %d blocks (%d sent again)", qPrintable(path), r.blocks, r.resent);
+      return;
+    }
+    qWarning("update: %s failed: %s", qPrintable(path), qPrintable(r.error));
+    QMetaObject::invokeMethod(
+        &PanelcoreLink::instance(),
+        [self] {
+          if (self) emit self->sendUpdateFailed(1);
+        },
+        Qt::QueuedConnection);
+  });
+  if (!started) qWarning("update: a firmware stream is still being sent; \"%s\" not started", qPrintable(name));
 }

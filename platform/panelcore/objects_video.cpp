@@ -262,6 +262,9 @@ void CUiprocCommunication::setCameraIndex(int index) {
 
 void CUiprocCommunication::initCameraTimes(const QString& ip, int index) {
   call("initCameraTimes", {ip, index});
+  // A camera without an address has nothing to ask; its questions would
+  // only hold the switcher's queue for their time-outs.
+  if (ip.isEmpty()) return;
   vesk().initCameraTimes(ip, stored(QStringLiteral("ptzPort/%1").arg(index - 1), 1259).toInt(), index);
 }
 

@@ -1,10 +1,15 @@
 #include "panelcore_link.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdio>
 #include <cstring>
 
+#include "devroot.h"
 #include "reply_routes.h"
 
 namespace {
@@ -12,6 +17,21 @@ namespace {
 constexpr int kNotifyPort = 1001;  // where the switcher sends notifications and replies
 
 void stopAtExit() { PanelcoreLink::instance().stopNetwork(); }
+
+// The LED sending card's serial link (115200 8N1, raw); -1 when no card is attached.
+int openLedLink() {
+  const std::string path = device_path(PanelcoreLink::kLedNode);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios attrs{};
+  if (tcgetattr(fd, &attrs) == 0) {
+    cfmakeraw(&attrs);
+    cfsetispeed(&attrs, B115200);
+    cfsetospeed(&attrs, B115200);
+    tcsetattr(fd, TCSANOW, &attrs);
+  }
+  return fd;
+}
 
 }  // namespace
 
@@ -22,10 +42,10 @@ PanelcoreLink& PanelcoreLink::instance() {
 
 PanelcoreLink::PanelcoreLink() {
   model_.timeoutMs = 3000;
-  connect(this, &PanelcoreLink::deviceReply, this, [](const model_Protocoldata& reply) { panelcore::routeReply(reply); });
-  connect(this, &PanelcoreLink::notification, this, [](int command, int sub, int d0, int d1, int d2) {
-    panelcore::routeNotification(command, sub, d0, d1, d2);
-  });
+  connect(this, &PanelcoreLink::deviceReply, this,
+          [](const model_Protocoldata& reply) { panelcore::routeReply(reply); });
+  connect(this, &PanelcoreLink::notification, this,
+          [](int command, int sub, int d0, int d1, int d2) { panelcore::routeNotification(command, sub, d0, d1, d2); });
 }
 
 PanelcoreLink::~PanelcoreLink() { stopNetwork(); }
@@ -34,15 +54,19 @@ bool PanelcoreLink::startNetwork() {
   if (networkRunning()) return true;
   CarrierRoutes routes;
   routes.localPort = kNotifyPort;
+  ledFd_ = openLedLink();
+  routes.ledFd = ledFd_;
   carrier_ = std::make_unique<RecordCarrier>(routes);
   carrier_->setNotificationHandler([this](const uint8_t* frame) { onNotification(frame); });
   carrier_->setPassedOnHandler([this](const model_Protocoldata& reply, bool webPath) {
     if (webPath) return;
-    QMetaObject::invokeMethod(this, [this, reply] { emit deviceReply(reply); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reply] { emit deviceReply(reply); }, Qt::QueuedConnection);
   });
   if (!carrier_->start(device_, web_)) {
     fprintf(stderr, "panelcore: network side not started (UDP port %d)\n", kNotifyPort);
     carrier_.reset();
+    closeLedLink();
     return false;
   }
   static bool registered = false;
@@ -56,6 +80,12 @@ bool PanelcoreLink::startNetwork() {
 void PanelcoreLink::stopNetwork() {
   if (carrier_) carrier_->stop();
   carrier_.reset();
+  closeLedLink();
+}
+
+void PanelcoreLink::closeLedLink() {
+  if (ledFd_ >= 0) close(ledFd_);
+  ledFd_ = -1;
 }
 
 void PanelcoreLink::onNotification(const uint8_t* frame) {

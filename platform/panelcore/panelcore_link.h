@@ -29,11 +29,14 @@ class PanelcoreLink : public QObject {
   ModelScene& scene() { return scene_; }
 
   // The network side: binds the local port 1001, where the switcher sends
-  // its notifications, and starts the workers' loops. Until then records
-  // wait in the workers' queues. False when the port cannot be bound.
+  // its notifications, opens the LED sending card's serial link (kLedNode,
+  // when present) and starts the workers' loops. Until then records wait in
+  // the workers' queues. False when the port cannot be bound.
   bool startNetwork();
   void stopNetwork();
   bool networkRunning() const { return carrier_ && carrier_->running(); }
+  // The serial node of the LED sending card (a USB serial adapter).
+  static constexpr const char* kLedNode = "/dev/ttyUSB0";
 
   // Key LED table of the device: brightness, then for keys 0-36 state (light
   // type), red, green, blue.
@@ -70,6 +73,7 @@ class PanelcoreLink : public QObject {
  private:
   PanelcoreLink();
   void onNotification(const uint8_t* frame);
+  void closeLedLink();
 
   dal_vesk vesk_;
   ModelKovaQuarn model_;
@@ -77,6 +81,7 @@ class PanelcoreLink : public QObject {
   biz_CMDSWork device_;
   biz_CMDWork_web web_;
   std::unique_ptr<RecordCarrier> carrier_;
+  int ledFd_ = -1;
   QList<QPointer<QObject>> attached_;
   int ledBrightness_ = 100;
   std::array<Led, kLedKeys> leds_{};

@@ -67,6 +67,18 @@ QByteArray requestFrame(const model_Protocoldata& r) {
   return QByteArray(text, 19);
 }
 
+bool replyFrame(const char* text, uint8_t frame[8]) {
+  if (text[0] != '<' || text[1] != 'F' || text[18] != '>') return false;
+  uint8_t sum = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int hi = hexValue(text[2 + 2 * i]), lo = hexValue(text[3 + 2 * i]);
+    if (hi < 0 || lo < 0) return false;
+    frame[i] = uint8_t(hi << 4 | lo);
+    if (i < 7) sum = uint8_t(sum + frame[i]);
+  }
+  return sum == frame[7];
+}
+
 RecordCarrier::RecordCarrier(CarrierRoutes routes, bool keepLog) : routes_(std::move(routes)), keepLog_(keepLog) {}
 
 RecordCarrier::~RecordCarrier() { stop(); }
@@ -97,8 +109,8 @@ bool RecordCarrier::start(biz_CMDSWork& device, biz_CMDWork_web& web) {
     if (onPassedOn_) onPassedOn_(r, webPath);
   };
   QObject::connect(
-      &device, &biz_CMDSWork::signalSendReceiveMessage, &device,
-      [passOn](model_Protocoldata r) { passOn(r, false); }, Qt::DirectConnection);
+      &device, &biz_CMDSWork::signalSendReceiveMessage, &device, [passOn](model_Protocoldata r) { passOn(r, false); },
+      Qt::DirectConnection);
   QObject::connect(
       &web, &biz_CMDWork_web::signalSendReceiveMessageWeb, &web, [passOn](model_Protocoldata r) { passOn(r, true); },
       Qt::DirectConnection);
@@ -145,6 +157,21 @@ void RecordCarrier::carry(const model_Protocoldata& r, bool webPath) {
     ++carriedCount_;
     if (keepLog_) carried_.push_back(r);
     inFlight_[webPath ? 1 : 0] = r;
+    if (!webPath) {
+      camera_ = CameraWait{};
+      if (isCameraPacket(r)) {
+        const sockaddr_in to = address(r.ip.toStdString(), r.port);
+        camera_.active = true;
+        camera_.host = to.sin_addr.s_addr;
+        camera_.port = uint16_t(r.port);
+        camera_.headed = r.payload.size() > 8 && r.payload[0] == 0x01;
+        if (camera_.headed) camera_.sequence = r.payload.mid(4, 4);
+      }
+      if (r.broadcast) {
+        broadcast_ = r;
+        broadcastAt_ = std::chrono::steady_clock::now();
+      }
+    }
   }
   const QByteArray frame = requestFrame(r);
   const std::string ip = r.ip.toStdString();
@@ -152,6 +179,10 @@ void RecordCarrier::carry(const model_Protocoldata& r, bool webPath) {
     sendDatagram(webFd_, ip, r.port, frame + (r.payload.isEmpty() ? r.text.toUtf8() : r.payload));
   } else if (r.broadcast) {
     sendDatagram(deviceFd_, routes_.broadcastHost, r.port, r.payload.isEmpty() ? frame : r.payload);
+  } else if (r.linkType == 1 && routes_.ledFd < 0) {
+    // No sending card attached: nothing can answer, so the channel is freed
+    // now rather than held for the record's time-out.
+    dal_zorv::setRetFlagStatus(true);
   } else if (r.linkType == 1) {
     const QByteArray bytes = frame + r.payload;
     if (write(routes_.ledFd, bytes.constData(), size_t(bytes.size())) != bytes.size())
@@ -218,7 +249,7 @@ void RecordCarrier::receiveLoop(int fd, bool webPath) {
     const std::string key = std::to_string(from.sin_addr.s_addr) + ":" + std::to_string(ntohs(from.sin_port));
     Source& source = sources_[webPath ? 1 : 0][key];
     if (!webPath && bytes[0] != '<' && source.blockLeft == 0) {
-      viscaReply(bytes);
+      cameraDatagram(bytes, from);
       continue;
     }
     feed(source, bytes, webPath);
@@ -251,17 +282,8 @@ void RecordCarrier::feed(Source& source, const QByteArray& bytes, bool webPath) 
     if (source.pending.size() < 19) continue;
     const std::string text = source.pending;
     source.pending.clear();
-    if (text[1] != 'F' || text[18] != '>') continue;
     uint8_t b[8];
-    bool digits = true;
-    for (int i = 0; i < 8; ++i) {
-      const int hi = hexValue(text[size_t(2 + 2 * i)]), lo = hexValue(text[size_t(3 + 2 * i)]);
-      digits = digits && hi >= 0 && lo >= 0;
-      b[i] = uint8_t(hi << 4 | lo);
-    }
-    uint8_t sum = 0;
-    for (int i = 0; i < 7; ++i) sum = uint8_t(sum + b[i]);
-    if (!digits || sum != b[7]) continue;
+    if (!replyFrame(text.c_str(), b)) continue;
     if (!webPath && b[0] == 1 && b[1] == 0) {
       if (onNotification_) onNotification_(b);
       continue;
@@ -284,17 +306,47 @@ void RecordCarrier::feed(Source& source, const QByteArray& bytes, bool webPath) 
   }
 }
 
-void RecordCarrier::viscaReply(const QByteArray& bytes) {
-  const QByteArray packet = bytes[0] == 0x01 && bytes.size() > 8 ? bytes.mid(8) : bytes;
-  if (packet.size() < 3) return;
-  const int kind = uint8_t(packet[1]) & 0xF0;
-  if (kind != 0x50 && kind != 0x60) return;  // an ACK: the completion follows
+void RecordCarrier::cameraDatagram(const QByteArray& bytes, const sockaddr_in& from) {
   model_Protocoldata reply;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    reply = inFlight_[0];
+    CameraWait& wait = camera_;
+    const bool fromCamera = wait.active && from.sin_addr.s_addr == wait.host && ntohs(from.sin_port) == wait.port;
+    if (!fromCamera) {
+      const auto age = std::chrono::steady_clock::now() - broadcastAt_;
+      if (!broadcast_.broadcast || age > std::chrono::milliseconds(broadcast_.timeoutMs)) return;
+      reply = broadcast_;
+      char host[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
+      reply.ip = QString::fromLatin1(host);
+      reply.port = ntohs(from.sin_port);
+      reply.payload = bytes;
+    } else {
+      // Behind a reply header (payload type 0x0111) the sequence must be the
+      // packet's: an answer to an earlier packet answers nothing now.
+      QByteArray messages = bytes;
+      if (bytes.size() >= 8 && bytes[0] == 0x01 && bytes[1] == 0x11) {
+        if (wait.headed && bytes.mid(4, 4) != wait.sequence) return;
+        messages = bytes.mid(8);
+      }
+      bool done = false;
+      int start = 0;
+      for (int i = 0; i < messages.size() && !done; ++i) {
+        if (uint8_t(messages[i]) != 0xFF) continue;
+        const QByteArray message = messages.mid(start, i + 1 - start);
+        start = i + 1;
+        if (message.size() < 3) continue;
+        const int kind = uint8_t(message[1]) & 0xF0;
+        if (kind != 0x40 && kind != 0x50 && kind != 0x60) continue;
+        wait.got += message;
+        done = kind != 0x40;  // an ACK: the completion follows
+      }
+      if (!done) return;
+      reply = inFlight_[0];
+      reply.payload = wait.got;
+      wait = CameraWait{};
+    }
   }
-  reply.payload = bytes;
   report(reply, false);
 }
 

@@ -9,7 +9,8 @@
 //    without one, the text;
 //  - broadcast 1: one datagram to the broadcast address and the record's port:
 //    the payload, or the frame when there is none;
-//  - linkType 1 (LED sending card): the frame and payload on the serial link;
+//  - linkType 1 (LED sending card): the frame and payload on the serial link
+//    (without a link the channel is freed at once: nothing could answer);
 //  - linkType 3 (HTTP camera): a GET of httpPath + text to ip:port;
 //  - a camera packet (0xC7/0xC8 with an address of its own): the payload as
 //    one datagram to ip:port;
@@ -17,12 +18,26 @@
 //    and the payload in one datagram, to the switcher's link when the record
 //    keeps the default address, else to ip:port.
 // Replies: "<F" frames with address 0, each 0xF1 frame followed by its block;
-// VISCA completions; HTTP bodies. A reply frees the channel only when it
-// answers the record in flight (its seq and command). Frames with address 1
-// and sequence 0 are the switcher's notifications (and copies of replies it
-// gave other local clients); they go to the notification callback.
+// camera answers; HTTP bodies. A reply frees the channel only when it answers
+// the record in flight (its seq and command). Frames with address 1 and
+// sequence 0 are the switcher's notifications (and copies of replies it gave
+// other local clients); they go to the notification callback.
+//
+// A camera packet's reply is what the camera it went to sends back: an ACK
+// then the completion, or straight away an inquiry's answer or an error,
+// behind the VISCA-over-IP reply header with the packet's sequence number
+// when the packet had a header. The reply (payload: the VISCA messages, ACK
+// included, without headers) is reported once the completion, answer or
+// error is there. Answers from another address, or to an earlier packet of
+// the same camera (one that timed out), answer nothing in flight and are
+// dropped; while a broadcast is younger than its time-out, datagrams from
+// other addresses are its answers instead (payload as received, the
+// sender's address and port in ip and port).
 #pragma once
+#include <netinet/in.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,7 +107,7 @@ class RecordCarrier {
   void ledLoop();
   // Frames and blocks from one source, in arrival order.
   void feed(Source& source, const QByteArray& bytes, bool webPath);
-  void viscaReply(const QByteArray& bytes);
+  void cameraDatagram(const QByteArray& bytes, const sockaddr_in& from);
   void report(const model_Protocoldata& reply, bool webPath);
 
   CarrierRoutes routes_;
@@ -113,10 +128,24 @@ class RecordCarrier {
   std::vector<model_Protocoldata> passedOn_;
   size_t carriedCount_ = 0;
   size_t passedOnCount_ = 0;
-  model_Protocoldata inFlight_[2];            // the last record carried on each path
+  model_Protocoldata inFlight_[2];  // the last record carried on each path
+  // The camera packet in flight on the device path and what came back so far.
+  struct CameraWait {
+    bool active = false;
+    uint32_t host = 0;  // network order, as recvfrom gives it
+    uint16_t port = 0;  // host order
+    bool headed = false;
+    QByteArray sequence;  // the header's four sequence bytes
+    QByteArray got;       // VISCA messages received (the ACK)
+  } camera_;
+  model_Protocoldata broadcast_;  // the last broadcast and when it went out
+  std::chrono::steady_clock::time_point broadcastAt_;
   std::map<std::string, Source> sources_[2];  // by path, then by sender; each read by one thread
   Source ledSource_;
 };
 
 // The "<T" request frame of a record.
 QByteArray requestFrame(const model_Protocoldata& record);
+// The eight bytes of a 19-character "<F" reply frame; false when the text is
+// not one (letters, digits or sum).
+bool replyFrame(const char* text, uint8_t frame[8]);

@@ -1,9 +1,11 @@
 // Answers of the settings pages: the Bluetooth module's switch (0x81 sub 0x41)
 // and name (0xF1 sub 0x45); the switcher's address, mask and gateway (an
-// address in the sub-command and the three data bytes) and DHCP state.
+// address in the sub-command and the three data bytes) and DHCP state; the
+// LED sending card's answers to its reads (0x90 on its serial link).
 #include "device_model.h"
 #include "panelcore_link.h"
 #include "reply_routes.h"
+#include "uiproc_objects.h"
 
 namespace panelcore {
 namespace {
@@ -59,6 +61,36 @@ void networkReply(const model_Protocoldata& r) {
   }
 }
 
+// The sending card answers a read with the read's sub-command, the port in the
+// first data byte and the value in the other two (low byte first). Each read
+// becomes the LED page's report of its item: the maker and the port in the
+// first value, everything else in the second.
+struct LedRead {
+  int subCommand;
+  UiprocLedSet::LedItem item;
+};
+constexpr LedRead kLedReads[] = {
+    {0x01, UiprocLedSet::E_LED_MANUFACTURER}, {0x1B, UiprocLedSet::E_LED_SENDCARDINDEX},
+    {0x27, UiprocLedSet::E_ETHERNET_INDEX},   {0x03, UiprocLedSet::E_CONNECT_TYPE},
+    {0x19, UiprocLedSet::E_CABINET_WIDTH},    {0x17, UiprocLedSet::E_CABINET_HEIGHT},
+    {0x13, UiprocLedSet::E_CABINET_COLUMN},   {0x15, UiprocLedSet::E_CABINET_ROW},
+    {0x23, UiprocLedSet::E_CABINET_XOFFSET},  {0x25, UiprocLedSet::E_CABINET_YOFFSET},
+    {0x05, UiprocLedSet::E_LED_BRIGHTNESS},
+};
+
+void ledReply(const model_Protocoldata& r) {
+  for (const LedRead& read : kLedReads) {
+    if (read.subCommand != r.subCommand) continue;
+    const int value = r.param2 | r.param3 << 8;
+    const bool valueFirst =
+        read.item == UiprocLedSet::E_LED_MANUFACTURER || read.item == UiprocLedSet::E_ETHERNET_INDEX;
+    for (QObject* led : PanelcoreLink::instance().attachedObjects("UiprocLedSet"))
+      QMetaObject::invokeMethod(led, "sigUpdateCabinetInfo", Q_ARG(int, read.item),
+                                Q_ARG(int, valueFirst ? value : r.param1), Q_ARG(int, value));
+    return;
+  }
+}
+
 }  // namespace
 
 void routeSettingsReply(const model_Protocoldata& reply) {
@@ -67,6 +99,7 @@ void routeSettingsReply(const model_Protocoldata& reply) {
   if (reply.command == 0xF1 && reply.subCommand == 0x45 && !reply.payload.isEmpty())
     emitSystem("updateBlueToothDevName", Q_ARG(QString, bluetoothName(reply.payload)));
   if (reply.command >= 0x84 && reply.command <= 0x8E) networkReply(reply);
+  if (reply.command == 0x90) ledReply(reply);
 }
 
 }  // namespace panelcore

@@ -31,6 +31,7 @@ UiprocImageProvider::UiprocImageProvider(std::shared_ptr<ImageSlot> slot)
 
 QImage UiprocImageProvider::requestImage(const QString&, QSize* size, const QSize&) {
   std::lock_guard<std::mutex> lock(slot_->mutex);
+  ++slot_->requests;
   QImage image;
   if (slot_->rgb.empty()) {
     image = QImage(slot_->nominal, QImage::Format_RGB888);
@@ -46,6 +47,12 @@ QImage UiprocImageProvider::requestImage(const QString&, QSize* size, const QSiz
   }
   if (size) *size = image.size();
   return image;
+}
+
+int UiprocImageShow::requests(int index) const {
+  if (index < 0 || index >= kProviders) return 0;
+  std::lock_guard<std::mutex> lock(slots_[index]->mutex);
+  return slots_[index]->requests;
 }
 
 const char* UiprocImageShow::providerId(int index) {

@@ -19,7 +19,8 @@ struct ImageSlot {
   std::vector<unsigned char> rgb;
   int width = 0;
   int height = 0;
-  QSize nominal;  // size shown until the first frame arrives (black)
+  QSize nominal;     // size shown until the first frame arrives (black)
+  int requests = 0;  // pictures handed to the screens so far
 };
 
 class UiprocImageProvider : public QQuickImageProvider {
@@ -49,6 +50,9 @@ class UiprocImageShow : public UiprocObject {
   QQuickImageProvider* createProvider(int index) const;
   // Stores a copy of one RGB frame for picture `index` and emits its refresh signal.
   void showFrame(int index, const unsigned char* rgb, int width, int height);
+
+  // How many pictures provider `index` has handed out (a covered screen asks none).
+  Q_INVOKABLE int requests(int index) const;
 
   int screenCount() const { return screenCount_; }
   void setScreenCount(int count);

@@ -73,6 +73,10 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setPlayBackTime(int seconds);
   Q_INVOKABLE void getPlayBackSpeed();
   Q_INVOKABLE void setPlayBackSpeed(int divisor);
+  // Sound-effect pads (objects_audio_pads.cpp): the file on the audio-file
+  // player at volume index 0-37; calls run in order on one worker.
+  Q_INVOKABLE void playAudioEffect(const QString& file, int volume);
+  Q_INVOKABLE void stopPlayAudioEffect();
 
  signals:
   void sigStartNDIStreamPushFinish(bool working);
@@ -205,6 +209,14 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
   Q_INVOKABLE int getPTZFocusByIndex(int camera);
   Q_INVOKABLE int getPTZSpeedByIndex(int camera);
+  // Per camera (0-based), kept with the settings (objects_ptz.cpp): port
+  // (1259), speed (1-17, 17), auto focus (1/0, 1), connection type (0 VISCA
+  // over IP, 3 HTTP).
+  Q_INVOKABLE int getPTZPortByIndex(int camera);
+  Q_INVOKABLE void setPTZPortByIndex(int camera, int port);
+  Q_INVOKABLE void setPTZSpeedByIndex(int camera, int speed);
+  Q_INVOKABLE void setPTZFocusByIndex(int camera, int on);
+  Q_INVOKABLE void setPTZTypeByIndex(int camera, int type);
   // Scene pictures (objects_scene.cpp). getSceneImage: the stored picture's
   // URL, new after each store, empty when the scene is not stored.
   // setSceneImage stores a screen item's picture (the scene counts as stored
@@ -275,8 +287,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void clearSceneImage();
 
  signals:
-  void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time,
-                       int leftMin, int percent);
+  void updateUdiskInfo(const QString& total, const QString& used, const QString& left, const QString& time, int leftMin,
+                       int percent);
   void updateUdiskFormatFinish();
   void updateTbarFaderOnoff(int type, int position, int onoff);
   // Each second after startSystemWorkTime: seconds since then and the clock.
@@ -293,6 +305,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void sigShowCopyLogFinished();
   // The update could not start or failed: 1 the package, 2 a broken file.
   void sendUpdateFailed(int code);
+  // The PTZ settings were changed elsewhere (remote control): the PTZ page
+  // reads them again. Nothing on this machine changes them but the screens.
+  void sigUpdatePTZInfo();
 };
 
 // Board versions, serial number.
@@ -393,6 +408,21 @@ class CUiAudioSet_VESK_Desktop : public UiprocObject {
   // {noiseEnable, eqEnable, echoEnable, reverbEnable, voiceEnable} of the
   // page as the board last answered (the second argument is unused).
   Q_INVOKABLE QVariantMap getAudioAdvanceStatus(int page, int unused);
+  // Sound-effect pads 1-16 (objects_audio_pads.cpp), kept under the device
+  // root: {effect1 .. effect16 (the pad's file, "" when empty), effectIndex
+  // (the current pad, 0 none)}. A pad's file is stored only when not empty.
+  Q_INVOKABLE QVariantMap getAllAudioEffects();
+  Q_INVOKABLE void setAudioEffect(int pad, const QString& path);
+  Q_INVOKABLE void setCurrentEffect(int pad, const QString& file);
+  // Back to the delivered pads; the copied effect files are removed.
+  Q_INVOKABLE void deleteAllAudioEffects();
+  Q_INVOKABLE int getAudioFileDuration(const QString& file);  // milliseconds, 0 unreadable
+  // The USB microphone's ids as text: {usbVid, usbPid}, both empty when none.
+  Q_INVOKABLE QVariantMap getMicUsbId();
+  // Asks the switcher again for what a panel key changed: type 0 the AFV
+  // switch of HDMI channel `index` and the programme mix, 1 and 2 the on/off
+  // of channel `index`; the answers come back as the update signals.
+  Q_INVOKABLE void getBtnRefresh(int type, int channel, int index);
 
  signals:
   void sigFileInfo(const QVariant& file);
@@ -570,6 +600,40 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void takeCameraView(int preset, const QString& ip);
   Q_INVOKABLE void clearCameraView(int preset, const QString& ip);
   Q_INVOKABLE void setCameraFocus(int a, int action, int speed, const QString& ip);
+  // AI functions of camera `camera` (0 the first of the PTZ list), kept with
+  // the settings: `kind` 0 tracking, 1 the person frame; the switch goes to
+  // the camera as it changes (objects_ptz.cpp).
+  Q_INVOKABLE bool getPTZTrack(int camera);
+  Q_INVOKABLE bool getPTZHumanoidFrame(int camera);
+  Q_INVOKABLE void dealPTZAI(int camera, int kind, bool on);
+  // A preset of every listed camera at once: `action` 0 clears, 1 stores,
+  // 2 recalls preset `preset`.
+  Q_INVOKABLE void dealPTZScene(int action, int preset);
+  // The PTZ page (objects_ptz.cpp). The port travels with each record (the
+  // camera's own, setPTZPortByIndex); the connection type (0 VISCA, 3 HTTP)
+  // applies to the records built after it.
+  Q_INVOKABLE void setPtzPort(int port);
+  Q_INVOKABLE void setConnectType(int type);
+  // Answered by updateCameraState("camera-type-address-port-focus") from the
+  // settings of camera `camera` (0-based); the camera is not asked.
+  Q_INVOKABLE void getCameraState(int camera, const QString& ip);
+  Q_INVOKABLE void getWBType(int camera, const QString& ip);
+  Q_INVOKABLE void getGain(int camera, const QString& ip);
+  Q_INVOKABLE void getIrisType(int camera, const QString& ip);
+  Q_INVOKABLE void getShutterType(int camera, const QString& ip);
+  // Preset pictures of camera `camera` (1-based), as the scene pictures:
+  // the URL new after each store, empty when the preset has none.
+  Q_INVOKABLE QString getSceneImage(const QString& ip, int camera, int index);
+  Q_INVOKABLE void setSceneImage(const QString& ip, int camera, int index, QObject* item);
+  Q_INVOKABLE void clearSceneImage(int camera, int index);
+  // Camera search (camera_search.h): each answering address is reported once
+  // by updateIPList until setBroadSearchFlag(false) ends the search.
+  Q_INVOKABLE void searchCameraList();
+  Q_INVOKABLE void setBroadSearchFlag(bool on);
+
+ signals:
+  void updateCameraState(const QString& args);
+  void updateIPList(const QString& ip);
 
  private:
   int cameraPort(const QString& ip) const;
@@ -777,6 +841,21 @@ class UiprocDealKeyBoard : public UiprocObject {
   // panel object as the board's own: type 0 a click (press and release), 1
   // press, 2 release; the menu knob turns `detents` steps (type 1 left, 0 right).
   Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
+  // Factory test (objects_key_test.cpp): the LED table as the device block
+  // carries it (brightness, then four texts a key) and its writing back
+  // (sent with send); the colour test lights every key red, green, blue and
+  // white in turn, then updateTestButtonFinish.
+  Q_INVOKABLE QStringList getButtonColorByStringList();
+  Q_INVOKABLE void setButtonColorByStringList(const QVariant& list, bool send = false);
+  Q_INVOKABLE void testButtonOnOff();
+  Q_INVOKABLE void stopTestButtonOnOff();
+  // The Tisk panel's key test: on lights every key white so that each key's
+  // event can put its own LED out (setButtonColorAndTypeByIndexForTest);
+  // setButtonColorByList sends the table's keys first..last (from 1) again.
+  Q_INVOKABLE void testKeyBoardForTisk(bool on);
+  Q_INVOKABLE void setButtonColorAndTypeByIndexForTest(int key, const QString& colour, int lightType, bool send);
+  Q_INVOKABLE void setButtonColorByList(int first, int last, bool send);
+  static constexpr int kColourTestStepMs = 600;
 
   // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
   static int barKeyOfChannel(int channel);
@@ -796,10 +875,14 @@ class UiprocDealKeyBoard : public UiprocObject {
   void updateTBarValue(int value);
   void updateButtonBarXY(int type, int x, int y);
   void updateButtonInfoList(const QVariant& list);
+  void updateTestButtonFinish();
 
  private:
   void onPanelKey(int key, int state);
   void onHoldStage(int key);
+  void colourTestStep();
+  // One key's colour and light type; sent with send.
+  void setLedTyped(int key, const QString& colour, int lightType, bool send);
 
   struct Hold {
     QTimer* timer = nullptr;
@@ -807,6 +890,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   };
   QHash<int, Hold> holds_;
   int holdMs_[3] = {500, 1500, 3000};
+  QTimer* colourTest_ = nullptr;
+  int colourStep_ = 0;
 };
 
 // LED wall: the sending card's settings as its serial-link commands

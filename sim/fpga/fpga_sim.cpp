@@ -2,12 +2,14 @@
 
 #include <linux/spi/spidev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "systick.h"
 
@@ -311,6 +313,7 @@ uint32_t FpgaSim::readRegister(uint16_t address, bool poll) {
     if (poll) ++version_polls_;
     return silent ? version_silent_ : version_;
   }
+  if (page(address) != 0 && regOf(address) == kPageAudioLevel) readLevelsFile();
   const uint32_t value = regs_[address];
   if (page(address) != 0 && regOf(address) == kPageStatus) return (value & ~1u) | (ready_[page(address)] ? 1u : 0u);
   return value;
@@ -346,6 +349,30 @@ FpgaVideoState FpgaSim::videoState() {
     l.alpha = int(page[kPageAlpha] & 0xFFFF);
   }
   return s;
+}
+
+// Only under a device root; the file is parsed again only when it changed, so
+// a meter poll costs one stat per page.
+void FpgaSim::readLevelsFile() {
+  const char* root = std::getenv("DEVICE_ROOT");
+  if (!root || !*root) return;
+  const std::string path = device_path(kFpgaLevelsFile);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  const int64_t stamp = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  // A writer that renames a new file into place changes the inode even
+  // within one tick of the file system's clock.
+  if (stamp == levels_stamp_ && int64_t(st.st_size) == levels_size_ && int64_t(st.st_ino) == levels_inode_) return;
+  levels_stamp_ = stamp;
+  levels_size_ = int64_t(st.st_size);
+  levels_inode_ = int64_t(st.st_ino);
+  std::ifstream in(path);
+  std::string page_text, word_text;
+  while (in >> page_text >> word_text) {
+    const long p = std::strtol(page_text.c_str(), nullptr, 0);
+    const unsigned long word = std::strtoul(word_text.c_str(), nullptr, 0);
+    if (p > 0 && p < kPages) regs_[size_t(p) * kRegsPerPage + kPageAudioLevel] = uint32_t(word);
+  }
 }
 
 // Only under a device root: a simulator in a plain unit test writes nothing.

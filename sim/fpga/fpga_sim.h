@@ -105,6 +105,8 @@ class FpgaSim : public SpiPort {
 
   void setSdiStatus(int input, uint32_t word);  // P_SDI_STATUS of input 0-3
   void setAudioLevel(int page, uint32_t word);  // P_AUDIO_LEVEL of a page
+  // Under a device root another process sets levels through a file
+  // (kFpgaLevelsFile: lines "PAGE WORD"), read again whenever it changes.
 
   // Faults of the node and the link.
   void setNodePresent(bool present);  // absent: open fails with ENOENT
@@ -134,6 +136,7 @@ class FpgaSim : public SpiPort {
   FpgaVideoState videoState();
   void publishIfChanged();
   void labelWrite(uint16_t address, uint32_t old, uint32_t value);
+  void readLevelsFile();
 
   std::mutex mu_;
   std::vector<uint32_t> regs_;
@@ -159,6 +162,8 @@ class FpgaSim : public SpiPort {
   uint32_t mode_ = 0, speed_ = 500000;
   uint8_t bits_ = 8;
   bool published_ = false;
+  int64_t levels_stamp_ = -1;  // modification time (ns) and size of the levels file last read
+  int64_t levels_size_ = -1, levels_inode_ = -1;
   FpgaVideoState last_state_;
 };
 

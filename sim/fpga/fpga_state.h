@@ -17,6 +17,9 @@
 #include "devroot.h"
 
 constexpr const char* kFpgaStateFile = "/tmp/fpga_sim.state";
+// Audio levels given to the simulator from outside: lines "PAGE WORD", the
+// word as the page's level register reads (decimal or 0x hex).
+constexpr const char* kFpgaLevelsFile = "/tmp/fpga_sim.levels";
 constexpr int kFpgaFirstLayerPage = 8;
 constexpr int kFpgaLayerPages = 4;  // video layers 0 and 1 of bank A (8, 9) and bank B (10, 11)
 

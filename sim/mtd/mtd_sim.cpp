@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -46,13 +47,35 @@ int MtdSim::takeFault(Op op) {
   std::lock_guard<std::mutex> g(lock_);
   Fault& f = faults_[int(op)];
   if (f.times == 0) return 0;
+  if (f.after > 0) {
+    --f.after;
+    return 0;
+  }
   if (f.times > 0) --f.times;
   return f.err;
 }
 
-void MtdSim::injectFailure(Op op, int err, int times) {
+void MtdSim::injectFailure(Op op, int err, int times, int after) {
   std::lock_guard<std::mutex> g(lock_);
-  faults_[int(op)] = Fault{err, times};
+  faults_[int(op)] = Fault{err, times, std::max(0, after)};
+}
+
+bool MtdSim::injectFailure(const std::string& spec) {
+  static const char* const kOps[] = {"open", "erase", "seek", "write", "read"};
+  const size_t at = spec.find('@');
+  const std::string op = spec.substr(0, at);
+  int after = 0;
+  if (at != std::string::npos) {
+    const std::string count = spec.substr(at + 1);
+    if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
+    after = std::stoi(count);
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (op != kOps[i]) continue;
+    injectFailure(Op(i), EIO, -1, after);
+    return true;
+  }
+  return false;
 }
 
 void MtdSim::injectShortWrite(size_t count, int times) {
@@ -224,5 +247,11 @@ ssize_t MtdSim::read(void* data, size_t length) {
 
 MtdSim& MtdSim_Board() {
   static MtdSim flash;
+  static const bool faulted = [] {
+    const char* spec = std::getenv("MTD_SIM_FAULT");
+    if (spec && *spec && !flash.injectFailure(spec)) fprintf(stderr, "MTD_SIM_FAULT=%s not understood\n", spec);
+    return spec && *spec;
+  }();
+  (void)faulted;
   return flash;
 }

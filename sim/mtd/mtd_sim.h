@@ -33,8 +33,13 @@ class MtdSim : public MtdPort {
   ssize_t read(void* data, size_t length) override;
 
   enum class Op { Open, Erase, Seek, Write, Read };
-  // The next `times` calls of op fail with -err (times < 0: every call).
-  void injectFailure(Op op, int err, int times = 1);
+  // The next `times` calls of op fail with -err (times < 0: every call),
+  // after `after` more calls of op succeed.
+  void injectFailure(Op op, int err, int times = 1, int after = 0);
+  // A failure as a process's environment names it, "OP" or "OP@AFTER" (OP
+  // one of open, erase, seek, write, read): every call of OP fails with EIO
+  // once AFTER calls have succeeded. False, nothing injected, for another text.
+  bool injectFailure(const std::string& spec);
   // The next `times` writes store only their first `count` bytes and return count.
   void injectShortWrite(size_t count, int times = 1);
   void clearFailures();
@@ -49,6 +54,7 @@ class MtdSim : public MtdPort {
   struct Fault {
     int err = 0;
     int times = 0;
+    int after = 0;  // calls that still succeed first
   };
   int takeFault(Op op);  // 0, or the error to fail with
   void note(std::string line);
@@ -66,5 +72,6 @@ class MtdSim : public MtdPort {
 };
 
 // The flash of the simulated board: the one the daemon opens when DEVICE_SIM
-// is set.
+// is set, failing as MTD_SIM_FAULT names (see injectFailure), so that a
+// whole daemon can be run against a flash that breaks.
 MtdSim& MtdSim_Board();

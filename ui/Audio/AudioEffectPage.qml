@@ -7,7 +7,9 @@ import "qrc:/CONTROLS/Controls"
 // controls' values laid over it, so fields without a control go back as the
 // board gave them. Nothing is sent before the first answer but the default.
 // A key "filter.<i>.<field>" is that field of the equalizer filter whose
-// filterIndex is i.
+// filterIndex is i. Tapping a slider opens the window's value dialog for its
+// row; on the Tisk panel the knob moves over the controls and a pushed
+// slider takes the knob.
 FlatBgForm {
     id: form
     width: 1920
@@ -32,6 +34,8 @@ FlatBgForm {
     property var record: null
     property var values: ({})
     property var switchOn: ({})
+    // The row the value dialog was opened for (-1: not ours).
+    property int dialogRow: -1
     readonly property var typeNames: [qsTr("Instrument"), qsTr("Dynamic"), qsTr("Condenser"), qsTr("Line-In")]
 
     function f_get(rec, key) {
@@ -110,14 +114,78 @@ FlatBgForm {
         record = rec
     }
 
-    // A change by the operator: kept, and sent once the board has answered.
-    function f_change(key, value) {
+    // A change by the operator: kept, and sent once the board has answered
+    // (unless `send` is false: the value dialog's values while dragged).
+    function f_change(key, value, send) {
         var list = Object.assign({}, values)
         var p = f_param(key)
         list[key] = Math.max(f_min(p), Math.min(f_max(p), Math.round(value)))
         values = list
-        if (record !== null)
+        if (record !== null && send !== false)
             f_send()
+    }
+
+    function f_openValueDialog(row) {
+        var p = params[row]
+        dialogRow = row
+        sliderDialog.f_init(row, title, {"name": p.text, "minimumValue": f_min(p), "maximumValue": f_max(p),
+                                         "curValue": values[p.key] === undefined ? p.initial : values[p.key],
+                                         "subName": p.display === "value%" ? "%" : (p.unit || ""),
+                                         "isShowPercent": p.display === "range%",
+                                         "isShowDecimal": p.display === "tenths"})
+    }
+
+    // The Tisk knob: back, the switches, the sliders, the default button.
+    readonly property var sliderItems: {
+        var list = []
+        for (var i = 0; i < sliderRepeater.count; ++i) {
+            var column = sliderRepeater.itemAt(i)
+            if (column)
+                list.push(column.dial)
+        }
+        return list
+    }
+
+    function f_buildKnobList() {
+        if (!gIsTisk || !isActive)
+            return
+        var list = [backButton]
+        for (var s = 0; s < switchRepeater.count; ++s)
+            list.push(switchRepeater.itemAt(s).button)
+        keyItemArray = list.concat(sliderItems, [defaultButton])
+        keyItemIndex = 0
+        isKeyItemSlider = false
+        f_focusKeyItem()
+    }
+
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (type !== 2 || gIsFormChanging || !keyItemObj)
+            return
+        if (sliderItems.indexOf(keyItemObj) >= 0)
+            isKeyItemSlider = !isKeyItemSlider
+        else
+            keyItemObj.f_dealItemClicked()
+    }
+
+    // A pushed slider moves by the knob's count, ten times that when more
+    // than three detents come at once; otherwise the knob moves the focus,
+    // one control a turn.
+    function f_dealKnobMenu(type, value) {
+        if (gIsFactoryTest || isWaiting)
+            return
+        var row = sliderItems.indexOf(keyItemObj)
+        if (isKeyItemSlider && row >= 0) {
+            if (!keyItemObj.enabled)
+                return
+            var steps = value > 3 ? value * 10 : value
+            f_change(params[row].key, keyItemObj.value + (type === 1 ? -steps : steps))
+            return
+        }
+        var now = Date.now()
+        if (now - lastKnobStepTime < knobStepMs)
+            return
+        lastKnobStepTime = now
+        f_dialogKnob(type === 1 ? -1 : 1)
     }
 
     function f_toggle(key) {
@@ -175,6 +243,7 @@ FlatBgForm {
             on[switches[s].key] = false
         switchOn = on
         kvuiproc.uiprocAudio.getAudioEffectParams(page, effectType)
+        Qt.callLater(f_buildKnobList)
     }
 
     Component.onCompleted: f_open()
@@ -189,12 +258,24 @@ FlatBgForm {
         }
     }
 
+    // Only the dialog's reports for the device send the record.
+    Connections {
+        target: sliderDialog
+        enabled: form.isActive && form.dialogRow >= 0
+        function onCurValueChanged(parentId, value, isSendDev) {
+            if (parentId === form.dialogRow)
+                form.f_change(form.params[parentId].key, value, isSendDev)
+        }
+        function onDialogClosed() { form.dialogRow = -1 }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "black"
     }
 
     FlatButton {
+        id: backButton
         objectName: "effectBack"
         x: 40; y: 30; width: 160; height: 90
         butText: "<"
@@ -207,6 +288,7 @@ FlatBgForm {
         text: form.title + "   " + (form.page + 1) + "  " + (form.typeNames[form.pageType] || "")
     }
     FlatButton {
+        id: defaultButton
         objectName: "effectDefault"
         x: 1640; y: 30; width: 240; height: 90
         butText: qsTr("Default")
@@ -217,11 +299,14 @@ FlatBgForm {
         x: 60; y: 150
         spacing: 40
         Repeater {
+            id: switchRepeater
             model: form.switches
             Row {
+                readonly property Item button: switchButton
                 spacing: 16
                 FlatText { height: 60; text: modelData.text; font.pixelSize: 32 }
                 FlatButton {
+                    id: switchButton
                     objectName: "switch_" + modelData.key
                     width: 140; height: 60
                     butText: form.switchOn[modelData.key] ? qsTr("ON") : qsTr("OFF")
@@ -238,8 +323,10 @@ FlatBgForm {
         columnSpacing: 80
         rowSpacing: 40
         Repeater {
+            id: sliderRepeater
             model: form.params
             Column {
+                readonly property Item dial: slider
                 spacing: 8
                 FlatText {
                     width: 360
@@ -258,6 +345,7 @@ FlatBgForm {
                     value: form.values[modelData.key] === undefined ? modelData.initial : form.values[modelData.key]
                     shownText: form.f_text(modelData, value)
                     onSliderChangedFinished: form.f_change(modelData.key, value)
+                    onSliderClicked: form.f_openValueDialog(index)
                     // The slider steps its own value; answers and the default come back here.
                     Connections {
                         target: form

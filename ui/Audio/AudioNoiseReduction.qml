@@ -4,7 +4,9 @@ import "qrc:/CONTROLS/Controls"
 
 // Noise reduction of the current microphone input: a switch and a level in
 // steps of 20, usable while the switch is on. Answers set the controls
-// without sending; the operator's changes go out at once.
+// without sending; the operator's changes go out at once. On the Tisk panel
+// the knob moves over back, the switch, the level and the default; a pushed
+// level takes the knob, its value going out once the knob settles.
 FlatBgForm {
     id: form
     objectName: "AudioNoiseReduction"
@@ -25,6 +27,37 @@ FlatBgForm {
             return
         page = kvuiproc.uiprocAudio.getSelPageAndType().nPage
         kvuiproc.uiprocAudio.getNoiseReductionFormDev(page)
+        if (gIsTisk) {
+            keyItemArray = [backButton, switchButton, levelSlider, defaultButton]
+            keyItemIndex = 0
+            isKeyItemSlider = false
+            f_focusKeyItem()
+        }
+    }
+
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (type !== 2 || gIsFormChanging || !keyItemObj)
+            return
+        if (keyItemObj === levelSlider)
+            isKeyItemSlider = levelSlider.enabled && !isKeyItemSlider
+        else
+            keyItemObj.f_dealItemClicked()
+    }
+
+    // A pushed level moves by the knob's count in steps of 20, ten times
+    // that when more than three detents come at once.
+    function f_dealKnobMenu(type, value) {
+        if (gIsFactoryTest || isWaiting)
+            return
+        if (isKeyItemSlider && keyItemObj === levelSlider) {
+            levelSlider.f_setSliderValue(type !== 1, value > 3 ? value * 10 : value)
+            return
+        }
+        var now = Date.now()
+        if (now - lastKnobStepTime < knobStepMs)
+            return
+        lastKnobStepTime = now
+        f_dialogKnob(type === 1 ? -1 : 1)
     }
 
     Component.onCompleted: f_open()
@@ -47,6 +80,7 @@ FlatBgForm {
         color: "black"
     }
     FlatButton {
+        id: backButton
         objectName: "effectBack"
         x: 40; y: 30; width: 160; height: 90
         butText: "<"
@@ -58,6 +92,7 @@ FlatBgForm {
         text: qsTr("Noise Reduction") + "   " + (form.page + 1)
     }
     FlatButton {
+        id: defaultButton
         objectName: "effectDefault"
         x: 1640; y: 30; width: 240; height: 90
         butText: qsTr("Default")
@@ -69,6 +104,7 @@ FlatBgForm {
         }
     }
     FlatButton {
+        id: switchButton
         objectName: "noiseSwitch"
         x: 160; y: 300; width: 200; height: 100
         butText: form.noiseOn ? qsTr("ON") : qsTr("OFF")
@@ -93,6 +129,10 @@ FlatBgForm {
         stepSize: 20
         value: 50
         onPressedChanged: {
+            form.level = Math.round(value)
+            form.f_send()
+        }
+        onSliderKnobPress: {
             form.level = Math.round(value)
             form.f_send()
         }

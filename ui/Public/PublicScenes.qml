@@ -111,17 +111,42 @@ Item {
             isLoadSceneing = false
         })
         var K = UiprocEnum
-        var moves = SceneLib.cameraMoves({
+        var load = {
             "count": ptzIpList.length, "protect": kvuiproc.uiprocSys.getPGMPTZProtect(),
             "direct": realEffectMode === 0, "pstA": pstA, "pstB": pstB, "pgmA": pgmA, "pgmB": pgmB,
             "pgmAOpen": isPgmAOpen, "pgmBOpen": isPgmBOpen, "layerAOn": layerList[K.E_LAYER_LAYERA] !== 0,
             "layerBOn": layerList[K.E_LAYER_LAYERB] !== 0, "vfaView": pgmCurIndex, "loadView": loadViewIndex,
-            "offset": ptzSceneOffset})
+            "offset": ptzSceneOffset}
+        var moves = SceneLib.cameraMoves(load)
         for (var i = 0; i < moves.length; ++i) {
             kvuiproc.uiprocCommu.setCameraIndex(moves[i].camera)
             kvuiproc.uiprocCommu.takeCameraView(moves[i].preset, ptzIpList[moves[i].camera])
         }
         pgmCurIndex = -1
+        // The home page sets the tally with its F-key LEDs; elsewhere the
+        // load's cameras get theirs here.
+        if (!publicForm.isMainForm)
+            f_loadTally(load)
+    }
+
+    function f_loadTally(load) {
+        var K = UiprocEnum
+        load.selA = layerList[K.E_LAYER_LAYERA] === 2
+        load.selB = layerList[K.E_LAYER_LAYERB] === 2
+        load.off = ptz_TALLY_LED_OFF
+        load.red = ptz_TALLY_LED_RED_ON
+        load.green = ptz_TALLY_LED_GREEN_ON
+        var tally = ptzTallyList.slice()
+        while (tally.length < ptzIpList.length)
+            tally.push(ptz_TALLY_LED_OFF)
+        var sent = SceneLib.loadTally(load)
+        for (var i = 0; i < sent.length; ++i) {
+            var camera = sent[i].camera
+            kvuiproc.uiprocCommu.setCameraIndex(camera)
+            kvuiproc.uiprocCommu.setCameraColor(camera, sent[i].state, ptzIpList[camera])
+            tally[camera] = sent[i].state
+        }
+        ptzTallyList = tally
     }
 
     function f_step() {

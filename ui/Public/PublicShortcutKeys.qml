@@ -27,10 +27,56 @@ Item {
         windowNav.f_loadMenu(url)
     }
 
+    // The PTZ build's AI switches of cameras 1 and 2, as the cameras last had them.
+    property bool isPTZ1Track: false
+    property bool isPTZ1HumanoidFrame: false
+    property bool isPTZ2Track: false
+    property bool isPTZ2HumanoidFrame: false
+
+    function f_readPTZAI() {
+        if (gVersionType !== UiprocEnum.E_VT_CUSTOM_PTZ)
+            return
+        var commu = kvuiproc.uiprocCommu
+        isPTZ1Track = commu.getPTZTrack(0)
+        isPTZ1HumanoidFrame = commu.getPTZHumanoidFrame(0)
+        isPTZ2Track = commu.getPTZTrack(1)
+        isPTZ2HumanoidFrame = commu.getPTZHumanoidFrame(1)
+    }
+
+    Component.onCompleted: f_readPTZAI()
+
+    // The build is reported after the window is made.
+    Connections {
+        target: mainWindow
+        function onGVersionTypeChanged() { shortcuts.f_readPTZAI() }
+    }
+
+    // PTZ build: CUSTOM 1-4 switch tracking and the person frame of cameras
+    // 1 and 2, their LEDs lit while on; CUSTOM 5-8 recall a camera preset.
+    function f_dealPTZKey(key) {
+        var K = UiprocEnum
+        var n = key - K.E_KEY_CUSTOM_1
+        if (n >= 4 && n <= 7) {
+            kvuiproc.uiprocCommu.dealPTZScene(2, n - 4)
+            return
+        }
+        if (n < 0 || n > 3)
+            return
+        var names = ["isPTZ1Track", "isPTZ1HumanoidFrame", "isPTZ2Track", "isPTZ2HumanoidFrame"]
+        var on = !shortcuts[names[n]]
+        shortcuts[names[n]] = on
+        kvuiproc.uiprocCommu.dealPTZAI(n >> 1, n & 1, on)
+        f_led(key, "#FF0000", on ? K.E_LED_LIGHT_ON : K.E_LED_LIGHT_OFF)
+    }
+
     // A released CUSTOM key: its function is looked up and run.
     function f_dealShortcutKey(key) {
         var K = UiprocEnum
         var kb = kvuiproc.uiprocDealKeyBoard
+        if (gVersionType === K.E_VT_CUSTOM_PTZ) {
+            f_dealPTZKey(key)
+            return
+        }
         if (lastSelItemIndex >= 0 && lastSelItemIndex !== bsLastSelIndex)
             f_led(lastSelItemIndex, "#000000", K.E_LED_LIGHT_OFF)
         lastSelItemIndex = key

@@ -60,3 +60,28 @@ function cameraMoves(s) {
     }
     return moves
 }
+
+// The tally a view load gives, as {camera, state} in camera order, for the
+// cameras it names: the preset sources of the layers that are on, without a
+// camera live on the programme while protection holds in T-bar mode. Red on
+// for layer A's programme source, or layer B's while both layers are on air;
+// green on for the preset source of the selected layer; otherwise off.
+// s: as cameraMoves, with selA, selB (layer A or B selected) and the states
+// off, red, green.
+function loadTally(s) {
+    var free = !s.protect || s.direct
+    var out = []
+    for (var i = 0; i < s.count; ++i) {
+        var named = (i === s.pstA && s.layerAOn) || (i === s.pstB && s.layerBOn)
+        var live = (i === s.pgmA && s.pgmAOpen) || (i === s.pgmB && s.pgmBOpen)
+        if (!named || (!free && live))
+            continue
+        var state = s.off
+        if (i === s.pgmA || (i === s.pgmB && s.pgmAOpen && s.pgmBOpen))
+            state = s.red
+        else if ((s.selA && i === s.pstA) || (s.selB && i === s.pstB))
+            state = s.green
+        out.push({"camera": i, "state": state})
+    }
+    return out
+}

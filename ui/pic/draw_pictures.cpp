@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layout_pictures.h"
+#include "ptz_pictures.h"
 
 namespace {
 
@@ -91,6 +92,13 @@ void chevron(QPainter& p, const QRectF& r, bool left) {
   path.lineTo(x + (left ? -d : d), y);
   path.lineTo(x + (left ? d : -d), y + 2 * d);
   p.drawPath(path);
+}
+
+void moreDots(QPainter& p, const QRectF& r, const QColor& colour) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  const double d = r.width() / 5;
+  for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(r.center().x() + i * 1.5 * d, r.center().y()), d / 2, d / 2);
 }
 
 void padlock(QPainter& p, const QRectF& r) {
@@ -261,7 +269,8 @@ void warning(QPainter& p, const QRectF& r) {
                            QPointF(r.right() - r.width() * 0.05, r.bottom() - r.height() * 0.1),
                            QPointF(r.left() + r.width() * 0.05, r.bottom() - r.height() * 0.1)}));
   p.setPen(pen(QColor(0x20, 0x20, 0x20), r.width() * 0.09));
-  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.38), QPointF(r.center().x(), r.top() + r.height() * 0.62));
+  p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.38),
+             QPointF(r.center().x(), r.top() + r.height() * 0.62));
   p.drawPoint(QPointF(r.center().x(), r.top() + r.height() * 0.76));
 }
 
@@ -507,6 +516,9 @@ const std::vector<Picture> kPictures = {
     {"Material/icon_audio.png", 200, 200, note},
     {"Material/warning.png", 32, 32, warningIcon},
     {"public/item_left_arrow.png", 40, 40, [](QPainter& p, const QRectF& r) { chevron(p, r, true); }},
+    // The "more" mark of an entry with actions: three dots, green on the entry being handled.
+    {"public/itemMoreSel.png", 48, 48, [](QPainter& p, const QRectF& r) { moreDots(p, r, kGreen); }},
+    {"public/itemMoreNormal.png", 48, 48, [](QPainter& p, const QRectF& r) { moreDots(p, r, kGrey); }},
     {"mainform/main_layer_text_dis.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, -1); }},
     {"mainform/main_layer_overlay.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 2); }},
     {"mainform/main_layer_logo.png", 60, 50, [](QPainter& p, const QRectF& r) { layerIcon(p, r, 1); }},
@@ -568,6 +580,7 @@ int main(int argc, char** argv) {
   for (const Picture& picture : kPictures)
     draw(QLatin1String(picture.name), picture.width, picture.height, picture.draw);
   addLayoutPictures(draw);
+  addPtzPictures(draw);
   if (!written) return 1;
   list << "    </qresource>\n</RCC>\n";
   return 0;

@@ -183,9 +183,4 @@ void addLayoutPictures(const std::function<void(const QString&, int, int, Draw)>
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(10, 18, -10, -18), 4, 4);
   });
-  add(QStringLiteral("ptz_l.png"), 60, 60, [](QPainter& p, const QRectF& r) {
-    p.setPen(line(kLight, 6));
-    p.drawLine(QPointF(r.right() - 20, r.top() + 12), QPointF(r.left() + 20, r.center().y()));
-    p.drawLine(QPointF(r.left() + 20, r.center().y()), QPointF(r.right() - 20, r.bottom() - 12));
-  });
 }

@@ -1109,6 +1109,26 @@
         <source>Delete the view</source>
         <translation>删除场景</translation>
     </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Add the preset</source>
+        <translation>添加预设</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>Replace the preset</source>
+        <translation>替换预设</translation>
+    </message>
+    <message>
+        <source>Delete the preset</source>
+        <translation>删除预设</translation>
+    </message>
 </context>
 <context>
     <name>MenuForm_SceneSave</name>
@@ -1369,6 +1389,68 @@
     <message>
         <source>YES</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_PTZ</name>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Add the preset</source>
+        <translation>添加预设</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>Replace the preset</source>
+        <translation>替换预设</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Delete the preset</source>
+        <translation>删除预设</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>变焦</translation>
+    </message>
+    <message>
+        <source>Focus</source>
+        <translation>聚焦</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预置位</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_PTZ_Search</name>
+    <message>
+        <source>IP Search</source>
+        <translation>IP搜索</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>搜索中...</translation>
     </message>
 </context>
 <context>
@@ -1849,6 +1931,145 @@
     <message>
         <source>ConnectType</source>
         <translation>连接方式</translation>
+    </message>
+</context>
+<context>
+    <name>TestBaseForm</name>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Attention! There are keys not completed the test!</source>
+        <translation>注意！还有按键未完成测试！</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_Audio</name>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_Interface</name>
+    <message>
+        <source>Interface</source>
+        <translation>接口</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>Net Port</source>
+        <translation>网口</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>设备信息</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_Key</name>
+    <message>
+        <source>Keypad</source>
+        <translation>按键</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Fan</source>
+        <translation>风扇</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>KeyColor</source>
+        <translation>按键颜色</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>按键</translation>
+    </message>
+</context>
+<context>
+    <name>TestForm_TouchTest</name>
+    <message>
+        <source>First</source>
+        <translation>第一步</translation>
+    </message>
+    <message>
+        <source>Second</source>
+        <translation>第二步</translation>
+    </message>
+    <message>
+        <source>Third</source>
+        <translation>第三步</translation>
+    </message>
+    <message>
+        <source>Fourth</source>
+        <translation>第四步</translation>
+    </message>
+    <message>
+        <source>Fifth</source>
+        <translation>第五步</translation>
+    </message>
+    <message>
+        <source>Please touch the upper left corner of the screen</source>
+        <translation>请点击屏幕左上角</translation>
+    </message>
+    <message>
+        <source>Please touch the upper right corner of the screen</source>
+        <translation>请点击屏幕右上角</translation>
+    </message>
+    <message>
+        <source>Please touch the lower left corner of the screen</source>
+        <translation>请点击屏幕左下角</translation>
+    </message>
+    <message>
+        <source>Please touch the lower right corner of the screen</source>
+        <translation>请点击屏幕右下角</translation>
+    </message>
+    <message>
+        <source>Please touch the center of the screen</source>
+        <translation>请点击屏幕中心</translation>
+    </message>
+    <message>
+        <source>Touch Screen</source>
+        <translation>触摸屏</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "device_root.h"
@@ -284,6 +285,42 @@ TEST(LinkSystem, OutputScreensReachTheDaemonAndThePanelBoard) {
     ASSERT_TRUE(until([&] { return tbar.size() >= 3; }, 5000)) << readText(log);
     EXPECT_EQ(tbar.last(), (QVariantList{0xFF, 0xFF, 0xFF}));
 
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// The LED sending card on its serial node under the device root: a cabinet
+// width goes out as the card's 0x90 sub 0x18 frame, and the card's answers to
+// the page's reads come back as its reports (width, brightness, port).
+TEST(LinkSystem, LedCardAnswersBecomeTheLedPageReports) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string cardLog = root.root() + "/led.log";
+    PeerProcess card({"python3", LED_CARD_PEER, "--pty-link", root.prepare(PanelcoreLink::kLedNode), "--log", cardLog},
+                     root.root() + "/led.out");
+    ASSERT_TRUE(card.waitForLog("ready", 30000)) << card.log();  // Python starts slowly on a loaded machine
+    ensureTestApp();
+    UiprocLedSet led;
+    led.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy reports(&led, &UiprocLedSet::sigUpdateCabinetInfo);
+    const QVariantMap record{{"ethIndex", 1},   {"connectType", 2}, {"cabinetWidth", 500}, {"cabinetHeight", 300},
+                             {"cabinetCol", 4}, {"cabinetRow", 3},  {"xOffset", 0},        {"yOffset", 0}};
+    led.setLEDRecvCardInfo(record, UiprocLedSet::E_CABINET_WIDTH);
+    led.setLEDRecvCardInfo(record, UiprocLedSet::E_CABINET_COLUMN);
+    led.setSendCardBrightness(200);
+    led.getSendCardEthIndex();
+    led.getLEDRecvCardInfo(1);
+    // Port, then wiring, width, height, columns, rows, x, y and brightness.
+    ASSERT_TRUE(until([&] { return reports.size() >= 9; }, 30000)) << reports.size() << "\n" << readText(cardLog);
+    std::map<int, std::pair<int, int>> got;
+    for (const auto& r : reports) got[r[0].toInt()] = {r[1].toInt(), r[2].toInt()};
+    EXPECT_EQ(got[UiprocLedSet::E_CABINET_WIDTH].second, 500);
+    EXPECT_EQ(got[UiprocLedSet::E_CABINET_COLUMN], std::make_pair(1, 4)) << "port 1's column count";
+    EXPECT_EQ(got[UiprocLedSet::E_LED_BRIGHTNESS].second, 200);
+    EXPECT_EQ(got[UiprocLedSet::E_ETHERNET_INDEX].first, 0) << "no port was set on the card";
+    EXPECT_NE(readText(cardLog).find("901800f401"), std::string::npos) << "sub 0x18 with 500:\n" << readText(cardLog);
     PanelcoreLink::instance().stopNetwork();
   });
   EXPECT_EQ(status, 0);

@@ -5,6 +5,7 @@
 #include <linux/spi/spidev.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -245,6 +246,23 @@ TEST_F(FpgaSimTest, TransferDelayRunsOnTheSystemClock) {
 
 // What the simulated capture nodes render from: the bank on the programme
 // output and the video layers, republished when they change and only then.
+// Another process (a system test) sets audio levels through a file under the
+// device root; a rewrite is seen at the next read, pages out of range and
+// registers other than the level are left alone.
+TEST_F(FpgaSimTest, AudioLevelsFromTheLevelsFileUnderTheDeviceRoot) {
+  TempDeviceRoot root;
+  sim.setAudioLevel(9, 0x00100010);
+  EXPECT_EQ(readReg(0x0928), 0x00100010u) << "no file: the level set in the simulator";
+  root.writeFile(kFpgaLevelsFile, "9 0x00030005\n200 7\n");
+  EXPECT_EQ(readReg(0x0928), 0x00030005u);
+  EXPECT_EQ(readReg(0x0926), 0u) << "only the level register";
+  const std::string host = root.root() + kFpgaLevelsFile;
+  root.writeFile(std::string(kFpgaLevelsFile) + ".new", "9 0x003C003C\n3 42\n");
+  ASSERT_EQ(rename((host + ".new").c_str(), host.c_str()), 0);
+  EXPECT_EQ(readReg(0x0928), 0x003C003Cu);
+  EXPECT_EQ(readReg(0x0328), 42u);
+}
+
 TEST_F(FpgaSimTest, PublishesTheVideoStateUnderTheDeviceRoot) {
   TempDeviceRoot root;
   FpgaVideoState s;

@@ -117,6 +117,25 @@ TEST_F(Flash, InjectedFailuresHitTheirCallsOnceOrAlways) {
   EXPECT_EQ(contents().substr(0, 3), "abc");  // an existing flash keeps its bytes
 }
 
+// The environment's form: every call of the named request fails once the
+// given number of them succeeded.
+TEST_F(Flash, AFailureNamedByTextStartsAfterItsCount) {
+  ASSERT_TRUE(sim.injectFailure("write@2"));
+  EXPECT_EQ(writeAt(0, "a"), 1);
+  EXPECT_EQ(writeAt(1, "b"), 1);
+  EXPECT_EQ(writeAt(2, "c"), -EIO);
+  EXPECT_EQ(writeAt(3, "d"), -EIO);
+  EXPECT_EQ(contents().substr(0, 4), std::string("ab\xFF\xFF"));
+  ASSERT_TRUE(sim.injectFailure("erase"));
+  EXPECT_EQ(erase(0, 4096), -EIO);
+  for (const char* bad : {"", "flash", "write@", "write@x", "write@-1", "write:2"}) {
+    SCOPED_TRACE(bad);
+    sim.clearFailures();
+    EXPECT_FALSE(sim.injectFailure(std::string(bad)));
+    EXPECT_EQ(erase(0, 4096), 0) << "nothing injected";
+  }
+}
+
 TEST_F(Flash, EveryRequestIsLogged) {
   sim.clearLog();
   erase(0x1000, 4096);

@@ -12,6 +12,11 @@ sequence number. A bad packet is answered with a syntax error (90 60 02 FF).
 HTTP: GET requests whose "cmd" query parameter is the URL-encoded command
 text; the answer body is the decoded text.
 
+Search: a camera named with --search answers the network enquiry (STX
+"ENQ:network" 0xFF ETX, broadcast to the search port) with its settings, each
+"NAME:value" field closed by 0xFF, between STX and ETX; its address is the
+"IPADR" field.
+
 Every packet and request is logged as one JSON line.
 """
 import argparse
@@ -49,9 +54,9 @@ def parse_visca(data):
     return header, packet, None
 
 
-def serve_visca(camera, port, path):
+def serve_visca(camera, host, port, path):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.1", port))
+    sock.bind((host, port))
     while True:
         data, sender = sock.recvfrom(2048)
         header, packet, problem = parse_visca(data)
@@ -90,14 +95,34 @@ def serve_http(port, path):
     server.serve_forever()
 
 
+def serve_search(camera, address, port, path):
+    # Every camera listens on the same port for the broadcast.
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("", port))
+    while True:
+        data, sender = sock.recvfrom(2048)
+        log(path, {"camera": camera, "search": data.hex()})
+        if data != b"\x02ENQ:network\xff\x03":
+            continue
+        fields = ["MAC:00-00-00-00-00-%02x" % camera, "MODEL:PTZ", "SOFTVERSION:1.0", "IPADR:" + address,
+                  "MASK:255.0.0.0", "GATEWAY:127.0.0.1", "NAME:CAM%d" % (camera + 1), "WRITE:on"]
+        sock.sendto(b"\x02" + b"".join(f.encode() + b"\xff" for f in fields) + b"\x03", sender)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--visca", type=int, nargs="*", default=[], help="one UDP port per camera")
     parser.add_argument("--http", type=int, default=0)
+    parser.add_argument("--search", nargs="*", default=[], help="one address per camera answering searches")
+    parser.add_argument("--search-port", type=int, default=1259)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--host", default="127.0.0.1", help="the address the VISCA ports listen on")
     args = parser.parse_args()
-    threads = [threading.Thread(target=serve_visca, args=(i, port, args.log), daemon=True)
+    threads = [threading.Thread(target=serve_visca, args=(i, args.host, port, args.log), daemon=True)
                for i, port in enumerate(args.visca)]
+    threads += [threading.Thread(target=serve_search, args=(i, address, args.search_port, args.log), daemon=True)
+                for i, address in enumerate(args.search)]
     if args.http:
         threads.append(threading.Thread(target=serve_http, args=(args.http, args.log), daemon=True))
     for t in threads:

@@ -4,8 +4,15 @@
 Requests are "<T", sixteen hexadecimal digits and ">": address, sequence,
 command, sub-command, three data bytes and the 8-bit sum of the first seven.
 Each request with a good sum is answered with the reply form "<F", sixteen
-lowercase digits, ">", echoing its bytes. Every frame is logged as one JSON
-line; a bad sum or a damaged frame is logged and not answered.
+lowercase digits, ">", echoing its bytes, except that a read (an odd
+sub-command) carries in its last two data bytes the value the matching set
+(the sub-command before it) last stored for the same first data byte (the
+port), 0 before any. Every frame is logged as one JSON line; a bad sum or a
+damaged frame is logged and not answered.
+
+--tty serves a terminal someone else made; --pty-link makes a pseudo-terminal
+and places its device name as a symbolic link at the given path (the card's
+serial node under a device root), for a program that opens that node.
 """
 import argparse
 import json
@@ -14,18 +21,38 @@ import termios
 import tty
 
 
+def answer(raw, stored):
+    sub, port = raw[3], raw[4]
+    if sub % 2 == 0:
+        stored[(sub + 1, port)] = raw[5:7]
+        return raw
+    reply = raw[:5] + stored.get((sub, port), b"\0\0")
+    return reply + bytes([sum(reply) & 0xFF])
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tty", required=True)
+    where = parser.add_mutually_exclusive_group(required=True)
+    where.add_argument("--tty")
+    where.add_argument("--pty-link")
     parser.add_argument("--log", required=True)
     args = parser.parse_args()
-    fd = os.open(args.tty, os.O_RDWR | os.O_NOCTTY)
+    if args.tty:
+        fd = os.open(args.tty, os.O_RDWR | os.O_NOCTTY)
+    else:
+        fd, far_end = os.openpty()  # the far end stays open: no hang-up while the user reopens
+        os.makedirs(os.path.dirname(args.pty_link), exist_ok=True)
+        if os.path.lexists(args.pty_link):
+            os.unlink(args.pty_link)
+        os.symlink(os.ttyname(far_end), args.pty_link)
+        tty.setraw(far_end)
     tty.setraw(fd)
     attrs = termios.tcgetattr(fd)
     attrs[4] = attrs[5] = termios.B115200
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
     print("ready", flush=True)
     pending = b""
+    stored = {}  # (read sub-command, port) -> the two value bytes
     while True:
         data = os.read(fd, 256)
         if not data:
@@ -57,7 +84,7 @@ def main():
             with open(args.log, "a") as out:
                 out.write(json.dumps(entry) + "\n")
             if "bytes" in entry:
-                os.write(fd, b"<F" + raw.hex().encode() + b">")
+                os.write(fd, b"<F" + answer(raw, stored).hex().encode() + b">")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_root.h"
@@ -25,11 +26,23 @@ constexpr int kCameraPort = 52381;
 // Runs one scenario of a scenario script (ui_scenarios.py unless named)
 // against controld, the simulated boards and panelui (with `ini` as its
 // stored settings). With `camera`, a VISCA camera listens on kCameraPort and
-// the scenario reads its packets from --camera-log.
+// the scenario reads its packets from --camera-log. `files` are laid out
+// under the device root before anything starts. With `ledCard`, an LED
+// sending card answers on the card's serial node, the data and misc
+// partitions the update launcher writes and the DHCP client's file that
+// controld rewrites are laid out, and the scenario gets --led-log and
+// --root; panelui must still run when the scenario ends (nothing restarts).
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
-                 bool camera = false) {
+                 bool camera = false, const std::vector<std::pair<std::string, std::string>>& files = {},
+                 bool ledCard = false) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
+  for (const auto& [path, bytes] : files) root.writeFile(path, bytes);
+  if (ledCard) {
+    root.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
+    root.writeFile("/userdata/.keep", "");                   // the device's data partition
+    root.writeFile("/etc/dhcpcd.conf", "interface eth0\n");  // the DHCP client's file, as delivered
+  }
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
@@ -41,6 +54,14 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
                                 std::to_string(kCameraPort)},
                                dir + "/camera.out")
                        : -1;
+    const std::string ledLog = dir + "/led.log";
+    pid_t led = -1;
+    if (ledCard) {
+      led = start({"python3", TRUVO_PEER_DIR "/led_card_peer.py", "--pty-link", dir + "/dev/ttyUSB0", "--log", ledLog},
+                  dir + "/led.out");
+      ASSERT_TRUE(waitFor([&] { return readFile(dir + "/led.out").find("ready") != std::string::npos; }, 30000))
+          << readFile(dir + "/led.out");
+    }
     std::string display;
     pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
@@ -55,12 +76,17 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
         << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
         << uiLog;
     if (camera) cmd << " --camera-log " << cameraLog;
+    if (ledCard) cmd << " --led-log " << ledLog << " --root " << dir;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    stop(ui);
+    int uiStatus = 0;
+    const bool uiRunning = waitpid(ui, &uiStatus, WNOHANG) == 0;
+    EXPECT_TRUE(uiRunning) << "panelui ended during the scenario";
+    if (uiRunning) stop(ui);
     stop(xvfb);
     stop(controld);
     stop(sim);
     if (cam > 0) stop(cam);
+    if (led > 0) stop(led);
     EXPECT_EQ(rc, 0) << "panelui:\n"
                      << readFile(uiLog) << "\ncontrold:\n"
                      << readFile(log) << "\nboards:\n"
@@ -101,6 +127,24 @@ TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
 // put on its SDI connector stays there when its brightness changes.
 TEST(PanelUiOnTheDevice, InputPagesByTouchKeepSdiThroughABrightnessChange) {
   runScenario("input_pages_by_touch", "[General]\nsdkInitTime=-11\nversionType=1\n", "ui_layout_scenarios.py");
+}
+
+// The audio mixer on a version-2 audio board (its version pin reads 2): MIC1's
+// fader, a delay step, MIC1's meter from the FPGA's level and the echo
+// screen's default reach or come from the device (audio_scenarios.py).
+TEST(PanelUiOnTheDevice, MixerFaderDelayMeterAndEchoDefaultOnTheDevice) {
+  runScenario("mixer_echo_and_meter", "[General]\nsdkInitTime=-11\nversionType=1\n", "audio_scenarios.py", false,
+              {{"/sys/class/gpio/gpio39/value", "2\n"}});
+}
+
+// The settings pages of the LED build on the device: a fan level read back
+// from controld, a static address in the DHCP client's file, a cabinet width
+// at the LED sending card, and the factory reset: controld's settings back at
+// their defaults and "--wipe_all" for the recovery at 10 s, without a restart
+// (settings_scenarios.py).
+TEST(PanelUiOnTheDevice, SettingsPagesReachControldTheLedCardAndTheLauncher) {
+  runScenario("settings_pages_to_the_device", "[General]\nsdkInitTime=-11\nversionType=4\n", "settings_scenarios.py",
+              false, {}, true);
 }
 
 }  // namespace

@@ -199,15 +199,14 @@ def home_tile_preset_led_and_tally(args):
         except FileNotFoundError:
             return []
 
-    # At start-up the program asks camera 3 two questions. It waits for
-    # answers in its own protocol, so they cost it their time-outs (0.5 s and
-    # 3 s, each sent twice); the touch comes once they are over, so that the
-    # tally is not queued behind them.
+    # At start-up the program asks camera 3 two questions, each answered at
+    # once; the touch comes after them, so that the tally is not queued
+    # behind them.
     end = time.monotonic() + 60
     while not {"81090438ff", "81090435ff"} <= set(camera_packets()):
         check(time.monotonic() < end, "camera 3's start-up inquiries: %r" % camera_packets())
         time.sleep(0.2)
-    time.sleep(8)
+    time.sleep(1)
 
     client = Peer()
     client.wait_ready()

@@ -4,6 +4,9 @@ import "qrc:/Public/SettingsLib.js" as SettingsLib
 // Date or time picker over the window: three wheels, "NO" and "YES". The day
 // wheel follows the chosen year and month, keeping the day or the month's
 // last one. "YES" gives the wheels' texts; "NO" or a tap outside closes it.
+// Tisk: the knob walks the three wheels, "NO" and "YES" (knobAt 0-4); Enter
+// on a wheel hands it the knob until the next Enter; MENU leaves a wheel, or
+// closes the picker (the window leaves MENU to the page meanwhile).
 Item {
     id: picker
 
@@ -13,7 +16,42 @@ Item {
     property var indexes: [0, 0, 0]
     readonly property bool isOpen: visible
 
+    property int knobAt: 0
+    property int knobWheel: -1
+
     signal accepted(bool isDate, string first, string second, string third)
+
+    onVisibleChanged: {
+        knobAt = 0
+        knobWheel = -1
+        if (gIsTisk)
+            publicForm.isShowSubForm = visible
+    }
+
+    function f_knobStep(delta) {
+        if (knobWheel >= 0)
+            f_choose(knobWheel, indexes[knobWheel] + delta)
+        else
+            knobAt = Math.max(0, Math.min(4, knobAt + delta))
+    }
+
+    function f_knobEnter() {
+        if (knobWheel >= 0)
+            knobWheel = -1
+        else if (knobAt < 3)
+            knobWheel = knobAt
+        else if (knobAt === 3)
+            f_close()
+        else
+            f_yes()
+    }
+
+    function f_knobMenu() {
+        if (knobWheel >= 0)
+            knobWheel = -1
+        else
+            f_close()
+    }
 
     anchors.fill: parent
     visible: false
@@ -94,6 +132,13 @@ Item {
                     width: 173
                     height: 300
                     clip: true
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: gIsTisk && picker.knobAt === wheel.wheelIndex
+                        color: "transparent"
+                        border.width: 2
+                        border.color: picker.knobWheel === wheel.wheelIndex ? "#FF845ACB" : "#FF00B578"
+                    }
                     model: picker.lists[wheelIndex]
                     currentIndex: picker.indexes[wheelIndex]
                     highlightRangeMode: ListView.StrictlyEnforceRange
@@ -122,6 +167,7 @@ Item {
             width: 240
             height: 80
             butText: qsTr("NO")
+            backColor: gIsTisk && picker.knobAt === 3 ? "#FF3A4044" : "#FF303437"
             onClick: picker.f_close()
         }
         FlatButton {
@@ -131,6 +177,7 @@ Item {
             width: 240
             height: 80
             butText: qsTr("YES")
+            backColor: gIsTisk && picker.knobAt === 4 ? "#FF3A4044" : "#FF303437"
             onClick: picker.f_yes()
         }
     }

@@ -8,10 +8,10 @@ import vesk_desktop 1.0
 WindowTestCase {
     name: "Analog"
 
-    // The page opened on `page` with a board of `version`.
-    function f_open(version, page) {
+    // The page opened on `page` with a board of `version` (on the Tisk panel with `tisk`).
+    function f_open(version, page, tisk) {
         f_window({"CUiSystemSet_VESK_Desktop.getDevVersionFromAudio": version})
-        window.gIsTisk = false
+        window.gIsTisk = tisk === true
         window.gVersionType = UiprocEnum.E_VT_COMMON
         window.kvuiproc.uiprocAudio.setSelPageAndType(page, 1)
         window.f_loadMenu("qrc:/MenuForm_Analog_Audio.qml")
@@ -61,6 +61,57 @@ WindowTestCase {
             verify(calls.indexOf("uiprocAudio.getAnalogType(" + channel + ")") >= 0, channel)
         compare(f_callsOf("uiprocAudio.getAnalogDb"), ["uiprocAudio.getAnalogDb(7)"])
         compare(f_callsOf("uiprocAudio.getAudioEffectParams"), [], "the first boards have no effects")
+        compare(f_callsOf("uiprocAudio.getNoiseReductionFormDev"), [])
+    }
+
+    // The effect board's noise reduction state is asked on opening, so the
+    // advanced menu shows it.
+    function test_version2_opening_asks_the_noise_reduction_data() {
+        return [
+            {"tag": "MIC2 page", "tisk": false, "page": 1, "asks": [0, 1]},
+            {"tag": "LINE page", "tisk": false, "page": 2, "asks": [0, 1]},
+            {"tag": "Tisk", "tisk": true, "page": 0, "asks": [0]}
+        ]
+    }
+
+    function test_version2_opening_asks_the_noise_reduction(data) {
+        f_open(2, data.page, data.tisk)
+        compare(f_callsOf("uiprocAudio.getNoiseReductionFormDev"),
+                data.asks.map(function (p) { return "uiprocAudio.getNoiseReductionFormDev(" + p + ")" }))
+    }
+
+    function f_knobNames(form) {
+        return form.keyItemArray.map(function (item) { return item.objectName })
+    }
+
+    function f_knob(right, detents) {
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [right ? 0 : 1, detents]))
+    }
+
+    // Tisk: the knob moves over back, the arrows, home, the cards, - and +
+    // and "Advance set" (page 0 only); the list follows the page's cards and
+    // keeps the focused control; a push on + is one step, sent at once.
+    function test_tisk_knob_list() {
+        var form = f_open(0, 0, true)
+        form.knobStepMs = 0
+        tryVerify(function () { return form.keyItemArray.length > 0 }, 1000, "the knob list")
+        compare(f_knobNames(form), ["analogBack", "pageLeft", "pageRight", "analogHome", "typeCard2", "typeCard1",
+                                    "typeCard0", "levelDown", "levelUp", "advanceSet"])
+        f_knob(true, 1)
+        f_knob(true, 1)
+        compare(form.keyItemObj.objectName, "pageRight")
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        compare(form.currentPage, 2)
+        tryVerify(function () { return form.keyItemArray.length === 7 }, 1000, "the LINE page's list")
+        compare(f_knobNames(form).slice(4), ["typeCard3", "levelDown", "levelUp"])
+        compare(form.keyItemObj.objectName, "pageRight", "the focus stays")
+        for (var i = 0; i < 4; ++i)
+            f_knob(true, 1)
+        compare(form.keyItemObj.objectName, "levelUp")
+        f_clearCalls()
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        compare(f_callsOf("uiprocAudio.setAnalogDb"), ["uiprocAudio.setAnalogDb(8, 2)"])
+        compare(form.shownLevel, 1)
     }
 
     // First boards: half-dB steps, negatives above 127.
@@ -183,8 +234,7 @@ WindowTestCase {
     }
 
     function test_tisk_pages_between_mic1_and_line() {
-        var form = f_open(0, 0)
-        window.gIsTisk = true
+        var form = f_open(0, 0, true)
         verify(!f_child(form, "pageDot1").visible)
         verify(f_child(form, "advanceSet").visible, "advanced settings on page 0")
         f_tap(form, "pageRight")

@@ -147,6 +147,19 @@ WindowTestCase {
         compare(f_child(page, "delayText0").text, data.shown)
     }
 
+    // A tap whose release comes before the event loop runs again still steps once.
+    function test_delay_quick_tap_steps_once() {
+        var page = f_open()
+        f_audio("updateAudioDelay", [0, 100])
+        f_clearCalls()
+        var up = f_child(page, "delayUp0")
+        mousePress(up, 10, 10)
+        mouseRelease(up, 10, 10)
+        wait(250)
+        compare(f_callsOf("uiprocAudio.setAudioDelay"), ["uiprocAudio.setAudioDelay(0, 110)"])
+        compare(f_child(page, "delayText0").text, "110ms")
+    }
+
     function test_delay_down_repeats_while_held() {
         var page = f_open()
         f_audio("updateAudioDelay", [1, 100])
@@ -308,5 +321,23 @@ WindowTestCase {
         var calls = f_callsOf("uiprocAudio.setAudioVolumn")
         compare(calls.length, 11)
         compare(calls[10], "uiprocAudio.setAudioVolumn(10, 11)")
+    }
+
+    // A panel bar moved while the mixer is open shows on its strip; the
+    // switcher already has it, so nothing is sent.
+    function test_panel_bars_show_on_their_strips_data() {
+        return [
+            {"tag": "HDMI bar 2", "key": UiprocEnum.E_KEY_HDMIBAR_2, "value": 512, "strip": 1, "shown": "50"},
+            {"tag": "audio bar 1 (MIC1)", "key": UiprocEnum.E_KEY_AUDIOBAR_1, "value": 1024, "strip": 6, "shown": "100"},
+            {"tag": "audio bar 4 (BT)", "key": UiprocEnum.E_KEY_AUDIOBAR_4, "value": 1000, "strip": 5, "shown": "97"},
+            {"tag": "audio bar 6 (speaker)", "key": UiprocEnum.E_KEY_AUDIOBAR_6, "value": 256, "strip": 10, "shown": "25"}
+        ]
+    }
+
+    function test_panel_bars_show_on_their_strips(data) {
+        var page = f_open()
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBar", [data.key, data.value]))
+        compare(f_child(page, "stripValue" + data.strip).text, data.shown)
+        compare(f_callsOf("uiprocAudio.setAudioVolumn"), [])
     }
 }

@@ -27,10 +27,31 @@ WindowTestCase {
                                          [pstA, pstB, pgmA, pgmB, 0, 0, aOpen, bOpen, false, false]))
     }
 
+    // The camera calls of each kind (takeCameraView, setCameraColor), each
+    // with the setCameraIndex that goes ahead of it.
+    function f_cameraCalls(member) {
+        var calls = f_calls(), out = []
+        for (var i = 0; i < calls.length; ++i) {
+            if (calls[i].indexOf("uiprocCommu." + member + "(") !== 0)
+                continue
+            if (i > 0 && calls[i - 1].indexOf("uiprocCommu.setCameraIndex(") === 0)
+                out.push(calls[i - 1])
+            out.push(calls[i])
+        }
+        return out
+    }
+
     function f_moves() {
-        return f_calls().filter(function (c) {
-            return c.indexOf("uiprocCommu.setCameraIndex(") === 0 || c.indexOf("uiprocCommu.takeCameraView(") === 0
-        })
+        return f_cameraCalls("takeCameraView")
+    }
+
+    // [[camera, state], ...] as the calls they give.
+    function f_expectedTally(list) {
+        var out = []
+        for (var i = 0; i < list.length; ++i)
+            out.push("uiprocCommu.setCameraIndex(" + list[i][0] + ")",
+                     "uiprocCommu.setCameraColor(" + list[i][0] + ", " + list[i][1] + ", \"" + cameras[list[i][0]] + "\")")
+        return out
     }
 
     // [[camera, preset], ...] as the calls they give.
@@ -107,5 +128,67 @@ WindowTestCase {
         compare(f_callsOf("uiprocSys.setPGMPTZProtect"),
                 ["uiprocSys.setPGMPTZProtect(1)", "uiprocSys.setPGMPTZProtect(0)"])
         verify(!window.kvuiproc.uiprocSys.getPGMPTZProtect())
+    }
+
+    // The tally after a load away from the home page: the cameras the view
+    // names (preset sources of layers that are on, without a live camera
+    // while protection holds in T-bar mode) get red for a programme source,
+    // green for the selected layer's preset source, else off; the others
+    // keep theirs. Cameras 0, 1, 2: the report names 0 (A) and 1 (B).
+    function test_tally_after_view_load_data() {
+        var A = UiprocEnum.E_LAYER_LAYERA, B = UiprocEnum.E_LAYER_LAYERB
+        return [
+            {"tag": "A selected, A on air from 1", "protect": false, "mode": 1, "sel": A,
+             "report": [0, 1, 1, 2, true, false], "sent": [[0, 3], [1, 1]], "list": [3, 1, 4]},
+            {"tag": "protection in T-bar mode spares the live camera", "protect": true, "mode": 1, "sel": A,
+             "report": [0, 1, 1, 2, true, false], "sent": [[0, 3]], "list": [3, 4, 4]},
+            {"tag": "protection in direct mode", "protect": true, "mode": 0, "sel": A,
+             "report": [0, 1, 1, 2, true, false], "sent": [[0, 3], [1, 1]], "list": [3, 1, 4]},
+            {"tag": "B selected: A's preset source off", "protect": false, "mode": 1, "sel": B,
+             "report": [0, 1, 2, 2, true, false], "sent": [[0, 0], [1, 3]], "list": [0, 3, 4]},
+            {"tag": "B's programme source red only with both on air", "protect": false, "mode": 1, "sel": A,
+             "report": [0, 2, 1, 2, true, true], "sent": [[0, 3], [2, 1]], "list": [3, 4, 1]},
+            {"tag": "B's programme source, A not on air", "protect": false, "mode": 1, "sel": A,
+             "report": [0, 2, 1, 2, false, true], "sent": [[0, 3], [2, 0]], "list": [3, 4, 0]}
+        ]
+    }
+
+    function test_tally_after_view_load(d) {
+        f_setUp(d.protect, d.mode, true, true)
+        var layers = window.layerList.slice()
+        layers[d.sel] = 2
+        window.layerList = layers
+        window.ptzTallyList = [4, 4, 4]
+        window.f_loadMenu("qrc:/MenuForm.qml")
+        verify(!window.publicForm.isMainForm)
+        window.isLoadSceneing = true
+        f_clearCalls()
+        var r = d.report
+        f_report(r[0], r[1], r[2], r[3], r[4], r[5])
+        compare(f_cameraCalls("setCameraColor"), f_expectedTally(d.sent))
+        compare(window.ptzTallyList, d.list)
+        // After the load, a layer report alone leaves the tally alone.
+        tryCompare(window, "isLoadSceneing", false)
+        f_clearCalls()
+        f_report(r[0], r[1], r[2], r[3], r[4], r[5])
+        compare(f_callsOf("uiprocCommu.setCameraColor"), [])
+    }
+
+    // On the home page the F-key LEDs' rule sets every camera's tally instead.
+    function test_tally_after_view_load_on_the_home_page() {
+        f_setUp(false, 1, true, true)
+        window.workTime = 3
+        window.windowNav.f_sourceClicked()
+        verify(window.publicForm.isMainForm)
+        var layers = window.layerList.slice()
+        layers[UiprocEnum.E_LAYER_LAYERA] = 2
+        window.layerList = layers
+        window.ptzTallyList = [4, 4, 4]
+        window.isLoadSceneing = true
+        f_clearCalls()
+        f_report(0, 1, 1, 2, true, false)
+        compare(f_callsOf("uiprocCommu.setCameraColor"), [])
+        tryVerify(function () { return f_callsOf("uiprocCommu.setCameraColor").length === 3 }, 2000)
+        compare(window.ptzTallyList, [3, 1, 0])
     }
 }

@@ -8,9 +8,9 @@ import vesk_desktop 1.0
 WindowTestCase {
     name: "Effects"
 
-    function f_open(url, page) {
+    function f_open(url, page, tisk) {
         f_window()
-        window.gIsTisk = false
+        window.gIsTisk = tisk === true
         window.kvuiproc.uiprocAudio.setSelPageAndType(page, 2)
         window.f_loadMenu(url)
         var form = window.loaderBackground.item
@@ -182,6 +182,102 @@ WindowTestCase {
         verify(sent[sent.length - 1].indexOf("echoMaxDelay: 101,") > 0)
     }
 
+    // Tapping a slider opens the value dialog on its row: its bounds, value
+    // and text style. Values while dragged only show; a report for the device
+    // sends the record, and a delay entry moves the max delay's lower bound.
+    function test_value_dialog_of_a_row() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -200, "echoDelay": 100,
+                        "echoMaxDelay": 500, "echoHQEnable": 0, "echoDry": 50, "echoWet": 50})
+        var dialog = window.sliderDialog
+        f_tap(f_child(form, "slider_echoDelay"))
+        verify(dialog.isDialogOpen)
+        compare([dialog.parentId, dialog.minimumValue, dialog.maximumValue, dialog.currentValue, dialog.subName],
+                [1, 0, 500, 100, "ms"])
+        f_clearCalls()
+        dialog.curValueChanged(1, 450, false)
+        compare(f_child(form, "slider_echoDelay").value, 450)
+        compare(f_sent(), [], "a dragged value is not sent")
+        dialog.curValueChanged(1, 470, true)
+        compare(f_sent().length, 1)
+        verify(f_sent()[0].indexOf("echoDelay: 470,") > 0, f_sent()[0])
+        compare(f_child(form, "slider_echoMaxDelay").minValue, 470)
+        dialog.f_closeSlider()
+        dialog.curValueChanged(1, 10, true)
+        compare(f_child(form, "slider_echoDelay").value, 470, "a report after closing is not this page's")
+        f_tap(f_child(form, "slider_echoAttenuation"))
+        compare([dialog.parentId, dialog.isShowDecimal, dialog.f_valueText()], [3, true, "-20.0dB"])
+        dialog.f_closeSlider()
+        f_tap(f_child(form, "slider_echoWet"))
+        compare([dialog.parentId, dialog.isShowPercent], [5, true])
+        dialog.f_closeSlider()
+    }
+
+    // Before the board's first answer a dialog entry shows but sends nothing.
+    function test_value_dialog_waits_for_the_first_answer() {
+        var form = f_open("qrc:/Audio/AudioReverb.qml", 1)
+        f_tap(f_child(form, "switch_reverbEnable"))
+        f_tap(f_child(form, "slider_reverbWet"))
+        compare([window.sliderDialog.parentId, window.sliderDialog.subName], [3, "%"])
+        window.sliderDialog.curValueChanged(3, 120, true)
+        compare(f_child(form, "slider_reverbWet").value, 120)
+        compare(f_sent(), [])
+        window.sliderDialog.f_closeSlider()
+    }
+
+    function f_knob(right, detents) {
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [right ? 0 : 1, detents]))
+    }
+
+    // Tisk: the knob moves over back, the switches, the sliders and the
+    // default; a push gives a slider the knob, which moves it by its count
+    // (ten times that past three detents), each move sent; a push gives the
+    // knob back.
+    function test_tisk_knob_moves_a_pushed_slider() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0, true)
+        form.knobStepMs = 0
+        tryVerify(function () { return form.keyItemArray.length > 0 }, 1000, "the knob list")
+        compare(form.keyItemArray.map(function (i) { return i.objectName }),
+                ["effectBack", "switch_echoEnable", "slider_echoCutOffFreq", "slider_echoDelay", "slider_echoDry",
+                 "slider_echoAttenuation", "slider_echoMaxDelay", "slider_echoWet", "effectDefault"])
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 100,
+                        "echoMaxDelay": 500, "echoHQEnable": 0, "echoDry": 50, "echoWet": 50})
+        f_knob(true, 1)
+        f_knob(true, 1)
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        f_clearCalls()
+        f_knob(true, 2)
+        f_knob(false, 4)
+        compare(f_child(form, "slider_echoCutOffFreq").value, 262)
+        var sent = f_sent()
+        compare(sent.length, 2)
+        verify(sent[0].indexOf("echoCutOffFreq: 302,") > 0 && sent[1].indexOf("echoCutOffFreq: 262,") > 0, sent)
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        f_knob(true, 1)
+        compare(form.keyItemObj.objectName, "slider_echoDelay", "the knob moves the focus again")
+        compare(f_child(form, "slider_echoCutOffFreq").value, 262)
+    }
+
+    // Tisk noise reduction: a pushed level moves in steps of 20 and goes out
+    // once the knob settles.
+    function test_tisk_knob_on_the_noise_level() {
+        var form = f_open("qrc:/Audio/AudioNoiseReduction.qml", 0, true)
+        form.knobStepMs = 0
+        compare(form.keyItemArray.map(function (i) { return i.objectName }),
+                ["effectBack", "noiseSwitch", "noiseLevel", "effectDefault"])
+        verify(panelcoreProbe.emitSignal("CUiAudioSet_VESK_Desktop", "sigAudioNoiseReducetion", [0, 1, 40]))
+        f_knob(true, 1)
+        f_knob(true, 1)
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        f_clearCalls()
+        f_knob(true, 1)
+        compare(f_child(form, "noiseLevel").value, 60)
+        tryCompare(form, "level", 60, 1000)
+        compare(f_callsOf("uiprocAudio.setNoiseReduction"), ["uiprocAudio.setNoiseReduction(0, {Level: 60, OnOff: 1})"])
+        f_knob(true, 4)
+        compare(f_child(form, "noiseLevel").value, 100, "forty steps, held at the top")
+    }
+
     // Edits keep the board's filter types, matched by index whatever the order.
     function test_equalizer_edits_the_answered_filters() {
         var form = f_open("qrc:/Audio/AudioEqualizer.qml", 0)
@@ -201,15 +297,30 @@ WindowTestCase {
         compare(f_sent().length, 2, "band switches act only while the equalizer is on")
     }
 
-    function test_equalizer_renders() {
-        var form = f_open("qrc:/Audio/AudioEqualizer.qml", 0)
-        f_tap(f_child(form, "effectDefault"))
+    // Each screen drawn to a PNG in the build tree, after its default.
+    function test_screens_render_data() {
+        return [
+            {"tag": "equalizer", "url": "qrc:/Audio/AudioEqualizer.qml", "png": "audio_equalizer"},
+            {"tag": "echo", "url": "qrc:/Audio/AudioEcho.qml", "png": "audio_echo"},
+            {"tag": "reverb", "url": "qrc:/Audio/AudioReverb.qml", "png": "audio_reverb"},
+            {"tag": "voice change", "url": "qrc:/Audio/AudioVoiceChange.qml", "png": "audio_voice_change"},
+            {"tag": "noise reduction", "url": "qrc:/Audio/AudioNoiseReduction.qml", "png": "audio_noise_reduction"},
+            {"tag": "advanced menu", "url": "qrc:/Audio/AudioAdvance.qml", "png": "audio_advance"}
+        ]
+    }
+
+    function test_screens_render(data) {
+        var form = f_open(data.url, 0)
+        var byDefault = findChild(form, "effectDefault")
+        if (byDefault)
+            f_tap(byDefault)
         wait(50)
         var saved = false
-        var path = screensDir + "/audio_equalizer.png"
+        var path = screensDir + "/" + data.png + ".png"
         verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
         tryVerify(function () { return saved }, 5000, "saved " + path)
     }
+
     function f_noise(index, onoff, level) {
         verify(panelcoreProbe.emitSignal("CUiAudioSet_VESK_Desktop", "sigAudioNoiseReducetion", [index, onoff, level]))
     }

@@ -44,6 +44,36 @@ WindowTestCase {
         compare(window.publicForm.isBgMaterialForm, true)
     }
 
+    // Each tile asks its own provider once per refresh while the home page
+    // shows; covered by the multiview or a background page, none asks.
+    function test_tiles_ask_their_providers_only_while_shown() {
+        f_home()
+        var first = 3  // the image-show object's first thumbnail provider
+        var before = []
+        for (var i = 0; i < 5; ++i)
+            before.push(CodeImage.requests(first + i))
+        CodeImage.callRefreshSub1Img()
+        CodeImage.callRefreshSub4Img()
+        tryVerify(function () { return CodeImage.requests(first) === before[0] + 1 }, 2000)
+        tryVerify(function () { return CodeImage.requests(first + 3) === before[3] + 1 }, 2000)
+        compare([CodeImage.requests(first + 1), CodeImage.requests(first + 2), CodeImage.requests(first + 4)],
+                [before[1], before[2], before[4]])
+        var covers = [function () { window.isShowAllPreview = true },
+                      function () { window.isShowAllPreview = false; window.windowNav.f_loadBackground("qrc:/MenuForm_PTZ.qml") }]
+        for (var c = 0; c < covers.length; ++c) {
+            covers[c]()
+            var counts = []
+            for (i = 0; i < 5; ++i)
+                counts.push(CodeImage.requests(first + i))
+            CodeImage.callRefreshSub1Img()
+            CodeImage.callRefreshSub2Img()
+            CodeImage.callRefreshSub5Img()
+            wait(100)
+            for (i = 0; i < 5; ++i)
+                compare(CodeImage.requests(first + i), counts[i], "cover " + c + ", tile " + (i + 1))
+        }
+    }
+
     // Covered by the multiview, the tiles ask their providers nothing.
     function test_tiles_follow_pictures_only_while_shown() {
         f_home()
@@ -128,6 +158,24 @@ WindowTestCase {
         window.loaderBackground.visible = true
         var shown = String(picture.source)
         CodeImage.callRefreshMainImg()
+        compare(String(picture.source), shown)
+    }
+
+    // The programme view likewise follows its own picture.
+    function test_programme_picture_follows_the_engine() {
+        f_home()
+        var picture = findChild(window.contentItem, "pgmPicture")
+        compare(String(picture.source), "qrc:/pic/pic/mainform/main_pst_default.png")
+        verify(!picture.cache)
+        CodeImage.callRefreshSubImg()
+        verify(String(picture.source).toLowerCase().indexOf("image://mysubcodeimg/") === 0, String(picture.source))
+        CodeImage.callRefreshMainImg()
+        var shown = String(picture.source)
+        CodeImage.callRefreshSubImg()
+        verify(String(picture.source) !== shown, "each refresh asks again")
+        window.loaderBackground.visible = true
+        shown = String(picture.source)
+        CodeImage.callRefreshSubImg()
         compare(String(picture.source), shown)
     }
 

@@ -124,4 +124,103 @@ WindowTestCase {
         page.f_dealKeyPress_btn(UiprocEnum.E_KEY_ZOOM_IN, 1)
         compare(page.values[4], 139)
     }
+
+    function f_type(page, field, digits) {
+        var value = findChild(page, field)
+        var list = findChild(page, "ledList")
+        list.contentY = Math.min(value.mapToItem(list.contentItem, 0, 0).y, list.contentHeight - list.height)
+        wait(20)
+        mouseClick(value, value.width / 2, value.height / 2)
+        var pad = window.loaderMaskHint.item
+        verify(pad && pad.objectName === "numberPad", "the number pad opens")
+        for (var i = 0; i < digits.length; ++i) {
+            var key = findChild(pad, "key_" + digits[i])
+            mouseClick(key, key.width / 2, key.height / 2)
+        }
+        return value
+    }
+
+    function f_padClose() {
+        var close = findChild(window.loaderMaskHint.item, "saveButton")
+        mouseClick(close, close.width / 2, close.height / 2)
+        compare(window.loaderMaskHint.item, null)
+    }
+
+    // A typed value goes out when the field is left; the pad takes nothing
+    // above the row's bound (columns: 4 for 500-pixel cabinets on 1920).
+    function test_typed_entry_data() {
+        return [
+            {"tag": "width", "field": "ledField5", "digits": "384", "shown": "384", "item": 4,
+             "sent": "cabinetWidth: 384"},
+            {"tag": "columns within the bound", "field": "ledField7", "digits": "3", "shown": "3", "item": 6,
+             "sent": "cabinetCol: 3"},
+            {"tag": "columns above the bound", "field": "ledField7", "digits": "39", "shown": "3", "item": 6,
+             "sent": "cabinetCol: 3"}
+        ]
+    }
+
+    function test_typed_entry(data) {
+        var page = f_open()
+        f_report(UiprocLedSet.E_CABINET_WIDTH, 0, 500)
+        f_clearCalls()
+        var field = f_type(page, data.field, data.digits)
+        compare(field.text, data.shown)
+        compare(f_callsOf("uiprocLedSet.setLEDRecvCardInfo"), [], "nothing while typing")
+        f_padClose()
+        var sent = f_callsOf("uiprocLedSet.setLEDRecvCardInfo")
+        compare(sent.length, 1)
+        verify(sent[0].indexOf(data.sent) > 0 && sent[0].indexOf(", " + data.item + ")") > 0, sent[0])
+        compare(field.text, data.shown)
+    }
+
+    // Tisk: the knob walks the rows; Enter opens a list, hands the knob to a
+    // value row's slider (ten times as far beyond 3 detents, sent 300 ms
+    // after the last step) and back, and saves on "Save".
+    function test_tisk_knob_list() {
+        var page = f_open()
+        window.gIsTisk = true
+        f_report(UiprocLedSet.E_CABINET_WIDTH, 0, 100)
+        page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(window.cmbListView.visible, "the card number's list opens")
+        window.cmbListView.f_closeDialog()
+        wait(500)  // the window takes no Enter while a closed dialog goes
+        for (var i = 0; i < 3; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.selItem, UiprocLedSet.E_CABINET_WIDTH)
+        f_clearCalls()
+        page.f_btnEnter_Tisk_Clicked(2)
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(4)
+        page.f_knobMenuLeftClicked(2)
+        compare(page.values[4], 100 + 1 + 40 - 2)
+        compare(f_callsOf("uiprocLedSet.setLEDRecvCardInfo"), [], "not while the knob turns")
+        tryVerify(function () { return f_callsOf("uiprocLedSet.setLEDRecvCardInfo").length === 1 }, 2000)
+        verify(f_callsOf("uiprocLedSet.setLEDRecvCardInfo")[0].indexOf("cabinetWidth: 139") > 0)
+        page.f_btnEnter_Tisk_Clicked(2)  // the knob walks the rows again
+        for (i = 0; i < 20; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.values[4], 139)
+        compare(page.selItem, 11, "stays on the last row")
+        f_clearCalls()
+        page.f_btnEnter_Tisk_Clicked(2)
+        compare(f_callsOf("uiprocLedSet.saveLEDRecvCardInfoToDev"), ["uiprocLedSet.saveLEDRecvCardInfoToDev()"])
+        window.gIsTisk = false
+    }
+
+    // Maker 2: the knob list has three rows; the third is brightness.
+    function test_tisk_knob_list_maker_2() {
+        var page = f_open()
+        window.gIsTisk = true
+        f_report(UiprocLedSet.E_LED_MANUFACTURER, 2, 0)
+        for (var i = 0; i < 5; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.selItem, UiprocLedSet.E_LED_BRIGHTNESS)
+        f_clearCalls()
+        page.f_btnEnter_Tisk_Clicked(2)
+        page.f_knobMenuLeftClicked(5)
+        page.f_btnEnter_Tisk_Clicked(2)  // a waiting value goes out at once
+        compare(f_callsOf("uiprocLedSet.setSendCardBrightness"), ["uiprocLedSet.setSendCardBrightness(205)"])
+        window.gIsTisk = false
+    }
 }

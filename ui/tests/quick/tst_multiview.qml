@@ -224,6 +224,41 @@ WindowTestCase {
         compare(f_callsOf("uiprocGetImageShareData.setZarkenoPopMode")[0], "uiprocGetImageShareData.setZarkenoPopMode(2)")
     }
 
+    // On the home page a layer click and an F-key LED refresh start the
+    // return again, a joystick move stops it; with 0 nothing starts it.
+    function test_automatic_return_restarted_and_stopped_data() {
+        return [
+            {"tag": "layer click restarts", "wait": 15, "act": "layer", "running": true},
+            {"tag": "F-key LEDs restart", "wait": 30, "act": "leds", "running": true},
+            {"tag": "joystick stops", "wait": 15, "act": "joystick", "running": false},
+            {"tag": "layer click with 0 starts nothing", "wait": 0, "act": "layer", "running": false}
+        ]
+    }
+
+    function test_automatic_return_restarted_and_stopped(d) {
+        f_multiview()
+        window.waitTime = d.wait
+        window.workTime = 3
+        f_single(UiprocEnum.E_PVW_PREVIEW)
+        verify(!window.isShowAllPreview)
+        verify(window.publicForm.isMainForm)
+        var timer = window.windowNav.timerAllPreview
+        if (d.act === "joystick") {
+            verify(timer.running)
+            window.isLayerClick = true
+            window.mainformLayerBar.f_dealBarXY(0x00, 5, 0)
+        } else {
+            timer.stop()
+            if (d.act === "layer")
+                window.mainformLayerBar.f_layerClick(UiprocEnum.E_LAYER_LAYERB, true)
+            else
+                window.gKeyBoardFunc.f_Key_F_ColorSet()
+        }
+        compare(timer.running, d.running)
+        if (d.running)
+            compare(timer.interval, d.wait * 1000)
+    }
+
     function test_automatic_return_waits_for_a_background_page() {
         f_multiview()
         window.waitTime = 15

@@ -80,4 +80,59 @@ WindowTestCase {
                                          ["9.9.9.9", "255.0.0.0", "9.0.0.1", 1]))
         compare(page.fieldTexts[0], "10.1.2.3")
     }
+
+    // Tisk: the knob list is 5 rows with DHCP off, 2 with it on, 1 on a
+    // phone's network; Enter toggles DHCP on row 2.
+    function test_tisk_knob_rows_data() {
+        return [
+            {"tag": "DHCP off", "dhcp": false, "mode": 0, "last": 4},
+            {"tag": "DHCP on", "dhcp": true, "mode": 0, "last": 1},
+            {"tag": "mobile", "dhcp": false, "mode": 1, "last": 0}
+        ]
+    }
+
+    function test_tisk_knob_rows(data) {
+        var page = f_open()
+        window.gIsTisk = true
+        page.dhcpOn = data.dhcp
+        page.netMode = data.mode
+        for (var i = 0; i < 8; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.currentPageIndex, data.last)
+    }
+
+    function test_tisk_enter_toggles_dhcp() {
+        var page = f_open()
+        window.gIsTisk = true
+        page.dhcpOn = false
+        page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        compare(page.dhcpOn, true)
+        tryVerify(function () { return f_callsOf("uiprocSys.setDhcpChanged").length === 1 }, 2000)
+        compare(f_callsOf("uiprocSys.setDhcpChanged"), ["uiprocSys.setDhcpChanged(true)"])
+    }
+
+    // The address widget of the gateway row: its Enter takes the typed parts
+    // into the field and saves 300 ms later.
+    function test_tisk_address_widget_saves() {
+        var page = f_open()
+        window.gIsTisk = true
+        page.dhcpOn = false
+        for (var i = 0; i < 4; ++i)
+            page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        var widget = findChild(page, "netAddressWidget")
+        verify(widget.visible && widget.isEditing)
+        var parts = ["10", "0", "0", "1"]
+        for (i = 0; i < 4; ++i)
+            widget.partFields[i].text = parts[i]
+        page.f_knobMenuLeftClicked(1)  // the knob stays with the widget
+        compare(page.currentPageIndex, 4)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(!widget.visible)
+        compare(findChild(page, "netValue3").text, "10.0.0.1")
+        wait(400)
+        compare(f_callsOf("uiprocSys.setNetWork"),
+                ["uiprocSys.setNetWork(\"192.168.0.100\", \"255.255.255.0\", \"10.0.0.1\", false)"])
+    }
 }

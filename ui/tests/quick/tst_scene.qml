@@ -335,4 +335,40 @@ WindowTestCase {
         compare(f_callsOf("uiprocScene.setSceneControlOnOff"), ["uiprocScene.setSceneControlOnOff(true)"])
         compare(f_callsOf("uiprocTrans.setWorkModel"), ["uiprocTrans.setWorkModel(0)"])
     }
+
+    // Tisk: the knob chooses the row; a push flips the loop on row 1 and
+    // puts row 2 in slider mode, where knob steps go out 300 ms after the
+    // last; the ZOOM keys act only on row 2.
+    function test_loop_page_tisk_knob() {
+        f_openLoop(10)
+        window.gIsTisk = true
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        compare(page.seconds, 10, "ZOOM on row 1 does nothing")
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(window.sceneLoopFlag)
+        compare(f_callsOf("uiprocScene.setSceneControlOnOff"), ["uiprocScene.setSceneControlOnOff(true)"])
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        compare(page.knobRow, 1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(page.sliderMode)
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        compare(page.seconds, 13)
+        compare(f_callsOf("uiprocScene.setSceneControlTime"), [])
+        tryVerify(function () { return f_callsOf("uiprocScene.setSceneControlTime").length === 1 }, 1000)
+        compare(f_callsOf("uiprocScene.setSceneControlTime"), ["uiprocScene.setSceneControlTime(13)"])
+        compare(window.sceneLoopTime, 13)
+        // A push leaving slider mode sends a waiting step at once.
+        page.f_knobMenuLeftClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(!page.sliderMode)
+        compare(f_callsOf("uiprocScene.setSceneControlTime").slice(-1), ["uiprocScene.setSceneControlTime(12)"])
+        f_key(UiprocEnum.E_KEY_ZOOM_IN, 1)
+        f_key(UiprocEnum.E_KEY_ZOOM_IN, 2)
+        compare(page.seconds, 11)
+    }
 }

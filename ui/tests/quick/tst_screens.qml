@@ -149,4 +149,48 @@ WindowTestCase {
         f_near(f_pixel(200 + 240, 100 + 135), "#000000", 2, "inside the frame")
         f_near(f_pixel(200 + 480 + 10, 100 + 50), "#000000", 2, "outside the frame")
     }
+
+    // The long-operation hints: the update, factory-reset and output hints
+    // cover the whole window in black; the saving hint darkens its centred
+    // 800x450 box to 40 % of what is under it and leaves the rest.
+    function test_hints_data() {
+        return [
+            {"tag": "update", "name": "hint_update", "set": {"isUpgrading": true}},
+            {"tag": "update failed", "name": "hint_update_failed", "set": {"updateCode": 1, "isUpgrading": true}},
+            {"tag": "update file broken", "name": "hint_update_broken", "set": {"updateCode": 2, "isUpgrading": true}},
+            {"tag": "factory reset", "name": "hint_factory", "set": {"isFactoring": true}},
+            {"tag": "output format", "name": "hint_output", "set": {"isOutputSetting": true}},
+            {"tag": "recording saving", "name": "hint_saving", "saving": true}
+        ]
+    }
+
+    function test_hints(d) {
+        f_screen()
+        // Away from the texts and pictures, which sit in the middle.
+        var box = [[560 + 20, 315 + 20], [560 + 780, 315 + 430]]
+        var outside = [[20, 20], [1900, 1060]]
+        f_grab("hint_none")
+        var before = box.map(function (p) { return f_pixel(p[0], p[1]) })
+        var beforeOut = outside.map(function (p) { return f_pixel(p[0], p[1]) })
+        if (d.saving) {
+            panelcoreProbe.setReturn("UiprocDealSdk.getRecordEnable", true)
+            window.recordCheck = true
+            window.recordCheck = false
+        }
+        for (var k in d.set || {})
+            window[k] = d.set[k]
+        verify(window.loaderMaskHint.item, "a hint shows")
+        f_grab(d.name)
+        for (var i = 0; i < box.length; ++i) {
+            var got = f_pixel(box[i][0], box[i][1])
+            for (var c = 0; c < 3; ++c) {
+                var want = d.saving ? before[i][c] * 0.4 : 0
+                verify(Math.abs(got[c] - want) <= 3, "box " + box[i] + ": " + got + " for " + before[i])
+            }
+        }
+        for (i = 0; i < outside.length; ++i)
+            f_near(f_pixel(outside[i][0], outside[i][1]),
+                   d.saving ? "#" + beforeOut[i].map(function (v) { return (v < 16 ? "0" : "") + v.toString(16) }).join("")
+                            : "#000000", 2, "outside " + outside[i])
+    }
 }

@@ -262,4 +262,97 @@ WindowTestCase {
         compare(f_callsOf("uiprocSys.setKeyBrightness"), ["uiprocSys.setKeyBrightness(49)"])
         compare(window.keyBright, 49)
     }
+
+    // The joystick picks the row; an audio fader moving meanwhile does not.
+    function test_joystick_picks_the_row_data() {
+        return [
+            {"tag": "down", "type": 0x20, "x": 0, "y": 1, "from": 0, "row": 1},
+            {"tag": "right", "type": 0x02, "x": 1, "y": 0, "from": 0, "row": 1},
+            {"tag": "up", "type": 0x10, "x": 0, "y": 1, "from": 1, "row": 0},
+            {"tag": "left", "type": 0x01, "x": 1, "y": 0, "from": 1, "row": 0},
+            {"tag": "diagonal", "type": 0x11, "x": 1, "y": 1, "from": 1, "row": 1}
+        ]
+    }
+
+    function test_joystick_picks_the_row(data) {
+        var page = f_open("qrc:/MenuForm_Setting_System.qml", {}, function (w) { w.gIsTisk = false })
+        page.selRow = data.from
+        window.windowKeys.f_routeBarXY(data.type, data.x, data.y)
+        compare(page.selRow, data.row)
+        page.selRow = 0
+        window.windowKeys.f_routeBar(UiprocEnum.E_KEY_AUDIOBAR_1, 700)
+        compare(page.selRow, 0, "an audio fader leaves the row")
+    }
+
+    // Tisk: the knob moves the selected row, ten times as far beyond 3
+    // detents, and sends once 300 ms after the last step.
+    function test_tisk_knob_moves_the_selected_row() {
+        var page = f_open("qrc:/MenuForm_Setting_System.qml", {}, function (w) { w.keyBright = 50; w.gIsTisk = true })
+        page.selRow = 1
+        f_clearCalls()
+        page.f_knobMenuRightClicked(2)
+        compare(page.values[1], 52)
+        page.f_knobMenuLeftClicked(4)
+        compare(page.values[1], 12)
+        page.f_knobMenuLeftClicked(5)
+        compare(page.values[1], 0)
+        compare(f_callsOf("uiprocSys.setKeyBrightness"), [])
+        tryVerify(function () { return f_callsOf("uiprocSys.setKeyBrightness").length > 0 }, 2000)
+        wait(400)
+        compare(f_callsOf("uiprocSys.setKeyBrightness"), ["uiprocSys.setKeyBrightness(0)"])
+    }
+
+    // Tisk, date and time page: row 1 alone while the clock sets itself,
+    // rows 1-4 otherwise; Enter acts on the row.
+    function test_tisk_date_time_rows() {
+        var page = f_open("qrc:/MenuForm_Setting_DateTime.qml",
+                          {"CUiSystemSet_VESK_Desktop.getSystemTimeAutoSync": true,
+                           "CUiSystemSet_VESK_Desktop.getSystemDateTime": "2025-03-07 10:11:12"},
+                          function (w) { w.gIsTisk = true })
+        for (var i = 0; i < 3; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.currentPageIndex, 0)
+        f_clearCalls()
+        page.f_btnEnter_Tisk_Clicked(2)
+        compare(f_callsOf("uiprocSys.setSystemTimeAutoSync"), ["uiprocSys.setSystemTimeAutoSync(false)"])
+        for (i = 0; i < 5; ++i)
+            page.f_knobMenuRightClicked(1)
+        compare(page.currentPageIndex, 3)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(window.cmbListView.visible, "the zone list opens")
+    }
+
+    // The picker on the knob: Enter hands a wheel the knob, MENU takes it
+    // back and then closes the picker (the page stays); YES sends the wheels.
+    function test_tisk_date_picker() {
+        var page = f_open("qrc:/MenuForm_Setting_DateTime.qml",
+                          {"CUiSystemSet_VESK_Desktop.getSystemTimeAutoSync": false,
+                           "CUiSystemSet_VESK_Desktop.getSystemDateTime": "2025-03-07 10:11:12"},
+                          function (w) { w.gIsTisk = true })
+        page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        var picker = f_item("dateTimePicker")
+        verify(picker.visible)
+        page.f_knobMenuRightClicked(1)   // the month wheel
+        page.f_btnEnter_Tisk_Clicked(2)
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        compare(picker.f_text(1), "05")
+        f_press(UiprocEnum.E_KEY_MENU)   // leaves the wheel
+        verify(picker.visible)
+        page.f_knobMenuRightClicked(1)
+        page.f_knobMenuRightClicked(1)
+        compare(picker.knobAt, 3)
+        f_press(UiprocEnum.E_KEY_MENU)   // closes the picker
+        verify(!picker.visible)
+        compare(window.currentMenuForm, page, "the page stays")
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(picker.visible)
+        for (var i = 0; i < 6; ++i)
+            page.f_knobMenuRightClicked(1)
+        f_clearCalls()
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(!picker.visible)
+        compare(f_callsOf("uiprocSys.setSystemDate"), ["uiprocSys.setSystemDate(\"2025\", \"03\", \"07\")"])
+    }
 }

@@ -57,6 +57,8 @@ WindowTestCase {
             {"tag": "1920x1080", "w": 1920, "h": 1080, "maxW": 1920, "maxH": 1080, "aState": 0, "pst": 1, "next": 2},
             {"tag": "1080x1920 portrait", "w": 1080, "h": 1920, "maxW": 608, "maxH": 1080, "aState": 0, "pst": 4,
              "next": 0},
+            {"tag": "3840x1080 wide", "w": 3840, "h": 1080, "minY": 270, "maxW": 1920, "maxH": 540, "aState": 0,
+             "pst": 0, "next": 1},
             {"tag": "layer A already on: input only", "w": 1920, "h": 1080, "maxW": 1920, "maxH": 1080, "aState": 1,
              "pst": 3, "next": 4}
         ]
@@ -68,6 +70,7 @@ WindowTestCase {
         window.resolution_H = d.h
         window.resolution_MaxW = d.maxW
         window.resolution_MaxH = d.maxH
+        window.resolution_MinY = d.minY || 0
         var list = window.layerList.slice()
         list[UiprocEnum.E_LAYER_LAYERA] = d.aState
         window.layerList = list
@@ -84,6 +87,8 @@ WindowTestCase {
         compare(f_callsOf("uiprocScene.setLayerParam").length, 1)
         var rec = window.mLayerInfo.layerPstArr[0]
         compare([rec.scaleX, rec.scaleY, rec.scaleW, rec.scaleH], [0, 0, d.w, d.h])
+        var sent = f_callsOf("uiprocScene.setLayerParam")[0]
+        verify(sent.indexOf("scaleW: " + d.w) > 0 && sent.indexOf("scaleH: " + d.h) > 0, sent)
     }
 
     function f_tp(calls) {
@@ -308,5 +313,83 @@ WindowTestCase {
         f_window()
         f_press(UiprocEnum.E_KEY_FUNC_NONE)
         compare(f_calls().filter(function (c) { return c.indexOf("getShortCutKeyFunction") < 0 }), [])
+    }
+
+    // PTZ build: CUSTOM 1-4 switch the AI of cameras 1 and 2, each key its
+    // own switch, lit while on; the key's shortcut function is not looked up.
+    function test_ptz_ai_keys_data() {
+        return [
+            {"tag": "CUSTOM 1 tracking of camera 1", "n": 0, "camera": 0, "kind": 0},
+            {"tag": "CUSTOM 2 person frame of camera 1", "n": 1, "camera": 0, "kind": 1},
+            {"tag": "CUSTOM 3 tracking of camera 2", "n": 2, "camera": 1, "kind": 0},
+            {"tag": "CUSTOM 4 person frame of camera 2", "n": 3, "camera": 1, "kind": 1}
+        ]
+    }
+
+    function test_ptz_ai_keys(d) {
+        var K = UiprocEnum
+        f_window()
+        window.gVersionType = K.E_VT_CUSTOM_PTZ
+        var key = K.E_KEY_CUSTOM_1 + d.n
+        f_clearCalls()
+        f_pressKey(key, K.E_KEY_FUNC_FAN_UP)
+        compare(f_callsOf("uiprocCommu.dealPTZAI"), ["uiprocCommu.dealPTZAI(" + d.camera + ", " + d.kind + ", true)"])
+        compare(f_ledCalls(), [f_ledCall(key, "#FF0000", K.E_LED_LIGHT_ON)])
+        compare(f_callsOf("uiprocDealKeyBoard.getShortCutKeyFunction"), [])
+        compare(f_callsOf("uiprocSys.setFan"), [])
+        f_clearCalls()
+        f_pressKey(key, K.E_KEY_FUNC_FAN_UP)
+        compare(f_callsOf("uiprocCommu.dealPTZAI"), ["uiprocCommu.dealPTZAI(" + d.camera + ", " + d.kind + ", false)"])
+        compare(f_ledCalls(), [f_ledCall(key, "#FF0000", K.E_LED_LIGHT_OFF)])
+        // No flash: the lit key stays lit past the flash time.
+        f_pressKey(key, K.E_KEY_FUNC_FAN_UP)
+        f_clearCalls()
+        wait(5500)
+        compare(f_ledCalls(), [])
+    }
+
+    // The switches start as the cameras were left: camera 2 tracking on, so
+    // CUSTOM 3 switches it off first; the others still switch on.
+    function test_ptz_ai_read_when_the_build_is_known() {
+        var K = UiprocEnum
+        f_window()
+        window.kvuiproc.uiprocCommu.dealPTZAI(1, 0, true)
+        window.gVersionType = K.E_VT_CUSTOM_PTZ
+        f_clearCalls()
+        f_pressKey(K.E_KEY_CUSTOM_1 + 2, K.E_KEY_FUNC_NONE)
+        f_pressKey(K.E_KEY_CUSTOM_1 + 3, K.E_KEY_FUNC_NONE)
+        f_pressKey(K.E_KEY_CUSTOM_1, K.E_KEY_FUNC_NONE)
+        compare(f_callsOf("uiprocCommu.dealPTZAI"), ["uiprocCommu.dealPTZAI(1, 0, false)",
+                                                    "uiprocCommu.dealPTZAI(1, 1, true)",
+                                                    "uiprocCommu.dealPTZAI(0, 0, true)"])
+    }
+
+    // CUSTOM 5-8 recall camera presets 0-3; CUSTOM 9 and 10 do nothing.
+    function test_ptz_scene_keys_data() {
+        return [{"tag": "CUSTOM 5", "n": 4, "call": ["uiprocCommu.dealPTZScene(2, 0)"]},
+                {"tag": "CUSTOM 8", "n": 7, "call": ["uiprocCommu.dealPTZScene(2, 3)"]},
+                {"tag": "CUSTOM 9", "n": 8, "call": []},
+                {"tag": "CUSTOM 10", "n": 9, "call": []}]
+    }
+
+    function test_ptz_scene_keys(d) {
+        var K = UiprocEnum
+        f_window()
+        window.gVersionType = K.E_VT_CUSTOM_PTZ
+        f_clearCalls()
+        f_pressKey(K.E_KEY_CUSTOM_1 + d.n, K.E_KEY_FUNC_FAN_UP)
+        compare(f_callsOf("uiprocCommu.dealPTZScene"), d.call)
+        compare(f_callsOf("uiprocCommu.dealPTZAI"), [])
+        compare(f_ledCalls(), [])
+        compare(f_callsOf("uiprocSys.setFan"), [])
+    }
+
+    // Other builds keep the shortcut functions on CUSTOM 1.
+    function test_other_build_runs_the_shortcut() {
+        var K = UiprocEnum
+        f_window()
+        f_pressKey(K.E_KEY_CUSTOM_1, K.E_KEY_FUNC_FAN_UP)
+        compare(f_callsOf("uiprocCommu.dealPTZAI"), [])
+        compare(f_callsOf("uiprocSys.setFan").length, 1)
     }
 }

@@ -142,6 +142,7 @@ WindowTestCase {
     readonly property var resetAt4s: ["uiprocSys.clearConfigFile()",
         "uiprocDealSdk.setRtmpParams(0, 0, 4096, 1920, 1080, 60, 30, 0, 0)",
         "uiprocOutput.setSteamParam({birate: 4096, rotation: 0})",
+        "uiprocAudio.deleteAllAudioEffects()",
         "uiprocInput.deleteAllSignalSource()", "uiprocSys.setFan(4)", "uiprocSys.setSDKInitTime(12)",
         "uiprocTrans.clearEffectMode()", "uiprocScene.setSceneControlTime(5)",
         "uiprocScene.setSceneControlOnOff(false)", "uiprocSys.setWaitTime(15)", "uiprocSys.clearSceneImage()",

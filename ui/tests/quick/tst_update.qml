@@ -219,4 +219,44 @@ WindowTestCase {
         compare(findChild(window.messageBox, "messageText").text, data.box)
         compare(f_callsOf("uiprocAnswerWeb.setStartDownloadPackage"), [])
     }
+
+    // Tisk: the shown panel takes the knob: "Confirm" when there is no
+    // network; "Cancel" then "DownLoad" for a new version.
+    function test_online_knob_no_network() {
+        var panel = f_panel(false)
+        window.gIsTisk = true
+        mouseClick(f_item("checkOnlineButton"))
+        tryCompare(panel, "status", 1)
+        var page = window.currentMenuForm
+        page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        verify(!panel.visible)
+    }
+
+    function test_online_knob_new_version_data() {
+        return [
+            {"tag": "Cancel", "steps": [], "status": -1, "download": 0},
+            {"tag": "DownLoad", "steps": [1], "status": 4, "download": 1},
+            {"tag": "DownLoad, held at the end", "steps": [1, 1, 1], "status": 4, "download": 1},
+            {"tag": "back to Cancel", "steps": [1, -1], "status": -1, "download": 0}
+        ]
+    }
+
+    function test_online_knob_new_version(data) {
+        var panel = f_panel(true)
+        window.gIsTisk = true
+        f_offer(panel, "KOVA-QUARN_PACKAGE_X_V9.9.9_2030.img")
+        compare(panel.status, 3)
+        var page = window.currentMenuForm
+        for (var i = 0; i < data.steps.length; ++i) {
+            if (data.steps[i] > 0)
+                page.f_knobMenuRightClicked(1)
+            else
+                page.f_knobMenuLeftClicked(1)
+        }
+        f_clearCalls()
+        page.f_btnEnter_Tisk_Clicked(2)
+        compare(panel.status, data.status)
+        compare(f_callsOf("uiprocAnswerWeb.setStartDownloadPackage").length, data.download)
+    }
 }

@@ -213,4 +213,30 @@ WindowTestCase {
         compare(window.loaderMenu.item.objectName, "MenuForm_Setting_VFA")
         verify(!window.loaderBackground.visible)
     }
+
+    // The SDI build names a source by its input's connector: the table asks
+    // for the connectors and renames a source when one is reported.
+    function test_sdi_build_names_sources_by_connector_data() {
+        return [{"tag": "SDI build", "version": UiprocEnum.E_VT_CUSTOM_SDI, "asks": true, "second": "SDI2"},
+                {"tag": "other build", "version": UiprocEnum.E_VT_CUSTOM_NO_SDI, "asks": false, "second": "HDMI2"}]
+    }
+
+    function test_sdi_build_names_sources_by_connector(d) {
+        f_window()
+        window.gVersionType = d.version
+        window.f_loadBackground("qrc:/MenuForm_VFA.qml")
+        page = window.loaderBackground.item
+        compare(page.objectName, "MenuForm_VFA")
+        compare(f_calls().indexOf("uiprocInput.getInputSource()") >= 0, d.asks)
+        for (var i = 0; i < 9; ++i)
+            verify(panelcoreProbe.emitSignal("UiprocScene", "updateVFAItemInfo", [f_rule(i, 20, i, 1)]))
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", [1, 1]))
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", [0, 0]))
+        tryVerify(function () { var row = findChild(page, "vfaRow3"); return row && row.y > 0 }, 2000)
+        // Rows 2 and 3 hold the rules of sources 0 and 1.
+        compare(f_cellText(2, "sourceCell"), "HDMI1")
+        compare(f_cellText(3, "sourceCell"), d.second)
+        compare(f_cellText(6, "sourceCell"), "MEDIA")
+        compare(findChild(page, "vfaItemDialog").sourceNames[1], d.second)
+    }
 }

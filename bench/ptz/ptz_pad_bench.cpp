@@ -1,0 +1,268 @@
+// A pad press's camera move, up at speed 17, from the operator window's call
+// on its communication object (the call the PTZ page's pad makes, evaluated
+// in the real window on the offscreen platform) to the VISCA datagram at the
+// camera, beside the same record queued directly by libtruvo to the same
+// camera, the two taking turns, 1000 rounds each: p50 and p99 of a round and
+// their ratios. controld runs so that the window's own records are answered;
+// the camera answers each packet with its ACK and completion.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickWindow>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "biz_cmdswork.h"
+#include "cglobal_vesk_desktop.h"
+#include "device_root.h"
+#include "netns.h"
+#include "panelcore_link.h"
+#include "peer_process.h"
+#include "percentile.h"
+#include "ratio_reporter.h"
+#include "uiproc_image_show.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 1000;
+constexpr int kWaitMs = 4000;
+const char* const kCameraHost = "127.0.0.2";
+constexpr int kCameraPort = 1259;
+constexpr int kSite = 1, kSpeed = 17;  // up, at the page's first speed
+
+struct Figures {
+  std::vector<double> pad, direct;  // seconds per round
+  bool ok = false;
+};
+
+QObject* objectProperty(QObject* from, const char* name) {
+  return from ? from->property(name).value<QObject*>() : nullptr;
+}
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The camera: notes when each packet arrives and answers it with its ACK and
+// completion, so the record frees the channel as a real camera's would.
+class Camera {
+ public:
+  bool start() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kCameraPort);
+    inet_pton(AF_INET, kCameraHost, &a.sin_addr);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    thread_ = std::thread([this] { serve(); });
+    return true;
+  }
+  ~Camera() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  int packets() const { return packets_; }
+  Clock::time_point lastArrival() const { return Clock::time_point(Clock::duration(lastArrival_.load())); }
+
+ private:
+  void serve() {
+    while (running_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      unsigned char buffer[256];
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n <= 0) continue;
+      lastArrival_ = Clock::now().time_since_epoch().count();
+      ++packets_;
+      // Behind the reply header with the packet's sequence when it had a header.
+      unsigned char reply[14] = {0x01, 0x11, 0x00, 0x06, 0, 0, 0, 0, 0x90, 0x41, 0xFF, 0x90, 0x51, 0xFF};
+      const bool headed = n > 8 && buffer[0] == 0x01;
+      if (headed) std::copy(buffer + 4, buffer + 8, reply + 4);
+      const unsigned char* from8 = headed ? reply : reply + 8;
+      sendto(fd_, from8, headed ? 14 : 6, 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  int fd_ = -1;
+  std::thread thread_;
+  std::atomic<bool> running_{true};
+  std::atomic<int> packets_{0};
+  std::atomic<Clock::rep> lastArrival_{0};
+};
+
+bool channelFree() {
+  std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
+  return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag;
+}
+
+// The operator window as the program shows it, its start-up ticks stopped,
+// its objects attached to the device.
+class Window {
+ public:
+  bool open() {
+    CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
+    engine_.rootContext()->setContextProperty(QStringLiteral("CodeImage"), &imageShow_);
+    for (int i = 0; i < UiprocImageShow::kProviders; ++i)
+      engine_.addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), imageShow_.createProvider(i));
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/main.qml")));
+    root_.reset(component.create());
+    if (!qobject_cast<QQuickWindow*>(root_.get())) {
+      fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+      return false;
+    }
+    QMetaObject::invokeMethod(objectProperty(objectProperty(root_.get(), "windowStart"), "tickTimer"), "stop");
+    QObject* kvuiproc = objectProperty(root_.get(), "kvuiproc");
+    QMetaObject::invokeMethod(objectProperty(kvuiproc, "uiprocGetImageShareData"), "stopShareImageData");
+    QMetaObject::invokeMethod(kvuiproc, "f_connectBIZ");
+    if (!objectProperty(kvuiproc, "uiprocCommu") || !PanelcoreLink::instance().startNetwork()) {
+      fprintf(stderr, "no communication object or no network side\n");
+      return false;
+    }
+    press_ = std::make_unique<QQmlExpression>(engine_.contextForObject(root_.get()), root_.get(),
+                                              QStringLiteral("kvuiproc.uiprocCommu.setCameraSite(0, %1, %2, \"%3\")")
+                                                  .arg(kSite)
+                                                  .arg(kSpeed)
+                                                  .arg(QLatin1String(kCameraHost)));
+    return true;
+  }
+
+  ~Window() {
+    press_.reset();
+    root_.reset();
+    PanelcoreLink::instance().stopNetwork();
+  }
+
+  void press() {
+    press_->evaluate();
+    if (press_->hasError()) fprintf(stderr, "%s\n", qPrintable(press_->error().toString()));
+  }
+
+ private:
+  UiprocImageShow imageShow_;  // outlives the engine, which holds it as "CodeImage"
+  QQmlEngine engine_;
+  std::unique_ptr<QObject> root_;
+  std::unique_ptr<QQmlExpression> press_;
+};
+
+// Seconds from `ask` to the camera's next packet; -1 if none came. Waits for
+// the camera's answer to free the channel before returning.
+template <class Ask>
+double measure(Camera& camera, Ask ask) {
+  const int want = camera.packets() + 1;
+  const Clock::time_point start = Clock::now();
+  ask();
+  QElapsedTimer t;
+  t.start();
+  while ((camera.packets() < want || !channelFree()) && t.elapsed() < kWaitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  if (camera.packets() < want) return -1;
+  return std::chrono::duration<double>(camera.lastArrival() - start).count();
+}
+
+Figures& figures() {
+  static Figures f;
+  static bool measured = false;
+  if (measured) return f;
+  measured = true;
+  TempDeviceRoot root;
+  setenv("DEVICE_SIM", "1", 1);
+  PeerProcess sim({BOARD_SIM_PATH, root.root()}, root.root() + "/boards.log");
+  for (int i = 0; i < 100 && !root.exists("/dev/boards.ctl"); ++i) usleep(50000);
+  PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log");
+  Camera camera;
+  if (!camera.start()) {
+    fprintf(stderr, "no camera on %s:%d\n", kCameraHost, kCameraPort);
+    return f;
+  }
+  Window window;
+  if (!window.open()) return f;
+  ModelKovaQuarn model = PanelcoreLink::instance().model();
+  auto direct = [&] {
+    PanelcoreLink::instance().vesk().setCameraSite(model, 0, kSite, kSpeed, QString::fromLatin1(kCameraHost),
+                                                   kCameraPort);
+  };
+  // The window's start-up records answered and the camera reached: the queue is quiet.
+  bool up = false;
+  for (int i = 0; i < 30 && !up; ++i) {
+    settle(200);
+    up = channelFree() && measure(camera, direct) >= 0;
+  }
+  if (!up) {
+    fprintf(stderr, "the camera was not reached\n%s\n", controld.log().c_str());
+    return f;
+  }
+  // Each round starts at a random point of the send loop's pass, the same
+  // spread for both.
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> gap(0, 30);
+  for (int i = 0; i < kRounds; ++i) {
+    settle(gap(random));
+    const double pad = measure(camera, [&] { window.press(); });
+    settle(gap(random));
+    const double queued = measure(camera, direct);
+    if (pad < 0 || queued < 0) break;
+    f.pad.push_back(pad);
+    f.direct.push_back(queued);
+  }
+  f.ok = f.pad.size() == size_t(kRounds);
+  if (!f.ok) fprintf(stderr, "rounds: %zu of %d\n", f.pad.size(), kRounds);
+  return f;
+}
+
+void report(benchmark::State& state, bool pad, double p) {
+  Figures& f = figures();
+  reportPercentile(state, f.ok, pad ? f.pad : f.direct, p);
+}
+
+void BM_PadPressToCameraP50(benchmark::State& s) { report(s, true, 0.5); }
+void BM_DirectRecordToCameraP50(benchmark::State& s) { report(s, false, 0.5); }
+void BM_PadPressToCameraP99(benchmark::State& s) { report(s, true, 0.99); }
+void BM_DirectRecordToCameraP99(benchmark::State& s) { report(s, false, 0.99); }
+BENCHMARK(BM_PadPressToCameraP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectRecordToCameraP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PadPressToCameraP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectRecordToCameraP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!enter_private_netns()) {
+    fprintf(stderr, "no private network namespace\n");
+    return 1;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
+  int qtArgc = 1;
+  char name[] = "ptz_pad_bench";
+  char* qtArgv[] = {name, nullptr};
+  QGuiApplication app(qtArgc, qtArgv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter(
+      {{"BM_PadPressToCameraP50/iterations:1/manual_time", "BM_DirectRecordToCameraP50/iterations:1/manual_time"},
+       {"BM_PadPressToCameraP99/iterations:1/manual_time", "BM_DirectRecordToCameraP99/iterations:1/manual_time"}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return 0;
+}

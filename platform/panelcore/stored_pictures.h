@@ -1,0 +1,17 @@
+// Pictures of screen items kept as files of the device root (scene and camera
+// preset pictures). A picture counts as stored from the call that stores it,
+// though the grab finishes later; its URL changes at each store, so that a
+// page showing it loads it again instead of its cached copy.
+#pragma once
+#include <QObject>
+#include <QString>
+
+namespace panelcore {
+
+// "file://PATH?r=N" while stored, else empty.
+QString storedPictureUrl(const QString& path);
+// Grabs `item` (a shown QQuickItem) into `path`; without one, a black picture.
+void storePicture(QObject* context, const QString& path, QObject* item);
+void removePicture(const QString& path);
+
+}  // namespace panelcore

@@ -1,0 +1,66 @@
+// Views and PTZ cameras on the simulated device: controld, the simulated
+// boards, two VISCA cameras (127.0.0.2 and 127.0.0.3, port 1259) and panelui
+// on a virtual X display in a private network namespace; the scenario is
+// views_scenarios.py.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "device_root.h"
+#include "netns.h"
+#include "ui_processes.h"
+
+namespace {
+
+using namespace ui_system;
+
+// Saving a view stores its preset in both cameras (controld then reports the
+// view stored); with protection on in T-bar mode, taking it moves the camera
+// of layer A's preset source and not the programme's; VFA's no-source rule
+// makes controld take view 6 and the programme camera recalls preset 15.
+TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
+  TempDeviceRoot root;
+  root.writeFile("/usr/sddata/panelcore.ini",
+                 "[General]\nsdkInitTime=-11\nptzConfig=1, 127.0.0.2, 127.0.0.3\nptzProtect=true\neffectMode=1\n");
+  const int status = run_in_private_netns([&] {
+    const std::string dir = root.root();
+    const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
+    pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
+    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
+    pid_t controld = start({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    const std::string cameraLogs[2] = {dir + "/camera1.log", dir + "/camera2.log"};
+    pid_t cameras[2];
+    for (int i = 0; i < 2; ++i) {
+      cameras[i] = start({"python3", TRUVO_PEER_DIR "/camera_peer.py", "--log", cameraLogs[i], "--host",
+                          "127.0.0." + std::to_string(i + 2), "--visca", "1259"},
+                         dir + "/camera" + std::to_string(i + 1) + ".out");
+    }
+    std::string display;
+    pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
+    ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
+    pid_t ui = start({PANELUI}, uiLog,
+                     {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
+                      "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
+        << readFile(uiLog);
+    std::ostringstream cmd;
+    cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 views_scenarios.py"
+        << " views_cameras_and_vfa --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log "
+        << simLog << " --ui-log " << uiLog << " --cameras " << cameraLogs[0] << "," << cameraLogs[1];
+    const int rc = WEXITSTATUS(system(cmd.str().c_str()));
+    stop(ui);
+    stop(xvfb);
+    for (pid_t camera : cameras) stop(camera);
+    stop(controld);
+    stop(sim);
+    EXPECT_EQ(rc, 0) << "panelui:\n"
+                     << readFile(uiLog) << "\ncontrold:\n"
+                     << readFile(log) << "\ncamera 1:\n"
+                     << readFile(cameraLogs[0]) << "\ncamera 2:\n"
+                     << readFile(cameraLogs[1]);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
