@@ -1,6 +1,9 @@
 // The webcam on the simulated gadget, driven from a host socket: the node
 // loop's V4L2 requests, plug handling and rebuilds, and pictures fed the way
 // the programme capture and encoder feed them.
+#include "uvc_gadget.h"
+
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <linux/usb/video.h>
 #include <poll.h>
@@ -10,10 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +26,35 @@
 #include "fourcc.h"
 #include "kms_sim.h"
 #include "uvc_ctrl.h"
-#include "uvc_gadget.h"
+#include "uvc_encode.h"
 #include "uvc_sim.h"
+#include "uvc_video.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ALLOCATION_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ALLOCATION_HOOKS 1
+#endif
+#ifdef KV_ALLOCATION_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
+
+// MJPEG encoder opens to refuse before the real one is asked (the webcam's
+// bridge reaches the codec library through this name).
+static std::atomic<int> g_refused_mjpeg_opens{0};
+
+MPP_RET mpp_init(MppCtx ctx, MppCtxType type, MppCodingType coding) {
+  using Init = MPP_RET (*)(MppCtx, MppCtxType, MppCodingType);
+  static const auto real = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "_Z8mpp_initPv10MppCtxType13MppCodingType"));
+  if (type == MPP_CTX_ENC && coding == MPP_VIDEO_CodingMJPEG && g_refused_mjpeg_opens > 0) {
+    --g_refused_mjpeg_opens;
+    return MPP_NOK;
+  }
+  return real(ctx, type, coding);
+}
 
 namespace {
 
@@ -134,8 +166,8 @@ class UvcGadget : public ::testing::Test {
   }
 
   Message request(uint8_t type, uint8_t req, uint16_t value, uint16_t index, uint16_t length) {
-    send('S', {type, req, uint8_t(value), uint8_t(value >> 8), uint8_t(index), uint8_t(index >> 8),
-               uint8_t(length), uint8_t(length >> 8)});
+    send('S', {type, req, uint8_t(value), uint8_t(value >> 8), uint8_t(index), uint8_t(index >> 8), uint8_t(length),
+               uint8_t(length >> 8)});
     return next();
   }
 
@@ -176,8 +208,8 @@ TEST_F(UvcGadget, StreamOnSetsBuffersUpAndStreamOffTakesThemDown) {
   start();
   stream(1, 333333);
   const auto log = sim_.log();
-  const std::vector<std::string> want = {"S_FMT MJPG 1920x1080", "REQBUFS 4", "QBUF 0", "QBUF 1",
-                                         "QBUF 2",               "QBUF 3",    "STREAMON"};
+  const std::vector<std::string> want = {
+      "S_FMT MJPG 1920x1080", "REQBUFS 4", "QBUF 0", "QBUF 1", "QBUF 2", "QBUF 3", "STREAMON"};
   auto at = std::search(log.begin(), log.end(), want.begin(), want.end());
   EXPECT_NE(log.end(), at);
   int w = 0, h = 0, fps = 0;
@@ -236,8 +268,7 @@ TEST_F(UvcGadget, MjpegPicturesCarryARisingCounter) {
   for (int i = 0; i < 3; ++i) {
     unsigned char* slot = nullptr;
     ASSERT_TRUE(eventually([&] {
-      slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080,
-                                                                   FOURCC_NV12);
+      slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080, FOURCC_NV12);
       return slot != nullptr;
     }));
     memset(slot, 40 + 30 * i, 1920 * 1080);
@@ -341,6 +372,129 @@ TEST_F(UvcGadget, StopReturnsWhileDiscoveryStillWaitsForANode) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
 }
 
+#ifdef KV_ALLOCATION_HOOKS
+// The three FIFO slots made while the webcam starts, and whether one of them
+// was freed while its node was still open.
+std::atomic<bool> g_record_slots{false};
+std::atomic<int> g_slots_recorded{0};
+std::atomic<const volatile void*> g_slots[3];
+std::atomic<UvcSim*> g_watched_sim{nullptr};
+std::atomic<int> g_slots_freed{0};
+std::atomic<int> g_slots_freed_while_node_open{0};
+
+void on_malloc(const volatile void* p, size_t n) {
+  if (!g_record_slots || n != UVC_FRAME_FIFO_SLOT_BYTES) return;
+  const int i = g_slots_recorded++;
+  if (i < 3) g_slots[i] = p;
+}
+
+void on_free(const volatile void* p) {
+  UvcSim* sim = g_watched_sim;
+  if (!sim || !p) return;
+  for (auto& slot : g_slots) {
+    if (slot != p) continue;
+    slot = nullptr;
+    ++g_slots_freed;
+    if (sim->nodeOpen()) ++g_slots_freed_while_node_open;
+  }
+}
+#endif
+
+TEST_F(UvcGadget, StopTakesTheNodeDownBeforeFreeingTheFifoSlots) {
+#ifndef KV_ALLOCATION_HOOKS
+  GTEST_SKIP() << "needs the address sanitizer's allocation hooks";
+#else
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+  ASSERT_TRUE(hooked);
+  g_slots_recorded = 0;
+  g_slots_freed = 0;
+  g_slots_freed_while_node_open = 0;
+  g_record_slots = true;
+  start();
+  g_record_slots = false;
+  ASSERT_EQ(3, g_slots_recorded.load());
+  stream(1, 333333);
+  unsigned char* slot = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080, FOURCC_NV12);
+    return slot != nullptr;
+  }));
+  memset(slot, 90, 1920 * 1080 * 3 / 2);
+  uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end();
+  ASSERT_EQ('V', next_picture().type);  // the drain thread is at work
+
+  g_watched_sim = &sim_;
+  uvc_gadget_ctrl_uninit();
+  g_watched_sim = nullptr;
+  EXPECT_EQ(3, g_slots_freed.load());
+  EXPECT_EQ(0, g_slots_freed_while_node_open.load());
+  EXPECT_FALSE(sim_.nodeOpen());
+#endif
+}
+
+TEST_F(UvcGadget, StopCountsANodeWhoseThreadNeverStartedAsEnded) {
+  constexpr int kNoNode = 9;  // no such node under the root: its thread ends at once
+  ASSERT_EQ(0, uvc_video_id_add(kNoNode));
+  ASSERT_TRUE(eventually([] { return uvc_get_user_run_state(kNoNode); }));
+  uvc_video_join_uvc_pid(kNoNode);
+  // The record as a failed thread creation leaves it: never begun, never ended.
+  {
+    pthread_mutex_lock(uvc_video_list_mutex());
+    uvc_video* node = uvc_video_find_locked(kNoNode);
+    const bool found = node && !node->thread_started;
+    if (found) {
+      node->thread_ended = false;
+      node->user_run_state = 0;
+    }
+    pthread_mutex_unlock(uvc_video_list_mutex());
+    ASSERT_TRUE(found);
+  }
+  auto stopped = std::async(std::launch::async, [] { uvc_video_id_exit_all(); });
+  const bool returned = stopped.wait_for(2s) == std::future_status::ready;
+  if (!returned) uvc_set_user_run_state(true, kNoNode);  // let the waiting teardown go
+  stopped.wait();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(-1, uvc_video_id_get(0));
+}
+
+TEST_F(UvcGadget, FailedMjpegOpenRefusesTheStreamUntilItsNextStart) {
+  start();
+  const uint32_t opens = uvc_encode_open_count();
+  g_refused_mjpeg_opens = 1;
+  stream(1, 333333);
+  ASSERT_TRUE(eventually([&] { return uvc_encode_open_count() == opens + 1; }));
+  EXPECT_EQ(0, g_refused_mjpeg_opens.load());
+  auto feed = [&](int value) {
+    unsigned char* slot = nullptr;
+    ASSERT_TRUE(eventually([&] {
+      slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080, FOURCC_NV12);
+      return slot != nullptr;
+    }));
+    memset(slot, value, 1920 * 1080 * 3 / 2);
+    uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end();
+  };
+  for (int i = 0; i < 3; ++i) feed(60);
+  // Refused: the pictures are dropped, the webcam goes on streaming, and the
+  // bridge is not opened again for each picture.
+  EXPECT_EQ(0, next_picture(600).type);
+  EXPECT_TRUE(uvc_gadget_is_streamon());
+  EXPECT_TRUE(sim_.nodeOpen());
+  EXPECT_EQ(opens + 1, uvc_encode_open_count());
+
+  send('F');
+  ASSERT_TRUE(eventually([] { return !uvc_gadget_is_streamon(); }));
+  while (next(300).type) {
+  }  // the empty buffers sent before the stop
+  stream(1, 333333);
+  ASSERT_TRUE(eventually([&] { return uvc_encode_open_count() == opens + 2; }));
+  feed(60);
+  Message m = next_picture();
+  ASSERT_EQ('V', m.type);
+  ASSERT_GT(m.payload.size(), 2u);
+  EXPECT_EQ(0xFF, m.payload[0]);
+  EXPECT_EQ(0xD8, m.payload[1]);
+}
+
 std::string uevent(std::initializer_list<std::string> fields) {
   std::string m;
   for (const std::string& f : fields) m += f + '\0';
@@ -358,12 +512,12 @@ TEST(UvcUevent, FieldsAreMatchedByKeyAndPosition) {
       {uevent({"remove@/devices/virtual/video4linux/video4", "ACTION=remove", "DEVPATH=/devices/x",
                "SUBSYSTEM=video4linux", "DEVNAME=video4"}),
        1, 0, 4},
-      {uevent({"add@/devices/virtual/video4linux/video4", "ACTION=add", "DEVPATH=/devices/x",
-               "SUBSYSTEM=video4linux", "DEVNAME=videoX"}),
+      {uevent({"add@/devices/virtual/video4linux/video4", "ACTION=add", "DEVPATH=/devices/x", "SUBSYSTEM=video4linux",
+               "DEVNAME=videoX"}),
        1, 1, -1},
       // Fewer than three fields, another subsystem, keys out of place.
-      {uevent({"add@/devices/virtual/video4linux/video4/abcdefghijkl", "ACTION=add", "SUBSYSTEM=video4linux"}), 0,
-       0, -1},
+      {uevent({"add@/devices/virtual/video4linux/video4/abcdefghijkl", "ACTION=add", "SUBSYSTEM=video4linux"}), 0, 0,
+       -1},
       {uevent({"add@/devices/virtual/sound/card0", "ACTION=add", "DEVPATH=/devices/x", "SUBSYSTEM=sound"}), 0, 0, -1},
       {uevent({"add@/devices/virtual/video4linux/video4", "SUBSYSTEM=video4linux", "DEVPATH=/x", "ACTION=add"}), 0, 0,
        -1},
