@@ -45,7 +45,9 @@ WindowTestCase {
     }
 
     // Each tile asks its own provider once per refresh while the home page
-    // shows; covered by the multiview or a background page, none asks.
+    // shows; covered by the multiview or a background page, none asks (the
+    // cover is a page with no live picture of its own: the PTZ page's live
+    // picture asks the same providers).
     function test_tiles_ask_their_providers_only_while_shown() {
         f_home()
         var first = 3  // the image-show object's first thumbnail provider
@@ -59,7 +61,7 @@ WindowTestCase {
         compare([CodeImage.requests(first + 1), CodeImage.requests(first + 2), CodeImage.requests(first + 4)],
                 [before[1], before[2], before[4]])
         var covers = [function () { window.isShowAllPreview = true },
-                      function () { window.isShowAllPreview = false; window.windowNav.f_loadBackground("qrc:/MenuForm_PTZ.qml") }]
+                      function () { window.isShowAllPreview = false; window.windowNav.f_loadBackground("qrc:/MenuForm_Setting.qml") }]
         for (var c = 0; c < covers.length; ++c) {
             covers[c]()
             var counts = []
