@@ -419,11 +419,17 @@ void CUiTransSet_VESK_Desktop::setEffectTimeConfig(int time) {
 
 // The VISCA port of the camera at `ip`: cameras are numbered by their place
 // in the PTZ list (the list's first entry is the selected camera).
+// An HTTP camera is a web server: its commands go to port 80, whatever VISCA
+// port is stored for it (the page leaves that field alone for HTTP cameras).
 int CUiprocCommunication::cameraPort(const QString& ip) const {
+  constexpr int kViscaPort = 1259, kHttpPort = 80, kHttpType = 3;
   const QStringList config = stored("ptzConfig", QStringList()).toStringList();
-  for (int i = 1; i < config.size(); ++i)
-    if (config[i] == ip) return stored(QStringLiteral("ptzPort/%1").arg(i - 1), 1259).toInt();
-  return 1259;
+  for (int i = 1; i < config.size(); ++i) {
+    if (config[i] != ip) continue;
+    if (stored(QStringLiteral("ptzType/%1").arg(i - 1), 0).toInt() == kHttpType) return kHttpPort;
+    return stored(QStringLiteral("ptzPort/%1").arg(i - 1), kViscaPort).toInt();
+  }
+  return kViscaPort;
 }
 
 void CUiprocCommunication::setCameraSite(int a, int site, int speed, const QString& ip) {

@@ -46,6 +46,27 @@ TEST_F(PtzMembers, PresetsAndFocusBecomeTheCamerasPackets) {
   EXPECT_TRUE(sent[2].endsWith("8101040825ff")) << sent[2].toStdString();
 }
 
+// A VISCA camera is reached on its stored port, an HTTP camera on port 80
+// whatever port was stored for it, an unlisted address on the VISCA default.
+TEST_F(PtzMembers, HttpCamerasAreReachedOnPort80) {
+  {
+    CUiSystemSet_VESK_Desktop sys;
+    sys.setPTZConfig(1, QStringList{"127.0.0.2", "127.0.0.3"});
+    sys.setPTZPortByIndex(0, 52381);
+    sys.setPTZPortByIndex(1, 52382);
+    sys.setPTZTypeByIndex(1, 3);
+  }
+  PanelcoreProbe::instance().clearCalls();
+  CUiprocCommunication commu;
+  commu.setCameraSite(0, 1, 17, "127.0.0.2");
+  commu.setCameraSite(0, 1, 17, "127.0.0.3");
+  commu.setCameraSite(0, 1, 17, "127.0.0.9");
+  const QVariantList records = PanelcoreProbe::instance().queuedRecords();
+  ASSERT_EQ(records.size(), 3);
+  const int want[] = {52381, 80, 1259};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(records[i].toMap()["port"].toInt(), want[i]) << i;
+}
+
 TEST_F(PtzMembers, ProtectionIsKept) {
   {
     CUiSystemSet_VESK_Desktop sys;
