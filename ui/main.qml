@@ -435,6 +435,24 @@ ApplicationWindow {
             }
         }
 
+        // A hidden copy of the whole multiview, kept current while the
+        // multiview is not shown, so its latest picture is at hand when it is.
+        Image {
+            id: pvwHiddenCopy
+            objectName: "pvwHiddenCopy"
+            visible: false
+            width: 744
+            height: 420
+            cache: false
+            Connections {
+                target: CodeImage
+                function onCallRefreshAllMainImg() {
+                    if (!isShowAllPreview)
+                        pvwHiddenCopy.source = "image://MyAllMainCodeImg/" + Math.random()
+                }
+            }
+        }
+
         Loader {
             id: loaderMenu
             objectName: "loaderMenu"

@@ -181,6 +181,25 @@ WindowTestCase {
         compare(String(picture.source), shown)
     }
 
+    // The window's hidden copy of the whole multiview follows its pictures
+    // only while the multiview is not shown.
+    function test_hidden_multiview_copy_follows_while_the_multiview_is_not_shown() {
+        f_home()
+        var copy = findChild(window.contentItem, "pvwHiddenCopy")
+        verify(!copy.visible)
+        verify(!copy.cache)
+        CodeImage.callRefreshAllMainImg()
+        var shown = String(copy.source)
+        verify(shown.toLowerCase().indexOf("image://myallmaincodeimg/") === 0, shown)
+        CodeImage.callRefreshAllMainImg()
+        verify(String(copy.source) !== shown, "each refresh asks again")
+        window.isShowAllPreview = true
+        shown = String(copy.source)
+        CodeImage.callRefreshAllMainImg()
+        compare(String(copy.source), shown)
+        window.isShowAllPreview = false
+    }
+
     // A double touch on the preset view enlarges the preset on the multiview;
     // a single touch on the programme view opens the scene save page.
     function test_preset_view_touches() {
