@@ -462,8 +462,8 @@ TEST_F(UvcGadget, FailedMjpegOpenRefusesTheStreamUntilItsNextStart) {
   const uint32_t opens = uvc_encode_open_count();
   g_refused_mjpeg_opens = 1;
   stream(1, 333333);
-  ASSERT_TRUE(eventually([&] { return uvc_encode_open_count() == opens + 1; }));
-  EXPECT_EQ(0, g_refused_mjpeg_opens.load());
+  // The count goes up as the open begins, the refusal comes inside it.
+  ASSERT_TRUE(eventually([&] { return uvc_encode_open_count() == opens + 1 && g_refused_mjpeg_opens.load() == 0; }));
   auto feed = [&](int value) {
     unsigned char* slot = nullptr;
     ASSERT_TRUE(eventually([&] {
