@@ -13,34 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "device_root.h"
 #include "netns.h"
 #include "panelcore_link.h"
-#include "peer_process.h"
-#include "percentile.h"
 #include "ratio_reporter.h"
+#include "standin_rounds.h"
 #include "uiproc_objects.h"
 
 namespace {
 
 constexpr int kRounds = 300;
 constexpr int kReadings = 22;
-
-struct Figures {
-  std::vector<double> standIn, peer;  // seconds per round
-  bool ok = false;
-};
-
-std::vector<double> peerRounds() {
-  const std::string command = std::string("python3 ") + PEER_ROUNDS + " " + PEER_DIR + " " + std::to_string(kRounds);
-  std::vector<double> out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  long us = 0;
-  while (fscanf(p, "%ld", &us) == 1) out.push_back(double(us) / 1e6);
-  pclose(p);
-  return out;
-}
 
 std::vector<double> standInRounds() {
   std::vector<double> out;
@@ -66,37 +48,12 @@ std::vector<double> standInRounds() {
   return out;
 }
 
-Figures& figures() {
-  static Figures f;
-  static bool measured = false;
-  if (measured) return f;
-  measured = true;
-  TempDeviceRoot root;
-  setenv("DEVICE_SIM", "1", 1);
-  PeerProcess sim({BOARD_SIM_PATH, root.root()}, root.root() + "/boards.log");
-  for (int i = 0; i < 100 && !root.exists("/dev/boards.ctl"); ++i) usleep(50000);
-  PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log");
-  f.peer = peerRounds();  // waits until controld answers
-  f.standIn = standInRounds();
-  f.ok = f.peer.size() == size_t(kRounds) && f.standIn.size() == size_t(kRounds);
-  if (!f.ok)
-    fprintf(stderr, "rounds: stand-in %zu, peer %zu\n%s\n", f.standIn.size(), f.peer.size(), controld.log().c_str());
-  return f;
+RoundPair& rounds() {
+  static RoundPair r = standInBesideClient(
+      {BOARD_SIM_PATH, CONTROLD_PATH},
+      std::string("python3 ") + PEER_ROUNDS + " " + PEER_DIR + " " + std::to_string(kRounds), kRounds, standInRounds);
+  return r;
 }
-
-void report(benchmark::State& state, bool standIn, double p) {
-  Figures& f = figures();
-  reportPercentile(state, f.ok, standIn ? f.standIn : f.peer, p);
-}
-
-void BM_StandInMeterRoundP50(benchmark::State& s) { report(s, true, 0.5); }
-void BM_PeerMeterRoundP50(benchmark::State& s) { report(s, false, 0.5); }
-void BM_StandInMeterRoundP99(benchmark::State& s) { report(s, true, 0.99); }
-void BM_PeerMeterRoundP99(benchmark::State& s) { report(s, false, 0.99); }
-BENCHMARK(BM_StandInMeterRoundP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeerMeterRoundP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StandInMeterRoundP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeerMeterRoundP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -109,14 +66,12 @@ int main(int argc, char** argv) {
   char name[] = "meter_round_bench";
   char* qtArgv[] = {name, nullptr};
   QCoreApplication app(qtArgc, qtArgv);
+  RatioReporter reporter(registerPercentilePairs("StandInMeterRound", "PeerMeterRound", rounds));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter(
-      {{"BM_StandInMeterRoundP50/iterations:1/manual_time", "BM_PeerMeterRoundP50/iterations:1/manual_time"},
-       {"BM_StandInMeterRoundP99/iterations:1/manual_time", "BM_PeerMeterRoundP99/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const Figures& f = figures();
-  if (f.ok)
+  const RoundPair& r = rounds();
+  if (r.ok)
     printf("p99 stand-in - peer = %.2f ms (one main-loop pass: 5 ms)\n",
-           (percentile(f.standIn, 0.99) - percentile(f.peer, 0.99)) * 1e3);
+           (percentile(r.figure, 0.99) - percentile(r.reference, 0.99)) * 1e3);
   return 0;
 }

@@ -7,39 +7,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "device_root.h"
 #include "netns.h"
 #include "panelcore_link.h"
-#include "peer_process.h"
-#include "percentile.h"
 #include "ratio_reporter.h"
+#include "standin_rounds.h"
 #include "uiproc_objects.h"
 
 namespace {
 
 constexpr int kRounds = 200;
-
-struct Figures {
-  std::vector<double> standIn, peer;  // seconds per round
-  bool ok = false;
-};
-
-std::vector<double> peerRounds() {
-  const std::string command = std::string("python3 ") + PEER_ROUNDS + " " + PEER_DIR + " " + std::to_string(kRounds);
-  std::vector<double> out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  long us = 0;
-  while (fscanf(p, "%ld", &us) == 1) out.push_back(double(us) / 1e6);
-  pclose(p);
-  return out;
-}
 
 std::vector<double> standInRounds() {
   std::vector<double> out;
@@ -61,37 +41,12 @@ std::vector<double> standInRounds() {
   return out;
 }
 
-Figures& figures() {
-  static Figures f;
-  static bool measured = false;
-  if (measured) return f;
-  measured = true;
-  TempDeviceRoot root;
-  setenv("DEVICE_SIM", "1", 1);
-  PeerProcess sim({BOARD_SIM_PATH, root.root()}, root.root() + "/boards.log");
-  for (int i = 0; i < 100 && !root.exists("/dev/boards.ctl"); ++i) usleep(50000);
-  PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log");
-  f.peer = peerRounds();  // waits until controld answers
-  f.standIn = standInRounds();
-  f.ok = f.peer.size() == size_t(kRounds) && f.standIn.size() == size_t(kRounds);
-  if (!f.ok) fprintf(stderr, "rounds: stand-in %zu, peer %zu\n%s\n", f.standIn.size(), f.peer.size(),
-                     controld.log().c_str());
-  return f;
+RoundPair& rounds() {
+  static RoundPair r = standInBesideClient(
+      {BOARD_SIM_PATH, CONTROLD_PATH},
+      std::string("python3 ") + PEER_ROUNDS + " " + PEER_DIR + " " + std::to_string(kRounds), kRounds, standInRounds);
+  return r;
 }
-
-void report(benchmark::State& state, bool standIn, double p) {
-  Figures& f = figures();
-  reportPercentile(state, f.ok, standIn ? f.standIn : f.peer, p);
-}
-
-void BM_StandInRoundP50(benchmark::State& s) { report(s, true, 0.5); }
-void BM_PeerRoundP50(benchmark::State& s) { report(s, false, 0.5); }
-void BM_StandInRoundP99(benchmark::State& s) { report(s, true, 0.99); }
-void BM_PeerRoundP99(benchmark::State& s) { report(s, false, 0.99); }
-BENCHMARK(BM_StandInRoundP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeerRoundP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StandInRoundP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeerRoundP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -104,9 +59,8 @@ int main(int argc, char** argv) {
   char name[] = "output_screens_bench";
   char* qtArgv[] = {name, nullptr};
   QCoreApplication app(qtArgc, qtArgv);
+  RatioReporter reporter(registerPercentilePairs("StandInRound", "PeerRound", rounds));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter({{"BM_StandInRoundP50/iterations:1/manual_time", "BM_PeerRoundP50/iterations:1/manual_time"},
-                          {"BM_StandInRoundP99/iterations:1/manual_time", "BM_PeerRoundP99/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }

@@ -48,11 +48,6 @@ const char* const kCameraHost = "127.0.0.2";
 constexpr int kCameraPort = 1259;
 constexpr int kSite = 1, kSpeed = 17;  // up, at the page's first speed
 
-struct Figures {
-  std::vector<double> pad, direct;  // seconds per round
-  bool ok = false;
-};
-
 QObject* objectProperty(QObject* from, const char* name) {
   return from ? from->property(name).value<QObject*>() : nullptr;
 }
@@ -182,8 +177,8 @@ double measure(Camera& camera, Ask ask) {
   return std::chrono::duration<double>(camera.lastArrival() - start).count();
 }
 
-Figures& figures() {
-  static Figures f;
+RoundPair& rounds() {
+  static RoundPair f;
   static bool measured = false;
   if (measured) return f;
   measured = true;
@@ -224,27 +219,13 @@ Figures& figures() {
     settle(gap(random));
     const double queued = measure(camera, direct);
     if (pad < 0 || queued < 0) break;
-    f.pad.push_back(pad);
-    f.direct.push_back(queued);
+    f.figure.push_back(pad);
+    f.reference.push_back(queued);
   }
-  f.ok = f.pad.size() == size_t(kRounds);
-  if (!f.ok) fprintf(stderr, "rounds: %zu of %d\n", f.pad.size(), kRounds);
+  f.ok = f.figure.size() == size_t(kRounds);
+  if (!f.ok) fprintf(stderr, "rounds: %zu of %d\n", f.figure.size(), kRounds);
   return f;
 }
-
-void report(benchmark::State& state, bool pad, double p) {
-  Figures& f = figures();
-  reportPercentile(state, f.ok, pad ? f.pad : f.direct, p);
-}
-
-void BM_PadPressToCameraP50(benchmark::State& s) { report(s, true, 0.5); }
-void BM_DirectRecordToCameraP50(benchmark::State& s) { report(s, false, 0.5); }
-void BM_PadPressToCameraP99(benchmark::State& s) { report(s, true, 0.99); }
-void BM_DirectRecordToCameraP99(benchmark::State& s) { report(s, false, 0.99); }
-BENCHMARK(BM_PadPressToCameraP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectRecordToCameraP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PadPressToCameraP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectRecordToCameraP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -259,10 +240,8 @@ int main(int argc, char** argv) {
   char name[] = "ptz_pad_bench";
   char* qtArgv[] = {name, nullptr};
   QGuiApplication app(qtArgc, qtArgv);
+  RatioReporter reporter(registerPercentilePairs("PadPressToCamera", "DirectRecordToCamera", rounds));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter(
-      {{"BM_PadPressToCameraP50/iterations:1/manual_time", "BM_DirectRecordToCameraP50/iterations:1/manual_time"},
-       {"BM_PadPressToCameraP99/iterations:1/manual_time", "BM_DirectRecordToCameraP99/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }

@@ -36,11 +36,6 @@ constexpr int kRounds = 200;
 constexpr int kTile = 4, kTileCode = 6;  // the selector's fourth tile carries effect code 6
 constexpr int kAnswerMs = 4000;
 
-struct Figures {
-  std::vector<double> touch, direct;  // seconds per round
-  bool ok = false;
-};
-
 QObject* objectProperty(QObject* from, const char* name) {
   return from ? from->property(name).value<QObject*>() : nullptr;
 }
@@ -148,8 +143,8 @@ class Window {
   int answers_ = 0;
 };
 
-Figures& figures() {
-  static Figures f;
+RoundPair& rounds() {
+  static RoundPair f;
   static bool measured = false;
   if (measured) return f;
   measured = true;
@@ -173,27 +168,13 @@ Figures& figures() {
   for (int round = 0; round < kRounds; ++round) {
     const double touch = window.touchRound(), direct = window.directRound();
     if (touch < 0 || direct < 0) break;
-    f.touch.push_back(touch);
-    f.direct.push_back(direct);
+    f.figure.push_back(touch);
+    f.reference.push_back(direct);
   }
-  f.ok = f.touch.size() == size_t(kRounds);
-  if (!f.ok) fprintf(stderr, "rounds: %zu of %d\n%s\n", f.touch.size(), kRounds, controld.log().c_str());
+  f.ok = f.figure.size() == size_t(kRounds);
+  if (!f.ok) fprintf(stderr, "rounds: %zu of %d\n%s\n", f.figure.size(), kRounds, controld.log().c_str());
   return f;
 }
-
-void report(benchmark::State& state, bool touch, double p) {
-  Figures& f = figures();
-  reportPercentile(state, f.ok, touch ? f.touch : f.direct, p);
-}
-
-void BM_TileTouchToAnswerP50(benchmark::State& s) { report(s, true, 0.5); }
-void BM_DirectRecordToAnswerP50(benchmark::State& s) { report(s, false, 0.5); }
-void BM_TileTouchToAnswerP99(benchmark::State& s) { report(s, true, 0.99); }
-void BM_DirectRecordToAnswerP99(benchmark::State& s) { report(s, false, 0.99); }
-BENCHMARK(BM_TileTouchToAnswerP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectRecordToAnswerP50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TileTouchToAnswerP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DirectRecordToAnswerP99)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -208,10 +189,8 @@ int main(int argc, char** argv) {
   char name[] = "effect_tile_bench";
   char* qtArgv[] = {name, nullptr};
   QGuiApplication app(qtArgc, qtArgv);
+  RatioReporter reporter(registerPercentilePairs("TileTouchToAnswer", "DirectRecordToAnswer", rounds));
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter(
-      {{"BM_TileTouchToAnswerP50/iterations:1/manual_time", "BM_DirectRecordToAnswerP50/iterations:1/manual_time"},
-       {"BM_TileTouchToAnswerP99/iterations:1/manual_time", "BM_DirectRecordToAnswerP99/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }

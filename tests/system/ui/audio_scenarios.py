@@ -6,12 +6,11 @@ panelui as for ui_scenarios.py). Usage: audio_scenarios.py NAME --display :N
 xdotool; the device is read back with an independent protocol client on port
 1000 and the FPGA's registers through its peek; MIC1's level is given to the
 simulated FPGA through its levels file under the device root."""
-import argparse
 import os
 import sys
 import time
 
-from ui_scenarios import Boards, Screen, check, near, MENU_KEY, MAIN_MENU_TILE  # noqa: E402
+from ui_scenarios import Boards, Screen, check, near, MENU_KEY, MAIN_MENU_TILE, run_scenarios  # noqa: E402
 from ui_layout_scenarios import tile_centre, until  # noqa: E402
 from kova_peer import Peer  # noqa: E402
 
@@ -138,15 +137,4 @@ def mixer_echo_and_meter(args):
 SCENARIOS = {"mixer_echo_and_meter": mixer_echo_and_meter}
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("name", choices=sorted(SCENARIOS))
-    parser.add_argument("--display", required=True)
-    parser.add_argument("--control", required=True)
-    parser.add_argument("--sim-log", required=True)
-    parser.add_argument("--ui-log", required=True)
-    args = parser.parse_args()
-    try:
-        SCENARIOS[args.name](args)
-    except AssertionError as e:
-        print("FAILED:", e)
-        sys.exit(1)
+    run_scenarios(SCENARIOS)

@@ -4,13 +4,12 @@ and panelui of the LED build). Usage: settings_scenarios.py NAME --display :N
 --control FIFO --sim-log LOG --ui-log LOG --led-log LOG --root DIR. Touches go
 through xdotool; controld is read back with an independent protocol client on
 port 1000, the card by its log, the files under the device root."""
-import argparse
 import json
 import os
 import sys
 import time
 
-from ui_scenarios import MAIN_MENU_TILE, MENU_KEY, Boards, Screen, check, near  # noqa: E402
+from ui_scenarios import MAIN_MENU_TILE, MENU_KEY, Boards, Screen, check, near, run_scenarios  # noqa: E402
 from ui_layout_scenarios import MENU_X, MENU_Y, SETTINGS_LIST, drag, shows, tile_centre, until  # noqa: E402
 from kova_peer import Peer  # noqa: E402
 
@@ -144,17 +143,4 @@ def settings_pages_to_the_device(args):
 SCENARIOS = {"settings_pages_to_the_device": settings_pages_to_the_device}
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("name", choices=sorted(SCENARIOS))
-    parser.add_argument("--display", required=True)
-    parser.add_argument("--control", required=True)
-    parser.add_argument("--sim-log", required=True)
-    parser.add_argument("--ui-log", required=True)
-    parser.add_argument("--led-log", required=True)
-    parser.add_argument("--root", required=True)
-    args = parser.parse_args()
-    try:
-        SCENARIOS[args.name](args)
-    except AssertionError as e:
-        print("FAILED:", e)
-        sys.exit(1)
+    run_scenarios(SCENARIOS, ("--led-log", True), ("--root", True))

@@ -4,12 +4,11 @@ harness starts controld, the simulated boards, Xvfb and panelui as for
 ui_scenarios.py). Usage: ui_layout_scenarios.py NAME --display :N --control
 FIFO --sim-log LOG --ui-log LOG. Touches go through xdotool; the device is
 read back with an independent protocol client on port 1000."""
-import argparse
 import subprocess
 import sys
 import time
 
-from ui_scenarios import Boards, Screen, check, near, MENU_KEY  # noqa: E402
+from ui_scenarios import Boards, Screen, check, near, MENU_KEY, run_scenarios  # noqa: E402
 from kova_peer import Peer  # noqa: E402
 
 MENU_X, MENU_Y = 1130, 30          # the menu pages' place in the window
@@ -241,15 +240,4 @@ SCENARIOS = {"effect_and_chroma_key_to_the_device": effect_and_chroma_key_to_the
              "pip_tile_to_the_device": pip_tile_to_the_device}
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("name", choices=sorted(SCENARIOS))
-    parser.add_argument("--display", required=True)
-    parser.add_argument("--control", required=True)
-    parser.add_argument("--sim-log", required=True)
-    parser.add_argument("--ui-log", required=True)
-    args = parser.parse_args()
-    try:
-        SCENARIOS[args.name](args)
-    except AssertionError as e:
-        print("FAILED:", e)
-        sys.exit(1)
+    run_scenarios(SCENARIOS)

@@ -251,20 +251,26 @@ def home_tile_preset_led_and_tally(args):
         time.sleep(0.2)
 
 
+
+def run_scenarios(scenarios, *extra):
+    """Runs the scenario named on the command line with the harness's options
+    (display, board control FIFO, board and panelui logs) and the script's own
+    `extra` ones, (option, required) pairs; a failed check exits 1."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("name", choices=sorted(scenarios))
+    for option in ("--display", "--control", "--sim-log", "--ui-log"):
+        parser.add_argument(option, required=True)
+    for option, required in extra:
+        parser.add_argument(option, required=required)
+    args = parser.parse_args()
+    try:
+        scenarios[args.name](args)
+    except AssertionError as e:
+        print("FAILED:", e)
+        sys.exit(1)
+
 SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu,
              "home_tile_preset_led_and_tally": home_tile_preset_led_and_tally}
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("name", choices=sorted(SCENARIOS))
-    parser.add_argument("--display", required=True)
-    parser.add_argument("--control", required=True)
-    parser.add_argument("--sim-log", required=True)
-    parser.add_argument("--ui-log", required=True)
-    parser.add_argument("--camera-log")
-    args = parser.parse_args()
-    try:
-        SCENARIOS[args.name](args)
-    except AssertionError as e:
-        print("FAILED:", e)
-        sys.exit(1)
+    run_scenarios(SCENARIOS, ("--camera-log", False))

@@ -5,12 +5,11 @@ and the cameras, ui_views_test.cpp). Usage: views_scenarios.py NAME --display
 :N --control FIFO --sim-log LOG --ui-log LOG --cameras LOG0,LOG1. Touches go
 through xdotool; the device is read back with an independent protocol client
 on port 1000; the cameras log every packet they get."""
-import argparse
 import json
 import sys
 import time
 
-from ui_scenarios import Boards, Screen, check, near  # noqa: E402
+from ui_scenarios import Boards, Screen, check, near, run_scenarios  # noqa: E402
 from ui_layout_scenarios import MENU_X, MENU_Y, TILE_W, TILE_H, main_menu, tile_centre, until  # noqa: E402
 from kova_peer import Frame, Peer  # noqa: E402
 
@@ -147,16 +146,4 @@ def views_cameras_and_vfa(args):
 SCENARIOS = {"views_cameras_and_vfa": views_cameras_and_vfa}
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("name", choices=sorted(SCENARIOS))
-    parser.add_argument("--display", required=True)
-    parser.add_argument("--control", required=True)
-    parser.add_argument("--sim-log", required=True)
-    parser.add_argument("--ui-log", required=True)
-    parser.add_argument("--cameras", required=True)
-    args = parser.parse_args()
-    try:
-        SCENARIOS[args.name](args)
-    except AssertionError as e:
-        print("FAILED:", e)
-        sys.exit(1)
+    run_scenarios(SCENARIOS, ("--cameras", True))

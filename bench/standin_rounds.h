@@ -1,0 +1,50 @@
+// A request's round trip through the UI-process stand-in beside an
+// independent client asking the same controld: board_sim and controld start
+// in a fresh device root, the client's rounds run first (they wait until
+// controld answers), then the stand-in's.
+#pragma once
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device_root.h"
+#include "peer_process.h"
+#include "percentile.h"
+
+// Rounds of a client script that prints one round's microseconds a line.
+inline std::vector<double> scriptRounds(const std::string& command) {
+  std::vector<double> out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  long us = 0;
+  while (fscanf(p, "%ld", &us) == 1) out.push_back(double(us) / 1e6);
+  pclose(p);
+  return out;
+}
+
+struct DevicePaths {
+  const char* boardSim;
+  const char* controld;
+};
+
+// figure: the stand-in's rounds; reference: the client's.
+inline RoundPair standInBesideClient(const DevicePaths& paths, const std::string& clientCommand, int rounds,
+                                     const std::function<std::vector<double>()>& standInRounds) {
+  RoundPair r;
+  TempDeviceRoot root;
+  setenv("DEVICE_SIM", "1", 1);
+  PeerProcess sim({paths.boardSim, root.root()}, root.root() + "/boards.log");
+  for (int i = 0; i < 100 && !root.exists("/dev/boards.ctl"); ++i) usleep(50000);
+  PeerProcess controld({paths.controld}, root.root() + "/controld.log");
+  r.reference = scriptRounds(clientCommand);
+  r.figure = standInRounds();
+  r.ok = r.reference.size() == size_t(rounds) && r.figure.size() == size_t(rounds);
+  if (!r.ok)
+    fprintf(stderr, "rounds: stand-in %zu, client %zu\n%s\n", r.figure.size(), r.reference.size(),
+            controld.log().c_str());
+  return r;
+}
