@@ -60,13 +60,13 @@ void MtdSim::injectFailure(Op op, int err, int times, int after) {
   faults_[int(op)] = Fault{err, times, std::max(0, after)};
 }
 
-bool MtdSim::injectFailure(const std::string& spec) {
+bool MtdSim::injectFailure(const std::string& fault) {
   static const char* const kOps[] = {"open", "erase", "seek", "write", "read"};
-  const size_t at = spec.find('@');
-  const std::string op = spec.substr(0, at);
+  const size_t at = fault.find('@');
+  const std::string op = fault.substr(0, at);
   int after = 0;
   if (at != std::string::npos) {
-    const std::string count = spec.substr(at + 1);
+    const std::string count = fault.substr(at + 1);
     if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
     after = std::stoi(count);
   }
@@ -248,9 +248,9 @@ ssize_t MtdSim::read(void* data, size_t length) {
 MtdSim& MtdSim_Board() {
   static MtdSim flash;
   static const bool faulted = [] {
-    const char* spec = std::getenv("MTD_SIM_FAULT");
-    if (spec && *spec && !flash.injectFailure(spec)) fprintf(stderr, "MTD_SIM_FAULT=%s not understood\n", spec);
-    return spec && *spec;
+    const char* fault = std::getenv("MTD_SIM_FAULT");
+    if (fault && *fault && !flash.injectFailure(fault)) fprintf(stderr, "MTD_SIM_FAULT=%s not understood\n", fault);
+    return fault && *fault;
   }();
   (void)faulted;
   return flash;

@@ -39,7 +39,7 @@ class MtdSim : public MtdPort {
   // A failure as a process's environment names it, "OP" or "OP@AFTER" (OP
   // one of open, erase, seek, write, read): every call of OP fails with EIO
   // once AFTER calls have succeeded. False, nothing injected, for another text.
-  bool injectFailure(const std::string& spec);
+  bool injectFailure(const std::string& fault);
   // The next `times` writes store only their first `count` bytes and return count.
   void injectShortWrite(size_t count, int times = 1);
   void clearFailures();
