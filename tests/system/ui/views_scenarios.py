@@ -165,7 +165,6 @@ def views_cameras_and_vfa(args):
     # "Fast"): the same view taken again moves camera 1 as well.
     to_main_menu(screen, boards)
     screen.touch(*tile_centre(EFFECT_TILE_N, 204))
-    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
     screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
                     near(screen.pixel(raw, *corner), EFFECT_TILE, 4), "the effect selector", 20)
     press_and_release(screen, *tile_centre(1), held=1.5)
@@ -177,11 +176,13 @@ def views_cameras_and_vfa(args):
     screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
                     not near(screen.pixel(raw, *corner), ROW), "the views page", 20)
     time.sleep(0.5)
+    check(layers(peer)[2:4] == (0, True), "camera 1 on air before the take: %r" % (layers(peer),))
     marks = cameras.marks()
     screen.touch(*tile_centre(view + 1))
     until(lambda: recalled in cameras.since(marks, 0), "camera 1 (on air, direct mode) recalls preset 12: %r" %
           [cameras.since(marks, i) for i in range(2)], 15)
 
+    # Still in direct mode, so protection holds no camera here.
     # VFA on with the no-source rule on view 6 (index 5) after 1 s of
     # silence: every input's threshold 0, which no level is below. View 6
     # holds the live state. controld takes it and tells the program, which
