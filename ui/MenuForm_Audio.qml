@@ -175,6 +175,13 @@ FlatBgForm {
         kvuiproc.uiprocAudio.setAudioDelay(line, next)
     }
 
+    // The shared list picker, on the line's current source.
+    function f_openPicker(line) {
+        pickerLine = line
+        cmbListView.f_init("audioDelay", qsTr("Audio Delay"), delaySources.map(function (s) { return s.name }),
+                           delaySourceIndex[line])
+    }
+
     function f_pickSource(line, index) {
         pickerLine = -1
         var list = delaySourceIndex.slice()
@@ -351,6 +358,16 @@ FlatBgForm {
         repeat: true
         running: audioForm.isActive && !pads.browserOpen
         onTriggered: kvuiproc.uiprocAudio.getVolumeActive()
+    }
+
+    Connections {
+        target: cmbListView
+        enabled: audioForm.isActive
+        function onCurSelIndexChanged(parentId, index) {
+            if (parentId === "audioDelay" && audioForm.pickerLine >= 0 && index >= 0
+                    && index < audioForm.delaySources.length)
+                audioForm.f_pickSource(audioForm.pickerLine, index)
+        }
     }
 
     Timer {
@@ -573,14 +590,14 @@ FlatBgForm {
                     height: 70
                     radius: 8
                     color: "#3A3A3A"
-                    function f_dealItemClicked() { audioForm.pickerLine = delayRow.line }
+                    function f_dealItemClicked() { audioForm.f_openPicker(delayRow.line) }
                     FlatText {
                         anchors.centerIn: parent
                         text: audioForm.delaySources[audioForm.delaySourceIndex[delayRow.line]].name
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: audioForm.pickerLine = delayRow.line
+                        onClicked: audioForm.f_openPicker(delayRow.line)
                     }
                 }
                 Repeater {
@@ -620,44 +637,6 @@ FlatBgForm {
                     width: 120
                     height: 70
                     text: audioForm.delays[delayRow.line] + "ms"
-                }
-            }
-        }
-    }
-
-    // The delay source picker.
-    Rectangle {
-        objectName: "delayPicker"
-        visible: audioForm.pickerLine >= 0
-        anchors.centerIn: parent
-        width: 420
-        height: 80 + 70 * audioForm.delaySources.length
-        color: "#333333"
-        border.color: "#888888"
-        FlatText {
-            x: 20
-            height: 70
-            text: qsTr("Audio Delay")
-        }
-        Column {
-            y: 70
-            Repeater {
-                model: audioForm.delaySources
-                Rectangle {
-                    objectName: "delayPick" + index
-                    width: 420
-                    height: 70
-                    color: audioForm.pickerLine >= 0 && audioForm.delaySourceIndex[audioForm.pickerLine] === index
-                           ? "#555555" : "transparent"
-                    FlatText {
-                        x: 30
-                        height: 70
-                        text: modelData.name
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: audioForm.f_pickSource(audioForm.pickerLine, index)
-                    }
                 }
             }
         }

@@ -81,6 +81,22 @@ WindowTestCase {
         tryVerify(function () { return window.loaderBackground.item !== page }, 2000, "the analog page opens")
     }
 
+    // The source picker is the shared one, worked with the knob as well.
+    function test_delay_source_by_the_knob() {
+        var page = f_open()
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        var picker = window.cmbListView
+        verify(picker.visible)
+        compare(picker.model[1], "UAC", "the Tisk panel's second source")
+        tryVerify(function () { return picker.keyItemArray.length === 8 }, 1000, "the picker's knob list")
+        picker.knobStepMs = 0
+        f_knob(true, 1)
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        compare(f_callsOf("uiprocAudio.setAudioDelayChannel"), ["uiprocAudio.setAudioDelayChannel(0, 7)"])
+        verify(!picker.visible)
+        compare(f_child(page, "delaySource0").children[0].text, "UAC")
+    }
+
     function test_knob_stops_at_the_ends() {
         var page = f_open()
         f_knob(false, 1)
