@@ -1,6 +1,7 @@
 // The sound-effect pads' members: the pads kept under the device root, the
 // factory reset of the pads, the USB microphone's ids, the panel keys'
-// refresh and an effect played on the engine's own audio-file player.
+// refresh and an effect played on the engine's own audio-file player and
+// heard on the HDMI output's card.
 #include "audio_pads.h"
 
 #include <gtest/gtest.h>
