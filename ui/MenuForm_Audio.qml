@@ -669,7 +669,8 @@ FlatBgForm {
         x: 40
         y: 890
         onLeaveRequested: mainWindow.f_menuClick(0)
-        onPaged: audioForm.f_buildKnobList()
+        // Paging shows other pads on the same controls; only the browser
+        // coming or going changes the list.
         onBrowserOpenChanged: audioForm.f_buildKnobList()
     }
 }

@@ -29,8 +29,6 @@ Item {
 
     // Page left on page 0 with the browser closed: the screen is left.
     signal leaveRequested()
-    // The page changed or the browser closed by paging.
-    signal paged()
 
     function f_emptyPads() {
         var list = []
@@ -170,9 +168,7 @@ Item {
             f_closeBrowser()
         } else {
             leaveRequested()
-            return
         }
-        paged()
     }
 
     function f_pageRight() {
@@ -182,7 +178,6 @@ Item {
             currentPage = 0
             f_closeBrowser()
         }
-        paged()
     }
 
     // Knob order of the pads' row: the eight pads shown, page left, page right.
