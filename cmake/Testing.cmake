@@ -27,8 +27,9 @@ function(kv_add_test)
     set(T_LABELS tsan)
     set_property(GLOBAL APPEND PROPERTY KV_TSAN_TESTS ${T_NAME})
   endif()
-  # One label a test: gtest_discover_tests cannot pass a list through.
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+  # One label a test: gtest_discover_tests cannot pass a list through. Cases of a
+  # table keep their own names: the printed values are raw bytes for most rows.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
