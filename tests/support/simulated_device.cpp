@@ -12,6 +12,8 @@ bool waitForBoards(const TempDeviceRoot& root) {
 
 SimulatedDevice::SimulatedDevice(const TempDeviceRoot& root, const DevicePaths& paths,
                                  const std::vector<std::string>& env)
-    : boards_({paths.boardSim, root.root()}, root.root() + "/boards.log", env),
+    : boardsLog_(root.root() + "/boards.log"),
+      controldLog_(root.root() + "/controld.log"),
+      boards_({paths.boardSim, root.root()}, boardsLog_, env),
       boardsUp_(waitForBoards(root)),
-      controld_({paths.controld}, root.root() + "/controld.log", env) {}
+      controld_({paths.controld}, controldLog_, env) {}

@@ -20,12 +20,16 @@ class SimulatedDevice {
   // `env`: extra environment entries ("NAME=value") for both programs.
   SimulatedDevice(const TempDeviceRoot& root, const DevicePaths& paths, const std::vector<std::string>& env = {});
 
+  // Where each program's output goes.
+  const std::string& boardsLog() const { return boardsLog_; }
+  const std::string& controldLog() const { return controldLog_; }
   const PeerProcess& boards() const { return boards_; }
   const PeerProcess& controld() const { return controld_; }
   // Whether the boards were up before controld started.
   bool boardsUp() const { return boardsUp_; }
 
  private:
+  std::string boardsLog_, controldLog_;
   PeerProcess boards_;
   bool boardsUp_;  // waited for between the two starts, so declared between them
   PeerProcess controld_;
