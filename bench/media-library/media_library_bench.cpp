@@ -34,6 +34,7 @@
 #include "castkit_api.h"
 #include "main_window.h"
 #include "ratio_reporter.h"
+#include "rgb_frames.h"
 #include "udisk_ctrl.h"
 #include "uiproc_enum.h"
 #include "uiproc_image_show.h"
@@ -91,19 +92,6 @@ QQuickItem* findImage(QQuickItem* item, const QString& prefix) {
   return nullptr;
 }
 
-// Two frames of the fifth input that differ everywhere, so each refresh shows a change.
-std::vector<unsigned char> inputFrame(int which) {
-  std::vector<unsigned char> rgb(size_t(kFrameWidth) * kFrameHeight * 3);
-  for (int y = 0; y < kFrameHeight; ++y)
-    for (int x = 0; x < kFrameWidth; ++x) {
-      unsigned char* p = &rgb[(size_t(y) * kFrameWidth + x) * 3];
-      p[0] = static_cast<unsigned char>(which ? 40 + x % 64 : 200 + y % 32);
-      p[1] = static_cast<unsigned char>((x + y) % 96);
-      p[2] = static_cast<unsigned char>(which ? 200 + y % 32 : 40 + x % 64);
-    }
-  return rgb;
-}
-
 // Refreshes the fifth input's picture on `window` kRefreshes times; each
 // iteration's time is the process CPU it took, until the new frame was shown.
 // The resident memory from the kMemoryFrom-th refresh to the last is a counter.
@@ -113,7 +101,9 @@ void refreshLoop(benchmark::State& state, QQuickWindow* window, QQuickItem* page
     state.SkipWithError("no visible fifth-input picture");
     return;
   }
-  const std::vector<unsigned char> frames[2] = {inputFrame(0), inputFrame(1)};
+  // Two frames of the fifth input that differ everywhere, so each refresh shows a change.
+  const std::vector<unsigned char> frames[2] = {rgbFrame(kFrameWidth, kFrameHeight, 0),
+                                                rgbFrame(kFrameWidth, kFrameHeight, 1)};
   int n = 0;
   long firstKb = 0;
   for (auto _ : state) {

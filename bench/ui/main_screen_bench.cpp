@@ -30,6 +30,7 @@
 #include "main_window.h"
 #include "percentile.h"
 #include "ratio_reporter.h"
+#include "rgb_frames.h"
 #include "uiproc_image_show.h"
 
 namespace {
@@ -51,20 +52,8 @@ struct Feed {
   std::vector<unsigned char> frames[2];
 };
 
-std::vector<unsigned char> makeFrame(int width, int height, int which) {
-  std::vector<unsigned char> rgb(size_t(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
-      p[0] = static_cast<unsigned char>(which ? 40 + x % 64 : 200 + y % 32);
-      p[1] = static_cast<unsigned char>((x + y) % 96);
-      p[2] = static_cast<unsigned char>(which ? 200 + y % 32 : 40 + x % 64);
-    }
-  return rgb;
-}
-
 Feed feed(int slot, int width, int height) {
-  return {slot, width, height, {makeFrame(width, height, 0), makeFrame(width, height, 1)}};
+  return {slot, width, height, {rgbFrame(width, height, 0), rgbFrame(width, height, 1)}};
 }
 
 std::vector<Feed> multiviewFeeds() {
