@@ -23,7 +23,7 @@ using RatioPairs = std::vector<std::pair<std::string, std::string>>;
 
 enum class BenchApp { Core, Offscreen };
 
-inline int runInPrivateNetns(int argc, char** argv, BenchApp kind, const std::function<RatioPairs()>& pairs) {
+inline int runBenchmarksInPrivateNetns(int argc, char** argv, BenchApp kind, const std::function<RatioPairs()>& pairs) {
   if (!enter_private_netns()) {
     fprintf(stderr, "no private network namespace\n");
     return 1;

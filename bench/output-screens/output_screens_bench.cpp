@@ -50,6 +50,6 @@ RoundPair& rounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runInPrivateNetns(argc, argv, BenchApp::Core,
-                           [] { return registerPercentilePairs("StandInRound", "PeerRound", rounds); });
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Core,
+                                     [] { return registerPercentilePairs("StandInRound", "PeerRound", rounds); });
 }

@@ -204,6 +204,7 @@ RoundPair& rounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runInPrivateNetns(argc, argv, BenchApp::Offscreen,
-                           [] { return registerPercentilePairs("PadPressToCamera", "DirectRecordToCamera", rounds); });
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Offscreen, [] {
+    return registerPercentilePairs("PadPressToCamera", "DirectRecordToCamera", rounds);
+  });
 }

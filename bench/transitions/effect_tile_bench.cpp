@@ -143,6 +143,7 @@ RoundPair& rounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runInPrivateNetns(argc, argv, BenchApp::Offscreen,
-                           [] { return registerPercentilePairs("TileTouchToAnswer", "DirectRecordToAnswer", rounds); });
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Offscreen, [] {
+    return registerPercentilePairs("TileTouchToAnswer", "DirectRecordToAnswer", rounds);
+  });
 }

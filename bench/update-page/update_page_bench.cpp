@@ -95,7 +95,7 @@ BENCHMARK(BM_PythonSender1MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  return runInPrivateNetns(argc, argv, BenchApp::Offscreen, [] {
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Offscreen, [] {
     return RatioPairs{
         {"BM_UpdateTapToLastBlock1MiB/iterations:1/manual_time", "BM_PythonSender1MiB/iterations:1/manual_time"}};
   });
