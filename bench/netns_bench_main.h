@@ -3,7 +3,8 @@
 // the Qt application the stand-in needs (with `offscreen`, a GUI one on the
 // offscreen platform with the software renderer, for the real window), then
 // runs the benchmarks and closes with the ratios of `pairs()`, called once
-// the application exists.
+// the application exists; `after`, when given, runs last, with the
+// application still there.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,8 @@ using RatioPairs = std::vector<std::pair<std::string, std::string>>;
 
 enum class BenchApp { Core, Offscreen };
 
-inline int runBenchmarksInPrivateNetns(int argc, char** argv, BenchApp kind, const std::function<RatioPairs()>& pairs) {
+inline int runBenchmarksInPrivateNetns(int argc, char** argv, BenchApp kind, const std::function<RatioPairs()>& pairs,
+                                       const std::function<void()>& after = {}) {
   if (!enter_private_netns()) {
     fprintf(stderr, "no private network namespace\n");
     return 1;
@@ -42,5 +44,6 @@ inline int runBenchmarksInPrivateNetns(int argc, char** argv, BenchApp kind, con
   RatioReporter reporter(pairs());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (after) after();
   return 0;
 }
