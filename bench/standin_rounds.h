@@ -3,17 +3,14 @@
 // in a fresh device root, the client's rounds run first (they wait until
 // controld answers), then the stand-in's.
 #pragma once
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "device_root.h"
-#include "peer_process.h"
 #include "percentile.h"
+#include "simulated_device.h"
 
 // Rounds of a client script that prints one round's microseconds a line.
 inline std::vector<double> scriptRounds(const std::string& command) {
@@ -26,25 +23,18 @@ inline std::vector<double> scriptRounds(const std::string& command) {
   return out;
 }
 
-struct DevicePaths {
-  const char* boardSim;
-  const char* controld;
-};
-
 // figure: the stand-in's rounds; reference: the client's.
 inline RoundPair standInBesideClient(const DevicePaths& paths, const std::string& clientCommand, int rounds,
                                      const std::function<std::vector<double>()>& standInRounds) {
   RoundPair r;
   TempDeviceRoot root;
   setenv("DEVICE_SIM", "1", 1);
-  PeerProcess sim({paths.boardSim, root.root()}, root.root() + "/boards.log");
-  for (int i = 0; i < 100 && !root.exists("/dev/boards.ctl"); ++i) usleep(50000);
-  PeerProcess controld({paths.controld}, root.root() + "/controld.log");
+  SimulatedDevice device(root, paths);
   r.reference = scriptRounds(clientCommand);
   r.figure = standInRounds();
   r.ok = r.reference.size() == size_t(rounds) && r.figure.size() == size_t(rounds);
   if (!r.ok)
     fprintf(stderr, "rounds: stand-in %zu, client %zu\n%s\n", r.figure.size(), r.reference.size(),
-            controld.log().c_str());
+            device.controld().log().c_str());
   return r;
 }

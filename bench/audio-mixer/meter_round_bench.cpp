@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "netns.h"
+#include "netns_bench_main.h"
 #include "panelcore_link.h"
-#include "ratio_reporter.h"
 #include "standin_rounds.h"
 #include "uiproc_objects.h"
 
@@ -58,20 +57,12 @@ RoundPair& rounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!enter_private_netns()) {
-    fprintf(stderr, "no private network namespace\n");
-    return 1;
-  }
-  int qtArgc = 1;
-  char name[] = "meter_round_bench";
-  char* qtArgv[] = {name, nullptr};
-  QCoreApplication app(qtArgc, qtArgv);
-  RatioReporter reporter(registerPercentilePairs("StandInMeterRound", "PeerMeterRound", rounds));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const RoundPair& r = rounds();
-  if (r.ok)
-    printf("p99 stand-in - peer = %.2f ms (one main-loop pass: 5 ms)\n",
-           (percentile(r.figure, 0.99) - percentile(r.reference, 0.99)) * 1e3);
-  return 0;
+  return runBenchmarksInPrivateNetns(
+      argc, argv, BenchApp::Core, [] { return registerPercentilePairs("StandInMeterRound", "PeerMeterRound", rounds); },
+      [] {
+        const RoundPair& r = rounds();
+        if (r.ok)
+          printf("p99 stand-in - peer = %.2f ms (one main-loop pass: 5 ms)\n",
+                 (percentile(r.figure, 0.99) - percentile(r.reference, 0.99)) * 1e3);
+      });
 }

@@ -20,9 +20,8 @@
 #include <ctime>
 #include <memory>
 
-#include "cglobal_vesk_desktop.h"
+#include "main_window.h"
 #include "panelcore_probe.h"
-#include "qrcode_maker.h"
 #include "ratio_reporter.h"
 #include "uiproc_image_show.h"
 #include "uiproc_objects.h"
@@ -78,15 +77,6 @@ class FrameWait {
   bool shown_ = false;
 };
 
-// The visual item named `name` under `item`, depth first (delegates are not
-// QObject children of the item they are shown in).
-QQuickItem* findByName(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = findByName(child, name)) return found;
-  return nullptr;
-}
-
 // Two sets of readings that differ in every meter, so each update redraws all 22.
 QVariant readings(int which) {
   QVariantList list;
@@ -122,27 +112,16 @@ void BM_MixerMeterUpdate(benchmark::State& state) {
   // The picture objects panelui gives the window (made before the engine that uses them).
   UiprocImageShow show;
   QQmlEngine engine;
-  engine.addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
-  engine.rootContext()->setContextProperty(QStringLiteral("CodeImage"), &show);
-  for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-    engine.addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), show.createProvider(i));
-  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/main.qml")));
-  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+  givePanelObjects(engine, show);
+  std::unique_ptr<QQuickWindow> window(openMainWindow(engine));
   if (!window) {
-    state.SkipWithError(qPrintable(component.errorString()));
+    state.SkipWithError("main.qml did not load");
     return;
   }
-  QObject* start = window->property("windowStart").value<QObject*>();
-  if (QObject* tick = start ? start->property("tickTimer").value<QObject*>() : nullptr)
-    QMetaObject::invokeMethod(tick, "stop");
-  QObject* kvuiproc = window->property("kvuiproc").value<QObject*>();
-  if (QObject* feeds = kvuiproc ? kvuiproc->property("uiprocGetImageShareData").value<QObject*>() : nullptr)
-    QMetaObject::invokeMethod(feeds, "stopShareImageData");
-  window->show();
   QMetaObject::invokeMethod(window.get(), "f_loadMenu", Q_ARG(QVariant, QStringLiteral("qrc:/MenuForm_Audio.qml")));
   QObject* loader = window->property("loaderBackground").value<QObject*>();
   QQuickItem* page = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
-  QObject* audio = kvuiproc ? kvuiproc->property("uiprocAudio").value<QObject*>() : nullptr;
+  QObject* audio = objectProperty(objectProperty(window.get(), "kvuiproc"), "uiprocAudio");
   if (!page || page->objectName() != QLatin1String("MenuForm_Audio") || !audio) {
     state.SkipWithError("no mixer page");
     return;
@@ -166,7 +145,7 @@ void BM_MixerMeterUpdate(benchmark::State& state) {
   updateLoop(state, window.get(), audio);
   state.counters["objects_per_poll"] = double(pollObjects) / kPolls;
   // The last readings reached the page (HDMI1's left cover: 348 x 5 / 60).
-  QQuickItem* cover = findByName(page, QStringLiteral("meterCover0L"));
+  QQuickItem* cover = findItem(page, QStringLiteral("meterCover0L"));
   if (!cover || qRound(cover->height()) != 348 * 5 / 60) state.SkipWithError("the meters do not show the readings");
 }
 BENCHMARK(BM_MixerMeterUpdate)->UseManualTime()->Iterations(kUpdates)->Unit(benchmark::kMicrosecond);
@@ -206,7 +185,7 @@ Window {
   window->show();
   FrameWait{window.get()}();
   updateLoop(state, window.get(), &audio);
-  QQuickItem* cover = findByName(window->contentItem(), QStringLiteral("cover0"));
+  QQuickItem* cover = findItem(window->contentItem(), QStringLiteral("cover0"));
   if (!cover || qRound(cover->height()) != 348 * 5 / 60) state.SkipWithError("the covers do not show the readings");
 }
 BENCHMARK(BM_BareMeterUpdate)->UseManualTime()->Iterations(kUpdates)->Unit(benchmark::kMicrosecond);
@@ -223,7 +202,6 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
   g_previousHook = qtHookData[kAddObjectHook];
   qtHookData[kAddObjectHook] = reinterpret_cast<quintptr>(&countObject);
   RatioReporter reporter(

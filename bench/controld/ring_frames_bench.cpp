@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdframe.h"
+#include "frame_budget.h"
 #include "pipe.h"
 #include "ratio_reporter.h"
 
@@ -55,14 +56,7 @@ void noOpHandler(const Command_TypeDef&) { ++g_handled; }
 // Frames through the ring, the receive state machine, decoding and the
 // checksum test into a no-op handler: the command task's per-frame work.
 void BM_FrameParserToNoOpHandler(benchmark::State& state) {
-  constexpr int kFrames = 200;  // 3800 bytes: one ring's worth
-  std::string text;
-  for (int i = 0; i < kFrames; ++i) {
-    Command_TypeDef c{0, uint8_t(i), 0x68, 1, 0, 0, 0, 0};
-    char frame[] = "<T................>";
-    Rs232CommandToStr(&c, frame);
-    text += frame;
-  }
+  const std::string text = frameText();
   static uint8_t storage[4096];
   _Pipe_t ring;
   pipe_init(&ring, storage, sizeof storage);
@@ -84,18 +78,13 @@ void BM_FrameParserToNoOpHandler(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameParserToNoOpHandler)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The required rate: 200 frames in 200 us is 10^6 frames/s.
-void BM_Budget1MFramesPerSecond(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(200e-6);
-}
-BENCHMARK(BM_Budget1MFramesPerSecond)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter({{"BM_RingProducerConsumer/real_time", "BM_MemcpySameBytes/real_time"},
-                          {"BM_FrameParserToNoOpHandler/real_time", "BM_Budget1MFramesPerSecond/iterations:1/manual_time"}});
+  RatioReporter reporter(
+      {{"BM_RingProducerConsumer/real_time", "BM_MemcpySameBytes/real_time"},
+       {"BM_FrameParserToNoOpHandler/real_time", "BM_Budget1MFramesPerSecond/iterations:1/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 }

@@ -7,24 +7,18 @@
 #include "channels.h"
 #include "cmd_groups.h"
 #include "cmd_reply.h"
+#include "frame_budget.h"
 #include "ratio_reporter.h"
 
 namespace {
 
-constexpr int kFrames = 200;  // 3800 bytes: one channel ring's worth
 int g_handled = 0;
 
 void BM_TaskCommandToNoOpHandler(benchmark::State& state) {
   InitRs232CommandVariable();
   Dispatcher_SetGroup(0x68, [] { ++g_handled; });
   g_handled = 0;
-  std::string text;
-  for (int i = 0; i < kFrames; ++i) {
-    Command_TypeDef c{0, uint8_t(i), 0x68, 1, 0, 0, 0, 0};
-    char frame[] = "<T................>";
-    Rs232CommandToStr(&c, frame);
-    text += frame;
-  }
+  const std::string text = frameText();
   // A named-FIFO source: replies to it send nothing, so only the command
   // path is measured.
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -36,12 +30,6 @@ void BM_TaskCommandToNoOpHandler(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TaskCommandToNoOpHandler)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// The required rate: 200 frames in 200 us is 10^6 frames/s.
-void BM_Budget1MFramesPerSecond(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(200e-6);
-}
-BENCHMARK(BM_Budget1MFramesPerSecond)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "castkit_api.h"
-#include "cglobal_vesk_desktop.h"
-#include "qrcode_maker.h"
+#include "main_window.h"
 #include "ratio_reporter.h"
+#include "rgb_frames.h"
 #include "udisk_ctrl.h"
 #include "uiproc_enum.h"
 #include "uiproc_image_show.h"
@@ -72,30 +72,8 @@ long residentKb() {
 // An engine as panelui makes it: the image-show object and its providers.
 std::unique_ptr<QQmlEngine> makeEngine() {
   auto engine = std::make_unique<QQmlEngine>();
-  engine->rootContext()->setContextProperty(QStringLiteral("CodeImage"), g_show);
-  for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-    engine->addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), g_show->createProvider(i));
-  engine->addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
+  givePanelObjects(*engine, *g_show);
   return engine;
-}
-
-// The operator window with its start-up ticks and picture feeds stopped (they
-// reach an engine that is not running here), as the screen tests make it.
-QQuickWindow* makeMainWindow(QQmlEngine& engine) {
-  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/main.qml")));
-  auto* window = qobject_cast<QQuickWindow*>(component.create());
-  if (!window) {
-    std::fprintf(stderr, "main.qml: %s\n", qPrintable(component.errorString()));
-    return nullptr;
-  }
-  QObject* start = window->property("windowStart").value<QObject*>();
-  if (QObject* tick = start ? start->property("tickTimer").value<QObject*>() : nullptr)
-    QMetaObject::invokeMethod(tick, "stop");
-  QObject* kvuiproc = window->property("kvuiproc").value<QObject*>();
-  if (QObject* feeds = kvuiproc ? kvuiproc->property("uiprocGetImageShareData").value<QObject*>() : nullptr)
-    QMetaObject::invokeMethod(feeds, "stopShareImageData");
-  window->show();
-  return window;
 }
 
 void loadMaterialForm(QQuickWindow* window, int signal) {
@@ -114,33 +92,6 @@ QQuickItem* findImage(QQuickItem* item, const QString& prefix) {
   return nullptr;
 }
 
-// Runs the event loop until the window shows a new frame; false after 5 s.
-bool waitForFrame(QQuickWindow* window) {
-  QEventLoop loop;
-  bool shown = false;
-  auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-    shown = true;
-    loop.quit();
-  });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-  loop.exec();
-  QObject::disconnect(c);
-  return shown;
-}
-
-// Two frames of the fifth input that differ everywhere, so each refresh shows a change.
-std::vector<unsigned char> inputFrame(int which) {
-  std::vector<unsigned char> rgb(size_t(kFrameWidth) * kFrameHeight * 3);
-  for (int y = 0; y < kFrameHeight; ++y)
-    for (int x = 0; x < kFrameWidth; ++x) {
-      unsigned char* p = &rgb[(size_t(y) * kFrameWidth + x) * 3];
-      p[0] = static_cast<unsigned char>(which ? 40 + x % 64 : 200 + y % 32);
-      p[1] = static_cast<unsigned char>((x + y) % 96);
-      p[2] = static_cast<unsigned char>(which ? 200 + y % 32 : 40 + x % 64);
-    }
-  return rgb;
-}
-
 // Refreshes the fifth input's picture on `window` kRefreshes times; each
 // iteration's time is the process CPU it took, until the new frame was shown.
 // The resident memory from the kMemoryFrom-th refresh to the last is a counter.
@@ -150,7 +101,9 @@ void refreshLoop(benchmark::State& state, QQuickWindow* window, QQuickItem* page
     state.SkipWithError("no visible fifth-input picture");
     return;
   }
-  const std::vector<unsigned char> frames[2] = {inputFrame(0), inputFrame(1)};
+  // Two frames of the fifth input that differ everywhere, so each refresh shows a change.
+  const std::vector<unsigned char> frames[2] = {rgbFrame(kFrameWidth, kFrameHeight, 0),
+                                                rgbFrame(kFrameWidth, kFrameHeight, 1)};
   int n = 0;
   long firstKb = 0;
   for (auto _ : state) {
@@ -173,7 +126,7 @@ void refreshLoop(benchmark::State& state, QQuickWindow* window, QQuickItem* page
 
 void BM_LibraryPageRefresh(benchmark::State& state) {
   auto engine = makeEngine();
-  std::unique_ptr<QQuickWindow> window(makeMainWindow(*engine));
+  std::unique_ptr<QQuickWindow> window(openMainWindow(*engine));
   if (!window) {
     state.SkipWithError("no window");
     return;
@@ -292,7 +245,7 @@ void BM_LibraryThumbnails(benchmark::State& state) {
     state.PauseTiming();
     renameJpegs(++round);
     auto engine = makeEngine();
-    std::unique_ptr<QQuickWindow> window(makeMainWindow(*engine));
+    std::unique_ptr<QQuickWindow> window(openMainWindow(*engine));
     if (!window) {
       state.SkipWithError("no window");
       break;
@@ -400,7 +353,6 @@ int main(int argc, char** argv) {
   if (!castkit_is_exist_udisk()) std::fprintf(stderr, "the disk was not found: no thumbnails\n");
 
   QApplication app(argc, argv);
-  CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
   UiprocImageShow show;
   g_show = &show;
   RatioReporter reporter(

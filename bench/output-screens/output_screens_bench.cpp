@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "netns.h"
+#include "netns_bench_main.h"
 #include "panelcore_link.h"
-#include "ratio_reporter.h"
 #include "standin_rounds.h"
 #include "uiproc_objects.h"
 
@@ -51,16 +50,6 @@ RoundPair& rounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!enter_private_netns()) {
-    fprintf(stderr, "no private network namespace\n");
-    return 1;
-  }
-  int qtArgc = 1;
-  char name[] = "output_screens_bench";
-  char* qtArgv[] = {name, nullptr};
-  QCoreApplication app(qtArgc, qtArgv);
-  RatioReporter reporter(registerPercentilePairs("StandInRound", "PeerRound", rounds));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Core,
+                                     [] { return registerPercentilePairs("StandInRound", "PeerRound", rounds); });
 }

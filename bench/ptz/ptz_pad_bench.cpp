@@ -13,8 +13,6 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -29,13 +27,12 @@
 #include <vector>
 
 #include "biz_cmdswork.h"
-#include "cglobal_vesk_desktop.h"
 #include "device_root.h"
-#include "netns.h"
+#include "main_window.h"
+#include "netns_bench_main.h"
 #include "panelcore_link.h"
-#include "peer_process.h"
 #include "percentile.h"
-#include "ratio_reporter.h"
+#include "simulated_device.h"
 #include "uiproc_image_show.h"
 
 namespace {
@@ -47,16 +44,6 @@ constexpr int kWaitMs = 4000;
 const char* const kCameraHost = "127.0.0.2";
 constexpr int kCameraPort = 1259;
 constexpr int kSite = 1, kSpeed = 17;  // up, at the page's first speed
-
-QObject* objectProperty(QObject* from, const char* name) {
-  return from ? from->property(name).value<QObject*>() : nullptr;
-}
-
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // The camera: notes when each packet arrives and answers it with its ACK and
 // completion, so the record frees the channel as a real camera's would.
@@ -118,22 +105,11 @@ bool channelFree() {
 class Window {
  public:
   bool open() {
-    CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
-    engine_.rootContext()->setContextProperty(QStringLiteral("CodeImage"), &imageShow_);
-    for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-      engine_.addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), imageShow_.createProvider(i));
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/main.qml")));
-    root_.reset(component.create());
-    if (!qobject_cast<QQuickWindow*>(root_.get())) {
-      fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-      return false;
-    }
-    QMetaObject::invokeMethod(objectProperty(objectProperty(root_.get(), "windowStart"), "tickTimer"), "stop");
-    QObject* kvuiproc = objectProperty(root_.get(), "kvuiproc");
-    QMetaObject::invokeMethod(objectProperty(kvuiproc, "uiprocGetImageShareData"), "stopShareImageData");
-    QMetaObject::invokeMethod(kvuiproc, "f_connectBIZ");
-    if (!objectProperty(kvuiproc, "uiprocCommu") || !PanelcoreLink::instance().startNetwork()) {
-      fprintf(stderr, "no communication object or no network side\n");
+    givePanelObjects(engine_, imageShow_);
+    root_.reset(openMainWindow(engine_));
+    if (!root_ || !connectMainWindow(root_.get())) return false;
+    if (!objectProperty(objectProperty(root_.get(), "kvuiproc"), "uiprocCommu")) {
+      fprintf(stderr, "no communication object\n");
       return false;
     }
     press_ = std::make_unique<QQmlExpression>(engine_.contextForObject(root_.get()), root_.get(),
@@ -184,9 +160,7 @@ RoundPair& rounds() {
   measured = true;
   TempDeviceRoot root;
   setenv("DEVICE_SIM", "1", 1);
-  PeerProcess sim({BOARD_SIM_PATH, root.root()}, root.root() + "/boards.log");
-  for (int i = 0; i < 100 && !root.exists("/dev/boards.ctl"); ++i) usleep(50000);
-  PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log");
+  SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH});
   Camera camera;
   if (!camera.start()) {
     fprintf(stderr, "no camera on %s:%d\n", kCameraHost, kCameraPort);
@@ -206,7 +180,7 @@ RoundPair& rounds() {
     up = channelFree() && measure(camera, direct) >= 0;
   }
   if (!up) {
-    fprintf(stderr, "the camera was not reached\n%s\n", controld.log().c_str());
+    fprintf(stderr, "the camera was not reached\n%s\n", device.controld().log().c_str());
     return f;
   }
   // Each round starts at a random point of the send loop's pass, the same
@@ -230,18 +204,7 @@ RoundPair& rounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!enter_private_netns()) {
-    fprintf(stderr, "no private network namespace\n");
-    return 1;
-  }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  int qtArgc = 1;
-  char name[] = "ptz_pad_bench";
-  char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
-  RatioReporter reporter(registerPercentilePairs("PadPressToCamera", "DirectRecordToCamera", rounds));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Offscreen, [] {
+    return registerPercentilePairs("PadPressToCamera", "DirectRecordToCamera", rounds);
+  });
 }

@@ -4,13 +4,9 @@
 // 6) queued directly by libtruvo to the same answer, the two taking turns,
 // 200 rounds each against one controld: p50 and p99 of a round and their ratios.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "cglobal_vesk_desktop.h"
 #include "device_root.h"
-#include "netns.h"
+#include "main_window.h"
+#include "netns_bench_main.h"
 #include "panelcore_link.h"
-#include "peer_process.h"
 #include "percentile.h"
-#include "ratio_reporter.h"
+#include "simulated_device.h"
 #include "uiproc_image_show.h"
 #include "uiproc_objects.h"
 
@@ -36,48 +31,19 @@ constexpr int kRounds = 200;
 constexpr int kTile = 4, kTileCode = 6;  // the selector's fourth tile carries effect code 6
 constexpr int kAnswerMs = 4000;
 
-QObject* objectProperty(QObject* from, const char* name) {
-  return from ? from->property(name).value<QObject*>() : nullptr;
-}
-
-// An item of the visual tree under `item` by its object name (a Repeater's
-// items are not QObject children of anything).
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-  if (!item || item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = findItem(child, name)) return found;
-  return nullptr;
-}
-
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 // The operator window as the program shows it, its start-up ticks stopped,
 // its objects attached to the device, the effect selector open.
 class Window {
  public:
   bool open() {
-    CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
-    engine_.rootContext()->setContextProperty(QStringLiteral("CodeImage"), &imageShow_);
-    for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-      engine_.addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), imageShow_.createProvider(i));
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/main.qml")));
-    root_.reset(component.create());
-    window_ = qobject_cast<QQuickWindow*>(root_.get());
-    if (!window_) {
-      fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-      return false;
-    }
-    QMetaObject::invokeMethod(objectProperty(objectProperty(root_.get(), "windowStart"), "tickTimer"), "stop");
-    QObject* kvuiproc = objectProperty(root_.get(), "kvuiproc");
-    QMetaObject::invokeMethod(objectProperty(kvuiproc, "uiprocGetImageShareData"), "stopShareImageData");
-    QMetaObject::invokeMethod(kvuiproc, "f_connectBIZ");
-    trans_ = qobject_cast<CUiTransSet_VESK_Desktop*>(objectProperty(kvuiproc, "uiprocTrans"));
-    if (!trans_ || !PanelcoreLink::instance().startNetwork()) {
-      fprintf(stderr, "no transition object or no network side\n");
+    givePanelObjects(engine_, imageShow_);
+    window_ = openMainWindow(engine_);
+    root_.reset(window_);
+    if (!window_ || !connectMainWindow(window_)) return false;
+    trans_ =
+        qobject_cast<CUiTransSet_VESK_Desktop*>(objectProperty(objectProperty(window_, "kvuiproc"), "uiprocTrans"));
+    if (!trans_) {
+      fprintf(stderr, "no transition object\n");
       return false;
     }
     QObject::connect(trans_, &CUiTransSet_VESK_Desktop::updateEffectMode, [this] { ++answers_; });
@@ -150,9 +116,7 @@ RoundPair& rounds() {
   measured = true;
   TempDeviceRoot root;
   setenv("DEVICE_SIM", "1", 1);
-  PeerProcess sim({BOARD_SIM_PATH, root.root()}, root.root() + "/boards.log");
-  for (int i = 0; i < 100 && !root.exists("/dev/boards.ctl"); ++i) usleep(50000);
-  PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log");
+  SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH});
   Window window;
   if (!window.open()) {
     fprintf(stderr, "the window or its selector page did not open\n");
@@ -162,7 +126,7 @@ RoundPair& rounds() {
   bool up = false;
   for (int i = 0; i < 15 && !up; ++i) up = window.directRound() >= 0;
   if (!up) {
-    fprintf(stderr, "controld did not answer\n%s\n", controld.log().c_str());
+    fprintf(stderr, "controld did not answer\n%s\n", device.controld().log().c_str());
     return f;
   }
   for (int round = 0; round < kRounds; ++round) {
@@ -172,25 +136,14 @@ RoundPair& rounds() {
     f.reference.push_back(direct);
   }
   f.ok = f.figure.size() == size_t(kRounds);
-  if (!f.ok) fprintf(stderr, "rounds: %zu of %d\n%s\n", f.figure.size(), kRounds, controld.log().c_str());
+  if (!f.ok) fprintf(stderr, "rounds: %zu of %d\n%s\n", f.figure.size(), kRounds, device.controld().log().c_str());
   return f;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!enter_private_netns()) {
-    fprintf(stderr, "no private network namespace\n");
-    return 1;
-  }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  int qtArgc = 1;
-  char name[] = "effect_tile_bench";
-  char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
-  RatioReporter reporter(registerPercentilePairs("TileTouchToAnswer", "DirectRecordToAnswer", rounds));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Offscreen, [] {
+    return registerPercentilePairs("TileTouchToAnswer", "DirectRecordToAnswer", rounds);
+  });
 }

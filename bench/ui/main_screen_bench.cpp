@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,10 +27,10 @@
 #include <memory>
 #include <vector>
 
-#include "cglobal_vesk_desktop.h"
+#include "main_window.h"
 #include "percentile.h"
-#include "qrcode_maker.h"
 #include "ratio_reporter.h"
+#include "rgb_frames.h"
 #include "uiproc_image_show.h"
 
 namespace {
@@ -53,20 +52,8 @@ struct Feed {
   std::vector<unsigned char> frames[2];
 };
 
-std::vector<unsigned char> makeFrame(int width, int height, int which) {
-  std::vector<unsigned char> rgb(size_t(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
-      p[0] = static_cast<unsigned char>(which ? 40 + x % 64 : 200 + y % 32);
-      p[1] = static_cast<unsigned char>((x + y) % 96);
-      p[2] = static_cast<unsigned char>(which ? 200 + y % 32 : 40 + x % 64);
-    }
-  return rgb;
-}
-
 Feed feed(int slot, int width, int height) {
-  return {slot, width, height, {makeFrame(width, height, 0), makeFrame(width, height, 1)}};
+  return {slot, width, height, {rgbFrame(width, height, 0), rgbFrame(width, height, 1)}};
 }
 
 std::vector<Feed> multiviewFeeds() {
@@ -85,56 +72,14 @@ std::vector<Feed> homeFeeds() {
 
 std::unique_ptr<QQmlEngine> makeEngine() {
   auto engine = std::make_unique<QQmlEngine>();
-  engine->rootContext()->setContextProperty(QStringLiteral("CodeImage"), g_show);
-  for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-    engine->addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), g_show->createProvider(i));
-  engine->addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
+  givePanelObjects(*engine, *g_show);
   return engine;
-}
-
-// The operator window with its start-up ticks and the engine's feeds stopped
-// (the benchmark sends the frames itself).
-QQuickWindow* makeMainWindow(QQmlEngine& engine) {
-  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/main.qml")));
-  auto* window = qobject_cast<QQuickWindow*>(component.create());
-  if (!window) {
-    std::fprintf(stderr, "main.qml: %s\n", qPrintable(component.errorString()));
-    return nullptr;
-  }
-  QObject* start = window->property("windowStart").value<QObject*>();
-  if (QObject* tick = start ? start->property("tickTimer").value<QObject*>() : nullptr)
-    QMetaObject::invokeMethod(tick, "stop");
-  QObject* kvuiproc = window->property("kvuiproc").value<QObject*>();
-  if (QObject* feeds = kvuiproc ? kvuiproc->property("uiprocGetImageShareData").value<QObject*>() : nullptr)
-    QMetaObject::invokeMethod(feeds, "stopShareImageData");
-  window->show();
-  return window;
 }
 
 void runEvents(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-bool waitForFrame(QQuickWindow* window) {
-  QEventLoop loop;
-  bool shown = false;
-  auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-    shown = true;
-    loop.quit();
-  });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-  loop.exec();
-  QObject::disconnect(c);
-  return shown;
-}
-
-QQuickItem* findByName(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = findByName(child, name)) return found;
-  return nullptr;
 }
 
 // The CPU clock of the thread that renders `window`, known after its first frame.
@@ -239,20 +184,20 @@ void paceFrames(benchmark::State& state, QQuickWindow* window, std::vector<Feed>
 
 // The pictures of the page, in the order of its feeds.
 std::vector<QQuickItem*> multiviewPictures(QQuickWindow* window) {
-  return {findByName(window->contentItem(), QStringLiteral("pvwPicture"))};
+  return {findItem(window->contentItem(), QStringLiteral("pvwPicture"))};
 }
 
 std::vector<QQuickItem*> homePictures(QQuickWindow* window) {
-  std::vector<QQuickItem*> pictures = {findByName(window->contentItem(), QStringLiteral("pstPicture")),
-                                       findByName(window->contentItem(), QStringLiteral("pgmPicture"))};
+  std::vector<QQuickItem*> pictures = {findItem(window->contentItem(), QStringLiteral("pstPicture")),
+                                       findItem(window->contentItem(), QStringLiteral("pgmPicture"))};
   for (int i = 1; i <= kTiles; ++i)
-    pictures.push_back(findByName(window->contentItem(), QStringLiteral("homeTilePicture%1").arg(i)));
+    pictures.push_back(findItem(window->contentItem(), QStringLiteral("homeTilePicture%1").arg(i)));
   return pictures;
 }
 
 // The multiview shown over the home page, with its first picture in.
 QQuickWindow* showMultiview(QQmlEngine& engine) {
-  QQuickWindow* window = makeMainWindow(engine);
+  QQuickWindow* window = openMainWindow(engine);
   if (!window) return nullptr;
   window->setProperty("isShowAllPreview", true);
   runEvents(200);
@@ -261,7 +206,7 @@ QQuickWindow* showMultiview(QQmlEngine& engine) {
 
 // The home page with nothing over it, kept (no return to the multiview).
 QQuickWindow* showHome(QQmlEngine& engine) {
-  QQuickWindow* window = makeMainWindow(engine);
+  QQuickWindow* window = openMainWindow(engine);
   if (!window) return nullptr;
   window->setProperty("waitTime", 0);
   window->setProperty("isShowAllPreview", false);
@@ -400,7 +345,6 @@ int main(int argc, char** argv) {
   // Frames are rendered as soon as they are asked for, on both sides alike.
   qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   QApplication app(argc, argv);
-  CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
   UiprocImageShow show;
   g_show = &show;
   const std::string frames = "/iterations:1/manual_time";

@@ -9,18 +9,16 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "device_root.h"
-#include "netns.h"
-#include "peer_process.h"
-#include "ratio_reporter.h"
+#include "main_window.h"
+#include "netns_bench_main.h"
+#include "simulated_device.h"
 #include "update_window.h"
 
 namespace {
@@ -58,15 +56,13 @@ Figures& figures() {
   const QByteArray image = fpgaImage(payload(kStreamBytes - 128, 11));
   mountDisk(root, kPackage, image);
   const std::string stream = root.root() + "/media/udisk0/" + kPackage;
-  PeerProcess sim({BOARD_SIM_PATH, root.root()}, root.root() + "/boards.log");
-  for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
-  PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log",
-                       {"DEVICE_SIM=1", "PATH=" + root.root() + "/fake-bin:" + getenv("PATH")});
+  SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH},
+                         {"DEVICE_SIM=1", "PATH=" + root.root() + "/fake-bin:" + getenv("PATH")});
   Window window;
   if (!window.open()) return f;
   f.sender = senderSeconds(stream);
   if (f.sender < 0) {
-    fprintf(stderr, "the Python sender failed\n%s\n", controld.log().c_str());
+    fprintf(stderr, "the Python sender failed\n%s\n", device.controld().log().c_str());
     return f;
   }
   settle(11000);
@@ -74,7 +70,7 @@ Figures& figures() {
   t.start();
   window.tapUpdate();
   if (!window.waitStreamEnd(120000) || !window.updateError().isEmpty()) {
-    fprintf(stderr, "the tapped stream did not end well\n%s\n", controld.log().c_str());
+    fprintf(stderr, "the tapped stream did not end well\n%s\n", device.controld().log().c_str());
     return f;
   }
   f.tap = double(t.nsecsElapsed()) / 1e9;
@@ -99,19 +95,8 @@ BENCHMARK(BM_PythonSender1MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!enter_private_netns()) {
-    fprintf(stderr, "no private network namespace\n");
-    return 1;
-  }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  int qtArgc = 1;
-  char name[] = "update_page_bench";
-  char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter(
-      {{"BM_UpdateTapToLastBlock1MiB/iterations:1/manual_time", "BM_PythonSender1MiB/iterations:1/manual_time"}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
+  return runBenchmarksInPrivateNetns(argc, argv, BenchApp::Offscreen, [] {
+    return RatioPairs{
+        {"BM_UpdateTapToLastBlock1MiB/iterations:1/manual_time", "BM_PythonSender1MiB/iterations:1/manual_time"}};
+  });
 }

@@ -10,7 +10,6 @@
 //   back to the layout also redraws the frame boxes, which wait 20 ms between
 //   the pane outline and the safe area: its reference adds those 20 ms.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,14 +24,15 @@
 #include "channels.h"
 #include "cmd_reply.h"
 #include "file.h"
+#include "fpga_bench_root.h"
 #include "fpga_link.h"
 #include "fpga_sim.h"
+#include "hdmichip/gsv.h"
 #include "input_signal.h"
 #include "main_loop.h"
 #include "multiview.h"
 #include "out_format.h"
 #include "panel_input.h"
-#include "hdmichip/gsv.h"
 #include "scripted_chips.h"
 #include "settings.h"
 #include "take.h"
@@ -45,41 +45,21 @@ using Clock = std::chrono::steady_clock;
 constexpr double kSpiHz = 48e6;
 constexpr double kHoldMs = 50, kBoxStepMs = 20;
 
-// A throw-away device root, the simulated FPGA on the link, fresh settings,
-// five receivers with a steady 1080p60 signal and the daemon's output quiet.
-class Bench {
+// The daemon's code on the simulated FPGA, with five receivers with a steady
+// 1080p60 signal.
+class Bench : public FpgaBenchRoot {
  public:
-  Bench() {
-    root_ = (std::filesystem::temp_directory_path() / "kv-mixer-bench-XXXXXX").string();
-    if (!mkdtemp(root_.data())) std::abort();
-    setenv("DEVICE_ROOT", root_.c_str(), 1);
-    std::filesystem::create_directories(root_ + "/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d");
-    std::filesystem::create_directories(root_ + "/dev");
-    std::ofstream(root_ + "/dev/idt5901").put('\0');
-    fflush(stdout);
-    saved_ = dup(1);
-    std::freopen("/dev/null", "w", stdout);
-    FPGA_UsePort(&sim);
-    FPGA_ResetLinkState();
-    FPGA_SpiOpen();
-    SdData_MakeDir();
-    Settings_ResetForTests();
-    Settings_Init();
+  Bench() : FpgaBenchRoot("mixer") {
+    std::filesystem::create_directories(root() + "/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d");
+    std::filesystem::create_directories(root() + "/dev");
+    std::ofstream(root() + "/dev/idt5901").put('\0');
     ClockGen_Open();
     for (int n = 0; n < 5; ++n) ScriptedChips::setFormat(n, 10);
     Input_InitStates();
     for (int n = 0; n < 5; ++n) RefreshWindowInputFormat(n);
     Input_CheckSignalChange();  // the first pass logs the states once
   }
-  ~Bench() {
-    ClockGen_Close();
-    FPGA_UsePort(nullptr);
-    fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-    unsetenv("DEVICE_ROOT");
-    std::filesystem::remove_all(root_);
-  }
+  ~Bench() { ClockGen_Close(); }
   void useSdiOnInputZero() {
     GetUserSetting()->inputCfg[0].sourceSelect = 1;
     sim.setSdiStatus(0, 0xB0 | 1u << 10 | 1u << 13);  // 1080p60, locked
@@ -87,11 +67,6 @@ class Bench {
     Input_CheckSignalChange();
   }
   ScriptedChips chips;
-  FpgaSim sim;
-
- private:
-  std::string root_;
-  int saved_ = -1;
 };
 
 void noServices() {}

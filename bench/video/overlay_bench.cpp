@@ -11,11 +11,9 @@
 //   texts beside the bitmap words they carry.
 #include <benchmark/benchmark.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "file.h"
+#include "fpga_bench_root.h"
 #include "fpga_link.h"
 #include "fpga_sim.h"
 #include "mv_labels.h"
@@ -49,15 +48,11 @@ double cpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// A throw-away device root with the logo file, the simulated FPGA on the
-// link, fresh settings and the daemon's output quiet.
-class Bench {
+// The daemon's code on the simulated FPGA, with the logo file.
+class Bench : public FpgaBenchRoot {
  public:
-  Bench() {
-    root_ = (std::filesystem::temp_directory_path() / "kv-overlay-bench-XXXXXX").string();
-    if (!mkdtemp(root_.data())) std::abort();
-    setenv("DEVICE_ROOT", root_.c_str(), 1);
-    std::filesystem::create_directories(root_ + "/usr/sddata/LOGO");
+  Bench() : FpgaBenchRoot("overlay") {
+    std::filesystem::create_directories(root() + "/usr/sddata/LOGO");
     std::string file(16, '\0');
     file += char(kWidth & 0xFF);
     file += char(kWidth >> 8);
@@ -65,29 +60,8 @@ class Bench {
     file += char(kHeight >> 8);
     std::mt19937 rng(1);
     for (int i = 0; i < kLineBytes * kHeight; ++i) file += char(rng());
-    std::ofstream(root_ + kLogo, std::ios::binary) << file;
-    fflush(stdout);
-    saved_ = dup(1);
-    std::freopen("/dev/null", "w", stdout);
-    FPGA_UsePort(&sim);
-    FPGA_ResetLinkState();
-    FPGA_SpiOpen();
-    Settings_ResetForTests();
-    Settings_Init();
+    std::ofstream(root() + kLogo, std::ios::binary) << file;
   }
-  ~Bench() {
-    FPGA_UsePort(nullptr);
-    fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-    unsetenv("DEVICE_ROOT");
-    std::filesystem::remove_all(root_);
-  }
-  FpgaSim sim;
-
- private:
-  std::string root_;
-  int saved_ = -1;
 };
 
 // The reference: the same file's lines read into one frame and sent, with

@@ -9,15 +9,13 @@
 //       --benchmark_filter='TBarTaskPass|RegisterWrite'
 //   and divide the Ir of TBar_Task by its calls.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "file.h"
+#include "fpga_bench_root.h"
 #include "fpga_link.h"
 #include "fpga_regmap.h"
 #include "fpga_sim.h"
@@ -31,39 +29,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A throw-away device root with the settings, the simulated FPGA on the link
-// and the daemon's output quiet.
-class Bench {
+// The daemon's code on the simulated FPGA, preset and programme, mixing.
+class Bench : public FpgaBenchRoot {
  public:
-  Bench() {
-    root_ = (std::filesystem::temp_directory_path() / "kv-video-bench-XXXXXX").string();
-    if (!mkdtemp(root_.data())) std::abort();
-    setenv("DEVICE_ROOT", root_.c_str(), 1);
-    fflush(stdout);
-    saved_ = dup(1);
-    std::freopen("/dev/null", "w", stdout);
-    FPGA_UsePort(&sim);
-    FPGA_ResetLinkState();
-    FPGA_SpiOpen();
-    SdData_MakeDir();
-    Settings_ResetForTests();
-    Settings_Init();
+  Bench() : FpgaBenchRoot("video") {
     GetUserSetting()->workMode = 1;
     GetUserSetting()->transitionEffect = kEffectMix;
   }
-  ~Bench() {
-    FPGA_UsePort(nullptr);
-    fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-    unsetenv("DEVICE_ROOT");
-    std::filesystem::remove_all(root_);
-  }
-  FpgaSim sim;
-
- private:
-  std::string root_;
-  int saved_ = -1;
 };
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }

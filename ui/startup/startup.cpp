@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QScreen>
 #include <memory>
 
 #include "cglobal_vesk_desktop.h"
 #include "crash_handler.h"
+#include "image_show_objects.h"
 #include "qrcode_maker.h"
 #include "translation_choice.h"
 #include "uiproc_image_show.h"
@@ -45,9 +45,7 @@ int runPanelUi(int& argc, char** argv, const StartupDeps& deps) {
   std::unique_ptr<UiprocImageShow> imageShow;
   QQmlApplicationEngine engine;
   imageShow = std::make_unique<UiprocImageShow>();
-  engine.rootContext()->setContextProperty(QStringLiteral("CodeImage"), imageShow.get());
-  for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-    engine.addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), imageShow->createProvider(i));
+  giveImageShow(engine, *imageShow);
   imageShow->setScreenCount(QGuiApplication::screens().size());
   qDebug("----------------engine_init_finish-----------");
 

@@ -2,9 +2,8 @@
 // and its own network namespace, and runs one scenario of the Python client,
 // which speaks UDP to controld and scripts the boards through their control
 // FIFO.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,24 +13,23 @@
 
 #include "device_root.h"
 #include "netns.h"
-#include "peer_process.h"
+#include "simulated_device.h"
 
 namespace {
 
 void runScenario(const std::string& name) {
   TempDeviceRoot root;
   int status = run_in_private_netns([&] {
-    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
     const std::string control = root.root() + "/dev/boards.ctl";
-    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
-    for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
-    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << sim.log();
-    PeerProcess controld({CONTROLD_PATH}, log);
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH});
+    const std::string& simLog = device.boardsLog();
+    const std::string& log = device.controldLog();
+    ASSERT_TRUE(device.boardsUp()) << device.boards().log();
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && python3 scenarios.py " << name << " --log " << log << " --sim-log " << simLog
         << " --control " << control;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    EXPECT_EQ(rc, 0) << "controld:\n" << controld.log() << "\nboards:\n" << sim.log();
+    EXPECT_EQ(rc, 0) << "controld:\n" << device.controld().log() << "\nboards:\n" << device.boards().log();
   });
   EXPECT_EQ(status, 0);
 }

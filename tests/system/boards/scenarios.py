@@ -5,7 +5,6 @@ scenarios.py NAME --log CONTROLD_LOG --sim-log BOARDS_LOG --control FIFO.
 The boards are scripted through their control FIFO and report every frame
 they receive in their log; controld is reached over UDP with the client of
 ../controld. Exits non-zero (with the reason) when something misbehaves."""
-import argparse
 import os
 import re
 import select
@@ -14,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controld"))
 from kova_peer import Frame, Peer, request  # noqa: E402
+from scenario_main import run_named  # noqa: E402
 
 
 def check(cond, what):
@@ -231,20 +231,5 @@ def serial_shared(args):
     check(len(s.boards.frames("panel", replies=True)) == 1, "a board frame does not reach the dispatcher")
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("name")
-    ap.add_argument("--log")
-    ap.add_argument("--sim-log")
-    ap.add_argument("--control")
-    args = ap.parse_args()
-    try:
-        globals()[args.name](args)
-    except AssertionError as e:
-        print("FAIL %s: %s" % (args.name, e), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_named(globals(), {"--log": str, "--sim-log": str, "--control": str}))

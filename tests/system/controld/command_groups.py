@@ -5,13 +5,13 @@ command_groups_system_test.cpp in a private network namespace. Usage:
 command_groups.py NAME --log FILE [--sim-log FILE]. FPGA effects are read
 back only through the protocol's register peek. Exits non-zero with the
 reason when the device misbehaves."""
-import argparse
 import random
 import re
 import sys
 import time
 
 from kova_peer import Frame, Peer, request
+from scenario_main import run_named
 
 # FPGA registers of page 0 that the video commands drive.
 REG_LAYER_SOURCE = 12
@@ -449,19 +449,5 @@ def bluetooth_order(args):
     check(wait_for_line(args.sim_log, "AT+RESTORE"), "the module got its restore line")
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("name")
-    ap.add_argument("--log")
-    ap.add_argument("--sim-log")
-    args = ap.parse_args()
-    try:
-        globals()[args.name](args)
-    except AssertionError as e:
-        print("FAIL %s: %s" % (args.name, e), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_named(globals(), {"--log": str, "--sim-log": str}))

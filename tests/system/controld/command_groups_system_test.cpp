@@ -12,23 +12,22 @@
 
 #include "device_root.h"
 #include "netns.h"
-#include "peer_process.h"
+#include "simulated_device.h"
 
 namespace {
 
 void runScenario(const std::string& name) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
-    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
-    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
-    for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
-    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << sim.log();
     root.writeFile("/dev/vendor_storage", "");  // the simulated storage, no items yet
-    PeerProcess controld({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    const std::string& simLog = device.boardsLog();
+    const std::string& log = device.controldLog();
+    ASSERT_TRUE(device.boardsUp()) << device.boards().log();
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && python3 command_groups.py " << name << " --log " << log << " --sim-log " << simLog;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    const std::string daemonLog = controld.log();
+    const std::string daemonLog = device.controld().log();
     EXPECT_EQ(rc, 0) << "controld (last part):\n"
                      << daemonLog.substr(daemonLog.size() > 30000 ? daemonLog.size() - 30000 : 0);
   });

@@ -2,7 +2,6 @@
 """Scenarios run against a controld started by the system test harness, in a
 private network namespace. Usage: scenarios.py NAME --log FILE [--pty-fd N]
 [--tty PATH]. Exits non-zero (with the reason) when the device misbehaves."""
-import argparse
 import os
 import re
 import subprocess
@@ -10,6 +9,7 @@ import sys
 import time
 
 from kova_peer import Frame, Peer, request
+from scenario_main import run_named
 
 LISTED = {0x22, 0x24, 0x25, 0x26, 0x68, 0x69, 0x6A, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7D, 0x81,
           0x84, 0x85, 0x86, 0x88, 0x89, 0x8B, 0x8C, 0x8D, 0x8E, 0x92, 0x9A, 0xA0, 0xA2, 0xF0, 0xF1}
@@ -144,20 +144,5 @@ def serial(args):
     check(l1.datagrams(0.1) == [] and l2.datagrams(0.1) == [], "no copies of a serial reply")
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("name")
-    ap.add_argument("--log")
-    ap.add_argument("--pty-fd", type=int)
-    ap.add_argument("--tty")
-    args = ap.parse_args()
-    try:
-        globals()[args.name](args)
-    except AssertionError as e:
-        print("FAIL %s: %s" % (args.name, e), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_named(globals(), {"--log": str, "--pty-fd": int, "--tty": str}))

@@ -6,11 +6,9 @@
 // input's after a take.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,18 +16,14 @@
 
 #include "command.h"
 #include "device_root.h"
-#include "file.h"
-#include "fpga_link.h"
-#include "fpga_sim.h"
 #include "hdmi_frames.h"
-#include "layers.h"
 #include "netns.h"
 #include "nginx_rtmp.h"
-#include "out_format.h"
 #include "output_format.h"
+#include "programme_captures.h"
 #include "programme_video.h"
 #include "rtmp_pusher.h"
-#include "settings.h"
+#include "simulated_fpga_daemon.h"
 #include "take.h"
 #include "v4l2_port.h"
 #include "v4l2_sim.h"
@@ -55,41 +49,8 @@ class ProgrammeStream : public ::testing::Test {
     ASSERT_TRUE(server->running());
     root.writeFile("/usr/bin/rtmp.ini", server->url("programme") + "\n");
 
-    // Shell tools the programme capture runs: quiet stand-ins on PATH.
-    const std::string bin = root.root() + "/host-bin";
-    mkdir(bin.c_str(), 0755);
-    for (const char* tool : {"media-ctl", "v4l2-ctl"}) {
-      const std::string path = bin + "/" + tool;
-      std::ofstream(path) << "#!/bin/sh\nexit 0\n";
-      chmod(path.c_str(), 0755);
-    }
-    old_path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (bin + ":" + old_path).c_str(), 1);
-
-    // The daemon on the simulated FPGA, 1080p60 out, input 0 on the
-    // programme and input 2 on the preset.
-    root.writeFile("/sys/devices/platform/fe5d0000.i2c/i2c-4/4-002d/reset", "");
-    root.writeFile(kClockGenNode, "");
-    FPGA_UsePort(&fpga);
-    FPGA_ResetLinkState();
-    FPGA_SpiOpen();
-    SdData_MakeDir();
-    Settings_ResetForTests();
-    Settings_Init();
-    ClockGen_Open();
-    OutFmt_Apply(0, 10);
-    UserSetting* u = GetUserSetting();
-    for (int port = 0; port < 16; ++port) UserSetting_SetInputTiming(port, 10);
-    u->workMode = 1;
-    u->transitionEffect = kEffectCut;
-    placeFullScreen(&u->pgmLayer[0], kProgrammeInput);
-    placeFullScreen(&GetViewSetting()->pstLayer[0], kPresetInput);
-    u->pgmLayer[1].on = 0;
-    GetViewSetting()->pstLayer[1].on = 0;
-    for (int n = 0; n < 2; ++n) {
-      PgmLayer_Refresh(n, 0);
-      PstLayer_Refresh(n, 0);
-    }
+    old_path = quietCaptureTools(root);
+    daemon.start(root, kProgrammeInput, kPresetInput);
 
     // The engine: output format, RTMP pusher (enabled, so the programme is
     // encoded), programme module on the simulated capture nodes.
@@ -103,17 +64,8 @@ class ProgrammeStream : public ::testing::Test {
     kovavesk_csi_video_uninit();
     rtmp_pusher_ctrl_uninit();
     v4l2_use_port(nullptr);
-    ClockGen_Close();
-    FPGA_UsePort(nullptr);
-    FPGA_ResetLinkState();
+    daemon.stop();
     setenv("PATH", old_path.c_str(), 1);
-  }
-  static void placeFullScreen(LayerRecord* r, int input) {
-    r->source = uint8_t(input);
-    r->on = 1;
-    r->cropX = r->cropY = r->windowX = r->windowY = 0;
-    r->cropWidth = r->windowWidth = 1920;
-    r->cropHeight = r->windowHeight = 1080;
   }
   // The centre colour of the last picture nginx has recorded, as ffmpeg
   // decodes it; empty before there is one.
@@ -136,7 +88,7 @@ class ProgrammeStream : public ::testing::Test {
   TempDeviceRoot root;
   std::unique_ptr<NginxRtmp> server;
   std::string old_path;
-  FpgaSim fpga;
+  DaemonOnSimulatedFpga daemon;
   std::string last_seen;
 };
 

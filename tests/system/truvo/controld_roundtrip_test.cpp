@@ -24,10 +24,8 @@
 #include "dal_zorv.h"
 #include "device_root.h"
 #include "netns.h"
+#include "owned_workers.h"
 #include "peer_process.h"
-#include "scaled_clock.h"
-#include "test_owner.h"
-#include "worker_state.h"
 
 namespace {
 
@@ -61,7 +59,6 @@ struct Row {
   Answer answer;
   uint8_t bytes[4];  // for Answer::Bytes: sub-command, data 0-2
 };
-
 
 // controld in the namespace's loopback, with serial port 0 on a pty. An FPGA
 // image hands the configuration flash over with two GPIO lines and insmod: the
@@ -122,13 +119,8 @@ void runRoundTrip(const std::vector<Row>& rows, const std::function<void(const T
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     Controld controld(root);
-    ScaledClock clock;
-    resetClassState<biz_CMDSWork>();
-    resetClassState<biz_CMDWork_web>();
-    auto device = std::make_unique<biz_CMDSWork>();
-    auto web = std::make_unique<biz_CMDWork_web>();
-    TestOwner owner{OwnerRoutes{}};
-    owner.start(*device, *web);
+    OwnedWorkers workers;
+    TestOwner& owner = workers.owner;
     Builders b;
 
     // Ready when the panel board group answers its version (one probe
@@ -195,8 +187,6 @@ void runRoundTrip(const std::vector<Row>& rows, const std::function<void(const T
       }
     }
     if (after) after(root);
-    device.reset();
-    web.reset();
   });
   EXPECT_EQ(status, 0);
 }
@@ -334,13 +324,8 @@ TEST(ControldRoundTrip, RepliesThatPassTheFilterComeOutOfTheReceiveLoop) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     Controld controld(root);
-    ScaledClock clock;
-    resetClassState<biz_CMDSWork>();
-    resetClassState<biz_CMDWork_web>();
-    auto device = std::make_unique<biz_CMDSWork>();
-    auto web = std::make_unique<biz_CMDWork_web>();
-    TestOwner owner{OwnerRoutes{}};
-    owner.start(*device, *web);
+    OwnedWorkers workers;
+    TestOwner& owner = workers.owner;
     Dal_UpdateTool tool;
     for (int i = 0; i < 40 && owner.passedOnCount() == 0; ++i) {
       tool.read_ComBoard_SoftWareVer(800);
@@ -374,8 +359,6 @@ TEST(ControldRoundTrip, RepliesThatPassTheFilterComeOutOfTheReceiveLoop) {
     EXPECT_EQ(version.param2, 2);
     // The panel board group has no sub-command 7: its negative answer passes too.
     EXPECT_EQ(passedFor(first + 1).second.subCommand, 0xFF);
-    device.reset();
-    web.reset();
   });
   EXPECT_EQ(status, 0);
 }

@@ -13,9 +13,10 @@
 #include <string>
 
 #include "device_root.h"
+#include "main_window.h"
 #include "netns.h"
 #include "panelcore_probe.h"
-#include "peer_process.h"
+#include "simulated_device.h"
 #include "update_window.h"
 
 namespace {
@@ -39,11 +40,9 @@ Outcome tapUpdate(const TempDeviceRoot& root, const QByteArray& image, const std
   root.prepare("/sys/class/gpio/gpio106/value");
   root.prepare("/sys/class/gpio/gpio154/value");
   mountDisk(root, kPackage, image);
-  PeerProcess sim({BOARD_SIM_PATH, root.root()}, root.root() + "/boards.log");
-  for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
   std::vector<std::string> env{"DEVICE_SIM=1", "PATH=" + root.root() + "/fake-bin:" + getenv("PATH")};
   if (!fault.empty()) env.push_back("MTD_SIM_FAULT=" + fault);
-  PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log", env);
+  SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, env);
   Outcome out;
   {
     Window window;
@@ -56,7 +55,7 @@ Outcome tapUpdate(const TempDeviceRoot& root, const QByteArray& image, const std
       EXPECT_TRUE(window.upgrading()) << "the update mask shows";
     }
   }
-  out.controldLog = controld.log();
+  out.controldLog = device.controld().log();
   return out;
 }
 

@@ -5,7 +5,6 @@ simulated configuration flash at $ROOT/dev/mtd0. Usage:
 update_scenarios.py NAME --root ROOT --log CONTROLD_LOG --sim-log BOARDS_LOG --control FIFO
 Exits non-zero (with the reason) when something misbehaves; byte
 comparisons are made by cmp."""
-import argparse
 import os
 import random
 import subprocess
@@ -15,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "boards"))
 from scenarios import Boards, bring_up, check  # noqa: E402
 from update_sender import Sender, UpdateError, blocks, image  # noqa: E402
+from scenario_main import run_named  # noqa: E402
 
 
 def payload(n, seed):
@@ -143,21 +143,6 @@ def queries(args):
     check(r is not None and (r.sub, r.data) == (0x20, (3, 0, 0)), "jump to boot loader %r" % r)
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("name")
-    ap.add_argument("--root")
-    ap.add_argument("--log")
-    ap.add_argument("--sim-log")
-    ap.add_argument("--control")
-    args = ap.parse_args()
-    try:
-        globals()[args.name](args)
-    except (AssertionError, UpdateError) as e:
-        print("FAIL %s: %s" % (args.name, e), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    options = {"--root": str, "--log": str, "--sim-log": str, "--control": str}
+    sys.exit(run_named(globals(), options, (AssertionError, UpdateError)))

@@ -3,9 +3,8 @@
 // PATH, and runs one scenario of the Python sender, which speaks UDP to
 // controld, scripts the boards through their control FIFO and compares what
 // landed in the flash and on the boards with cmp.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +17,13 @@
 #include "device_root.h"
 #include "lzmat_encoder.h"
 #include "netns.h"
-#include "peer_process.h"
+#include "simulated_device.h"
 
 namespace {
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // An FPGA configuration of the kind a compressed image carries: stretches
@@ -55,18 +55,17 @@ void runScenario(const std::string& name) {
   root.prepare("/sys/class/gpio/gpio154/value");
   writeCompressedImage(root);
   int status = run_in_private_netns([&] {
-    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
     const std::string control = root.root() + "/dev/boards.ctl";
-    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
-    for (int i = 0; i < 500 && !root.exists("/dev/boards.ctl"); ++i) usleep(10000);
-    ASSERT_TRUE(root.exists("/dev/ttyS8") && root.exists("/dev/ttyS3")) << sim.log();
-    const std::vector<std::string> env{"DEVICE_SIM=1", "PATH=" + root.root() + "/fake-bin:" + getenv("PATH")};
-    PeerProcess controld({CONTROLD_PATH}, log, env);
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH},
+                           {"DEVICE_SIM=1", "PATH=" + root.root() + "/fake-bin:" + getenv("PATH")});
+    const std::string& simLog = device.boardsLog();
+    const std::string& log = device.controldLog();
+    ASSERT_TRUE(device.boardsUp()) << device.boards().log();
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && python3 update_scenarios.py " << name << " --root " << root.root() << " --log "
         << log << " --sim-log " << simLog << " --control " << control;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    EXPECT_EQ(rc, 0) << "controld:\n" << controld.log() << "\nboards:\n" << sim.log();
+    EXPECT_EQ(rc, 0) << "controld:\n" << device.controld().log() << "\nboards:\n" << device.boards().log();
   });
   EXPECT_EQ(status, 0);
 }

@@ -4,35 +4,18 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
 
-#include "cglobal_vesk_desktop.h"
 #include "firmware_stream.h"
+#include "main_window.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "udisk_ctrl.h"
 
 namespace update_window {
-
-namespace {
-
-QObject* objectProperty(QObject* from, const char* name) {
-  return from ? from->property(name).value<QObject*>() : nullptr;
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-  if (!item || item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = findItem(child, name)) return found;
-  return nullptr;
-}
-
-}  // namespace
 
 QByteArray fpgaImage(const QByteArray& payload) {
   static const unsigned char kFpgaGuid[16] = {0x62, 0x05, 0x7F, 0x97, 0x28, 0x63, 0x45, 0xEC,
@@ -67,12 +50,6 @@ void mountDisk(const TempDeviceRoot& root, const std::string& name, const QByteA
   setenv("PATH", path.c_str(), 1);
 }
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 Window::Window() = default;
 
 Window::~Window() {
@@ -81,25 +58,10 @@ Window::~Window() {
 }
 
 bool Window::open() {
-  CGlobal_VESK_Desktop::initRegisterType_VESK_Desktop();
-  engine_.rootContext()->setContextProperty(QStringLiteral("CodeImage"), &imageShow_);
-  for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-    engine_.addImageProvider(QLatin1String(UiprocImageShow::providerId(i)), imageShow_.createProvider(i));
-  QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/main.qml")));
-  root_.reset(component.create());
-  window_ = qobject_cast<QQuickWindow*>(root_.get());
-  if (!window_) {
-    fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-    return false;
-  }
-  QMetaObject::invokeMethod(objectProperty(objectProperty(root_.get(), "windowStart"), "tickTimer"), "stop");
-  QObject* kvuiproc = objectProperty(root_.get(), "kvuiproc");
-  QMetaObject::invokeMethod(objectProperty(kvuiproc, "uiprocGetImageShareData"), "stopShareImageData");
-  QMetaObject::invokeMethod(kvuiproc, "f_connectBIZ");
-  if (!PanelcoreLink::instance().startNetwork()) {
-    fprintf(stderr, "no network side\n");
-    return false;
-  }
+  givePanelObjects(engine_, imageShow_);
+  window_ = openMainWindow(engine_);
+  root_.reset(window_);
+  if (!window_ || !connectMainWindow(window_)) return false;
   QMetaObject::invokeMethod(root_.get(), "f_loadMenu",
                             Q_ARG(QVariant, QStringLiteral("qrc:/MenuForm_Setting_Update.qml")));
   QElapsedTimer t;

@@ -54,7 +54,4 @@ class Window {
   QQuickItem* button_ = nullptr;
 };
 
-// Runs the event loop for ms.
-void settle(int ms);
-
 }  // namespace update_window
