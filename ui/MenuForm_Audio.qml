@@ -55,8 +55,8 @@ FlatBgForm {
         return meterIndex[channel === 3 && isBar4Use ? 4 : channel]
     }
 
-    function f_reading(channel, side) {
-        var i = f_meterAt(channel) + side
+    // Reading i of the list, 60 (silent) while the list has none.
+    function f_reading(i) {
         return i < meters.length ? Math.max(0, Math.min(60, meters[i])) : 60
     }
 
@@ -320,7 +320,7 @@ FlatBgForm {
         }
     }
 
-    // Strips left to right: inputs, HDMI, outputs; -1 is a gap between groups.
+    // Strips left to right: inputs, HDMI, outputs.
     Row {
         id: strips
         visible: !pads.browserOpen
@@ -328,13 +328,14 @@ FlatBgForm {
         y: 40
         spacing: 20
         Repeater {
-            model: audioForm.inputChannels.concat([-1], audioForm.hdmiChannels, [-1], audioForm.outputChannels)
+            model: audioForm.inputChannels.concat(audioForm.hdmiChannels, audioForm.outputChannels)
             Item {
                 id: strip
                 readonly property int channel: modelData
-                readonly property string title: channel < 0 ? "" : audioForm.stripTitles[channel]
-                visible: channel >= 0
-                width: channel < 0 ? 0 : 150
+                readonly property string title: audioForm.stripTitles[channel]
+                // The first of the strip's two meter readings, moved only by bar 4.
+                readonly property int meterAt: audioForm.f_meterAt(channel)
+                width: 150
                 height: 720
                 objectName: "strip" + channel
                 property bool dragging: false
@@ -426,7 +427,7 @@ FlatBgForm {
                         Rectangle {
                             objectName: "meterCover" + strip.channel + (index === 0 ? "L" : "R")
                             width: parent.width
-                            height: audioForm.columnHeight * audioForm.f_reading(strip.channel, index) / 60
+                            height: audioForm.columnHeight * audioForm.f_reading(strip.meterAt + index) / 60
                             color: "#1A1A1A"
                         }
                     }
