@@ -55,11 +55,6 @@ FlatBgForm {
         return meterIndex[channel === 3 && isBar4Use ? 4 : channel]
     }
 
-    // Reading i of the list, 60 (silent) while the list has none.
-    function f_reading(i) {
-        return i < meters.length ? Math.max(0, Math.min(60, meters[i])) : 60
-    }
-
     function f_copyArrays() {
         volumes = volumeNumArr.slice()
         listens = valuesCheck0.slice()
@@ -427,7 +422,12 @@ FlatBgForm {
                         Rectangle {
                             objectName: "meterCover" + strip.channel + (index === 0 ? "L" : "R")
                             width: parent.width
-                            height: audioForm.columnHeight * audioForm.f_reading(strip.meterAt + index) / 60
+                            // Reading 0-60 as attenuation; silent (60) while the list has none.
+                            readonly property int reading: strip.meterAt + index
+                            height: {
+                                var list = audioForm.meters
+                                return parent.height * (reading < list.length ? Math.max(0, Math.min(60, list[reading])) : 60) / 60
+                            }
                             color: "#1A1A1A"
                         }
                     }
