@@ -70,7 +70,7 @@ FlatBgForm {
         var items = []
         for (var i = 1; i <= cameraCount; ++i)
             items.push(f_itemNamed("cameraSelector" + i))
-        items.push(addressField, searchButton)
+        items.push(addressIpField, searchButton)
         if (portField.enabled)
             items.push(portField)
         items.push(speedButton, autoButton)
@@ -165,6 +165,33 @@ FlatBgForm {
         kvuiproc.uiprocCommu.initCameraTimes(address, curCamera)
         f_saveConfig()
     }
+
+    // The address field shows the drop-down's address again and the
+    // configuration is saved once more whenever the field takes or leaves
+    // the focus: the number pad opening or closing, or (Tisk) the knob
+    // opening or closing its parts.
+    readonly property bool addressFocused: gIsTisk ? addressIpField.isEditing : addressKeyboard.visible
+    onAddressFocusedChanged: {
+        addressIpField.strIP = Qt.binding(function () { return form.curIp })
+        f_saveConfig()
+    }
+
+    // Tisk: the knob's address confirmed, then the queries of a camera change.
+    function f_knobAddressEntered() {
+        f_setAddress(addressIpField.strIP)
+        f_sendQueries()
+    }
+
+    // Tisk: while the address parts are open the menu knob steps the focused
+    // part; otherwise it walks the page.
+    function f_menuKnob(delta) {
+        if (addressIpField.isEditing)
+            addressIpField.f_knobStep(delta)
+        else
+            f_dialogKnob(delta)
+    }
+    function f_knobMenuLeftClicked(value) { f_menuKnob(-value) }
+    function f_knobMenuRightClicked(value) { f_menuKnob(value) }
 
     // The search overlay assigns a found address to an input's camera.
     function f_assignAddress(input, address) {
@@ -499,6 +526,7 @@ FlatBgForm {
     FlatRectangle {
         id: addressField
         objectName: "addressField"
+        visible: !gIsTisk
         x: 600
         y: 130
         width: 360
@@ -518,6 +546,23 @@ FlatBgForm {
             anchors.fill: parent
             onClicked: addressField.f_dealItemClicked()
         }
+    }
+    FlatTextFieldIpAddress {
+        id: addressIpField
+        objectName: "addressIpField"
+        visible: gIsTisk
+        x: 600
+        y: 130
+        width: 360
+        height: 80
+        radius: 10
+        color: "#FF23292B"
+        // The knob's focus mark, as on the page's other items.
+        border.color: "#45FFD1"
+        border.width: form.keyItemObj === addressIpField && !isEditing ? 8 : 0
+        strIP: form.curIp
+        onSigEnterClicked: form.f_knobAddressEntered()
+        function f_dealItemClicked() { f_push() }
     }
     FlatButton {
         id: searchButton
@@ -678,8 +723,8 @@ FlatBgForm {
         y: parent.height - height
         z: 10
         onClickSaved: {
-            visible = false
             form.f_setAddress(ipText)
+            visible = false
         }
         onClickClosed: visible = false
     }

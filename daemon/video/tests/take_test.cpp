@@ -129,6 +129,29 @@ TEST_F(TakeTest, DirectModeCopiesAndRoutesByBank) {
   EXPECT_EQ(u->currentView, 3);
 }
 
+// The panel's take re-applies the preset first, and that refresh switches
+// off a layer whose input shows no picture: the layer goes on air only with
+// one, and the programme's former layer (off) comes back to the preset.
+TEST_F(TakeTest, PresetLayerGoesOnAirOnlyWhileItsInputHasAPicture) {
+  const struct {
+    uint8_t format;
+    uint8_t on_air;
+  } cases[] = {{10, 1}, {kFormatNoInput, 0}};  // 1920x1080p60, none
+  for (const auto& c : cases) {
+    setInputFormat(0, c.format);
+    v->pstLayer[0].source = 0;
+    v->pstLayer[0].on = 1;
+    u->pgmLayer[0].source = 1;
+    u->pgmLayer[0].on = 0;
+    Take_ExecuteFast(1);
+    Take_ExecuteFast(0);
+    EXPECT_EQ(u->pgmLayer[0].source, 0) << int(c.format);
+    EXPECT_EQ(u->pgmLayer[0].on, c.on_air) << int(c.format);
+    EXPECT_EQ(v->pstLayer[0].source, 1) << int(c.format);
+    EXPECT_EQ(v->pstLayer[0].on, 0) << int(c.format);
+  }
+}
+
 TEST_F(TakeTest, CutAndTypeThreeTakeInOneMillisecond) {
   setTransition(4, 2000);
   sim.setTakeTimeMs(0);
@@ -166,7 +189,9 @@ TEST_F(TakeTest, TBarReachesItsTargetExactlyOnIrregularPasses) {
     TBar_Task();
     EXPECT_GE(TBar_GetPosition(), last);
     last = TBar_GetPosition();
-    if (GetSysTick() - start < 256) { EXPECT_LT(TBar_GetPosition(), 512); }
+    if (GetSysTick() - start < 256) {
+      EXPECT_LT(TBar_GetPosition(), 512);
+    }
   }
   EXPECT_EQ(TBar_GetPosition(), 512);
   EXPECT_EQ(reg(0, G_TBAR_MIX), 512u);

@@ -1,5 +1,6 @@
 // Views and PTZ cameras on the simulated device: controld, the simulated
-// boards, two VISCA cameras (127.0.0.2 and 127.0.0.3, port 1259) and panelui
+// boards, the HDMI chips (a picture on every input, without which controld
+// switches off every layer it refreshes), two VISCA cameras (127.0.0.2 and 127.0.0.3, port 1259) and panelui
 // on a virtual X display in a private network namespace; the scenario is
 // views_scenarios.py.
 #include <gtest/gtest.h>
@@ -17,8 +18,11 @@ using namespace ui_system;
 
 // Saving a view stores its preset in both cameras (controld then reports the
 // view stored); with protection on in T-bar mode, taking it moves the camera
-// of layer A's preset source and not the programme's; VFA's no-source rule
-// makes controld take view 6 and the programme camera recalls preset 15.
+// of layer B's preset source but not layer A's, which is live on the
+// programme; in direct mode taking it moves that one too; VFA's no-source
+// rule makes controld take view 6 and the programme camera recalls preset 15;
+// a pad arrow pressed and released on the PTZ page reaches the camera as up,
+// stop, stop.
 TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini",
@@ -27,7 +31,9 @@ TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
     const std::string dir = root.root();
     const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
     pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
-    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
+    pid_t chips = start({HDMICHIP_SIM_PATH, dir}, dir + "/chips.log");
+    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl") && root.exists("/dev/hdmichip.ctl"); }, 5000))
+        << readFile(simLog) << readFile(dir + "/chips.log");
     pid_t controld = start({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
     const std::string cameraLogs[2] = {dir + "/camera1.log", dir + "/camera2.log"};
     pid_t cameras[2];
@@ -53,6 +59,7 @@ TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
     stop(xvfb);
     for (pid_t camera : cameras) stop(camera);
     stop(controld);
+    stop(chips);
     stop(sim);
     EXPECT_EQ(rc, 0) << "panelui:\n"
                      << readFile(uiLog) << "\ncontrold:\n"

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 """Views and PTZ cameras on the simulated device (the harness starts controld,
-the simulated boards, Xvfb, panelui with two VISCA cameras in its PTZ list
+the simulated boards and HDMI chips, Xvfb, panelui with two VISCA cameras in its PTZ list
 and the cameras, ui_views_test.cpp). Usage: views_scenarios.py NAME --display
 :N --control FIFO --sim-log LOG --ui-log LOG --cameras LOG0,LOG1. Touches go
 through xdotool; the device is read back with an independent protocol client
 on port 1000; the cameras log every packet they get."""
 import json
+import subprocess
 import sys
 import time
 
-from ui_scenarios import Boards, Screen, check, near, run_scenarios  # noqa: E402
+from ui_scenarios import Boards, Screen, check, near, MENU_KEY, run_scenarios  # noqa: E402
 from ui_layout_scenarios import MENU_X, MENU_Y, TILE_W, TILE_H, main_menu, tile_centre, until  # noqa: E402
 from kova_peer import Frame, Peer  # noqa: E402
 
-SCENE_TILE = 4              # SCENE on the main menu
+EFFECT_TILE_N, PTZ_TILE, SCENE_TILE = 1, 3, 4   # TRANSIT EFFECTS, PTZ and SCENE on the main menu
+EFFECT_TILE = (0x2C, 0x3E, 0x3B)
+FAST_BUTTON = (MENU_X + 60 + 150, MENU_Y + 70 + 32)  # "Fast" on the switch mode page
+PAD = (0x30, 0x34, 0x37)
+PAD_CORNER = (1320 + 6, 240 + 6)                # the PTZ page's pad, up-left key
+PAD_UP = (1320 + 128 + 60, 240 + 60)
 MESSAGE_PANEL = (0x30, 0x34, 0x37)
 MESSAGE_AT = (960, 400)     # inside the message box, above its text
 YES_AT = (1185, 700)        # its right button
@@ -52,10 +58,51 @@ def view_stored(peer, view):
 
 
 def layers(peer):
-    """Preset A, programme A and whether layer A is on the programme (0xF1 0x40)."""
+    """Preset A, preset B, programme A and whether layers A and B are on the
+    programme (0xF1 0x40)."""
     frame, data = peer.read_block(0x40)
     check(data is not None and len(data) >= 21, "the layer sources: %r" % frame)
-    return data[0], data[2], data[6] != 0
+    return data[0], data[1], data[2], data[6] != 0, data[12] != 0
+
+
+def inputs_locked(peer):
+    """Whether inputs 1-4 have a measured picture size (0xF1 sub 10)."""
+    frame, data = peer.read_block(10)
+    check(data is not None and len(data) >= 24, "the input formats: %r" % frame)
+    return [(data[8 + 2 * i] | data[9 + 2 * i] << 8) != 0 and (data[16 + 2 * i] | data[17 + 2 * i] << 8) != 0
+            for i in range(4)]
+
+
+def work_mode(peer):
+    """controld's operation mode, 0 direct, 1 T-bar (0x78 sub 3)."""
+    frame = peer.command(0x78, 3)
+    check(frame is not None and not frame.negative, "an answer to 0x78 sub 3: %r" % frame)
+    return frame.data[0]
+
+
+def to_main_menu(screen, boards):
+    """MENU until the main menu shows: from a menu page the first press may
+    show the home screen."""
+    for _ in range(3):
+        for kind in (1, 2):
+            boards.do("panel key %d %d 0" % (MENU_KEY, kind))
+        try:
+            screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), ROW), "the main menu", 6)
+            return
+        except AssertionError:
+            pass
+    check(False, "the main menu after three MENU presses")
+
+
+def moves(packets):
+    """The pan-tilt drive packets (81 01 06 01) among a camera's packets."""
+    return [p for p in packets if p.startswith("81010601")]
+
+
+def press_and_release(screen, x, y, held=0.3):
+    for action in (["mousemove", str(x), str(y), "mousedown", "1"], ["mouseup", "1"]):
+        subprocess.run(["xdotool"] + action, env=screen.env, check=True)
+        time.sleep(held)
 
 
 def views_cameras_and_vfa(args):
@@ -68,14 +115,18 @@ def views_cameras_and_vfa(args):
     until(lambda: all({"81090438ff", "81090435ff"} <= set(cameras.packets(i)) for i in range(2)),
           "both cameras' start-up questions", 60)
 
-    # Layer A (the PIP layer at start): input 1 taken to the programme,
-    # input 2 its preset source, the layer on. Camera i belongs to input i + 1.
-    # (The simulated board reports no layer on the programme after a take, so
-    # the programme camera is never one that protection holds here; the rule
-    # itself is tested offscreen, tst_camera_move.)
-    for step in ((0x75, 2, 0, 0), (0x75, 66), (0x75, 2, 0, 1), (0x75, 28, 0, 1)):
+    # Inputs 1 and 2 carry a picture (a layer of an input without one is
+    # switched off by the next refresh of the preset).
+    until(lambda: all(inputs_locked(peer)[:2]), "inputs 1 and 2 locked: %r" % (inputs_locked(peer),), 60)
+
+    # Layer A (the PIP layer at start): input 1 taken to the programme and
+    # chosen again as its preset source, the layer on air; then both layers
+    # on the preset (PIP mode 18), layer B's source input 2, its programme
+    # layer off. Camera i belongs to input i + 1.
+    for step in ((0x75, 2, 0, 0), (0x75, 66), (0x75, 2, 0, 0), (0x75, 30, 0, 18)):
         check(peer.command(*step) is not None, "controld answers %r" % (step,))
-    until(lambda: layers(peer)[:2] == (1, 0), "layer A: preset 2, programme 1: %r" % (layers(peer),))
+    until(lambda: layers(peer) == (0, 1, 0, True, False),
+          "layer A: preset 1, programme 1 on air; layer B: preset 2: %r" % (layers(peer),))
 
     # The views page; view 3 is empty: its tile offers to save, YES saves it
     # with preset 12 (view index 2 + 10) in both cameras.
@@ -96,10 +147,11 @@ def views_cameras_and_vfa(args):
     until(lambda: view_stored(peer, view), "controld reports view 3 stored (0x68 sub 27)", 15)
 
     # Protection on, T-bar mode (the stored settings): taking view 3 moves
-    # the camera of layer A's preset source; the programme's is not a preset
-    # source and stays.
+    # camera 2 (layer B's preset source); camera 1 is layer A's preset source
+    # too, but live on A's programme, and stays.
     screen.wait_for(lambda raw: not near(screen.pixel(raw, *MESSAGE_AT), MESSAGE_PANEL, 4), "the question closed", 10)
     time.sleep(0.5)  # the tile's picture is read back 120 ms after the save
+    check(layers(peer) == (0, 1, 0, True, False), "camera 1 on air before the take: %r" % (layers(peer),))
     marks = cameras.marks()
     screen.touch(*tile_centre(view + 1))
     recalled = preset(2, view + PRESET_OFFSET)
@@ -109,6 +161,28 @@ def views_cameras_and_vfa(args):
     check(not any(p.startswith("8101043f02") for p in cameras.since(marks, 0)),
           "camera 1 (on air) stays: %r" % cameras.since(marks, 0))
 
+    # Direct mode (the switch mode page: a long press on an effect tile, then
+    # "Fast"): the same view taken again moves camera 1 as well.
+    to_main_menu(screen, boards)
+    screen.touch(*tile_centre(EFFECT_TILE_N, 204))
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
+                    near(screen.pixel(raw, *corner), EFFECT_TILE, 4), "the effect selector", 20)
+    press_and_release(screen, *tile_centre(1), held=1.5)
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, *corner), EFFECT_TILE, 4), "the switch mode page", 20)
+    screen.touch(*FAST_BUTTON)
+    until(lambda: work_mode(peer) == 0, "controld in direct mode", 10)
+    to_main_menu(screen, boards)
+    screen.touch(*tile_centre(SCENE_TILE, 204))
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
+                    not near(screen.pixel(raw, *corner), ROW), "the views page", 20)
+    time.sleep(0.5)
+    check(layers(peer)[2:4] == (0, True), "camera 1 on air before the take: %r" % (layers(peer),))
+    marks = cameras.marks()
+    screen.touch(*tile_centre(view + 1))
+    until(lambda: recalled in cameras.since(marks, 0), "camera 1 (on air, direct mode) recalls preset 12: %r" %
+          [cameras.since(marks, i) for i in range(2)], 15)
+
+    # Still in direct mode, so protection holds no camera here.
     # VFA on with the no-source rule on view 6 (index 5) after 1 s of
     # silence: every input's threshold 0, which no level is below. View 6
     # holds the live state. controld takes it and tells the program, which
@@ -136,11 +210,27 @@ def views_cameras_and_vfa(args):
                     return True
         return False
     until(vfa_notice, "controld takes view 6 by VFA", 45)
-    _, programme, _ = layers(peer)
+    programme = layers(peer)[2]
     check(programme in (0, 1), "a camera's input on the programme: %d" % programme)
     want = preset(2, vfa_view + PRESET_OFFSET)
     until(lambda: want in cameras.since(marks, programme), "the programme camera %d recalls preset 15: %r" %
           (programme + 1, [cameras.since(marks, i) for i in range(2)]), 15)
+
+    # The PTZ page drives camera 1 (the configuration's selected camera):
+    # the pad's up arrow pressed and released reaches it as up, then stop
+    # twice, at the default speed 17 (pan 30, tilt 29 of the camera's range).
+    to_main_menu(screen, boards)
+    screen.touch(*tile_centre(PTZ_TILE, 204))
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *PAD_CORNER), PAD, 4) and
+                    not near(screen.pixel(raw, 1135, 130), ROW), "the PTZ page", 20)
+    marks = cameras.marks()
+    press_and_release(screen, *PAD_UP)
+    want = ["810106011e1d0301ff", "810106011e1d0303ff", "810106011e1d0303ff"]
+    until(lambda: len(moves(cameras.since(marks, 0))) >= 3, "three drive packets at camera 1: %r" %
+          cameras.since(marks, 0), 10)
+    time.sleep(0.5)
+    check(moves(cameras.since(marks, 0)) == want, "up, stop, stop: %r" % cameras.since(marks, 0))
+    check(moves(cameras.since(marks, 1)) == [], "camera 2 is not driven: %r" % cameras.since(marks, 1))
 
 
 SCENARIOS = {"views_cameras_and_vfa": views_cameras_and_vfa}

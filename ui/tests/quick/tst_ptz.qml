@@ -291,7 +291,8 @@ WindowTestCase {
         verify(calls.indexOf("uiprocSys.setPTZConfig(2, [\"10.0.0.1\", \"10.1.2.3\", \"192.168.0.3\", \"192.168.0.4\"])") >= 0,
                calls)
         compare(window.ptzTypeList[1], 0)
-        // A touch outside the pad closes it and changes nothing.
+        // A touch outside the pad closes it and changes nothing: the field
+        // leaves the focus and the unchanged configuration is saved once more.
         f_click("addressField")
         verify(keyboard.visible)
         keyboard.ipText = "10.9.9.9"
@@ -299,7 +300,75 @@ WindowTestCase {
         mouseClick(page, 300, 500)
         verify(!keyboard.visible)
         compare(page.ipList[1], "10.1.2.3")
-        compare(f_callsOf("uiprocSys.setPTZConfig"), [])
+        compare(f_item("addressText").text, "10.1.2.3")
+        compare(f_callsOf("uiprocSys.setPTZConfig"),
+                ["uiprocSys.setPTZConfig(2, [\"10.0.0.1\", \"10.1.2.3\", \"192.168.0.3\", \"192.168.0.4\"])"])
+        compare(f_callsOf("uiprocCommu.initCameraTimes"), [])
+    }
+
+    // The field taking the focus (the pad opening) and leaving it (saved)
+    // each save the configuration, the last time with the new address.
+    function test_address_field_focus_saves_the_configuration() {
+        f_open()
+        var before = "uiprocSys.setPTZConfig(2, [\"10.0.0.1\", \"10.0.0.2\", \"192.168.0.3\", \"192.168.0.4\"])"
+        var after = "uiprocSys.setPTZConfig(2, [\"10.0.0.1\", \"10.4.4.4\", \"192.168.0.3\", \"192.168.0.4\"])"
+        f_clearCalls()
+        f_click("addressField")
+        compare(f_callsOf("uiprocSys.setPTZConfig"), [before])
+        var keyboard = f_item("addressKeyboard")
+        keyboard.ipText = "10.4.4.4"
+        keyboard.clickSaved()
+        compare(f_callsOf("uiprocSys.setPTZConfig"), [before, after, after])
+        compare(f_item("addressText").text, "10.4.4.4")
+        compare(f_item("addressCombo").cusmodel[f_item("addressCombo").currentIndex], "10.4.4.4")
+    }
+
+    // Tisk: the knob edits the address: its push opens the parts, moves on
+    // and on the last part confirms; its turns step the part within 0-255.
+    // Camera 2's address is 10.0.0.2.
+    function test_tisk_address_by_knob_data() {
+        return [{"tag": "first part up", "steps": ["push", 5, "push", "push", "push", "push"], "address": "15.0.0.2"},
+                {"tag": "clamped at 0 and 255", "steps": ["push", -20, "push", 300, "push", "push", -1, "push"],
+                 "address": "0.255.0.1"},
+                {"tag": "turns add up", "steps": ["push", "push", "push", 3, 4, -2, "push", 254, "push"],
+                 "address": "10.0.5.255"},
+                {"tag": "unchanged", "steps": ["push", "push", "push", "push", "push"], "address": "10.0.0.2"}]
+    }
+
+    function test_tisk_address_by_knob(data) {
+        f_open(null, true)
+        var field = f_item("addressIpField")
+        verify(field.visible)
+        verify(!f_item("addressField").visible)
+        page.keyItemIndex = page.keyItemArray.indexOf(field)
+        window.gIsFormChanging = false
+        f_clearCalls()
+        for (var i = 0; i < data.steps.length; ++i) {
+            var step = data.steps[i]
+            if (step === "push")
+                f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+            else if (step > 0)
+                page.f_knobMenuRightClicked(step)
+            else
+                page.f_knobMenuLeftClicked(-step)
+            if (i === 0)
+                verify(field.isEditing)
+        }
+        verify(!field.isEditing)
+        compare(page.keyItemObj, field, "the turns moved the part, not the knob focus")
+        compare(field.strIP, data.address)
+        compare(page.ipList[1], data.address)
+        var list = "[\"10.0.0.1\", \"" + data.address + "\", \"192.168.0.3\", \"192.168.0.4\"]"
+        compare(f_calls().filter(function (c) {
+            return /^uiprocCommu\.(setConnectType|initCameraTimes|getWBType)\(|^uiprocSys\.setPTZConfig\(/.test(c)
+        }), ["uiprocSys.setPTZConfig(2, [\"10.0.0.1\", \"10.0.0.2\", \"192.168.0.3\", \"192.168.0.4\"])",
+             "uiprocCommu.setConnectType(0)", "uiprocCommu.initCameraTimes(\"" + data.address + "\", 2)",
+             "uiprocSys.setPTZConfig(2, " + list + ")", "uiprocCommu.getWBType(1, \"" + data.address + "\")",
+             "uiprocSys.setPTZConfig(2, " + list + ")"])
+        compare(window.ptzTypeList[1], 0)
+        // The field follows the drop-down again: another camera shows its own.
+        f_click("cameraSelector1")
+        compare(field.strIP, "10.0.0.1")
     }
 
     function test_port_is_sent_when_the_field_is_left_after_editing() {
@@ -329,7 +398,7 @@ WindowTestCase {
     function test_tisk_knob_order(data) {
         f_open(null, true, data.types)
         var names = page.keyItemArray.map(function (item) { return item.objectName })
-        var expected = ["cameraSelector1", "cameraSelector2", "cameraSelector3", "cameraSelector4", "addressField",
+        var expected = ["cameraSelector1", "cameraSelector2", "cameraSelector3", "cameraSelector4", "addressIpField",
                         "searchButton"].concat(data.port ? ["portField"] : [],
                         ["speedButton", "autoButton", "preset1", "preset2", "preset3", "preset4", "btnSubHome",
                          "btnSubSysSet"])
