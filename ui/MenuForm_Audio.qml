@@ -42,6 +42,8 @@ FlatBgForm {
     readonly property bool hasMicBadge: gVersionType === UiprocEnum.E_VT_CUSTOM_SDI
                                         || gVersionType === UiprocEnum.E_VT_CUSTOM_NO_SDI
     readonly property int keyRefreshMs: 50
+    // The browser's tiles join the knob list this long after it has listed its files.
+    readonly property int knobListMs: 500
     property var refreshKey: [0, 0]
     readonly property var stripTitles: ["HDMI1", "HDMI2", "HDMI3", "HDMI4", "UAC", "BT", "MIC1", "MIC2", "LINE",
                                         qsTr("Earphone"), qsTr("Speaker")]
@@ -143,6 +145,13 @@ FlatBgForm {
         kvuiproc.uiprocAudio.getAudioVolumn(isBar4Use ? 4 : 3)
     }
 
+    function f_iconTapped(channel) {
+        if (channel === 3)
+            f_toggleBar4()
+        else if (channel === 6 || channel === 7 || channel === 8)
+            f_openAnalog(channel)
+    }
+
     function f_openAnalog(channel) {
         var stored = kvuiproc.uiprocAudio.getSelPageAndType()
         kvuiproc.uiprocAudio.setSelPageAndType(channel - 6, stored.nType)
@@ -159,6 +168,13 @@ FlatBgForm {
         list[line] = next
         delays = list
         kvuiproc.uiprocAudio.setAudioDelay(line, next)
+    }
+
+    // The shared list picker, on the line's current source.
+    function f_openPicker(line) {
+        pickerLine = line
+        cmbListView.f_init("audioDelay", qsTr("Audio Delay"), delaySources.map(function (s) { return s.name }),
+                           delaySourceIndex[line])
     }
 
     function f_pickSource(line, index) {
@@ -228,8 +244,63 @@ FlatBgForm {
             pads.f_pageRight()
     }
 
-    Component.onCompleted: f_refresh()
-    onIsActiveChanged: f_refresh()
+    // Tisk: the knob runs over the delay lines (source, ◄, ►), the MIC1 and
+    // LINE icons, the pads shown and the page arrows. While the browser is
+    // open its volume and file tiles take the place of the first eight, and
+    // the first tile has the focus; otherwise the focused control keeps it.
+    function f_buildKnobList() {
+        if (!gIsTisk || !isActive)
+            return
+        var focused = keyItemObj
+        var head = []
+        var first = 0
+        if (pads.browserOpen) {
+            var tiles = pads.browser.f_fileItems()
+            head = [pads.browser.effectVolume].concat(tiles)
+            first = tiles.length > 0 ? 1 : 0
+        } else {
+            for (var line = 0; line < 2; ++line)
+                head = head.concat(delayRepeater.itemAt(line).f_knobItems())
+            head.push(stripRepeater.itemAt(inputChannels.indexOf(6)).icon,
+                      stripRepeater.itemAt(inputChannels.indexOf(8)).icon)
+        }
+        var list = head.concat(pads.f_knobItems())
+        isKeyItemSlider = false
+        keyItemArray = list
+        keyItemIndex = pads.browserOpen ? first : Math.max(0, list.indexOf(focused))
+        f_focusKeyItem()
+    }
+
+    // The push knob: the volume takes or gives back the knob, the rest act as a touch.
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (type !== 2 || gIsFormChanging || !keyItemObj)
+            return
+        if (pads.browserOpen && keyItemObj === pads.browser.effectVolume)
+            isKeyItemSlider = !isKeyItemSlider
+        else
+            keyItemObj.f_dealItemClicked()
+    }
+
+    function f_knobTurn(delta) {
+        if (isKeyItemSlider && pads.browserOpen && keyItemObj === pads.browser.effectVolume) {
+            for (var i = 0; i < Math.abs(delta); ++i)
+                pads.browser.f_effectVolumeStep(delta > 0)
+            return
+        }
+        f_dialogKnob(delta)
+    }
+
+    function f_knobMenuLeftClicked(value) { f_knobTurn(-value) }
+    function f_knobMenuRightClicked(value) { f_knobTurn(value) }
+
+    function f_open() {
+        f_refresh()
+        if (isActive)
+            Qt.callLater(f_buildKnobList)
+    }
+
+    Component.onCompleted: f_open()
+    onIsActiveChanged: f_open()
 
     Connections {
         target: mainWindow
@@ -284,6 +355,31 @@ FlatBgForm {
         onTriggered: kvuiproc.uiprocAudio.getVolumeActive()
     }
 
+    Connections {
+        target: cmbListView
+        enabled: audioForm.isActive
+        function onCurSelIndexChanged(parentId, index) {
+            if (parentId === "audioDelay" && audioForm.pickerLine >= 0 && index >= 0
+                    && index < audioForm.delaySources.length)
+                audioForm.f_pickSource(audioForm.pickerLine, index)
+        }
+    }
+
+    Timer {
+        id: knobListTimer
+        objectName: "knobListTimer"
+        interval: audioForm.knobListMs
+        onTriggered: audioForm.f_buildKnobList()
+    }
+
+    Connections {
+        target: pads.browser
+        function onGetMaterialFileFinished(count) {
+            if (pads.browserOpen)
+                knobListTimer.restart()
+        }
+    }
+
     Timer {
         id: keyRefresh
         objectName: "keyRefresh"
@@ -323,9 +419,11 @@ FlatBgForm {
         y: 40
         spacing: 20
         Repeater {
+            id: stripRepeater
             model: audioForm.inputChannels.concat(audioForm.hdmiChannels, audioForm.outputChannels)
             Item {
                 id: strip
+                property alias icon: icon
                 readonly property int channel: modelData
                 readonly property string title: audioForm.stripTitles[channel]
                 // The first of the strip's two meter readings, moved only by bar 4.
@@ -337,7 +435,7 @@ FlatBgForm {
                 property int dragValue: 0
                 readonly property int shown: dragging ? dragValue : (audioForm.volumes[channel] || 0)
 
-                Rectangle {
+                FlatRectangle {
                     id: icon
                     objectName: "stripIcon" + strip.channel
                     width: 130
@@ -345,6 +443,7 @@ FlatBgForm {
                     radius: 8
                     color: "#3A3A3A"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    function f_dealItemClicked() { audioForm.f_iconTapped(strip.channel) }
                     FlatText {
                         anchors.centerIn: parent
                         font.pixelSize: 26
@@ -352,12 +451,7 @@ FlatBgForm {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: {
-                            if (strip.channel === 3)
-                                audioForm.f_toggleBar4()
-                            else if (strip.channel === 6 || strip.channel === 7 || strip.channel === 8)
-                                audioForm.f_openAnalog(strip.channel)
-                        }
+                        onClicked: audioForm.f_iconTapped(strip.channel)
                     }
                 }
 
@@ -477,39 +571,47 @@ FlatBgForm {
         y: 800
         spacing: 60
         Repeater {
+            id: delayRepeater
             model: 2
             Row {
                 id: delayRow
                 property int line: index
+                // The line's controls in knob order: source, ◄, ►.
+                function f_knobItems() { return [source, arrowRepeater.itemAt(0), arrowRepeater.itemAt(1)] }
                 spacing: 16
                 FlatText {
                     width: 200
                     height: 70
                     text: qsTr("Audio Delay") + " " + (delayRow.line + 1)
                 }
-                Rectangle {
+                FlatRectangle {
+                    id: source
                     objectName: "delaySource" + delayRow.line
                     width: 180
                     height: 70
                     radius: 8
                     color: "#3A3A3A"
+                    function f_dealItemClicked() { audioForm.f_openPicker(delayRow.line) }
                     FlatText {
                         anchors.centerIn: parent
                         text: audioForm.delaySources[audioForm.delaySourceIndex[delayRow.line]].name
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: audioForm.pickerLine = delayRow.line
+                        onClicked: audioForm.f_openPicker(delayRow.line)
                     }
                 }
                 Repeater {
+                    id: arrowRepeater
                     model: [false, true]
-                    Rectangle {
+                    FlatRectangle {
                         objectName: (modelData ? "delayUp" : "delayDown") + delayRow.line
                         width: 80
                         height: 70
                         radius: 8
                         color: area.pressed ? "#666666" : "#3A3A3A"
+                        // The push knob is one step.
+                        function f_dealItemClicked() { audioForm.f_stepDelay(delayRow.line, modelData) }
                         FlatText {
                             anchors.centerIn: parent
                             text: modelData ? "►" : "◄"
@@ -536,44 +638,6 @@ FlatBgForm {
                     width: 120
                     height: 70
                     text: audioForm.delays[delayRow.line] + "ms"
-                }
-            }
-        }
-    }
-
-    // The delay source picker.
-    Rectangle {
-        objectName: "delayPicker"
-        visible: audioForm.pickerLine >= 0
-        anchors.centerIn: parent
-        width: 420
-        height: 80 + 70 * audioForm.delaySources.length
-        color: "#333333"
-        border.color: "#888888"
-        FlatText {
-            x: 20
-            height: 70
-            text: qsTr("Audio Delay")
-        }
-        Column {
-            y: 70
-            Repeater {
-                model: audioForm.delaySources
-                Rectangle {
-                    objectName: "delayPick" + index
-                    width: 420
-                    height: 70
-                    color: audioForm.pickerLine >= 0 && audioForm.delaySourceIndex[audioForm.pickerLine] === index
-                           ? "#555555" : "transparent"
-                    FlatText {
-                        x: 30
-                        height: 70
-                        text: modelData.name
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: audioForm.f_pickSource(audioForm.pickerLine, index)
-                    }
                 }
             }
         }
@@ -606,5 +670,8 @@ FlatBgForm {
         x: 40
         y: 890
         onLeaveRequested: mainWindow.f_menuClick(0)
+        // Paging shows other pads on the same controls; only the browser
+        // coming or going changes the list (once it is made or gone).
+        onBrowserChanged: audioForm.f_buildKnobList()
     }
 }

@@ -17,6 +17,7 @@
 #include "fourcc.h"
 #include "ndi/ndi_runtime.h"
 #include "ndi_config.h"
+#include "platform_thread.h"
 #include "systick.h"
 
 namespace {
@@ -57,10 +58,13 @@ pthread_rwlock_t g_push_lock = PTHREAD_RWLOCK_INITIALIZER;
 // Set by uninit: a video thread that has not set running yet never does.
 std::atomic<bool> g_stop{false};
 std::atomic<uint8_t> g_need_idr{0};
+// Set after each push and by uninit: an idle sending thread sleeps until
+// there is something to send or it is told to stop, instead of polling.
+Zarkeno::Event g_video_ready;
+Zarkeno::Event g_audio_ready;
 
 int64_t monotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -171,7 +175,7 @@ void* send_aac_audio(void* arg) {
     _AVData* frame = nullptr;
     avqueue_popAVQueue(&g_tx.audio_queue, &frame);
     if (!frame) {
-      usleep(5000);
+      g_audio_ready.Wait(-1);
       continue;
     }
     NDI_AUDIO_DATA_T* s = &slots[current];
@@ -220,7 +224,7 @@ void* NDI_HX_thread(void*) {
     _AVData* unit = nullptr;
     avqueue_popAVQueue(&g_tx.video_queue, &unit);
     if (!unit) {
-      usleep(2000);
+      g_video_ready.Wait(-1);
       continue;
     }
     // Byte 4 is the first NAL header after a four-byte start code: an H.264
@@ -266,11 +270,12 @@ _AVData* copyUnit(const uint8_t* bytes, uint32_t size, uint32_t kind) {
   return unit;
 }
 
-void queueWhileRunning(_AVQueue* queue, _AVData* unit) {
+void queueWhileRunning(_AVQueue* queue, Zarkeno::Event& ready, _AVData* unit) {
   pthread_rwlock_rdlock(&g_push_lock);
   if (g_tx.running) {
     avqueue_pushAVQueue(queue, unit);
     unit = nullptr;
+    ready.Set();
   }
   pthread_rwlock_unlock(&g_push_lock);
   avqueue_freeAvData(unit);
@@ -315,6 +320,9 @@ void ndi_hx_tx_ctrl_uninit(void) {
   g_stop = true;
   g_tx.running = 0;
   pthread_rwlock_unlock(&g_push_lock);
+  // Both sending threads may be waiting for a unit.
+  g_video_ready.Set();
+  g_audio_ready.Set();
   pthread_join(g_tx.video_thread, nullptr);
   avqueue_uninitAVQueue(&g_tx.video_queue);
   avqueue_uninitAVQueue(&g_tx.audio_queue);
@@ -332,13 +340,13 @@ void ndi_hx_tx_ctrl_push_video_data(const uint8_t* unit, uint32_t size, uint16_t
   d->width = width;
   d->height = height;
   d->timestamp = timestamp;
-  queueWhileRunning(&g_tx.video_queue, d);
+  queueWhileRunning(&g_tx.video_queue, g_video_ready, d);
 }
 
 void ndi_hx_tx_ctrl_push_audio_data(const uint8_t* frame, uint32_t size) {
   if (!g_tx.running || !frame || size == 0) return;
   _AVData* d = copyUnit(frame, size, 1);
-  if (d) queueWhileRunning(&g_tx.audio_queue, d);
+  if (d) queueWhileRunning(&g_tx.audio_queue, g_audio_ready, d);
 }
 
 bool ndi_hx_tx_crtl_video_is_need_idr_frame(void) { return g_need_idr; }

@@ -35,6 +35,13 @@ constexpr const char* kDrmNode = "/dev/dri/card0";
 
 uvc_frame_fifo g_fifo;
 unsigned char* g_fifo_data[UVC_FRAME_FIFO_SLOTS] = {};
+// The producer side of the FIFO against its teardown: a producer counts
+// itself in before it looks at the open flag, the teardown clears the flag
+// before it looks at the count (both sequentially consistent), so either the
+// producer sees the FIFO closed or the teardown waits until it has left.
+std::atomic<bool> g_fifo_open{false};
+std::atomic<int> g_fifo_producers{0};
+std::atomic<bool> g_fifo_reserved{false};  // a _v1_start slot not yet ended
 
 // Staging buffer.
 int g_drm_fd = -1;
@@ -149,9 +156,27 @@ void* plug_thread(void*) {
   return nullptr;
 }
 
+bool enter_fifo() {
+  ++g_fifo_producers;
+  if (g_fifo_open) return true;
+  --g_fifo_producers;
+  return false;
+}
+
+void leave_fifo() { --g_fifo_producers; }
+
+// Refuses new pushes and waits for the one in progress (a reservation lasts
+// one picture's copy) before the slots go.
+void close_fifo() {
+  g_fifo_open = false;
+  while (g_fifo_producers != 0) systick_delayUs(100);
+  video_buf_fifo_uninit(&g_fifo);
+}
+
 void* ctrl_thread(void*) {
   prctl(PR_SET_NAME, "uvc_ctrl");
   video_buf_fifo_init(&g_fifo);
+  g_fifo_open = true;
   zark_uvc_ctrl_device_init();
   bool plugged_before = false;
   while (g_ctrl_run) {
@@ -166,7 +191,7 @@ void* ctrl_thread(void*) {
   }
   // The device layer goes first: its drain and node threads use the FIFO.
   zark_uvc_ctrl_device_uninit();
-  video_buf_fifo_uninit(&g_fifo);
+  close_fifo();
   return nullptr;
 }
 
@@ -333,8 +358,8 @@ void zark_uvc_ctrl_process_buffer_with_fifo(void) {
   int width = 0, height = 0;
   uint32_t fourcc = 0;
   committed(&width, &height, &fourcc);
-  if (slot && slot->data && (slot->fourcc == FOURCC_YUYV || slot->fourcc == FOURCC_NV12) &&
-      int(slot->width) == width && int(slot->height) == height)
+  if (slot && slot->data && (slot->fourcc == FOURCC_YUYV || slot->fourcc == FOURCC_NV12) && int(slot->width) == width &&
+      int(slot->height) == height)
     copy_to_staging_and_hand_over(slot->data, slot->length);
   video_buf_fifo_pop_end(&g_fifo);
 }
@@ -386,23 +411,36 @@ void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char* data, int width, int heig
   copy_to_staging_and_hand_over(data, uint32_t(length));
 }
 
-unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int width,
-                                                                    int height, uint32_t fourcc) {
+unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int width, int height,
+                                                                   uint32_t fourcc) {
   // The programme capture takes the slot through *out as well.
   unsigned char* slot = nullptr;
-  if (uvc_gadget_is_streamon() || g_drain_run) slot = video_buf_fifo_push_start(&g_fifo, size, width, height, fourcc);
+  if (enter_fifo()) {
+    if (uvc_gadget_is_streamon() || g_drain_run) slot = video_buf_fifo_push_start(&g_fifo, size, width, height, fourcc);
+    if (slot)
+      g_fifo_reserved = true;  // held until _v1_end
+    else
+      leave_fifo();
+  }
   if (out) *out = slot;
   return slot;
 }
 
-void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void) { video_buf_fifo_push_end(&g_fifo); }
+void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void) {
+  if (!g_fifo_reserved.exchange(false)) return;  // nothing reserved
+  video_buf_fifo_push_end(&g_fifo);
+  leave_fifo();
+}
 
 int uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo(unsigned char* data, int length, int width, int height, int fourcc) {
   int w = 0, h = 0;
   uint32_t committed_fourcc = 0;
   if (!committed(&w, &h, &committed_fourcc)) return 0;
   if (width != w || height != h) return 1;
-  return video_buf_fifo_push(&g_fifo, data, length, width, height, uint32_t(fourcc));
+  if (!enter_fifo()) return -1;
+  const int slot = video_buf_fifo_push(&g_fifo, data, length, width, height, uint32_t(fourcc));
+  leave_fifo();
+  return slot;
 }
 
 int uvc_gethv(void) { return g_hv; }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,7 @@ uvc_encode g_enc;
 bool g_h264_started = false;
 uint32_t g_handovers = 0;
 uint32_t g_opens = 0;
+std::atomic<int> g_live_contexts{0};  // MJPEG encoder contexts not yet destroyed
 uvc_open_camera_cb g_open_cb = nullptr;
 uvc_close_camera_cb g_close_cb = nullptr;
 
@@ -135,6 +137,7 @@ int mpi_enc_test_init(MpiEncTestCmd* cmd, MpiEncTestData** out) {
   int sei = 2;
   if ((ret = p->mpi->control(p->ctx, MPP_ENC_SET_SEI_CFG, &sei)) != MPP_OK)
     avPrintf("mpi control enc set sei cfg failed ret %d\n", ret);
+  ++g_live_contexts;
   *out = p;
   return 0;
 }
@@ -187,6 +190,7 @@ int mpi_enc_test_deinit(MpiEncTestData** pp) {
   if (p->mpi->reset(p->ctx) != MPP_OK) avPrintf("mpi->reset failed\n");
   mpp_destroy(p->ctx);
   free(p);
+  --g_live_contexts;
   *pp = nullptr;
   return 0;
 }
@@ -232,6 +236,9 @@ bool uvc_encode_process(uvc_encode* e, void* data, int fd, uint32_t length) {
 
 int uvc_control_init(int width, int height, uint32_t fcc) {
   pthread_mutex_lock(&g_enc_mutex);
+  // A start without a stop in between (a new commit while streaming) closes
+  // what the last start opened rather than dropping it.
+  uvc_encode_exit(&g_enc);
   memset(&g_enc, 0, sizeof g_enc);
   const int ret = uvc_encode_init(&g_enc, width, height, fcc);
   if (ret < 0) {
@@ -278,3 +285,4 @@ void register_uvc_open_camera(uvc_open_camera_cb cb) { g_open_cb = cb; }
 void register_uvc_close_camera(uvc_close_camera_cb cb) { g_close_cb = cb; }
 uint32_t uvc_encode_handover_count(void) { return g_handovers; }
 uint32_t uvc_encode_open_count(void) { return g_opens; }
+int uvc_encode_live_contexts(void) { return g_live_contexts; }

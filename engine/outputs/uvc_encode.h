@@ -59,3 +59,5 @@ void register_uvc_close_camera(uvc_close_camera_cb cb);
 uint32_t uvc_encode_handover_count(void);
 // Times the bridge was opened since load (reopens included).
 uint32_t uvc_encode_open_count(void);
+// MJPEG encoder contexts open now (0 whenever no MJPEG stream runs).
+int uvc_encode_live_contexts(void);

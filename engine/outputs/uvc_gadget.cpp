@@ -370,7 +370,12 @@ void uvc_gadget_main(int id) {
     if (writable) buffer_step(dev);
   }
 
-  if (dev->is_streaming) stop_streaming(dev);
+  // A node that ends while streaming (stopped, or the host went quiet)
+  // closes the encoder as a stream-off would.
+  if (dev->is_streaming) {
+    stop_streaming(dev);
+    uvc_control_exit();
+  }
   port.close(dev->fd);
   free(dev);
   uvc_buffer_deinit(id);

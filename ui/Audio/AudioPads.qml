@@ -181,6 +181,14 @@ Item {
         }
     }
 
+    // Knob order of the pads' row: the eight pads shown, page left, page right.
+    function f_knobItems() {
+        var list = []
+        for (var i = 0; i < padRepeater.count; ++i)
+            list.push(padRepeater.itemAt(i))
+        return list.concat([pageLeftButton, pageRightButton])
+    }
+
     Timer {
         id: playTimer
         objectName: "padPlayTimer"
@@ -207,12 +215,14 @@ Item {
 
     Row {
         spacing: 12
-        Rectangle {
+        FlatRectangle {
+            id: pageLeftButton
             objectName: "padPageLeft"
             width: 80
             height: pads.height
             radius: 8
             color: "#3A3A3A"
+            function f_dealItemClicked() { pads.f_pageLeft() }
             FlatText {
                 anchors.centerIn: parent
                 text: "◄"
@@ -223,8 +233,9 @@ Item {
             }
         }
         Repeater {
+            id: padRepeater
             model: pads.perPage
-            Rectangle {
+            FlatRectangle {
                 id: padItem
                 readonly property int pad: index + pads.currentPage * pads.perPage
                 readonly property var entry: pads.padList[pad]
@@ -233,6 +244,7 @@ Item {
                 height: pads.height
                 radius: 10
                 color: pad === pads.currentPad ? "#0F6A4F" : "#3A3A3A"
+                function f_dealItemClicked() { pads.f_tap(pad) }
                 FlatText {
                     objectName: "padNumber" + index
                     x: 12
@@ -266,12 +278,14 @@ Item {
                 }
             }
         }
-        Rectangle {
+        FlatRectangle {
+            id: pageRightButton
             objectName: "padPageRight"
             width: 80
             height: pads.height
             radius: 8
             color: "#3A3A3A"
+            function f_dealItemClicked() { pads.f_pageRight() }
             FlatText {
                 anchors.centerIn: parent
                 text: "►"

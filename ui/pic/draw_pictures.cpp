@@ -428,7 +428,6 @@ const std::vector<Picture> kPictures = {
        for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(r.left() + 140 + i * 85, r.top() + 55, 70, 50), 8, 8);
      }},
     {"test_waring.png", 160, 160, warning},
-    {"Material/warning.png", 56, 56, warning},
     {"indeterminate1.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 0); }},
     {"indeterminate2.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 1); }},
     {"indeterminate3.png", 100, 100, [](QPainter& p, const QRectF& r) { progress(p, r, 2); }},

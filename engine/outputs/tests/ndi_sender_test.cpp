@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "command.h"
@@ -52,6 +55,30 @@ std::vector<Packet> ofKind(const std::vector<Packet>& all, bool video) {
 bool pusherThreadAlive() {
   const auto names = thread_names();
   return std::find(names.begin(), names.end(), "ndi_pusher") != names.end();
+}
+
+// Run time (ns) and voluntary context switches, summed over the threads
+// named "ndi_pusher" (the video thread, the audio thread it starts and the
+// runtime's threads it creates with its sender).
+struct ThreadCost {
+  uint64_t run_ns = 0;
+  uint64_t wakeups = 0;
+};
+
+ThreadCost pusherThreadsCost() {
+  ThreadCost cost;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(e.path() / "comm"), name);
+    if (name != "ndi_pusher") continue;
+    uint64_t run_ns = 0;
+    std::ifstream(e.path() / "schedstat") >> run_ns;
+    cost.run_ns += run_ns;
+    std::ifstream status(e.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) cost.wakeups += std::stoull(line.substr(24));
+  }
+  return cost;
 }
 
 class NdiSender : public ::testing::Test {
@@ -189,7 +216,7 @@ TEST_F(NdiSender, UninitStopsTheSenderInAnyPhaseAndTheNextInitStartsAgain) {
   EXPECT_TRUE(find_source_url("Cycled", 1500).empty()) << "a sender ran on after uninit";
   const auto u = unit(0x67, 100);
   ndi_hx_tx_ctrl_push_video_data(u.data(), uint32_t(u.size()), 1920, 1080, 0);  // ignored, not queued
-  ndi_hx_tx_ctrl_uninit();  // a second uninit does nothing
+  ndi_hx_tx_ctrl_uninit();                                                      // a second uninit does nothing
 }
 
 TEST_F(NdiSender, PushesRacingUninitNeverReachAGoneQueue) {
@@ -254,4 +281,35 @@ TEST_F(NdiSender, WithoutAnAddressTheNameWaitsTenSecondsThenEndsAfterTheSpace) {
   ASSERT_EQ(ndi_hx_tx_ctrl_init(nullptr, 1920, 1080, 60.0f, 0, 2, 48000, 1024), 0);
   EXPECT_STREQ(ndi_hx_tx_ctrl_get_name(), "KOVA ");
   EXPECT_EQ(clock.sleptUs() - slept_before, 10u * 1000000u) << "ten retries a second apart";
+}
+
+TEST_F(NdiSender, AnIdleSenderSleepsUntilAUnitComesAndThenSendsIt) {
+  const int64_t t0 = steadyMs();
+  const std::string url = start("Sender Idle", 1280, 720, 30.0f, 48000);
+  ASSERT_FALSE(url.empty());
+  const int64_t ready = steadyMs() - t0;  // the send threads started between t0 and now
+  Recorder rec(url);
+  ASSERT_TRUE(eventually([&] { return rec.connected(); }));
+  std::this_thread::sleep_for(200ms);  // past the start
+  const ThreadCost before = pusherThreadsCost();
+  std::this_thread::sleep_for(1s);
+  const ThreadCost after = pusherThreadsCost();
+  // A sender that polled would wake hundreds of times; the NDI runtime's own
+  // threads (they carry the name too) wake about once a second to announce.
+  EXPECT_LT(after.wakeups - before.wakeups, 100u);
+  EXPECT_LT(after.run_ns - before.run_ns, 10000000u);  // under 1 % of a core
+
+  const auto sps = unit(0x67, 600);
+  const int64_t pushed_at = steadyMs() - t0;
+  ndi_hx_tx_ctrl_push_video_data(sps.data(), uint32_t(sps.size()), 1280, 720, 0);
+  const AacClip& clip = aac_sine_clip();
+  ndi_hx_tx_ctrl_push_audio_data(clip.frames[0].data(), uint32_t(clip.frames[0].size()));
+  ASSERT_TRUE(rec.waitFor(1, 1, 5000));
+  const auto video = ofKind(rec.packets(), true);
+  ASSERT_EQ(video.size(), 1u);
+  EXPECT_EQ(video[0].data, sps);
+  // Stamped when sent, in milliseconds since the video thread began: the
+  // waiting thread took the unit as soon as it came.
+  EXPECT_GE(int64_t(video[0].header.pts), pushed_at - ready);
+  EXPECT_LE(int64_t(video[0].header.pts), pushed_at + 150);
 }

@@ -230,6 +230,27 @@ TEST_F(UvcGadget, StreamOnSetsBuffersUpAndStreamOffTakesThemDown) {
   EXPECT_EQ(0, w + h + fps + int(fcc));
 }
 
+// A streaming MJPEG node closes the encoder it opened however it ends.
+TEST_F(UvcGadget, StoppingWhileStreamingMjpegClosesTheEncoder) {
+  ASSERT_EQ(0, uvc_encode_live_contexts());
+  start();
+  stream(1, 333333);
+  ASSERT_TRUE(eventually([] { return uvc_encode_live_contexts() == 1; }));
+  uvc_gadget_ctrl_uninit();
+  EXPECT_FALSE(sim_.nodeOpen());
+  EXPECT_EQ(0, uvc_encode_live_contexts());
+}
+
+TEST_F(UvcGadget, NodeEndingOnAQuietHostClosesTheEncoder) {
+  ASSERT_EQ(0, uvc_encode_live_contexts());
+  start();
+  sim_.holdBuffers(true);
+  stream(1, 333333);
+  ASSERT_TRUE(eventually([] { return uvc_encode_live_contexts() == 1; }));
+  ASSERT_TRUE(eventually([&] { return !sim_.nodeOpen(); }, 2000ms));
+  EXPECT_TRUE(eventually([] { return uvc_encode_live_contexts() == 0; }, 1000ms));
+}
+
 TEST_F(UvcGadget, StreamOffWithoutStreamOnFreesNothing) {
   start();
   send('F');

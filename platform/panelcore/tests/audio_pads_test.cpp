@@ -1,6 +1,7 @@
 // The sound-effect pads' members: the pads kept under the device root, the
 // factory reset of the pads, the USB microphone's ids, the panel keys'
-// refresh and an effect played on the engine's own audio-file player.
+// refresh and an effect played on the engine's own audio-file player and
+// heard on the HDMI output's card.
 #include "audio_pads.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
+#include "alsa_sim.h"
 #include "audio_file_player.h"
+#include "audio_fixtures.h"
+#include "audio_samples.h"
 #include "castkit_api.h"
 #include "device_model.h"
+#include "hdmitx_audio.h"
 #include "objects_fixture.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
@@ -191,6 +198,53 @@ TEST_F(AudioPads, EffectPlaysOnTheEnginesPlayer) {
   QTest::qWait(300);
   EXPECT_FALSE(kovavesk_audio_file_is_playing()) << "the stop does not overtake the start";
   kovavesk_audio_file_ctrl_uninit();
+}
+
+// A pad played through the library is heard on the processor's HDMI output:
+// the engine's player feeds the output's mixer, whose play thread writes the
+// simulated "rockchiphdmi" card. What the card played is the file, as long as
+// the file, scaled by the pad's volume.
+TEST_F(AudioPads, EffectReachesTheHdmiCard) {
+  constexpr int kCard = 2;
+  constexpr int kFrameBytes = 4;  // 48 kHz stereo S16
+  SimCardConfig hdmi;
+  hdmi.number = kCard;
+  hdmi.id = "rockchiphdmi";
+  hdmi.formats = "S16_LE";
+  hdmi.rates = "44100 48000";
+  AlsaSim sim(root_.root(), {hdmi});
+  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
+  kovavesk_audio_file_ctrl_init();
+  // The card is being fed (silence) before the pad plays.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sim.played(kCard).size() >= 4 * size_t(kHdmitxAudioBlock); }, kWaitMs));
+
+  const std::string file = audio_fixture("tone.wav");  // 1.5 s, 48 kHz stereo
+  UiprocDealSdk sdk;
+  sdk.playAudioEffect(QString::fromStdString(file), 20);
+  EXPECT_TRUE(QTest::qWaitFor([] { return kovavesk_audio_file_is_playing(); }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !kovavesk_audio_file_is_playing(); }, kWaitMs));
+  QTest::qWait(200);  // the mixer's last blocks reach the card
+  kovavesk_audio_file_ctrl_uninit();
+  kovavesk_hdmitx_audio_out_uninit();
+
+  // The play thread writes whole blocks; those of silence (before, after,
+  // and the one that follows an underrun on a loaded machine) are left out.
+  const std::string played = sim.played(kCard);
+  const size_t block = kHdmitxAudioBlock;
+  std::string heard;
+  for (size_t at = 0; at + block <= played.size(); at += block)
+    if (played.find_first_not_of('\0', at) < at + block) heard += played.substr(at, block);
+  ASSERT_FALSE(heard.empty()) << "the card played only silence";
+  std::string reference = ffmpeg_reference_pcm(file);
+  EXPECT_NEAR(double(heard.size()) / (48000 * kFrameBytes), double(reference.size()) / (48000 * kFrameBytes), 0.03)
+      << "as long as the file";
+
+  // The pad's volume index 20 on the file's samples, then compared where
+  // they stand (the file starts a block), with a few frames' leeway.
+  audio_volume_ctrl_cal_pcm_with_volume(AV_PCM_FORMAT_S16LE, reinterpret_cast<unsigned char*>(&reference[0]),
+                                        int(reference.size()), 20);
+  int shift = 0;
+  EXPECT_GT(aligned_snr_db(reference, heard, 8, &shift), 40.0);
 }
 
 }  // namespace

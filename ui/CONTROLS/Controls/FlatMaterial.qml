@@ -33,6 +33,7 @@ Rectangle {
     property alias ndiTimer: ndiTimer
     property alias fileModel: fileModel
     property alias ndiModel: ndiModel
+    property alias effectVolume: effectVolume
 
     readonly property bool isPicture: fileType === UiprocEnum.E_METERIAL_BG || fileType === UiprocEnum.E_METERIAL_LOGO
                                       || fileType === UiprocEnum.E_METERIAL_STILL
@@ -220,6 +221,17 @@ Rectangle {
                 return
             }
         }
+    }
+
+    // The file tiles made so far, in list order (the knob's order).
+    function f_fileItems() {
+        var list = []
+        for (var i = 0; i < fileModel.count; ++i) {
+            var tile = fileList.itemAtIndex(i)
+            if (tile)
+                list.push(tile)
+        }
+        return list
     }
 
     function f_showSelItem() {
@@ -445,9 +457,11 @@ Rectangle {
         model: fileModel
         cellWidth: browser.isPicture ? width / 3 : width
         cellHeight: browser.isPicture ? 220 : 80
-        delegate: Item {
+        delegate: FlatRectangle {
+            objectName: "materialFile" + index
             width: fileList.cellWidth
             height: fileList.cellHeight
+            function f_dealItemClicked() { browser.f_itemClicked(index) }
             Rectangle {
                 visible: browser.isPicture
                 anchors.fill: parent

@@ -174,15 +174,24 @@ WindowTestCase {
         compare(calls[2], "uiprocAudio.setAudioDelay(1, 70)")
     }
 
+    // The shared list picker, titled "Audio Delay", opens on the line's source.
     function test_delay_source_pick() {
         var page = f_open()
         f_audio("updateAudioDelayChannel", [1, 2])
         f_tap(page, "delaySource1")
-        verify(f_child(page, "delayPicker").visible)
-        compare(f_child(page, "delayPick6").color, Qt.rgba(0x55 / 255, 0x55 / 255, 0x55 / 255, 1), "HDMI3 marked")
-        f_tap(page, "delayPick3")
+        var picker = window.cmbListView
+        verify(picker.visible)
+        compare(picker.title, "Audio Delay")
+        compare(picker.model, ["MIC1", "MIC2", "LINE", "BT", "HDMI1", "HDMI2", "HDMI3", "HDMI4"])
+        compare(picker.selIndex, 6, "HDMI3 marked")
+        var list = findChild(picker, "chooserList")
+        list.positionViewAtIndex(3, ListView.Contain)
+        var row = list.itemAtIndex(3)
+        verify(row !== null)
+        mouseClick(row, row.width / 2, row.height / 2)
         compare(f_callsOf("uiprocAudio.setAudioDelayChannel"), ["uiprocAudio.setAudioDelayChannel(1, 5)"])
-        verify(!f_child(page, "delayPicker").visible)
+        verify(!picker.visible)
+        compare(f_child(page, "delaySource1").children[0].text, "BT")
     }
 
     function test_opening_asks_both_delay_lines() {

@@ -172,6 +172,29 @@ WindowTestCase {
         compare(pads.padList[8].inUse, data.stored !== "")
     }
 
+    // A pad in use given a file whose copy brings nothing back keeps its own.
+    function test_failed_copy_keeps_the_file_of_a_pad_in_use() {
+        var page = f_open({"UiprocPublic.cpoyFiletoLocalPath": {"fileName": "", "filePath": ""},
+                           "UiprocDealSdk.td_getUdiskExist": true, "UiprocPublic.getFilePathForSdcard": "/disk/kova/effect/"})
+        var pad = f_child(page, "pad0")
+        mousePress(pad, 20, 20)
+        wait(1000)
+        mouseRelease(pad, 20, 20)
+        var pads = f_child(page, "audioPads")
+        verify(pads.browserOpen)
+        verify(panelcoreProbe.emitSignal("CUiAudioSet_VESK_Desktop", "sigFileInfo",
+                                         [{"fileName": "boo.mp3", "showName": "boo.mp3", "lastModified": ""}]))
+        verify(panelcoreProbe.emitSignal("CUiAudioSet_VESK_Desktop", "sigFileInfoFinish", [1]))
+        f_clearCalls()
+        pads.browser.f_itemClicked(0)
+        compare(f_callsOf("uiprocPublic.cpoyFiletoLocalPath").length, 1)
+        compare(f_callsOf("uiprocAudio.setAudioEffect"), [])
+        compare(pads.padList[0].file, effects + "Cheer.mp3")
+        compare(window.kvuiproc.uiprocAudio.getAllAudioEffects().effect1, effects + "Cheer.mp3")
+        f_key(UiprocEnum.E_KEY_UP, 1)
+        compare(f_child(page, "padName0").text, "Cheer")
+    }
+
     // A long press asks for a file for a pad in use and plays nothing; the meters rest meanwhile.
     function test_long_press_opens_the_browser() {
         var page = f_open()

@@ -258,6 +258,38 @@ WindowTestCase {
         compare(f_child(form, "slider_echoCutOffFreq").value, 262)
     }
 
+    // Tisk: a pushed delay or max delay runs into the other's value, ten at a
+    // detent, and no record ever holds a delay above the max delay.
+    function test_tisk_knob_keeps_delay_within_max_delay() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0, true)
+        form.knobStepMs = 0
+        tryVerify(function () { return form.keyItemArray.length > 0 }, 1000, "the knob list")
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 480,
+                        "echoMaxDelay": 500, "echoHQEnable": 0, "echoDry": 50, "echoWet": 50})
+        for (var i = 0; i < 3; ++i)
+            f_knob(true, 1)
+        compare(form.keyItemObj.objectName, "slider_echoDelay")
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        f_clearCalls()
+        f_knob(true, 5)
+        compare(f_child(form, "slider_echoDelay").value, 500, "held at the max delay")
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        for (var j = 0; j < 3; ++j)
+            f_knob(true, 1)
+        compare(form.keyItemObj.objectName, "slider_echoMaxDelay")
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        f_knob(false, 5)
+        compare(f_child(form, "slider_echoMaxDelay").value, 500, "held at the delay")
+        var sent = f_sent()
+        verify(sent.length >= 1)
+        for (var k = 0; k < sent.length; ++k) {
+            var delay = Number(/echoDelay: (-?\d+)/.exec(sent[k])[1])
+            var max = Number(/echoMaxDelay: (-?\d+)/.exec(sent[k])[1])
+            verify(delay <= max, sent[k])
+        }
+        verify(sent[0].indexOf("echoDelay: 500,") > 0, sent[0])
+    }
+
     // Tisk noise reduction: a pushed level moves in steps of 20 and goes out
     // once the knob settles.
     function test_tisk_knob_on_the_noise_level() {
