@@ -57,11 +57,6 @@ FlatBgForm {
         return meterIndex[channel === 3 && isBar4Use ? 4 : channel]
     }
 
-    function f_reading(channel, side) {
-        var i = f_meterAt(channel) + side
-        return i < meters.length ? Math.max(0, Math.min(60, meters[i])) : 60
-    }
-
     function f_copyArrays() {
         volumes = volumeNumArr.slice()
         listens = valuesCheck0.slice()
@@ -416,7 +411,7 @@ FlatBgForm {
         }
     }
 
-    // Strips left to right: inputs, HDMI, outputs; -1 is a gap between groups.
+    // Strips left to right: inputs, HDMI, outputs.
     Row {
         id: strips
         visible: !pads.browserOpen
@@ -425,14 +420,15 @@ FlatBgForm {
         spacing: 20
         Repeater {
             id: stripRepeater
-            model: audioForm.inputChannels.concat([-1], audioForm.hdmiChannels, [-1], audioForm.outputChannels)
+            model: audioForm.inputChannels.concat(audioForm.hdmiChannels, audioForm.outputChannels)
             Item {
                 id: strip
                 property alias icon: icon
                 readonly property int channel: modelData
-                readonly property string title: channel < 0 ? "" : audioForm.stripTitles[channel]
-                visible: channel >= 0
-                width: channel < 0 ? 0 : 150
+                readonly property string title: audioForm.stripTitles[channel]
+                // The first of the strip's two meter readings, moved only by bar 4.
+                readonly property int meterAt: audioForm.f_meterAt(channel)
+                width: 150
                 height: 720
                 objectName: "strip" + channel
                 property bool dragging: false
@@ -520,7 +516,12 @@ FlatBgForm {
                         Rectangle {
                             objectName: "meterCover" + strip.channel + (index === 0 ? "L" : "R")
                             width: parent.width
-                            height: audioForm.columnHeight * audioForm.f_reading(strip.channel, index) / 60
+                            // Reading 0-60 as attenuation; silent (60) while the list has none.
+                            readonly property int reading: strip.meterAt + index
+                            height: {
+                                var list = audioForm.meters
+                                return parent.height * (reading < list.length ? Math.max(0, Math.min(60, list[reading])) : 60) / 60
+                            }
                             color: "#1A1A1A"
                         }
                     }
@@ -670,7 +671,7 @@ FlatBgForm {
         y: 890
         onLeaveRequested: mainWindow.f_menuClick(0)
         // Paging shows other pads on the same controls; only the browser
-        // coming or going changes the list.
-        onBrowserOpenChanged: audioForm.f_buildKnobList()
+        // coming or going changes the list (once it is made or gone).
+        onBrowserChanged: audioForm.f_buildKnobList()
     }
 }

@@ -24,7 +24,8 @@ Item {
     property bool browserOpen: false
     // The F key lit for the playing pad (-1 none).
     property int litKey: -1
-    property alias browser: browser
+    // The file browser while it is open, else null.
+    readonly property Item browser: browserLoader.item
     property alias playTimer: playTimer
 
     // Page left on page 0 with the browser closed: the screen is left.
@@ -67,7 +68,7 @@ Item {
         var entry = padList[pad]
         if (!entry.inUse)
             return ""
-        var name = browser.f_soundName(entry.file)
+        var name = soundName.f_shown(entry.file)
         return name.substring(0, name.length - 4)
     }
 
@@ -194,17 +195,22 @@ Item {
         onTriggered: pads.f_clearPlaying()
     }
 
-    // The browser takes the strips' place while open.
-    FlatMaterial {
-        id: browser
-        objectName: "padBrowser"
-        visible: pads.browserOpen
+    FlatSoundName { id: soundName }
+
+    // The browser takes the strips' place while open. It exists only then:
+    // hidden, its items would still be walked on every frame the meters draw.
+    Loader {
+        id: browserLoader
+        active: pads.browserOpen
         x: 0
         y: -870
         width: pads.width
         height: 850
-        color: "black"
-        onMaterialItemClick: pads.f_fileChosen(itemInfo)
+        sourceComponent: FlatMaterial {
+            objectName: "padBrowser"
+            color: "black"
+            onMaterialItemClick: pads.f_fileChosen(itemInfo)
+        }
     }
 
     Row {

@@ -42,8 +42,6 @@ Rectangle {
     readonly property bool isNdi: fileType === UiprocEnum.E_METERIAL_NDI
     readonly property bool isReplay: fileType === UiprocEnum.E_METERIAL_REPLAY
     readonly property bool isVideo: fileType === UiprocEnum.E_METERIAL_VIDEO
-    readonly property var effectNames: ["Cheer.mp3", "Caw.mp3", "Dindin.mp3", "Airhorn.mp3", "Kiss.mp3", "Pubg.mp3",
-        "Trombone.mp3", "Laughter.mp3"]
 
     signal getMaterialFileFinished(int nCount)
     signal materialItemClick(var itemInfo)
@@ -255,21 +253,10 @@ Rectangle {
 
     // The name shown for a song or effect: the built-in effects by their translation.
     function f_soundName(fileName) {
-        var name = kvuiproc.uiprocPublic.getFileName(fileName).fileName
-        if (name === "Tromvone.mp3")
-            name = "Trombone.mp3"
-        switch (effectNames.indexOf(name)) {
-        case 0: return qsTr("Cheer.mp3")
-        case 1: return qsTr("Caw.mp3")
-        case 2: return qsTr("Dindin.mp3")
-        case 3: return qsTr("Airhorn.mp3")
-        case 4: return qsTr("Kiss.mp3")
-        case 5: return qsTr("Pubg.mp3")
-        case 6: return qsTr("Trombone.mp3")
-        case 7: return qsTr("Laughter.mp3")
-        }
-        return name
+        return soundName.f_shown(fileName)
     }
+
+    FlatSoundName { id: soundName }
 
     function f_setOrientation(value) {
         orientation = value

@@ -216,6 +216,24 @@ WindowTestCase {
         verify(f_child(page, "meterPoll").running)
     }
 
+    // The browser exists only while open: the meters redraw the page ten
+    // times a second, and each frame walks every item, hidden ones too.
+    function test_browser_made_only_while_open() {
+        var page = f_open()
+        var pads = f_child(page, "audioPads")
+        compare(findChild(page, "padBrowser"), null)
+        compare(pads.browser, null)
+        f_key(UiprocEnum.E_KEY_DOWN, 1)
+        f_key(UiprocEnum.E_KEY_F3, 1)
+        verify(f_child(page, "padBrowser").visible)
+        compare(pads.browser.fileType, UiprocEnum.E_METERIAL_AUDIOEffECT)
+        f_key(UiprocEnum.E_KEY_UP, 1)
+        verify(!pads.browserOpen)
+        compare(pads.browser, null)
+        tryVerify(function () { return findChild(page, "padBrowser") === null }, 1000, "destroyed once events run")
+        compare(f_child(page, "padName0").text, "Cheer", "the pads still name their files")
+    }
+
     function test_paging() {
         var page = f_open()
         var pads = f_child(page, "audioPads")
