@@ -5,6 +5,7 @@
 #include "audio_file_player.h"
 #include "castkit_api.h"
 #include "delayed_playback.h"
+#include "hdmitx_audio.h"
 #include "hdmitx_display.h"
 #include "html_overlay.h"
 #include "media_file_ctrl.h"
@@ -70,12 +71,17 @@ bool castkit_start_play_audio_file(char* path) {
   if (!path) return false;
   char* staged = g_audio_path.stage(path);
   if (!staged) return false;
-  // The player stops a playing file before it starts the new one.
+  // The HDMI mixer takes whole blocks, so the old file's last samples would
+  // wait on channel 0 and sound ahead of the new one: stop, then empty it.
+  castkit_stop_play_audio_file();
   if (audio_file_ctrl_play_start(staged) == 1) g_audio_path.accept();
   return true;
 }
 
-void castkit_stop_play_audio_file() { audio_file_ctrl_play_stop(); }
+void castkit_stop_play_audio_file() {
+  audio_file_ctrl_play_stop();
+  kovavesk_hdmitx_audio_clear_pcm_data(0);
+}
 
 void castkit_pause_play_audio_file(bool pause) { audio_file_ctrl_play_pause(pause); }
 

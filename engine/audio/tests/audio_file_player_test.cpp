@@ -16,6 +16,7 @@
 
 #include "alsa_sim.h"
 #include "audio_fixtures.h"
+#include "castkit_api.h"
 #include "device_root.h"
 #include "hdmitx_audio.h"
 #include "stepped_clock.h"
@@ -337,6 +338,36 @@ TEST(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(loud.compare(at, reference.size() - 4096, reference, 0, reference.size() - 4096), 0);
   EXPECT_EQ(kovavesk_audio_file_ctrl_read_pcm_data_callback(nullptr, 4), -1);
+  kovavesk_audio_file_ctrl_uninit();
+  kovavesk_hdmitx_audio_out_uninit();
+}
+
+// The mixer plays whole blocks: a file's last partial block waits on
+// channel 0. A stop empties it, and a start does not play it ahead of the
+// new file.
+TEST(PlayerToHdmiOutput, NoSamplesOfTheFileBeforeAfterAStopOrAStart) {
+  TempDeviceRoot root;
+  SimCardConfig hdmi;
+  hdmi.number = 0;
+  hdmi.id = "rockchiphdmi";
+  AlsaSim sim(root.root(), {hdmi});
+  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
+  kovavesk_audio_file_ctrl_init();
+  ASSERT_TRUE(waitFor([&] { return !sim.played(0).empty(); }));
+  std::string tail(1000, '\x55');
+  kovavesk_hdmitx_audio_out_put_pcm_data(0, reinterpret_cast<unsigned char*>(&tail[0]), int(tail.size()));
+  EXPECT_EQ(kovavesk_hdmitx_audio_dev_pcm_data_len(0), 1000);
+  castkit_stop_play_audio_file();
+  EXPECT_EQ(kovavesk_hdmitx_audio_dev_pcm_data_len(0), 0);
+
+  kovavesk_hdmitx_audio_out_put_pcm_data(0, reinterpret_cast<unsigned char*>(&tail[0]), int(tail.size()));
+  std::string path = audio_fixture("tone.wav");
+  ASSERT_TRUE(castkit_start_play_audio_file(&path[0]));
+  ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); }));
+  std::this_thread::sleep_for(100ms);
+  const std::string card = sim.played(0);
+  EXPECT_NE(card.find_first_not_of('\0'), std::string::npos) << "the tone was heard";
+  EXPECT_EQ(card.find(tail), std::string::npos) << "the samples left before the start were played";
   kovavesk_audio_file_ctrl_uninit();
   kovavesk_hdmitx_audio_out_uninit();
 }
