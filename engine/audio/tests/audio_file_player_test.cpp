@@ -293,21 +293,36 @@ TEST_F(PlayerTest, StartReplacesThePlayingFile) {
   EXPECT_GE(joined(chunks, switched).size(), 46000u * 4);
 }
 
+// The engine's player feeding the HDMI output's mixer, which plays to a
+// simulated card that has started to take blocks.
+class PlayerToHdmiOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SimCardConfig hdmi;
+    hdmi.number = 0;
+    hdmi.id = "rockchiphdmi";
+    sim_ = std::make_unique<AlsaSim>(root_.root(), std::vector<SimCardConfig>{hdmi});
+    ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
+    kovavesk_audio_file_ctrl_init();
+    ASSERT_TRUE(waitFor([&] { return !played().empty(); }));
+  }
+  void TearDown() override {
+    kovavesk_audio_file_ctrl_uninit();
+    kovavesk_hdmitx_audio_out_uninit();
+  }
+  std::string played() { return sim_->played(0); }
+
+  TempDeviceRoot root_;
+  std::unique_ptr<AlsaSim> sim_;
+};
+
 // The engine's callback scales by the audio-file volume and queues on the
 // HDMI output: at volume 0 the card hears silence while the position still
 // advances; at 24 the tone.
-TEST(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
-  TempDeviceRoot root;
-  SimCardConfig hdmi;
-  hdmi.number = 0;
-  hdmi.id = "rockchiphdmi";
-  AlsaSim sim(root.root(), {hdmi});
-  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
-  kovavesk_audio_file_ctrl_init();
+TEST_F(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   EXPECT_EQ(kovavesk_audio_file_get_play_volume(), 24);
   EXPECT_EQ(kovavesk_audio_file_set_play_volume(38), 24);
   EXPECT_EQ(kovavesk_audio_file_set_play_volume(0), 0);
-  ASSERT_TRUE(waitFor([&] { return !sim.played(0).empty(); }));
   std::string path = audio_fixture("tone.wav");
   ASSERT_EQ(audio_file_ctrl_play_start(&path[0]), 1);
   EXPECT_TRUE(kovavesk_audio_file_is_playing());
@@ -318,7 +333,7 @@ TEST(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   }));
   EXPECT_EQ(position, 1);
   std::this_thread::sleep_for(100ms);
-  const std::string quiet = sim.played(0);
+  const std::string quiet = played();
   EXPECT_EQ(quiet.find_first_not_of('\0'), std::string::npos);
 
   EXPECT_EQ(kovavesk_audio_file_set_play_volume(24), 24);
@@ -328,7 +343,7 @@ TEST(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   // The tone went out whole: 1.5 s of stereo, amid silence (a block of it
   // where the player was late on a loaded machine).
   std::string loud;
-  const std::string card = sim.played(0).substr(quiet.size());
+  const std::string card = played().substr(quiet.size());
   for (size_t at = 0; at + 4096 <= card.size(); at += 4096) {
     const std::string b = card.substr(at, 4096);
     if (b.find_first_not_of('\0') != std::string::npos) loud += b;
@@ -338,22 +353,12 @@ TEST(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(loud.compare(at, reference.size() - 4096, reference, 0, reference.size() - 4096), 0);
   EXPECT_EQ(kovavesk_audio_file_ctrl_read_pcm_data_callback(nullptr, 4), -1);
-  kovavesk_audio_file_ctrl_uninit();
-  kovavesk_hdmitx_audio_out_uninit();
 }
 
 // The mixer plays whole blocks: a file's last partial block waits on
 // channel 0. A stop empties it, and a start does not play it ahead of the
 // new file.
-TEST(PlayerToHdmiOutput, NoSamplesOfTheFileBeforeAfterAStopOrAStart) {
-  TempDeviceRoot root;
-  SimCardConfig hdmi;
-  hdmi.number = 0;
-  hdmi.id = "rockchiphdmi";
-  AlsaSim sim(root.root(), {hdmi});
-  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
-  kovavesk_audio_file_ctrl_init();
-  ASSERT_TRUE(waitFor([&] { return !sim.played(0).empty(); }));
+TEST_F(PlayerToHdmiOutput, NoSamplesOfTheFileBeforeAfterAStopOrAStart) {
   std::string tail(1000, '\x55');
   kovavesk_hdmitx_audio_out_put_pcm_data(0, reinterpret_cast<unsigned char*>(&tail[0]), int(tail.size()));
   EXPECT_EQ(kovavesk_hdmitx_audio_dev_pcm_data_len(0), 1000);
@@ -365,11 +370,9 @@ TEST(PlayerToHdmiOutput, NoSamplesOfTheFileBeforeAfterAStopOrAStart) {
   ASSERT_TRUE(castkit_start_play_audio_file(&path[0]));
   ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); }));
   std::this_thread::sleep_for(100ms);
-  const std::string card = sim.played(0);
+  const std::string card = played();
   EXPECT_NE(card.find_first_not_of('\0'), std::string::npos) << "the tone was heard";
   EXPECT_EQ(card.find(tail), std::string::npos) << "the samples left before the start were played";
-  kovavesk_audio_file_ctrl_uninit();
-  kovavesk_hdmitx_audio_out_uninit();
 }
 
 }  // namespace
