@@ -1,9 +1,9 @@
-// A pad press's camera move, up at speed 17, from the operator window's call
-// on its communication object (the call the PTZ page's pad makes, evaluated
-// in the real window on the offscreen platform) to the VISCA datagram at the
-// camera, beside the same record queued directly by libtruvo to the same
-// camera, the two taking turns, 1000 rounds each: p50 and p99 of a round and
-// their ratios. controld runs so that the window's own records are answered;
+// A pad press's camera move, up at speed 17: a touch on the PTZ page's up
+// arrow in the real window (offscreen) to the VISCA datagram at the camera,
+// beside the same record queued directly by libtruvo to the same camera, the
+// two taking turns, 1000 rounds each: p50 and p99 of a round and their
+// ratios. Each touch is released before the direct record (its two stops are
+// not timed). controld runs so that the window's own records are answered;
 // the camera answers each packet with its ACK and completion.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -16,7 +16,9 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QtTest/QTest>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -101,48 +103,50 @@ bool channelFree() {
 }
 
 // The operator window as the program shows it, its start-up ticks stopped,
-// its objects attached to the device.
+// its objects attached to the device, the PTZ page open on the bench's camera.
 class Window {
  public:
   bool open() {
     givePanelObjects(engine_, imageShow_);
-    root_.reset(openMainWindow(engine_));
-    if (!root_ || !connectMainWindow(root_.get())) return false;
-    if (!objectProperty(objectProperty(root_.get(), "kvuiproc"), "uiprocCommu")) {
-      fprintf(stderr, "no communication object\n");
+    window_.reset(openMainWindow(engine_));
+    if (!window_ || !connectMainWindow(window_.get())) return false;
+    if (!evaluate(QStringLiteral("kvuiproc.uiprocSys.setPTZConfig(1, [\"%1\"])").arg(QLatin1String(kCameraHost))) ||
+        !evaluate(QStringLiteral("f_loadMenu(\"qrc:/MenuForm_PTZ.qml\")")))
       return false;
-    }
-    press_ = std::make_unique<QQmlExpression>(engine_.contextForObject(root_.get()), root_.get(),
-                                              QStringLiteral("kvuiproc.uiprocCommu.setCameraSite(0, %1, %2, \"%3\")")
-                                                  .arg(kSite)
-                                                  .arg(kSpeed)
-                                                  .arg(QLatin1String(kCameraHost)));
-    return true;
+    auto* page = qobject_cast<QQuickItem*>(objectProperty(objectProperty(window_.get(), "loaderBackground"), "item"));
+    pad_ = page ? findItem(page, QStringLiteral("pad1")) : nullptr;  // up
+    if (!pad_) fprintf(stderr, "no PTZ page with its pad\n");
+    return pad_ != nullptr;
   }
 
   ~Window() {
-    press_.reset();
-    root_.reset();
+    window_.reset();
     PanelcoreLink::instance().stopNetwork();
   }
 
-  void press() {
-    press_->evaluate();
-    if (press_->hasError()) fprintf(stderr, "%s\n", qPrintable(press_->error().toString()));
-  }
+  void press() { QTest::mousePress(window_.get(), Qt::LeftButton, Qt::NoModifier, padCentre()); }
+  void release() { QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, padCentre()); }
 
  private:
+  bool evaluate(const QString& code) {
+    QQmlExpression e(engine_.contextForObject(window_.get()), window_.get(), code);
+    e.evaluate();
+    if (e.hasError()) fprintf(stderr, "%s\n", qPrintable(e.error().toString()));
+    return !e.hasError();
+  }
+  QPoint padCentre() const { return pad_->mapToScene(QPointF(pad_->width() / 2, pad_->height() / 2)).toPoint(); }
+
   UiprocImageShow imageShow_;  // outlives the engine, which holds it as "CodeImage"
   QQmlEngine engine_;
-  std::unique_ptr<QObject> root_;
-  std::unique_ptr<QQmlExpression> press_;
+  std::unique_ptr<QQuickWindow> window_;
+  QQuickItem* pad_ = nullptr;
 };
 
 // Seconds from `ask` to the camera's next packet; -1 if none came. Waits for
 // the camera's answer to free the channel before returning.
 template <class Ask>
-double measure(Camera& camera, Ask ask) {
-  const int want = camera.packets() + 1;
+double measure(Camera& camera, Ask ask, int packets = 1) {
+  const int want = camera.packets() + packets;
   const Clock::time_point start = Clock::now();
   ask();
   QElapsedTimer t;
@@ -190,6 +194,9 @@ RoundPair& rounds() {
   for (int i = 0; i < kRounds; ++i) {
     settle(gap(random));
     const double pad = measure(camera, [&] { window.press(); });
+    if (measure(
+            camera, [&] { window.release(); }, 2) < 0)
+      break;  // stop, stop
     settle(gap(random));
     const double queued = measure(camera, direct);
     if (pad < 0 || queued < 0) break;
