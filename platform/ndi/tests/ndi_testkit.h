@@ -17,8 +17,6 @@ const AacClip& aac_sine_clip();
 // every gop frames), made in a temporary folder removed at exit.
 std::string make_h264_clip(int width, int height, int fps, int frames, int gop, int kbps = 0);
 
-// The frames of an ADTS stream without their headers.
-std::vector<std::vector<uint8_t>> split_adts(const std::vector<uint8_t>& adts);
 std::vector<uint8_t> read_file(const std::string& path);
 // A temporary folder removed at exit.
 std::string temp_dir();
