@@ -33,17 +33,40 @@ constexpr size_t kPlugRecvBytes = 528;
 constexpr int kPlugRecvTimeoutMs = 200;  // so a stop does not wait for the driver
 constexpr const char* kDrmNode = "/dev/dri/card0";
 
+// The writers of a buffer against its teardown: a writer counts itself in
+// before it looks at the open flag, the teardown clears the flag before it
+// looks at the count (both sequentially consistent), so either the writer
+// sees the buffer closed or the teardown waits until it has left. A writer
+// stays in for one picture's copy.
+class WriterGate {
+ public:
+  void open() { open_ = true; }
+  bool enter() {
+    ++writers_;
+    if (open_) return true;
+    --writers_;
+    return false;
+  }
+  void leave() { --writers_; }
+  // Refuses new writers and waits for those inside.
+  void close() {
+    open_ = false;
+    while (writers_ != 0) systick_delayUs(100);
+  }
+
+ private:
+  std::atomic<bool> open_{false};
+  std::atomic<int> writers_{0};
+};
+
 uvc_frame_fifo g_fifo;
 unsigned char* g_fifo_data[UVC_FRAME_FIFO_SLOTS] = {};
-// The producer side of the FIFO against its teardown: a producer counts
-// itself in before it looks at the open flag, the teardown clears the flag
-// before it looks at the count (both sequentially consistent), so either the
-// producer sees the FIFO closed or the teardown waits until it has left.
-std::atomic<bool> g_fifo_open{false};
-std::atomic<int> g_fifo_producers{0};
+WriterGate g_fifo_gate;                    // open from the FIFO's init to the stop
 std::atomic<bool> g_fifo_reserved{false};  // a _v1_start slot not yet ended
 
-// Staging buffer.
+// Staging buffer. The encoder's thread copies H.264 units into it while an
+// unplug or a stop may unmap it, hence its own gate (open while mapped).
+WriterGate g_staging_gate;
 int g_drm_fd = -1;
 uint32_t g_drm_handle = 0;
 int g_dmabuf_fd = -1;
@@ -156,27 +179,16 @@ void* plug_thread(void*) {
   return nullptr;
 }
 
-bool enter_fifo() {
-  ++g_fifo_producers;
-  if (g_fifo_open) return true;
-  --g_fifo_producers;
-  return false;
-}
-
-void leave_fifo() { --g_fifo_producers; }
-
-// Refuses new pushes and waits for the one in progress (a reservation lasts
-// one picture's copy) before the slots go.
+// Refuses new pushes and waits for the one in progress before the slots go.
 void close_fifo() {
-  g_fifo_open = false;
-  while (g_fifo_producers != 0) systick_delayUs(100);
+  g_fifo_gate.close();
   video_buf_fifo_uninit(&g_fifo);
 }
 
 void* ctrl_thread(void*) {
   prctl(PR_SET_NAME, "uvc_ctrl");
   video_buf_fifo_init(&g_fifo);
-  g_fifo_open = true;
+  g_fifo_gate.open();
   zark_uvc_ctrl_device_init();
   bool plugged_before = false;
   while (g_ctrl_run) {
@@ -196,11 +208,12 @@ void* ctrl_thread(void*) {
 }
 
 void copy_to_staging_and_hand_over(const unsigned char* data, uint32_t length) {
-  if (!g_staging || length > UVC_STAGING_BYTES) return;
+  if (length > UVC_STAGING_BYTES || !g_staging_gate.enter()) return;
   memcpy(g_staging, data, length);
   uint32_t counter = ++g_frame_counter;
   // The bridge reads the counter while it runs; a copy keeps it stable.
   uvc_read_camera_buffer(g_staging, g_dmabuf_fd, length, &counter, 4);
+  g_staging_gate.leave();
 }
 
 }  // namespace
@@ -324,6 +337,7 @@ int zark_uvc_ctrl_device_init(void) {
     return -1;
   }
   g_staging = static_cast<unsigned char*>(p);
+  g_staging_gate.open();
   avPrintf("==wyl %s,%d ------\n", __func__, __LINE__);
   uvc_control_run(1);
   return 1;
@@ -333,6 +347,9 @@ void zark_uvc_ctrl_device_uninit(void) {
   if (!g_device_up) return;
   avPrintf("==wyl %s,%d ------\n", __func__, __LINE__);
   g_drain_run = false;
+  // No hand-over from here on, so the counter restarts at 0 for the rebuilt
+  // layer and the buffer can go.
+  g_staging_gate.close();
   uevent_strat_monitor(false);
   systick_delayMs(100);
   if (g_drain_started) pthread_join(g_drain_thread, nullptr);
@@ -415,12 +432,12 @@ unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char
                                                                    uint32_t fourcc) {
   // The programme capture takes the slot through *out as well.
   unsigned char* slot = nullptr;
-  if (enter_fifo()) {
+  if (g_fifo_gate.enter()) {
     if (uvc_gadget_is_streamon() || g_drain_run) slot = video_buf_fifo_push_start(&g_fifo, size, width, height, fourcc);
     if (slot)
       g_fifo_reserved = true;  // held until _v1_end
     else
-      leave_fifo();
+      g_fifo_gate.leave();
   }
   if (out) *out = slot;
   return slot;
@@ -429,7 +446,7 @@ unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char
 void uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end(void) {
   if (!g_fifo_reserved.exchange(false)) return;  // nothing reserved
   video_buf_fifo_push_end(&g_fifo);
-  leave_fifo();
+  g_fifo_gate.leave();
 }
 
 int uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo(unsigned char* data, int length, int width, int height, int fourcc) {
@@ -437,9 +454,9 @@ int uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo(unsigned char* data, int length, 
   uint32_t committed_fourcc = 0;
   if (!committed(&w, &h, &committed_fourcc)) return 0;
   if (width != w || height != h) return 1;
-  if (!enter_fifo()) return -1;
+  if (!g_fifo_gate.enter()) return -1;
   const int slot = video_buf_fifo_push(&g_fifo, data, length, width, height, uint32_t(fourcc));
-  leave_fifo();
+  g_fifo_gate.leave();
   return slot;
 }
 

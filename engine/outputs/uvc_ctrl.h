@@ -21,11 +21,12 @@ void uvc_setframe(uint32_t code);
 
 // Whether a host is attached; what it committed (width, height, rate,
 // fourcc; zeros while no stream runs; each pointer may be NULL); an encoded
-// H.264 unit for the host (handed on only at the committed size); and the
-// raw-frame FIFO: start reserves a slot and returns its data area (NULL when
-// refused: no device layer, the webcam stopping, full, busy or an argument
-// not positive; also through *out), end commits it. A stop waits for a
-// reservation to be ended before the slots are freed.
+// H.264 unit for the host (handed on only at the committed size, dropped
+// while the device layer is being torn down; a teardown waits for the one
+// being copied); and the raw-frame FIFO: start reserves a slot and returns
+// its data area (NULL when refused: no device layer, the webcam stopping,
+// full, busy or an argument not positive; also through *out), end commits
+// it. A stop waits for a reservation to be ended before the slots are freed.
 bool uvc_gadget_ctrl_is_plugin(void);
 void uvc_gadget_ctrl_get_video_width_height_fps_format(int* width, int* height, int* fps, uint32_t* fourcc);
 void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char* data, int width, int height, int length, uint32_t fourcc);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <linux/usb/video.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -352,6 +353,55 @@ TEST_F(UvcGadget, UnplugRebuildsOnceAndRestartsTheCounter) {
   ASSERT_TRUE(eventually([&] { return sim_.nodeOpen(); }));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(rebuilds + 1, zark_uvc_rebuild_count());
+}
+
+// The encoder thread hands H.264 units over while the device layer is torn
+// down and rebuilt under it, as every unplug does: a unit is copied only into
+// a staging buffer that is still mapped (a copy into an unmapped one faults).
+TEST_F(UvcGadget, H264UnitsRacingRebuildsCopyOnlyIntoAMappedStagingBuffer) {
+  start();
+  sim_.holdBuffers(true);  // no pictures go to the host, only answers
+  // The largest unit taken at 1080p, its pages dropped before each copy so
+  // that the copy reads zero pages fault by fault and lasts long enough to
+  // meet a teardown.
+  const size_t bytes = 1920 * 1080 * 2;
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, mapped);
+  auto* unit = static_cast<unsigned char*>(mapped);
+  madvise(unit, bytes, MADV_NOHUGEPAGE);
+  std::atomic<bool> run{true};
+  std::thread encoder([&] {
+    while (run) {
+      madvise(unit, bytes, MADV_DONTNEED);
+      uvc_gadget_ctrl_copy_to_uvc_buffer(unit, 1920, 1080, int(bytes), FOURCC_H264);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& run;
+    std::thread& thread;
+    void* mapped;
+    size_t bytes;
+    ~Join() {
+      run = false;
+      thread.join();
+      munmap(mapped, bytes);
+    }
+  } join{run, encoder, mapped, bytes};
+
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  int rebuilds = 0;
+  while (rebuilds < 4 || std::chrono::steady_clock::now() < end) {
+    stream(2, 166666);
+    if (HasFatalFailure()) break;
+    ASSERT_TRUE(eventually([] { return zark_uvc_frame_counter() > 0; })) << "rebuild " << rebuilds;
+    zark_uvc_ctrl_device_uninit();
+    EXPECT_EQ(0u, zark_uvc_frame_counter());  // no copy lands after the teardown
+    zark_uvc_ctrl_device_init();
+    ++rebuilds;
+    ASSERT_TRUE(eventually([&] { return sim_.nodeOpen(); })) << "rebuild " << rebuilds;
+    while (next(100).type != 0) {
+    }  // what the last stream sent, so that the next negotiation reads its own answers
+  }
 }
 
 TEST_F(UvcGadget, UnplugAndPlugWithinOnePeriodRebuildsNothing) {
