@@ -3,12 +3,15 @@
 // in a fresh device root, the client's rounds run first (they wait until
 // controld answers), then the stand-in's.
 #pragma once
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "panelcore_link.h"
 #include "percentile.h"
 #include "simulated_device.h"
 
@@ -20,6 +23,27 @@ inline std::vector<double> scriptRounds(const std::string& command) {
   long us = 0;
   while (fscanf(p, "%ld", &us) == 1) out.push_back(double(us) / 1e6);
   pclose(p);
+  return out;
+}
+
+// The stand-in's rounds over the link: each times `ask` until `answers` has
+// grown by `perRound` (4 s at the most). Empty when the link does not start,
+// a round goes unanswered or `whole` finds an answer short.
+inline std::vector<double> linkRounds(
+    int rounds, const int& answers, int perRound, const std::function<void()>& ask,
+    const std::function<bool()>& whole = [] { return true; }) {
+  std::vector<double> out;
+  if (!PanelcoreLink::instance().startNetwork()) return out;
+  for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer t;
+    t.start();
+    const int want = answers + perRound;
+    ask();
+    while (answers < want && t.elapsed() < 4000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (answers < want || !whole()) return {};
+    out.push_back(double(t.nsecsElapsed()) / 1e9);
+  }
+  PanelcoreLink::instance().stopNetwork();
   return out;
 }
 

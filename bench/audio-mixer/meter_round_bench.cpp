@@ -7,14 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "netns_bench_main.h"
-#include "panelcore_link.h"
 #include "standin_rounds.h"
 #include "uiproc_objects.h"
 
@@ -24,27 +21,16 @@ constexpr int kRounds = 300;
 constexpr int kReadings = 22;
 
 std::vector<double> standInRounds() {
-  std::vector<double> out;
   CUiAudioSet_VESK_Desktop audio;
   audio.bizConnect();
-  if (!PanelcoreLink::instance().startNetwork()) return out;
   int answers = 0;
   bool whole = true;
   QObject::connect(&audio, &CUiAudioSet_VESK_Desktop::updateVolumeActive, [&](const QVariant& list) {
     whole = whole && list.toList().size() == kReadings;
     ++answers;
   });
-  for (int round = 0; round < kRounds; ++round) {
-    QElapsedTimer t;
-    t.start();
-    const int want = answers + 1;
-    audio.getVolumeActive();
-    while (answers < want && t.elapsed() < 4000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (answers < want || !whole) return {};
-    out.push_back(double(t.nsecsElapsed()) / 1e9);
-  }
-  PanelcoreLink::instance().stopNetwork();
-  return out;
+  return linkRounds(
+      kRounds, answers, 1, [&audio] { audio.getVolumeActive(); }, [&whole] { return whole; });
 }
 
 RoundPair& rounds() {

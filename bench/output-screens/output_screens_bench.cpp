@@ -5,14 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "netns_bench_main.h"
-#include "panelcore_link.h"
 #include "standin_rounds.h"
 #include "uiproc_objects.h"
 
@@ -21,23 +18,11 @@ namespace {
 constexpr int kRounds = 200;
 
 std::vector<double> standInRounds() {
-  std::vector<double> out;
   CUiOutputSet_VESK_Desktop output;
   output.bizConnect();
-  if (!PanelcoreLink::instance().startNetwork()) return out;
   int answers = 0;
   QObject::connect(&output, &CUiOutputSet_VESK_Desktop::updateOutputLayer, [&answers] { ++answers; });
-  for (int round = 0; round < kRounds; ++round) {
-    QElapsedTimer t;
-    t.start();
-    const int want = answers + 2;
-    output.getOutputLayer();
-    while (answers < want && t.elapsed() < 4000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (answers < want) return {};
-    out.push_back(double(t.nsecsElapsed()) / 1e9);
-  }
-  PanelcoreLink::instance().stopNetwork();
-  return out;
+  return linkRounds(kRounds, answers, 2, [&output] { output.getOutputLayer(); });
 }
 
 RoundPair& rounds() {

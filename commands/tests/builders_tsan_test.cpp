@@ -18,22 +18,9 @@
 #include "dal_vesk.h"
 #include "dal_yarro1.h"
 #include "dal_zorv.h"
+#include "scaled_clock.h"
 
 namespace {
-
-// Real sleeps, 50 times shorter: a 3000 ms time-out lasts 60 ms.
-class FastClock : public WorkerClock {
- public:
-  FastClock() { install(this); }
-  ~FastClock() override { install(nullptr); }
-  bool sleepMs(int ms, StopFlag* stop) override {
-    if (ms <= 0) return !(stop && stop->raised());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(ms * 20);
-    if (stop) return !stop->waitUntil(deadline);
-    std::this_thread::sleep_until(deadline);
-    return true;
-  }
-};
 
 constexpr int kRounds = 150;
 
@@ -119,7 +106,7 @@ void connectOwner(W& worker, Owner& owner, bool devicePath) {
 }  // namespace
 
 TEST(BuildersStress, TwoBuilderThreadsWhileBothLoopsOfBothWorkersRun) {
-  FastClock clock;
+  ScaledClock clock(20);  // a 3000 ms time-out lasts 60 ms
   Owner deviceOwner, webOwner;
   auto device = std::make_unique<biz_CMDSWork>();
   auto web = std::make_unique<biz_CMDWork_web>();

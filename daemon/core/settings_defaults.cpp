@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "key_leds.h"
 #include "bluetooth.h"
+#include "key_leds.h"
 #include "settings.h"
 #include "video_format.h"
 
@@ -18,6 +18,22 @@ constexpr const char* kDefaultBtName = "kova-quarn_s";
 
 uint8_t polarityBits(VideoFormatIndex f) {
   return static_cast<uint8_t>(VidFmt_GetHSyncPolarity(f) | VidFmt_GetVSyncPolarity(f) << 1);
+}
+
+// The fields an input and an output timing share, from the format table.
+template <typename Timing>
+void setSharedTiming(Timing& t, VideoFormatIndex format) {
+  t.formatIndex = format;
+  t.syncPolarity = polarityBits(format);
+  t.hTotal = VidFmt_GetHTotal(format);
+  t.vTotal = VidFmt_GetVTotal(format);
+  t.hStart = VidFmt_GetHStart(format);
+  t.vStart = VidFmt_GetVStart(format);
+  t.hActive = VidFmt_GetHActive(format);
+  t.hSyncWidth = VidFmt_GetHSyncWidth(format);
+  t.vSyncWidth = VidFmt_GetVSyncWidth(format);
+  t.byte18 = 0;
+  t.rate = static_cast<uint8_t>(VidFmt_GetRate(format));
 }
 
 void setIp(uint8_t* field, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
@@ -130,37 +146,17 @@ void UserPref_SetDefaults() {
 void UserSetting_SetInputTiming(int i, uint8_t format) {
   if (i < 0 || i >= 16) return;
   TimingRecord& t = GetUserSetting()->inputTiming[i];
-  t.formatIndex = format;
-  t.syncPolarity = polarityBits(format);
-  t.hTotal = VidFmt_GetHTotal(format);
-  t.vTotal = VidFmt_GetVTotal(format);
-  t.hStart = VidFmt_GetHStart(format);
-  t.vStart = VidFmt_GetVStart(format);
-  t.hActive = VidFmt_GetHActive(format);
+  setSharedTiming(t, format);
   t.vActiveField = VidFmt_GetVActiveField(format);
-  t.hSyncWidth = VidFmt_GetHSyncWidth(format);
-  t.vSyncWidth = VidFmt_GetVSyncWidth(format);
-  t.byte18 = 0;
   t.byte19 = 0;
-  t.rate = static_cast<uint8_t>(VidFmt_GetRate(format));
   t.byte21 = 0;
 }
 
 void UserSetting_SetOutputTiming(int i, uint8_t format) {
   if (i < 0 || i >= 5) return;
   OutputTiming& t = GetUserSetting()->outputTiming[i];
-  t.formatIndex = format;
-  t.syncPolarity = polarityBits(format);
-  t.hTotal = VidFmt_GetHTotal(format);
-  t.vTotal = VidFmt_GetVTotal(format);
-  t.hStart = VidFmt_GetHStart(format);
-  t.vStart = VidFmt_GetVStart(format);
-  t.hActive = VidFmt_GetHActive(format);
+  setSharedTiming(t, format);
   t.vActive = VidFmt_GetVActive(format);
-  t.hSyncWidth = VidFmt_GetHSyncWidth(format);
-  t.vSyncWidth = VidFmt_GetVSyncWidth(format);
-  t.byte18 = 0;
-  t.rate = static_cast<uint8_t>(VidFmt_GetRate(format));
   t.transitionTimeMs = 1000;
 }
 

@@ -1,11 +1,7 @@
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 
+#include "device_node.h"
 #include "vendor_storage.h"
 #include "vendor_storage_sim.h"
 
@@ -13,23 +9,12 @@ namespace {
 
 class LinuxVendorStorage : public VendorStoragePort {
  public:
-  int open(const std::string& node) override {
-    close();
-    fd_ = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
-    return fd_ < 0 ? -errno : 0;
-  }
-  void close() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int ioctl(unsigned long request, VendorRequest* arg) override {
-    if (fd_ < 0) return -EBADF;
-    const int r = ::ioctl(fd_, request, arg);
-    return r < 0 ? -errno : r;
-  }
+  int open(const std::string& node) override { return node_.open(node); }
+  void close() override { node_.close(); }
+  int ioctl(unsigned long request, VendorRequest* arg) override { return node_.ioctl(request, arg); }
 
  private:
-  int fd_ = -1;
+  DeviceNode node_;
 };
 
 std::atomic<VendorStoragePort*> g_installed{nullptr};

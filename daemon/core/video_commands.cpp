@@ -33,6 +33,15 @@ void answer16(uint16_t value) {
   SendReplyAndMirror();
 }
 
+// d0/d1 := a 16-bit value, low byte first; d2 := 0.
+void answerD0D1(uint16_t value) {
+  Command_TypeDef* reply = ReplyRecord();
+  reply->data0 = uint8_t(value);
+  reply->data1 = uint8_t(value >> 8);
+  reply->data2 = 0;
+  SendReplyAndMirror();
+}
+
 void answerD1(uint8_t value) {
   Command_TypeDef* reply = ReplyRecord();
   reply->data1 = value;
@@ -329,25 +338,15 @@ void CmdGroup_Takes(void) {
     case 8:
       SetManualAlpha(req.data0 + 256 * req.data1);
       [[fallthrough]];
-    case 9: {
-      const uint16_t value = TBar_GetValue();
-      reply->data0 = uint8_t(value);
-      reply->data1 = uint8_t(value >> 8);
-      reply->data2 = 0;
-      SendReplyAndMirror();
+    case 9:
+      answerD0D1(TBar_GetValue());
       return;
-    }
     case 10:
       user->outputTiming[0].transitionTimeMs = uint32_t(req.data0 + 256 * req.data1);
       [[fallthrough]];
-    case 11: {
-      const uint32_t time = user->outputTiming[0].transitionTimeMs;
-      reply->data0 = uint8_t(time);
-      reply->data1 = uint8_t(time >> 8);
-      reply->data2 = 0;
-      SendReplyAndMirror();
+    case 11:
+      answerD0D1(uint16_t(user->outputTiming[0].transitionTimeMs));
       return;
-    }
     case 15:
     case 16:
     case 17:

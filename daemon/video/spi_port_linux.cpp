@@ -1,32 +1,16 @@
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "device_node.h"
 #include "spi_port.h"
 
 namespace {
 
 class LinuxSpiPort : public SpiPort {
  public:
-  int open(const std::string& node) override {
-    close();
-    fd_ = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
-    return fd_ < 0 ? -errno : 0;
-  }
-  void close() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int ioctl(unsigned long request, void* arg) override {
-    if (fd_ < 0) return -EBADF;
-    int r = ::ioctl(fd_, request, arg);
-    return r < 0 ? -errno : r;
-  }
+  int open(const std::string& node) override { return node_.open(node); }
+  void close() override { node_.close(); }
+  int ioctl(unsigned long request, void* arg) override { return node_.ioctl(request, arg); }
 
  private:
-  int fd_ = -1;
+  DeviceNode node_;
 };
 
 }  // namespace

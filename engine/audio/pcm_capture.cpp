@@ -30,33 +30,19 @@ bool set_snd_pcm_params(pcm_dev_info_t* dev) {
 
   unsigned period_time = unsigned(1024000000ull / dev->rate);  // 1024 frames
   unsigned max_buffer_time = 0;
-  ALSA_STEP(snd_pcm_hw_params_get_buffer_time_max(hw, &max_buffer_time, nullptr), "snd_pcm_hw_params_get_buffer_time_max");
+  ALSA_STEP(snd_pcm_hw_params_get_buffer_time_max(hw, &max_buffer_time, nullptr),
+            "snd_pcm_hw_params_get_buffer_time_max");
   unsigned buffer_time = 16 * period_time < max_buffer_time ? 16 * period_time : max_buffer_time;
   printf("max buffer_time : %u\n", max_buffer_time);
   printf("set buffer_time : %u\n", buffer_time);
-  ALSA_STEP(snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer_time, nullptr), "snd_pcm_hw_params_set_buffer_time_near");
-  ALSA_STEP(snd_pcm_hw_params_set_period_time_near(h, hw, &period_time, nullptr), "snd_pcm_hw_params_set_period_time_near");
+  ALSA_STEP(snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer_time, nullptr),
+            "snd_pcm_hw_params_set_buffer_time_near");
+  ALSA_STEP(snd_pcm_hw_params_set_period_time_near(h, hw, &period_time, nullptr),
+            "snd_pcm_hw_params_set_period_time_near");
   dev->period_time = period_time;
 
   ALSA_STEP(snd_pcm_hw_params(h, hw), "snd_pcm_hw_params");
-  snd_pcm_uframes_t period = 0, buffer = 0;
-  snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
-  snd_pcm_hw_params_get_buffer_size(hw, &buffer);
-  if (period == buffer) {
-    printf(" Can't use period equal to buffer size (%lu == %lu)\n", static_cast<unsigned long>(period),
-           static_cast<unsigned long>(buffer));
-    return false;
-  }
-  dev->period_frames = period;
-  dev->buffer_frames = buffer;
-  dev->bits_per_sample = unsigned(snd_pcm_format_physical_width(snd_pcm_format_t(dev->format)));
-  dev->bits_per_frame = dev->bits_per_sample * unsigned(dev->channels);
-  dev->period_bytes = period * dev->bits_per_frame / 8;
-  dev->buffer_bytes = buffer * dev->bits_per_frame / 8;
-  printf("%s: period_frames %llu, buffer_frames %llu, bits_per_sample %llu, bits_per_frame %llu\n", dev->name,
-         static_cast<unsigned long long>(period), static_cast<unsigned long long>(buffer),
-         static_cast<unsigned long long>(dev->bits_per_sample), static_cast<unsigned long long>(dev->bits_per_frame));
-  return true;
+  return take_granted_sizes(dev, hw);
 }
 
 bool pcm_record_init(pcm_dev_info_t* dev) {

@@ -27,23 +27,7 @@ bool pcm_playback_set_snd_params(pcm_dev_info_t* dev) {
   snd_pcm_uframes_t period = 1024;
   ALSA_STEP(snd_pcm_hw_params_set_period_size_near(h, hw, &period, nullptr), "snd_pcm_hw_params_set_period_size_near");
   ALSA_STEP(snd_pcm_hw_params(h, hw), "snd_pcm_hw_params");
-  snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
-  snd_pcm_hw_params_get_buffer_size(hw, &buffer);
-  if (period == buffer) {
-    printf(" Can't use period equal to buffer size (%lu == %lu)\n", static_cast<unsigned long>(period),
-           static_cast<unsigned long>(buffer));
-    return false;
-  }
-  dev->period_frames = period;
-  dev->buffer_frames = buffer;
-  dev->bits_per_sample = unsigned(width);
-  dev->bits_per_frame = dev->bits_per_sample * unsigned(dev->channels);
-  dev->period_bytes = period * dev->bits_per_frame / 8;
-  dev->buffer_bytes = buffer * dev->bits_per_frame / 8;
-  printf("%s: period_frames %llu, buffer_frames %llu, bits_per_sample %llu, bits_per_frame %llu\n", dev->name,
-         static_cast<unsigned long long>(period), static_cast<unsigned long long>(buffer),
-         static_cast<unsigned long long>(dev->bits_per_sample), static_cast<unsigned long long>(dev->bits_per_frame));
-  return true;
+  return take_granted_sizes(dev, hw);
 }
 
 bool pcm_playback_init(pcm_dev_info_t* dev) {

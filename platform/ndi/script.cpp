@@ -1,5 +1,3 @@
-#include "ndi/ndi_script.h"
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ndi/ndi_script.h"
 #include "net.h"
 #include "runtime.h"
 
@@ -158,8 +157,8 @@ std::vector<std::vector<uint8_t>> splitAccessUnits(const std::vector<uint8_t>& s
     const int type = s[b] & 0x1F;
     const bool slice = type == 1 || type == 5;
     const bool first_slice = slice && e > b + 1 && (s[b + 1] & 0x80);  // first_mb_in_slice == 0
-    const bool starts_unit = type == 9 || ((type == 6 || type == 7 || type == 8) && unit_has_slice) ||
-                             (first_slice && unit_has_slice);
+    const bool starts_unit =
+        type == 9 || ((type == 6 || type == 7 || type == 8) && unit_has_slice) || (first_slice && unit_has_slice);
     if (starts_unit && !unit.empty()) {
       units.push_back(std::move(unit));
       unit.clear();
@@ -172,6 +171,19 @@ std::vector<std::vector<uint8_t>> splitAccessUnits(const std::vector<uint8_t>& s
   }
   if (!unit.empty()) units.push_back(std::move(unit));
   return units;
+}
+
+std::vector<std::vector<uint8_t>> splitAdts(const std::vector<uint8_t>& a) {
+  std::vector<std::vector<uint8_t>> frames;
+  size_t i = 0;
+  while (i + 7 <= a.size() && a[i] == 0xFF && (a[i + 1] & 0xF0) == 0xF0) {
+    const size_t len = (size_t(a[i + 3] & 3) << 11) | (size_t(a[i + 4]) << 3) | (a[i + 5] >> 5);
+    const size_t head = (a[i + 1] & 1) ? 7 : 9;
+    if (len < head || i + len > a.size()) break;
+    frames.emplace_back(a.begin() + long(i + head), a.begin() + long(i + len));
+    i += len;
+  }
+  return frames;
 }
 
 bool Source::playH264File(const std::string& path, int width, int height, int fps, bool loop) {

@@ -1,4 +1,6 @@
 // NDI PTZ control against scripted cameras that record every PTZ call.
+#include "ndi_ptz.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include "ndi/ndi_script.h"
 #include "ndi_discovery.h"
 #include "ndi_output_doubles.h"
-#include "ndi_ptz.h"
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 
@@ -18,16 +19,6 @@ using ndi_script::Source;
 using ndi_script::SourceOptions;
 
 namespace {
-
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
 
 class NdiPtz : public ::testing::Test {
  protected:
@@ -93,14 +84,22 @@ TEST_F(NdiPtz, CommandsMoveZoomAndFocusTheCameraAtItsPosition) {
     uint32_t kind;
     float a, b;
   } cases[] = {
-      {1, 1.0f, 1, kPanTiltSpeed, 0.5f, 0.0f},  {2, 1.0f, 1, kPanTiltSpeed, -0.5f, 0.0f},
-      {3, 1.0f, 1, kPanTiltSpeed, 0.0f, -0.5f}, {4, 0.4f, 1, kPanTiltSpeed, 0.0f, 0.2f},
-      {5, 0.0f, 1, kAutoFocus, 0, 0},            {8, 1.0f, 1, kZoomSpeed, -0.5f, 0},
-      {9, 0.6f, 1, kZoomSpeed, 0.3f, 0},         {10, 1.0f, 1, kPanTilt, 0.0f, 0.0f},
-      {11, 1.0f, 0, 0, 0, 0},                    {1, 1.0f, 1, kPanTiltSpeed, 1.0f, 0.0f},
-      {12, 0.2f, 0, 0, 0, 0},                    {4, 1.0f, 1, kPanTiltSpeed, 0.0f, 0.2f},
-      {13, 1.0f, 0, 0, 0, 0},                    {0, 1.0f, 0, 0, 0, 0},
-      {11, 0.5f, 0, 0, 0, 0},                    {12, 0.5f, 0, 0, 0, 0},
+      {1, 1.0f, 1, kPanTiltSpeed, 0.5f, 0.0f},
+      {2, 1.0f, 1, kPanTiltSpeed, -0.5f, 0.0f},
+      {3, 1.0f, 1, kPanTiltSpeed, 0.0f, -0.5f},
+      {4, 0.4f, 1, kPanTiltSpeed, 0.0f, 0.2f},
+      {5, 0.0f, 1, kAutoFocus, 0, 0},
+      {8, 1.0f, 1, kZoomSpeed, -0.5f, 0},
+      {9, 0.6f, 1, kZoomSpeed, 0.3f, 0},
+      {10, 1.0f, 1, kPanTilt, 0.0f, 0.0f},
+      {11, 1.0f, 0, 0, 0, 0},
+      {1, 1.0f, 1, kPanTiltSpeed, 1.0f, 0.0f},
+      {12, 0.2f, 0, 0, 0, 0},
+      {4, 1.0f, 1, kPanTiltSpeed, 0.0f, 0.2f},
+      {13, 1.0f, 0, 0, 0, 0},
+      {0, 1.0f, 0, 0, 0, 0},
+      {11, 0.5f, 0, 0, 0, 0},
+      {12, 0.5f, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -3,6 +3,8 @@
 // with the hardware's behaviour: 16-aligned decoded strides, a slot read as a
 // 1920x1080 picture). Pictures are compared with ffmpeg's own decode and
 // scale of the same source by ffmpeg's psnr filter.
+#include "ndi_receive.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +20,6 @@
 #include "ndi_discovery.h"
 #include "ndi_h264_head.h"
 #include "ndi_output_doubles.h"
-#include "ndi_receive.h"
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 
@@ -27,16 +28,6 @@ using ndi_script::Source;
 namespace d = ndi_doubles;
 
 namespace {
-
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
 
 // A still picture of ffmpeg's test pattern as an H.264 clip: every frame
 // shows the same picture, so any shown frame can be compared with frame 0.
@@ -48,14 +39,16 @@ StillClip stillClip(int width, int height, bool detailed = true) {
   c.dir = temp_dir();
   c.h264 = c.dir + "/still.h264";
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  const std::string encode = " -frames:v 10 -c:v libx264 -preset ultrafast -qp 18 -pix_fmt yuv420p -bf 0 -g 5 -f h264 '" +
-                             c.h264 + "'";
+  const std::string encode =
+      " -frames:v 10 -c:v libx264 -preset ultrafast -qp 18 -pix_fmt yuv420p -bf 0 -g 5 -f h264 '" + c.h264 + "'";
   const std::string cmd =
-      detailed ? "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
-                     ":rate=1 -frames:v 1 '" + c.dir + "/still.png' && ffmpeg -nostdin -hide_banner -loglevel error -y "
-                     "-loop 1 -framerate 30 -i '" + c.dir + "/still.png'" + encode
-               : "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=black:s=" + size + ":r=30" +
-                     encode;
+      detailed
+          ? "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
+                ":rate=1 -frames:v 1 '" + c.dir +
+                "/still.png' && ffmpeg -nostdin -hide_banner -loglevel error -y "
+                "-loop 1 -framerate 30 -i '" +
+                c.dir + "/still.png'" + encode
+          : "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=black:s=" + size + ":r=30" + encode;
   EXPECT_EQ(run_command(cmd + " 2>&1").status, 0);
   return c;
 }
@@ -66,8 +59,7 @@ double psnrAgainstFfmpeg(const StillClip& clip, const std::vector<uint8_t>& show
   const std::string shown_path = clip.dir + "/shown.nv12", ref = clip.dir + "/ref.nv12";
   std::ofstream(shown_path, std::ios::binary).write(reinterpret_cast<const char*>(shown.data()), long(shown.size()));
   EXPECT_EQ(run_command("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip.h264 +
-                        "' -frames:v 1 -vf scale=1920:1080:flags=bilinear -pix_fmt nv12 -f rawvideo '" + ref +
-                        "' 2>&1")
+                        "' -frames:v 1 -vf scale=1920:1080:flags=bilinear -pix_fmt nv12 -f rawvideo '" + ref + "' 2>&1")
                 .status,
             0);
   const std::string out =
@@ -274,8 +266,8 @@ constexpr double kRms = 32768.0 / M_SQRT2;
 INSTANTIATE_TEST_SUITE_P(
     Sources, NdiReceiveSound,
     ::testing::Values(SoundCase{"Stereo", {{0.5f, 440.f}, {0.25f, 660.f}}, 24, 0.5 * kRms, 0.25 * kRms, 440, 660},
-                      SoundCase{"Stereo quieter", {{0.5f, 440.f}, {0.25f, 660.f}}, 18, 0.5 * kRms, 0.25 * kRms, 440,
-                                660},
+                      SoundCase{
+                          "Stereo quieter", {{0.5f, 440.f}, {0.25f, 660.f}}, 18, 0.5 * kRms, 0.25 * kRms, 440, 660},
                       SoundCase{"Silent left", {{0.0f, 0.f}, {0.5f, 1000.f}}, 24, 0.0, 0.5 * kRms, 0, 1000},
                       SoundCase{"Mono", {{0.4f, 500.f}}, 24, 0.4 * kRms, 0.4 * kRms, 500, 500}),
     [](const auto& info) {

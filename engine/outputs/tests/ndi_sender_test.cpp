@@ -35,16 +35,6 @@ std::vector<uint8_t> unit(uint8_t nal, size_t size, uint8_t fill = 0x5A) {
   return u;
 }
 
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
-
 std::vector<Packet> ofKind(const std::vector<Packet>& all, bool video) {
   std::vector<Packet> out;
   for (const auto& p : all)

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "ndi/ndi_runtime.h"
+#include "ndi/ndi_script.h"
 #include "netns.h"
 
 namespace {
@@ -45,19 +46,6 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::vector<std::vector<uint8_t>> split_adts(const std::vector<uint8_t>& a) {
-  std::vector<std::vector<uint8_t>> frames;
-  size_t i = 0;
-  while (i + 7 <= a.size() && a[i] == 0xFF && (a[i + 1] & 0xF0) == 0xF0) {
-    const size_t len = (size_t(a[i + 3] & 3) << 11) | (size_t(a[i + 4]) << 3) | (a[i + 5] >> 5);
-    const size_t head = (a[i + 1] & 1) ? 7 : 9;
-    if (len < head || i + len > a.size()) break;
-    frames.emplace_back(a.begin() + long(i + head), a.begin() + long(i + len));
-    i += len;
-  }
-  return frames;
-}
-
 const AacClip& aac_sine_clip() {
   static AacClip* clip = [] {
     auto* c = new AacClip;
@@ -65,7 +53,7 @@ const AacClip& aac_sine_clip() {
     run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 2 "
         "-c:a aac -ac 2 -ar 48000 -f adts '" +
         c->adts_path + "'");
-    c->frames = split_adts(read_file(c->adts_path));
+    c->frames = ndi_script::splitAdts(read_file(c->adts_path));
     return c;
   }();
   return *clip;
@@ -76,8 +64,8 @@ std::string make_h264_clip(int width, int height, int fps, int frames, int gop, 
   const std::string rate = kbps > 0 ? "-b:v " + std::to_string(kbps) + "k " : "";
   run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
       std::to_string(height) + ":rate=" + std::to_string(fps) + " -frames:v " + std::to_string(frames) +
-      " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -bf 0 -g " + std::to_string(gop) + " " + rate +
-      "-f h264 '" + path + "'");
+      " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -bf 0 -g " + std::to_string(gop) + " " + rate + "-f h264 '" +
+      path + "'");
   return path;
 }
 

@@ -19,16 +19,6 @@ using ndi_script::SourceOptions;
 
 namespace {
 
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
-
 struct Found {
   std::string name, url;
 };
@@ -330,7 +320,9 @@ TEST(NdiRuntime, APacketWhoseHeaderDoesNotMatchItsBlocksIsNotSent) {
     const char* what;
     uint32_t version, data_size;
     int first_block;
-  } cases[] = {{"version 40", 40, 64, 44}, {"data size too big", 44, 65, 44}, {"short header block", 44, 64, 30},
+  } cases[] = {{"version 40", 40, 64, 44},
+               {"data size too big", 44, 65, 44},
+               {"short header block", 44, 64, 30},
                {"good", 44, 64, 44}};
   for (const Case& c : cases) {
     NDIlib_compressed_packet_t h{};

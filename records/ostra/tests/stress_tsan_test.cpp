@@ -13,22 +13,9 @@
 
 #include "biz_cmdswork.h"
 #include "biz_cmdwork_web.h"
+#include "scaled_clock.h"
 
 namespace {
-
-// Real sleeps, 50 times shorter: a 3000 ms time-out lasts 60 ms.
-class FastClock : public WorkerClock {
- public:
-  FastClock() { install(this); }
-  ~FastClock() override { install(nullptr); }
-  bool sleepMs(int ms, StopFlag* stop) override {
-    if (ms <= 0) return !(stop && stop->raised());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(ms * 20);
-    if (stop) return !stop->waitUntil(deadline);
-    std::this_thread::sleep_until(deadline);
-    return true;
-  }
-};
 
 constexpr int kPerBuilder = 300;
 
@@ -132,7 +119,7 @@ void checkOwner(Owner<W>& owner) {
 }  // namespace
 
 TEST(WorkerStress, BuildersLoopsAndWatchdogsOnManyThreads) {
-  FastClock clock;
+  ScaledClock clock(20);  // a 3000 ms time-out lasts 60 ms
   auto device = std::make_unique<Owner<biz_CMDSWork>>();
   auto web = std::make_unique<Owner<biz_CMDWork_web>>();
   device->connect();

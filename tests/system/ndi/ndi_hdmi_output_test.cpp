@@ -13,25 +13,15 @@
 #include "castkit_api.h"
 #include "command.h"
 #include "device_root.h"
+#include "hdmitx_display.h"
 #include "ndi_discovery.h"
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 #include "peer_process.h"
-#include "hdmitx_display.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
 
 // ffmpeg's psnr of the display's PNG against ffmpeg's own decode of the
 // clip's first frame scaled to the output.
@@ -59,9 +49,14 @@ TEST(NdiHdmiOutput, A720pSourceFillsTheSimulatedDisplay) {
   // A still picture, so any frame on screen can be compared with frame 0.
   const std::string dir = temp_dir();
   ASSERT_EQ(run_command("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=1 "
-                        "-frames:v 1 '" + dir + "/still.png' && ffmpeg -nostdin -hide_banner -loglevel error -y "
-                        "-loop 1 -framerate 30 -i '" + dir + "/still.png' -frames:v 60 -c:v libx264 -preset ultrafast "
-                        "-qp 18 -pix_fmt yuv420p -bf 0 -g 30 -f h264 '" + dir + "/still.h264' 2>&1")
+                        "-frames:v 1 '" +
+                        dir +
+                        "/still.png' && ffmpeg -nostdin -hide_banner -loglevel error -y "
+                        "-loop 1 -framerate 30 -i '" +
+                        dir +
+                        "/still.png' -frames:v 60 -c:v libx264 -preset ultrafast "
+                        "-qp 18 -pix_fmt yuv420p -bf 0 -g 30 -f h264 '" +
+                        dir + "/still.h264' 2>&1")
                 .status,
             0);
   SenderPeer peer(SENDER_PEER, {dir + "/still.h264", aac_sine_clip().adts_path, "30", "1280", "720"});
@@ -80,7 +75,8 @@ TEST(NdiHdmiOutput, A720pSourceFillsTheSimulatedDisplay) {
     unlink(png.c_str());
     root.writeFile("/dev/dri/card0.dump", "");
     struct stat st;
-    ASSERT_TRUE(eventually([&] { return !root.exists("/dev/dri/card0.dump") && stat(png.c_str(), &st) == 0; }));
+    ASSERT_TRUE(
+        eventually([&] { return !root.exists("/dev/dri/card0.dump") && stat(png.c_str(), &st) == 0; }, 10000ms, 20ms));
     EXPECT_EQ(command_output("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + png + "'"),
               "1920,1080\n");
     psnr = psnrOfScreen(png, dir + "/still.h264");

@@ -34,16 +34,6 @@ namespace {
 const char kName[] = "KOVA 192.168.1.20";
 constexpr int kVolume = 20;
 
-template <typename F>
-bool eventually(F&& condition, std::chrono::milliseconds limit = 15000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
-
 // The programme as the device sends it: 1080p60, about 8 Mbit/s, a key frame
 // (with its parameter sets) every 30 frames; and a 1 kHz AAC sine.
 struct Programme {
@@ -68,8 +58,8 @@ class NdiTwoProcess : public ::testing::Test {
         "ip link add eth0 type veth peer name eth0p && ip addr add 192.168.1.20/24 dev eth0 && "
         "ip link set eth0 up 2>&1");
     ASSERT_EQ(link.status, 0) << link.output;
-    peer_ = std::make_unique<SenderPeer>(
-        SENDER_PEER, std::vector<std::string>{programme().h264, aac_sine_clip().adts_path, "60"});
+    peer_ = std::make_unique<SenderPeer>(SENDER_PEER,
+                                         std::vector<std::string>{programme().h264, aac_sine_clip().adts_path, "60"});
     ASSERT_EQ(peer_->waitReady(20000), kName);
   }
   void TearDown() override {
@@ -121,7 +111,8 @@ Sound soundOf(const std::string& bytes, size_t from, size_t n) {
   std::vector<int> lx, rx;
   for (size_t b = from; b + kBlock <= from + n; b += kBlock) {
     ++s.blocks;
-    if (std::all_of(pcm.begin() + long(2 * b), pcm.begin() + long(2 * (b + kBlock)), [](int16_t v) { return v == 0; })) {
+    if (std::all_of(pcm.begin() + long(2 * b), pcm.begin() + long(2 * (b + kBlock)),
+                    [](int16_t v) { return v == 0; })) {
       ++s.silent_blocks;
       continue;
     }
@@ -186,7 +177,7 @@ TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
     d::state().decode = false;
   }
   ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>(kName)), 1);
-  ASSERT_TRUE(eventually([] { return d::state().units_decoded >= 90; }));
+  ASSERT_TRUE(eventually([] { return d::state().units_decoded >= 90; }, 15000ms, 10ms));
   kovavesk_ndi_rx_ctrl_disconnect_source();
   std::vector<std::vector<uint8_t>> got;
   {
@@ -209,9 +200,10 @@ TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
   const std::string dir = temp_dir();
   writeUnits(dir + "/received.h264", got);
   writeUnits(dir + "/sent.h264", expected);
-  const std::string probe = command_output("ffprobe -v error -select_streams v:0 -show_entries "
-                                           "stream=codec_name,width,height -of csv=p=0 '" +
-                                           dir + "/received.h264' 2>&1");
+  const std::string probe = command_output(
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height -of csv=p=0 '" +
+      dir + "/received.h264' 2>&1");
   EXPECT_EQ(probe, "h264,1920,1080\n");
   const std::string received = framemd5(dir + "/received.h264");
   EXPECT_EQ(std::count(received.begin(), received.end(), '\n'), 90);
@@ -238,10 +230,12 @@ TEST_F(NdiTwoProcess, TheSoundPlaysOnBothSidesOfTheHdmiOutputAtTheVolume) {
     return i / 4;
   };
   std::string played;
-  ASSERT_TRUE(eventually([&] {
-    played = sim.played(1);
-    return played.size() / 4 >= firstSound(played) + 121 * kBlock;
-  }));
+  ASSERT_TRUE(eventually(
+      [&] {
+        played = sim.played(1);
+        return played.size() / 4 >= firstSound(played) + 121 * kBlock;
+      },
+      15000ms, 10ms));
   kovavesk_ndi_rx_ctrl_disconnect_source();
   kovavesk_hdmitx_audio_out_uninit();
   const size_t from = firstSound(played) / kBlock * kBlock + 72 * kBlock;

@@ -30,20 +30,6 @@ std::vector<uint8_t> readFile(const char* path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
-// ADTS frames without their headers: the raw AAC frames the encoder makes.
-std::vector<std::vector<uint8_t>> aacFrames(const std::vector<uint8_t>& a) {
-  std::vector<std::vector<uint8_t>> frames;
-  size_t i = 0;
-  while (i + 7 <= a.size() && a[i] == 0xFF && (a[i + 1] & 0xF0) == 0xF0) {
-    const size_t len = (size_t(a[i + 3] & 3) << 11) | (size_t(a[i + 4]) << 3) | (a[i + 5] >> 5);
-    const size_t head = (a[i + 1] & 1) ? 7 : 9;
-    if (len < head || i + len > a.size()) break;
-    frames.emplace_back(a.begin() + long(i + head), a.begin() + long(i + len));
-    i += len;
-  }
-  return frames;
-}
-
 template <typename Unit, typename Push>
 void play(const std::vector<Unit>& units, std::chrono::microseconds every, Push push) {
   const auto start = Clock::now();
@@ -66,7 +52,7 @@ int main(int argc, char** argv) {
     height = uint16_t(atoi(argv[5]));
   }
   const auto units = ndi_script::splitAccessUnits(readFile(argv[1]));
-  const auto frames = aacFrames(readFile(argv[2]));
+  const auto frames = ndi_script::splitAdts(readFile(argv[2]));
   const int fps = atoi(argv[3]);
   if (units.empty() || frames.empty() || fps <= 0) {
     fprintf(stderr, "nothing to send\n");

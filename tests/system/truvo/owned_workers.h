@@ -38,7 +38,7 @@ class OwnedWorkers {
         ms);
   }
 
-  ScaledClock clock;
+  ScaledClock clock{250};
   std::unique_ptr<biz_CMDSWork> device = std::make_unique<biz_CMDSWork>();
   std::unique_ptr<biz_CMDWork_web> web = std::make_unique<biz_CMDWork_web>();
   TestOwner owner;

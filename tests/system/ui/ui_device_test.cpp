@@ -15,6 +15,7 @@
 
 #include "device_root.h"
 #include "netns.h"
+#include "simulated_device.h"
 #include "ui_processes.h"
 
 namespace {
@@ -45,10 +46,9 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
   }
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
-    const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
-    pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
-    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
-    pid_t controld = start({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readFile(device.boardsLog());
+    const std::string &simLog = device.boardsLog(), &log = device.controldLog(), uiLog = dir + "/panelui.log";
     const std::string cameraLog = dir + "/camera.log";
     pid_t cam = camera ? start({"python3", TRUVO_PEER_DIR "/camera_peer.py", "--log", cameraLog, "--visca",
                                 std::to_string(kCameraPort)},
@@ -83,8 +83,6 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
     EXPECT_TRUE(uiRunning) << "panelui ended during the scenario";
     if (uiRunning) stop(ui);
     stop(xvfb);
-    stop(controld);
-    stop(sim);
     if (cam > 0) stop(cam);
     if (led > 0) stop(led);
     EXPECT_EQ(rc, 0) << "panelui:\n"

@@ -19,6 +19,7 @@
 #include "../ndi/peer_process.h"
 #include "device_root.h"
 #include "netns.h"
+#include "simulated_device.h"
 #include "ui_processes.h"
 
 namespace {
@@ -61,10 +62,9 @@ TEST(PanelUiMedia, BackgroundSlotNdiSearchAndVideoOnTheOutput) {
              "ip link set eth0 up"));
     SenderPeer sender(NDI_SENDER_PEER, {h264, aac, "60"});
     ASSERT_FALSE(sender.waitReady(20000).empty()) << "the NDI sender runs";
-    const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
-    pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
-    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << readFile(simLog);
-    pid_t controld = start({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readFile(device.boardsLog());
+    const std::string &simLog = device.boardsLog(), &log = device.controldLog(), uiLog = dir + "/panelui.log";
     std::string display;
     pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
@@ -87,8 +87,6 @@ TEST(PanelUiMedia, BackgroundSlotNdiSearchAndVideoOnTheOutput) {
     }
     stop(ui);
     stop(xvfb);
-    stop(controld);
-    stop(sim);
     EXPECT_EQ(sender.stop(), 0);
   });
   EXPECT_EQ(status, 0);

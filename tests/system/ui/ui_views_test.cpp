@@ -10,6 +10,7 @@
 
 #include "device_root.h"
 #include "netns.h"
+#include "simulated_device.h"
 #include "ui_processes.h"
 
 namespace {
@@ -29,12 +30,12 @@ TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
                  "[General]\nsdkInitTime=-11\nptzConfig=1, 127.0.0.2, 127.0.0.3\nptzProtect=true\neffectMode=1\n");
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
-    const std::string simLog = dir + "/boards.log", log = dir + "/controld.log", uiLog = dir + "/panelui.log";
-    pid_t sim = start({BOARD_SIM_PATH, dir}, simLog);
-    pid_t chips = start({HDMICHIP_SIM_PATH, dir}, dir + "/chips.log");
-    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl") && root.exists("/dev/hdmichip.ctl"); }, 5000))
-        << readFile(simLog) << readFile(dir + "/chips.log");
-    pid_t controld = start({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    // The chips are up before controld starts, and go after it.
+    const PeerProcess chips({HDMICHIP_SIM_PATH, dir}, dir + "/chips.log");
+    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/hdmichip.ctl"); }, 5000)) << chips.log();
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readFile(device.boardsLog());
+    const std::string &simLog = device.boardsLog(), &log = device.controldLog(), uiLog = dir + "/panelui.log";
     const std::string cameraLogs[2] = {dir + "/camera1.log", dir + "/camera2.log"};
     pid_t cameras[2];
     for (int i = 0; i < 2; ++i) {
@@ -58,9 +59,6 @@ TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
     stop(ui);
     stop(xvfb);
     for (pid_t camera : cameras) stop(camera);
-    stop(controld);
-    stop(chips);
-    stop(sim);
     EXPECT_EQ(rc, 0) << "panelui:\n"
                      << readFile(uiLog) << "\ncontrold:\n"
                      << readFile(log) << "\ncamera 1:\n"

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "cglobal_vesk_desktop.h"
+#include "main_window.h"
 #include "panelcore_probe.h"
-#include "qrcode_maker.h"
 #include "uiproc_image_show.h"
 
 // zbarimg, a reader written by others, tells what a drawn QR code says.
@@ -38,16 +38,15 @@ class Setup : public QObject {
     imageShow_ = std::make_unique<UiprocImageShow>();  // outlives every test engine
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
+    // "CodeImage" with its picture providers and the QR code provider, as
+    // the program gives them.
+    givePanelObjects(*engine, *imageShow_);
     engine->rootContext()->setContextProperty("panelcoreProbe", &PanelcoreProbe::instance());
-    engine->rootContext()->setContextProperty("CodeImage", imageShow_.get());
     engine->rootContext()->setContextProperty("testDeviceRoot", deviceRoot_.path());
     engine->rootContext()->setContextProperty("qrReader", &qrReader_);
-    engine->addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
     // Pictures of the window the tests take are kept here for a look.
     QDir().mkpath(QStringLiteral("screens"));
     engine->rootContext()->setContextProperty("screensDir", QDir(QStringLiteral("screens")).absolutePath());
-    for (int i = 0; i < UiprocImageShow::kProviders; ++i)
-      engine->addImageProvider(UiprocImageShow::providerId(i), imageShow_->createProvider(i));
   }
 
  private:

@@ -22,9 +22,9 @@ struct PtzCall {
 
 struct SourceOptions {
   std::string name;
-  bool ptz = false;         // takes PTZ commands (and records them)
-  int ptz_delay_ms = 0;     // ... but says so only this long after a receiver connects
-  std::string url_text;     // announced instead of the real address (then nobody can connect)
+  bool ptz = false;      // takes PTZ commands (and records them)
+  int ptz_delay_ms = 0;  // ... but says so only this long after a receiver connects
+  std::string url_text;  // announced instead of the real address (then nobody can connect)
 };
 
 class Source {
@@ -66,6 +66,10 @@ class Source {
 
 // An Annex-B stream cut into access units, each written with four-byte start codes.
 std::vector<std::vector<uint8_t>> splitAccessUnits(const std::vector<uint8_t>& annexb);
+
+// The frames of an ADTS stream without their headers: the raw AAC frames an
+// encoder makes. Stops at the first frame that is not whole.
+std::vector<std::vector<uint8_t>> splitAdts(const std::vector<uint8_t>& adts);
 
 // What a sender put on the wire, as a receiver got it.
 struct Packet {

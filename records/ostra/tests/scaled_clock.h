@@ -1,5 +1,5 @@
-// The queue workers' sleeps on the real clock, four times shorter, so that a
-// 3000 ms reply time-out lasts 750 ms of a test.
+// The queue workers' sleeps on the real clock, shortened: a millisecond lasts
+// `usPerMs` microseconds (at 250, a 3000 ms reply time-out lasts 750 ms).
 #pragma once
 #include <chrono>
 #include <thread>
@@ -8,13 +8,16 @@
 
 class ScaledClock : public WorkerClock {
  public:
-  ScaledClock() { install(this); }
+  explicit ScaledClock(int usPerMs) : usPerMs_(usPerMs) { install(this); }
   ~ScaledClock() override { install(nullptr); }
   bool sleepMs(int ms, StopFlag* stop) override {
     if (ms <= 0) return !(stop && stop->raised());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(ms * 250);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(ms * usPerMs_);
     if (stop) return !stop->waitUntil(deadline);
     std::this_thread::sleep_until(deadline);
     return true;
   }
+
+ private:
+  const int usPerMs_;
 };
