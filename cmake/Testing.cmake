@@ -3,12 +3,13 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [TIMEOUT s])
-# (TSAN tests carry the label tsan; TIMEOUT, 300 s unless given, is each test's.)
+# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [TIMEOUT s] [LOCK name])
+# (TSAN tests carry the label tsan; TIMEOUT, 300 s unless given, is each test's;
+# tests that share a LOCK name never run at the same time.)
 # TSAN tests are the thread-stress targets: they build only in the thread
 # build, and only they build there.
 function(kv_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -29,8 +30,12 @@ function(kv_add_test)
   endif()
   # One label a test: gtest_discover_tests cannot pass a list through. Cases of a
   # table keep their own names: the printed values are raw bytes for most rows.
+  set(lock)
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()
 
 # kv_add_fuzz(NAME n SOURCES ... [LIBS ...] [SECONDS s]): libFuzzer target, run
