@@ -134,7 +134,7 @@ TEST_F(NdiSender, AReceiverSeesEachUnitAsACompressedPacketWithTheKeyFlagOnlyForP
     EXPECT_EQ(p.rate_d, 1);
   }
   const int64_t gap = int64_t(video[4].header.dts) - int64_t(video[0].header.dts);
-  EXPECT_NEAR(double(gap), 400.0, 60.0);
+  EXPECT_NEAR(double(gap), double(pushed_at[4] - pushed_at[0]), 60.0);  // 100 ms sleeps, maybe stretched
 }
 
 TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
@@ -176,7 +176,10 @@ TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
     EXPECT_GE(pts, pushed_at[i] - ready);
     EXPECT_LE(pts, pushed_at[i] + 150);
   }
-  EXPECT_NEAR(double(int64_t(audio[2].header.pts) - int64_t(audio[0].header.pts)), 100.0, 40.0);
+  // The stamps are as far apart as the pushes were (a loaded machine can
+  // stretch the 50 ms sleeps between them).
+  EXPECT_NEAR(double(int64_t(audio[2].header.pts) - int64_t(audio[0].header.pts)),
+              double(pushed_at[2] - pushed_at[0]), 40.0);
 }
 
 TEST_F(NdiSender, ASecondInitIsRefusedAndTheRunningSenderKeepsGoing) {
