@@ -14,7 +14,8 @@
 //   estrpipe   the next transfer reports a suspended stream (-ESTRPIPE)
 //   eagain     the next transfer returns -EAGAIN
 //   short      the next transfer takes half its frames and fails the rest
-//   error      the next transfer fails with -EIO
+//   error      the next transfer fails with -EIO, and so does every later
+//              one until the stream is prepared again or closed
 //   hold MS    the next transfer takes MS milliseconds with the card's clock
 //              stopped (a stalled card), then succeeds
 //   dry        the next position query reports the card ran dry

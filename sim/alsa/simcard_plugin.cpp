@@ -54,6 +54,11 @@ struct Card {
   std::vector<int16_t> source;  // capture file, interleaved S16
   bool fail_rest = false;       // a short write fails what remains of the call
   bool xrun = false;            // reported once, until the next prepare
+  // An I/O error stops the card moving data: every transfer fails until the
+  // next prepare or close. A one-off failure would be lost whenever it fell
+  // on a later part of a read or write that had already moved frames, as
+  // alsa-lib then reports those frames and drops the error.
+  bool failed = false;
 };
 
 Card* cardOf(snd_pcm_ioplug_t* io) { return static_cast<Card*>(io->private_data); }
@@ -268,6 +273,7 @@ snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t
     logLine(c, "fault gone");
     return -ENODEV;
   }
+  if (c->failed) return -EIO;
   if (c->fail_rest) {
     c->fail_rest = false;
     logLine(c, "fault rest of short transfer");
@@ -297,7 +303,10 @@ snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t
       return -ESTRPIPE;
     }
     if (cmd == "eagain") return -EAGAIN;
-    if (cmd == "error") return -EIO;
+    if (cmd == "error") {
+      c->failed = true;
+      return -EIO;
+    }
     if (cmd == "short") {
       size /= 2;
       c->fail_rest = true;
@@ -327,6 +336,7 @@ int simPrepare(snd_pcm_ioplug_t* io) {
   c->hw = c->appl = c->base = 0;
   c->fail_rest = false;
   c->xrun = false;
+  c->failed = false;
   logLine(c, "prepare");
   return 0;
 }

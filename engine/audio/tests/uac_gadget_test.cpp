@@ -235,9 +235,11 @@ TEST_F(GadgetTest, HostPlaysCaptureFollowsRecordEnable) {
 // newest kept and played in order.
 TEST_F(GadgetTest, SlowCardKeepsAboutTwoBlocks) {
   start();
+  // Armed first: the feeder writes only what it is given, so a hold set after
+  // the first block could wait behind a write that has already happened.
+  sim->control(kCard, "hold 300");
   send("IN", "ON");
   ASSERT_TRUE(waitFor([&] { return push(block(0)) == 1; }));
-  sim->control(kCard, "hold 300");
   ASSERT_TRUE(waitFor([&] { return countLines(sim->log(kCard), "fault hold") == 1; }));
   std::vector<std::string> sent;
   for (int k = 1; k <= 12; ++k) {

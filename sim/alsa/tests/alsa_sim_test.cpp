@@ -259,8 +259,10 @@ struct FaultCase {
   snd_pcm_sframes_t first;  // what the faulty write returns
 };
 
-// Each injected fault shows in exactly one write; the card plays on after the
-// usual repair (prepare after an xrun, resume after a suspend).
+// Each injected fault shows in the next write; the card plays on after the
+// usual repair (prepare after an xrun or an I/O error, resume after a
+// suspend). An I/O error holds until that repair, so a later write that
+// moved frames before meeting it cannot hide it.
 TEST_F(AlsaSimTest, InjectedFaults) {
   AlsaSim sim(root.root(), {card(3, "a")});
   const std::vector<FaultCase> cases = {
@@ -271,6 +273,10 @@ TEST_F(AlsaSimTest, InjectedFaults) {
     ASSERT_EQ(p.write(), 1024) << c.command;
     sim.control(3, c.command);
     EXPECT_EQ(p.write(), c.first) << c.command;
+    if (c.first == -EIO) {
+      EXPECT_EQ(p.write(), -EIO) << "still failing";
+      EXPECT_EQ(snd_pcm_prepare(p.pcm()), 0);
+    }
     if (c.first == -EPIPE) {
       EXPECT_EQ(snd_pcm_prepare(p.pcm()), 0);
     }
