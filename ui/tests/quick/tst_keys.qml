@@ -278,7 +278,7 @@ WindowTestCase {
         f_press(UiprocEnum.E_KEY_MENU)
         verify(window.publicForm.isMenuForm)
         verify(!window.isShowAllPreview)
-        wait(450)  // the form change settles
+        tryVerify(function () { return !window.gIsFormChanging }, 5000)  // the form change settles
         f_press(UiprocEnum.E_KEY_MENU)
         verify(window.publicForm.isMainForm)
         verify(window.isShowAllPreview)

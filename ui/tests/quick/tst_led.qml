@@ -184,7 +184,8 @@ WindowTestCase {
         page.f_btnEnter_Tisk_Clicked(2)
         verify(window.cmbListView.visible, "the card number's list opens")
         window.cmbListView.f_closeDialog()
-        wait(500)  // the window takes no Enter while a closed dialog goes
+        // The window takes no Enter while a closed dialog goes.
+        tryVerify(function () { return !window.gIsFormChanging }, 5000)
         for (var i = 0; i < 3; ++i)
             page.f_knobMenuRightClicked(1)
         compare(page.selItem, UiprocLedSet.E_CABINET_WIDTH)
