@@ -16,26 +16,6 @@ constexpr VideoFormatIndex kDefaultInputFormat = 82;   // "4096x2160x60"
 constexpr VideoFormatIndex kDefaultOutputFormat = 10;  // "1920x1080x60"
 constexpr const char* kDefaultBtName = "kova-quarn_s";
 
-uint8_t polarityBits(VideoFormatIndex f) {
-  return static_cast<uint8_t>(VidFmt_GetHSyncPolarity(f) | VidFmt_GetVSyncPolarity(f) << 1);
-}
-
-// The fields an input and an output timing share, from the format table.
-template <typename Timing>
-void setSharedTiming(Timing& t, VideoFormatIndex format) {
-  t.formatIndex = format;
-  t.syncPolarity = polarityBits(format);
-  t.hTotal = VidFmt_GetHTotal(format);
-  t.vTotal = VidFmt_GetVTotal(format);
-  t.hStart = VidFmt_GetHStart(format);
-  t.vStart = VidFmt_GetVStart(format);
-  t.hActive = VidFmt_GetHActive(format);
-  t.hSyncWidth = VidFmt_GetHSyncWidth(format);
-  t.vSyncWidth = VidFmt_GetVSyncWidth(format);
-  t.byte18 = 0;
-  t.rate = static_cast<uint8_t>(VidFmt_GetRate(format));
-}
-
 void setIp(uint8_t* field, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   field[0] = a;
   field[1] = b;
@@ -146,7 +126,7 @@ void UserPref_SetDefaults() {
 void UserSetting_SetInputTiming(int i, uint8_t format) {
   if (i < 0 || i >= 16) return;
   TimingRecord& t = GetUserSetting()->inputTiming[i];
-  setSharedTiming(t, format);
+  VidFmt_FillSharedTiming(t, format);
   t.vActiveField = VidFmt_GetVActiveField(format);
   t.byte19 = 0;
   t.byte21 = 0;
@@ -155,7 +135,7 @@ void UserSetting_SetInputTiming(int i, uint8_t format) {
 void UserSetting_SetOutputTiming(int i, uint8_t format) {
   if (i < 0 || i >= 5) return;
   OutputTiming& t = GetUserSetting()->outputTiming[i];
-  setSharedTiming(t, format);
+  VidFmt_FillSharedTiming(t, format);
   t.vActive = VidFmt_GetVActive(format);
   t.transitionTimeMs = 1000;
 }
@@ -319,7 +299,7 @@ void UserSetting_SetDefaults() {
     port.vStart = VidFmt_GetVStart(kDefaultOutputFormat);
     port.hActive = VidFmt_GetHActive(kDefaultOutputFormat);
     port.vActiveField = VidFmt_GetVActiveField(kDefaultOutputFormat);
-    port.syncPolarity = polarityBits(kDefaultOutputFormat);
+    port.syncPolarity = VidFmt_GetSyncPolarityBits(kDefaultOutputFormat);
   }
 
   u->flag950 = 1;

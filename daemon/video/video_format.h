@@ -56,7 +56,27 @@ uint16_t VidFmt_GetVSyncWidth(VideoFormatIndex f);
 uint8_t VidFmt_GetHSyncPolarity(VideoFormatIndex f);
 uint8_t VidFmt_GetVSyncPolarity(VideoFormatIndex f);
 uint8_t VidFmt_GetPolarity(VideoFormatIndex f);
+// As timing records keep them: bit 0 horizontal, bit 1 vertical.
+inline uint8_t VidFmt_GetSyncPolarityBits(VideoFormatIndex f) {
+  return uint8_t(VidFmt_GetHSyncPolarity(f) | VidFmt_GetVSyncPolarity(f) << 1);
+}
 uint32_t VidFmt_GetRate(VideoFormatIndex f);
+
+// The fields input and output timing records share, from the format table.
+template <typename Timing>
+void VidFmt_FillSharedTiming(Timing& t, VideoFormatIndex f) {
+  t.formatIndex = f;
+  t.syncPolarity = VidFmt_GetSyncPolarityBits(f);
+  t.hTotal = VidFmt_GetHTotal(f);
+  t.vTotal = VidFmt_GetVTotal(f);
+  t.hStart = VidFmt_GetHStart(f);
+  t.vStart = VidFmt_GetVStart(f);
+  t.hActive = VidFmt_GetHActive(f);
+  t.hSyncWidth = VidFmt_GetHSyncWidth(f);
+  t.vSyncWidth = VidFmt_GetVSyncWidth(f);
+  t.byte18 = 0;
+  t.rate = uint8_t(VidFmt_GetRate(f));
+}
 uint32_t VidFmt_GetCustomWidth();
 uint32_t VidFmt_GetCustomHeight();
 uint32_t VidFmt_GetCustomRate();
