@@ -20,3 +20,10 @@ elseif(SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# Host builds carry the simulated hardware (sim/) and the DEVICE_SIM branches that
+# open it; a device build turns this off and carries neither.
+option(KV_SIMULATORS "compile the simulators and the DEVICE_SIM branches" ON)
+if(KV_SIMULATORS)
+  add_compile_definitions(KV_SIMULATORS=1)
+endif()
