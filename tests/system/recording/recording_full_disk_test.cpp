@@ -5,7 +5,6 @@
 // second disk; and what reached the full disk must play.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "castkit_api.h"
 #include "device_root.h"
+#include "fake_df.h"
 #include "netns.h"
 #include "recording_control.h"
 #include "recording_media.h"
@@ -35,19 +35,12 @@ struct FullDiskCase {
 class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
  protected:
   void SetUp() override {
-    old_path_ = getenv("PATH");
-    root_.writeFile("/fake/bin/df", "#!/bin/sh\nexec cat \"$DEVICE_ROOT/fake/df.txt\"\n");
-    chmod((root_.root() + "/fake/bin/df").c_str(), 0755);
-    setenv("PATH", (root_.root() + "/fake/bin:" + old_path_).c_str(), 1);
-    fs::create_directories(root_.root() + "/tmp");
     for (const char* disk : {"udisk0", "udisk1"}) fs::create_directories(mount(disk));
   }
-  void TearDown() override { setenv("PATH", old_path_.c_str(), 1); }
-
   std::string mount(const std::string& disk) const { return root_.root() + "/media/" + disk; }
 
   TempDeviceRoot root_;
-  std::string old_path_;
+  FakeDf df_{root_};
 };
 
 // About a second and a half of the clip's programme.
@@ -76,7 +69,7 @@ TEST_P(FullDisk, TheRecordingFollowsItsWritesNotDf) {
     }
     std::string df = "/dev/sdx1 30G 1.0G 29G 4% " + mount("udisk0") + "\n";
     if (c.second != Second::None) df += "/dev/sdy1 30G 1.0G 29G 4% " + mount("udisk1") + "\n";
-    root_.writeFile("/fake/df.txt", df);
+    df_.list(df);
     udisk_ctrl_get_mount_udisk_info();
     kovavesk_record_set_check_period_ms(100);
     castkit_set_record_flv_or_mp4(c.flv);
@@ -121,7 +114,9 @@ TEST_P(FullDisk, TheRecordingFollowsItsWritesNotDf) {
       return n;
     };
     EXPECT_EQ(files(mount("udisk0")), 1u);
-    if (c.second != Second::None) EXPECT_EQ(files(mount("udisk1")), 1u);
+    if (c.second != Second::None) {
+      EXPECT_EQ(files(mount("udisk1")), 1u);
+    }
     const DecodedFile kept = decode_file(first);
     EXPECT_EQ(kept.errors, "") << first;
     EXPECT_GE(kept.picture_hashes.size(), 10u) << first;
