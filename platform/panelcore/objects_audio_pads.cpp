@@ -113,8 +113,8 @@ bool panelcore::layOutDeliveredEffects() {
     const QString target = folder + QLatin1String(name);
     QFile::remove(target);
     all = QFile::copy(QStringLiteral(":/effects/") + QLatin1String(name), target) && all;
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                      QFileDevice::ReadOther);
+    QFile::setPermissions(
+        target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
   }
   return all;
 }
