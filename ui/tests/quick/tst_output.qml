@@ -87,10 +87,10 @@ WindowTestCase {
     function test_cloud_data() {
         return [
             {"tag": "unreachable", "up": false, "info": null, "title": "Waring",
-             "text": "Can not connect to cloud.yarro.invalid:443"},
+             "text": "Can not connect to cloud.yarro.com:443"},
             {"tag": "unbound", "up": true, "info": {"code": "4711", "userid": 0, "device_uuid": "u"},
              "title": "Verification Code:4711",
-             "text": "kova-quarn is not bond to YARRO Cloud yet\nLogin cloud.yarro.invalid:443 to bind with code"},
+             "text": "kova-quarn is not bond to YARRO Cloud yet\nLogin cloud.yarro.com:443 to bind with code"},
             {"tag": "bound", "up": true, "info": {"code": "4711", "userid": 88, "device_uuid": "u"},
              "title": "Device Bound", "text": "YARRO Cloud account number:88"}
         ]
@@ -100,7 +100,7 @@ WindowTestCase {
         var menu = f_open("qrc:/MenuForm_Output.qml", {"CUiSystemSet_VESK_Desktop.getNetStatus": data.up})
         window.gIsTisk = false
         f_tap(menu, "outputCard7")
-        compare(f_callsOf("uiprocSys.getNetStatus"), ["uiprocSys.getNetStatus(\"cloud.yarro.invalid:443\")"])
+        compare(f_callsOf("uiprocSys.getNetStatus"), ["uiprocSys.getNetStatus(\"cloud.yarro.com:443\")"])
         tryCompare(window.messageBox, "visible", !data.up || false, 2000)
         if (data.up) {
             tryVerify(function () { return f_callsOf("uiprocAnswerWeb.getBindVerifyCode").length === 1 }, 2000)
@@ -108,6 +108,17 @@ WindowTestCase {
         }
         compare(window.messageBox.title, data.title)
         compare(window.messageBox.text, data.text)
+    }
+
+    // The server is the library's setting: another one is asked for and shown.
+    function test_cloud_server_is_the_setting() {
+        var menu = f_open("qrc:/MenuForm_Output.qml", {"CUiSystemSet_VESK_Desktop.getNetStatus": false,
+                                                        "UiprocAnswerWeb.getCloudServer": "relay.example.net:8443"})
+        window.gIsTisk = false
+        f_tap(menu, "outputCard7")
+        compare(f_callsOf("uiprocSys.getNetStatus"), ["uiprocSys.getNetStatus(\"relay.example.net:8443\")"])
+        tryVerify(function () { return window.messageBox.visible }, 2000)
+        compare(window.messageBox.text, "Can not connect to relay.example.net:8443")
     }
 
     function test_rebind_asks_a_new_code() {
@@ -122,12 +133,12 @@ WindowTestCase {
         verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode",
                                          [{"code": "2", "userid": 88, "device_uuid": "u"}]))
         compare(window.messageBox.title, "Verification Code:2")
-        compare(window.messageBox.text, "Login cloud.yarro.invalid:443 to bind with code")
+        compare(window.messageBox.text, "Login cloud.yarro.com:443 to bind with code")
         // A code arriving while a box is open only replaces its title.
         verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode",
                                          [{"code": "3", "userid": 0, "device_uuid": "u"}]))
         compare(window.messageBox.title, "Verification Code:3")
-        compare(window.messageBox.text, "Login cloud.yarro.invalid:443 to bind with code")
+        compare(window.messageBox.text, "Login cloud.yarro.com:443 to bind with code")
     }
 
     // --- sources
