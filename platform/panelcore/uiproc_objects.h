@@ -372,8 +372,6 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
  signals:
   // The PIP model in force (answer of getPIPmodel and setPIPmodel).
   void updatePIPModel(int model);
-  // The device took a PIP model (confirms setPIPmodel).
-  void updateSetPIPModelFinish(int model);
   // Sources and states of layers A and B (answer of getLayerABInputInfo).
   void updatePstOrPgmPort(int pstA, int pstB, int pgmA, int pgmB, int currentPst, int currentPgm, bool isPgmAOpen,
                           bool isPgmBOpen, bool isPstPIP, bool isPgmPIP);
@@ -797,8 +795,6 @@ class UiprocScene : public UiprocObject {
   void updateDskInfo(const QString& args);
   // A layer A (0) or B (1) record as the device reports it.
   void updateLayerInfo(const QVariant& record, int layer);
-  // The device took a layer window (confirms setLayerParam).
-  void updateSetParaFinish(int index);
   // A picture layer's record (E_LAYER_BG, E_LAYER_LOGO, E_LAYER_STILL) after getLayerParam.
   void sigLayerInfo(int layer, const QVariant& record);
   // A layer window was set (the layer index).
