@@ -103,9 +103,20 @@ WindowTestCase {
         verify(calls.indexOf("uiprocSwitch.getPIPmodel()") >= 0, calls)
         verify(calls.indexOf("uiprocScene.getAllPstLayerParam()") >= 0, calls)
         f_clearCalls()
+        // The device's answers: layer A alone, in the top left quarter; then the sources.
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", [16]))
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLayerInfo", [
+            {"scaleX": 0, "scaleY": 0, "scaleW": 960, "scaleH": 540, "cropX": 0, "cropY": 0, "cropW": 1920,
+             "cropH": 1080}, 0]))
         f_report(2, 0, 1, 0, true, false)
         compare(f_moves(), f_expected([[2, 15]]))
         tryCompare(window, "isLoadSceneing", false)
+        // The layer bar and the preset frame show the view taken.
+        compare(window.layerList[UiprocEnum.E_LAYER_LAYERA], 2)
+        compare(window.layerList[UiprocEnum.E_LAYER_LAYERB], 0)
+        var frame = f_item("pstLayerFrame")
+        verify(frame.visible)
+        compare([frame.x, frame.y, frame.width, frame.height], [0, 0, 372, 210])
     }
 
     function test_layer_that_is_off_moves_nothing() {
