@@ -85,6 +85,15 @@ FlatBgForm {
 
     // A strip's name and picture: an HDMI input on its SDI connector reads
     // SDI; HDMI4 is the USB camera while bar 4 is switched.
+    function f_stripPicture(channel) {
+        var name = channel === 3 && isBar4Use ? "usbcam"
+                 : channel <= 3 ? (inputSources[channel] === 1 ? "sdi" : "hdmi")
+                 : channel === 4 ? "usbcam" : channel === 5 ? "bt" : channel === 6 ? "mic"
+                 : channel === 7 ? (gIsTisk ? "uac" : "mic") : channel === 8 ? "line"
+                 : channel === 9 ? "earphone" : "speaker"
+        return "qrc:/pic/pic/audio/audio_" + name + ".png"
+    }
+
     function f_stripTitle(channel) {
         if (channel === 3 && isBar4Use)
             return "USB CAM"
@@ -472,9 +481,18 @@ FlatBgForm {
                     color: "#3A3A3A"
                     anchors.horizontalCenter: parent.horizontalCenter
                     function f_dealItemClicked() { audioForm.f_iconTapped(strip.channel) }
+                    Image {
+                        objectName: "stripPicture" + strip.channel
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 2
+                        width: 48; height: 33
+                        source: audioForm.f_stripPicture(strip.channel)
+                    }
                     FlatText {
-                        anchors.centerIn: parent
-                        font.pixelSize: 26
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 36
+                        height: 32
+                        font.pixelSize: 22
                         text: audioForm.f_stripTitle(strip.channel)
                     }
                     MouseArea {
@@ -526,6 +544,20 @@ FlatBgForm {
                             audioForm.f_releaseFader(strip.channel, audioForm.f_faderValue(mouse.y))
                         }
                         onCanceled: strip.dragging = false
+                    }
+                }
+
+                // The printed scale beside the fader: 0 at the top to -60 at the foot.
+                Repeater {
+                    model: 11
+                    FlatText {
+                        objectName: index === 0 ? "scaleTop" + strip.channel : ""
+                        x: 133
+                        y: 120 + audioForm.columnHeight * index / 10 - height / 2
+                        height: 20
+                        font.pixelSize: 14
+                        color: "#FFA0A0A4"
+                        text: String(-6 * index)
                     }
                 }
 

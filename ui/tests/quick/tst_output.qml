@@ -504,14 +504,23 @@ WindowTestCase {
                 .map(function (p) { return {"tag": p, "page": p} })
     }
 
+    // Each page drawn: its first row stands where the page is (not the
+    // window's background), and the record page's button shows the start
+    // picture (a red dot) until recording, then the stop picture.
     function test_pages_as_pictures(data) {
         var page = f_open("qrc:/" + data.page + ".qml", urlReturns)
         if (page.f_setType)
             page.f_setType(1)
-        wait(50)
-        var path = screensDir + "/output_" + data.page + ".png"
-        var saved = false
-        verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
-        tryVerify(function () { return saved }, 5000, path)
+        f_grabShown("output_" + data.page)
+        verify(!f_near(f_shownPixel(page, 700, 40), "#FF1A1C1E", 10), "the page's first row is drawn")
+        if (data.page !== "MenuForm_Output_Record")
+            return
+        var button = findChild(page, "recordButton")
+        var dot = f_shownPixel(button, button.width / 2, 8 + button.height * 0.55 / 2)
+        verify(f_near(dot, "#FFE02020", 40), "the start picture's red dot: " + dot)
+        window.recordCheck = true
+        f_grabShown("output_record_running")
+        var square = f_shownPixel(button, button.width / 2, 8 + button.height * 0.55 / 2)
+        verify(f_near(square, "#FFFFFFFF", 40), "the stop picture's white square on red: " + square)
     }
 }
