@@ -102,6 +102,22 @@ def preset_window(peer, layer):
     return [data[i] | data[i + 1] << 8 for i in range(8, 16, 2)]
 
 
+def open_layer_window(screen, boards):
+    """The main menu's PIP tile, then SCALE: the layer window page. Returns
+    the test that tells the PIP page on screen."""
+    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
+
+    def on_pip_page(raw):
+        return near(screen.pixel(raw, *corner), PIP_TILE, 4) and not near(screen.pixel(raw, 1135, 130),
+                                                                           MAIN_MENU_TILE)
+    main_menu(screen, boards)
+    screen.touch(*tile_centre(2, 204))
+    screen.wait_for(on_pip_page, "the PIP page", 20)
+    screen.touch(*tile_centre(7))
+    screen.wait_for(lambda raw: not on_pip_page(raw), "the layer window page", 20)
+    return on_pip_page
+
+
 def pip_tile_to_the_device(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     peer = Peer()
@@ -113,18 +129,9 @@ def pip_tile_to_the_device(args):
     check(peer.send_block(0x01, 0, block), "controld answers the window block")
     check(preset_window(peer, 0) == [100, 60, 640, 360], "controld keeps layer A's window")
 
-    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
-
-    def on_pip_page(raw):
-        return near(screen.pixel(raw, *corner), PIP_TILE, 4) and not near(screen.pixel(raw, 1135, 130),
-                                                                           MAIN_MENU_TILE)
-    main_menu(screen, boards)
-    screen.touch(*tile_centre(2, 204))
-    screen.wait_for(on_pip_page, "the PIP page", 20)
     # SCALE opens the layer window page, which asks the device for layer A's
     # window: the window keeps the answer as layer A's record.
-    screen.touch(*tile_centre(7))
-    screen.wait_for(lambda raw: not on_pip_page(raw), "the layer window page", 20)
+    on_pip_page = open_layer_window(screen, boards)
     time.sleep(1)
     # MENU there goes back to the PIP page.
     boards.do("panel key %d 1 0" % MENU_KEY)
@@ -257,16 +264,7 @@ def layer_window_a_then_b(args):
         check(peer.send_block(0x01, layer, window_block(*window)), "controld answers the window block")
     check(preset_window(peer, 0) == a and preset_window(peer, 1) == b, "controld keeps both windows")
 
-    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
-
-    def on_pip_page(raw):
-        return near(screen.pixel(raw, *corner), PIP_TILE, 4) and not near(screen.pixel(raw, 1135, 130),
-                                                                           MAIN_MENU_TILE)
-    main_menu(screen, boards)
-    screen.touch(*tile_centre(2, 204))
-    screen.wait_for(on_pip_page, "the PIP page", 20)
-    screen.touch(*tile_centre(7))  # SCALE: the layer window page, on layer A
-    screen.wait_for(lambda raw: not on_pip_page(raw), "the layer window page", 20)
+    open_layer_window(screen, boards)  # on layer A
 
     # The H Pos row's value: settled on layer A's, then on layer B's once
     # the layer key has made B the edited layer and the device answered.
