@@ -1,5 +1,6 @@
 #include "picture_header.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,7 +81,10 @@ bool picture_header_read(const uint8_t* bytes, size_t length, PictureHeader* out
 bool picture_header_of_file(const char* path, PictureHeader* out) {
   FILE* f = path ? fopen(path, "rb") : nullptr;
   if (!f) return false;
-  std::vector<uint8_t> prefix(kFilePrefix);
+  struct stat st;
+  const size_t wanted =
+      fstat(fileno(f), &st) == 0 && size_t(st.st_size) < kFilePrefix ? size_t(st.st_size) : kFilePrefix;
+  std::vector<uint8_t> prefix(wanted);
   const size_t got = fread(prefix.data(), 1, prefix.size(), f);
   fclose(f);
   return picture_header_read(prefix.data(), got, out);
