@@ -140,7 +140,8 @@ int usableDisk(bool avoid_failed) {
 
 // The file's writes failed (a full disk, one gone or turned read-only after
 // an error): what they say counts, whatever df says about the space. The
-// recording moves to another disk, or ends when there is none (false).
+// recording moves to another disk, or ends (false) when there is none or its
+// new file cannot be made: the failing file would otherwise stay current.
 bool leaveFailingDisk(int error, _RecordCtrl* current) {
   avPrintf("==wyl %s,%d,writing %s failed: %s\n", __func__, __LINE__, record_ctrl_get_record_file_name(current),
            strerror(error));
