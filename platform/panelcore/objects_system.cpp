@@ -9,6 +9,7 @@
 
 #include "audio_effects.h"
 #include "castkit_api.h"
+#include "dal_updatetool.h"
 #include "device_model.h"
 #include "devroot.h"
 #include "output_formats.h"
@@ -21,6 +22,8 @@ namespace {
 
 using panelcore::store;
 using panelcore::stored;
+
+constexpr int kTimeoutMs = 3000;
 
 QString devicePath(const char* path) { return QString::fromStdString(device_path(path)); }
 
@@ -60,6 +63,7 @@ int CUiSystemSet_VESK_Desktop::getDisplayBrightness() {
 void CUiSystemSet_VESK_Desktop::setDisplayBrightness(int brightness) {
   call("setDisplayBrightness", {brightness});
   store("displayBrightness", brightness);
+  answerLater("sigUpdateScreenLight", {brightness});
 }
 
 int CUiSystemSet_VESK_Desktop::getKeyBrightness() {
@@ -153,14 +157,19 @@ int CUiSystemSet_VESK_Desktop::getPTZFocusByIndex(int camera) {
   return call("getPTZFocusByIndex", {camera}, stored(QStringLiteral("ptzFocus/%1").arg(camera), 1)).toInt();
 }
 
+// The front-panel board's version (board 1 of the version query) and the
+// main FPGA's (0): sendMCUVersion and sendFPGAVersion.
 void CUiMCUSet_VESK_Desktop::f_getSNToolVerSion() {
   call("f_getSNToolVerSion");
-  PanelcoreLink::instance().vesk().sendCmd(3000, 0x6A, 0x03, 0, 0, 0);  // front-panel board version
+  Dal_UpdateTool tool;
+  tool.read_MCU_VerSion(1, kTimeoutMs);
+  tool.read_FPGA_VerSion(0, kTimeoutMs);
 }
 
+// The serial number block: updateDeviceInfo.
 void CUiMCUSet_VESK_Desktop::getKovaSn() {
   call("getKovaSn");
-  PanelcoreLink::instance().vesk().sendCmd(3000, 0xF1, 0x44, 0, 0, 0);  // the serial number block
+  Dal_UpdateTool().read_kovaSN(kTimeoutMs);
 }
 
 // The versions go to the local web service as one JSON text.
@@ -168,7 +177,7 @@ void UiprocAnswerWeb::saveSystemVersion(const QString& system, const QString& mc
   call("saveSystemVersion", {system, mcu, fpga});
   const QJsonObject versions{{"system", system}, {"mcu", mcu}, {"fpga", fpga}};
   PanelcoreLink::instance().vesk().webSendSystemVersion(
-      3000, QString::fromUtf8(QJsonDocument(versions).toJson(QJsonDocument::Compact)));
+      kTimeoutMs, QString::fromUtf8(QJsonDocument(versions).toJson(QJsonDocument::Compact)));
 }
 
 void UiprocAnswerWeb::setmDeviceUUID(const QString& uuid) {

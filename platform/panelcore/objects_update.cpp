@@ -79,7 +79,12 @@ void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool
     QByteArray package = path.toLocal8Bit();
     char program[] = "update", action[] = "ota";
     char* argv[] = {program, action, package.data(), nullptr};
-    update_main(3, argv);
+    // A package the launcher cannot write and verify holds no usable system;
+    // one it takes updates the system only: the boards keep their firmware.
+    if (update_main(3, argv) != 0)
+      answerLater("updateNoSystem", {0});
+    else
+      answerLater("updateNoMCU", {});
     return;
   }
   // Any other package is a firmware stream for the switcher's update receiver.

@@ -60,11 +60,13 @@ class PanelcoreLink : public QObject {
   QList<QObject*> attachedObjects(const char* type) const;
 
  signals:
-  // Panel events of the front-panel board as the switcher notifies them.
-  void panelKey(int key, int state);
+  // Panel events of the front-panel board as the switcher notifies them: a
+  // key event (a knob's turn is its key with the direction as the state and
+  // the detents as the step), an analog channel, the joystick (direction
+  // type and two magnitudes) and the T-bar.
+  void panelKey(int key, int state, int step);
   void panelAnalog(int channel, int value);
-  // The menu knob turned (type 1 left, 0 right) by `detents` steps.
-  void panelKnob(int type, int detents);
+  void panelJoystick(int type, int x, int y);
   void tbarReport(int flag, int position);
   // Any other notification, and each reply the device worker passed on.
   void notification(int command, int subCommand, int d0, int d1, int d2);
