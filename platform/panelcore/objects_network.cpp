@@ -73,7 +73,7 @@ void CUiSystemSet_VESK_Desktop::setDhcpChanged(bool on) {
 }
 
 void CUiSystemSet_VESK_Desktop::getDeviceIp(bool cable, bool mobile) {
-  call("getDeviceIp", {cable, mobile});
+  call("getDeviceIp", cable && mobile ? QVariantList{} : QVariantList{cable, mobile});
   // The device has one address at a time, on the network in use: answered
   // when that network is one of those asked about.
   const bool onCable = stored("netCable", true).toBool();

@@ -98,7 +98,7 @@ void CUiSystemSet_VESK_Desktop::setUsb2Mode(int mode) {
 }
 
 void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value, bool live) {
-  call("setDeviceBaseInfoByKey", {key, value, live});
+  call("setDeviceBaseInfoByKey", live ? QVariantList{key, value, live} : QVariantList{key, value});
   if (live)
     panelcore::keepLive(QStringLiteral("baseInfo/") + key, value);
   else
