@@ -5,6 +5,7 @@ where what goes in is a panel board frame, a request of another client on
 UDP or a device state, and what comes out is on the screen and in the
 device. Usage: follow_scenarios.py NAME --display :N --control FIFO
 --sim-log LOG --ui-log LOG [--camera-log LOG]."""
+import json
 import time
 
 from kova_peer import Peer
@@ -126,6 +127,44 @@ def joystick_moves_layer_a(args):
     check(moved - before_edge < 50, "the frame moved by the joystick's steps: %d to %d" % (before_edge, moved))
 
 
+def camera_packets(log):
+    try:
+        with open(log) as f:
+            return [json.loads(line)["packet"] for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
+MENU_KEY, ENTER_TISK_KEY, MENU_KNOB_KEY, FOCUS_KNOB_KEY = 27, 100, 101, 102
+PTZ_TILE = 2  # the main menu's third tile
+
+
+def knobs_move_the_focus(args):
+    """The Tisk panel: the menu knob's frames move the main menu's knob focus
+    to the PTZ tile, whose page the knob's push opens; there the focus
+    knob's frames focus camera 1 (VISCA focus, 81 01 04 08 ...)."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
+    time.sleep(3)  # past the start-up's first ticks
+    before = screen.grab()
+    boards.do("panel key %d 1 0" % MENU_KEY)
+    boards.do("panel key %d 2 0" % MENU_KEY)
+    screen.wait_for(lambda raw: raw != before, "the main menu", 20)
+    time.sleep(1)
+    for _ in range(PTZ_TILE):
+        boards.do("panel key %d 0 1" % MENU_KNOB_KEY)  # one detent right
+        time.sleep(0.4)  # the page takes one step per 200 ms
+    seen = len(camera_packets(args.camera_log))
+    boards.do("panel key %d 1 0" % ENTER_TISK_KEY)
+    boards.do("panel key %d 2 0" % ENTER_TISK_KEY)
+    time.sleep(3)  # the PTZ page opens and reads its cameras
+    end = time.monotonic() + 20
+    while not any(p.startswith("81010408") for p in camera_packets(args.camera_log)[seen:]):
+        boards.do("panel key %d 0 2" % FOCUS_KNOB_KEY)  # two detents right
+        check(time.monotonic() < end, "camera 1 focuses: %r" % camera_packets(args.camera_log)[seen:])
+        time.sleep(0.5)
+
+
 def temperature_of_the_thermal_zone(args):
     """The thermal zone reads 47.3 °C: the status bar's temperature picture
     is the orange one (45 to below 50), from the device's answer."""
@@ -137,6 +176,7 @@ def temperature_of_the_thermal_zone(args):
 
 SCENARIOS = {"view_load_sets_background_and_logo": view_load_sets_background_and_logo,
              "joystick_moves_layer_a": joystick_moves_layer_a,
+             "knobs_move_the_focus": knobs_move_the_focus,
              "temperature_of_the_thermal_zone": temperature_of_the_thermal_zone}
 
 if __name__ == "__main__":

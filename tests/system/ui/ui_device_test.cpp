@@ -171,6 +171,15 @@ TEST(PanelUiOnTheDevice, TheJoystickMovesTheSelectedLayer) {
   runScenario("joystick_moves_layer_a", "[General]\nsdkInitTime=-11\n", "follow_scenarios.py");
 }
 
+// The Tisk panel's menu knob moves the main menu's focus to the PTZ tile
+// (its push opens the page) and the focus knob focuses camera 1 there.
+TEST(PanelUiOnTheDevice, TheKnobsMoveTheFocus) {
+  runScenario("knobs_move_the_focus",
+              "[General]\nsdkInitTime=-11\ndevVersion=1\nptzConfig=1, 127.0.0.1\nptzPort\\0=" +
+                  std::to_string(kCameraPort) + "\n",
+              "follow_scenarios.py", true);
+}
+
 // The status bar's temperature is the simulated thermal zone's (47.3 °C,
 // the picture of 45 to 50 degrees).
 TEST(PanelUiOnTheDevice, TheStatusBarShowsTheThermalZonesTemperature) {
