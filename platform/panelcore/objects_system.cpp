@@ -172,6 +172,13 @@ void CUiMCUSet_VESK_Desktop::getKovaSn() {
   Dal_UpdateTool().read_kovaSN(kTimeoutMs);
 }
 
+void CUiSystemSet_VESK_Desktop::setSyetemMJson(int kind, const QString& text, int index, bool on) {
+  call("setSyetemMJson", {kind, text, index, on});
+  const QJsonObject state{{"kind", kind}, {"url", text}, {"index", index}, {"on", on}};
+  PanelcoreLink::instance().vesk().webSendRtmpState(
+      kTimeoutMs, QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)));
+}
+
 // The versions go to the local web service as one JSON text.
 void UiprocAnswerWeb::saveSystemVersion(const QString& system, const QString& mcu, const QString& fpga) {
   call("saveSystemVersion", {system, mcu, fpga});

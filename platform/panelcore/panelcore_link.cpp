@@ -143,7 +143,12 @@ void PanelcoreLink::applyLedList(const QStringList& list) {
   }
 }
 
-void PanelcoreLink::sendLeds() { vesk_.setButtonColor(model_, 255, ledList(), true); }
+void PanelcoreLink::sendLeds() {
+  QStringList list = ledList();
+  if (ledsDark_)
+    for (int key = 0; key < kLedKeys; ++key) list[1 + 4 * key] = QString::number(0, 16);
+  vesk_.setButtonColor(model_, 255, list, true);
+}
 
 void PanelcoreLink::setAttached(QObject* object, bool attached) {
   attached_.removeAll(QPointer<QObject>(object));

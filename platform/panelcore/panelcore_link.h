@@ -52,8 +52,9 @@ class PanelcoreLink : public QObject {
   QStringList ledList() const;
   // Takes a table the device reported (brightness, then four entries a key).
   void applyLedList(const QStringList& list);
-  // Sends the whole table to the panel.
+  // Sends the whole table to the panel; every key dark while the panel stands by.
   void sendLeds();
+  void setLedsDark(bool dark) { ledsDark_ = dark; }
 
   // Objects attached to the device (bizConnect): they hear replies and panel events.
   void setAttached(QObject* object, bool attached);
@@ -86,5 +87,6 @@ class PanelcoreLink : public QObject {
   int ledFd_ = -1;
   QList<QPointer<QObject>> attached_;
   int ledBrightness_ = 100;
+  bool ledsDark_ = false;
   std::array<Led, kLedKeys> leds_{};
 };

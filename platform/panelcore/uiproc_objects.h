@@ -182,7 +182,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE QVariantMap getStandByParam();
   Q_INVOKABLE void setStandByParam(const QVariant& info);
   Q_INVOKABLE void cleanUpdatePath();
-  Q_INVOKABLE void initNtpdService() { call("initNtpdService"); }
+  // With the automatic time on, the device's clock follows the network
+  // time again (the host's clock here): the kept offset is dropped.
+  Q_INVOKABLE void initNtpdService();
   // Request to the switcher (temperature).
   Q_INVOKABLE void getDevTemp();
   // Fan level 0-4.
@@ -218,9 +220,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // (RTMP URLs, at most four).
   Q_INVOKABLE QStringList getUseStreamConfig(bool inUse = false);
   Q_INVOKABLE void setStreamUseConfig(const QStringList& urls);
-  Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on) {
-    call("setSyetemMJson", {kind, text, index, on});
-  }
+  // A record (kind 0) or stream (1) switch the web page shows: goes to the
+  // local web service as its state text.
+  Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on);
   // The PTZ list: selected camera number, then one address per camera.
   Q_INVOKABLE QStringList getPTZConfig();
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
@@ -875,7 +877,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   // Request of the whole LED table (255) or one key: answered by updateButtonInfoList.
   Q_INVOKABLE void getButtonColor(int key);
-  // Standby of the panel: kept for the panel's next start.
+  // Standby of the panel: its key LEDs go dark (the table is kept and lit
+  // again on leaving); kept for the panel's next start.
   Q_INVOKABLE void setKeyBoardStanby(bool on);
   // The E_KEY_FUNC_* function of CUSTOM key n + 1 (E_KEY_FUNC_NONE unset).
   Q_INVOKABLE int getShortCutKeyFunction(int n);

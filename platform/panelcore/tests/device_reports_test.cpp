@@ -244,6 +244,23 @@ TEST_F(KnobsAndJoystick, KnobKeysTurnAndTheJoystickMoves) {
   EXPECT_EQ(joystick_.size(), 1);
 }
 
+// What the local web service is told: the record and stream switch and the versions.
+TEST_F(DeviceReports, TheWebServiceIsToldTheSwitchesAndTheVersions) {
+  UiprocAnswerWeb web;
+  sys_.setSyetemMJson(0, "", -1, true);
+  web.saveSystemVersion("3.1.0", "1.4", "3.7");
+  std::vector<std::pair<int, QString>> told;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    if (r["web"].toBool()) told.push_back({r["command"].toInt() << 8 | r["subCommand"].toInt(), r["text"].toString()});
+  }
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].first, 0xE101);
+  EXPECT_EQ(told[0].second, R"({"index":-1,"kind":0,"on":true,"url":""})");
+  EXPECT_EQ(told[1].first, 0xE102);
+  EXPECT_EQ(told[1].second, R"({"fpga":"3.7","mcu":"1.4","system":"3.1.0"})");
+}
+
 TEST(RunningTimeText, HoursInThreeDigits) {
   EXPECT_EQ(panelcore::runningTimeText(0), "000:00:00");
   EXPECT_EQ(panelcore::runningTimeText(3661), "001:01:01");

@@ -156,6 +156,19 @@ QByteArray lastPayload() {
   return records.isEmpty() ? QByteArray() : QByteArray::fromHex(records.last().toMap()["payload"].toByteArray());
 }
 
+// The panel standing by: every key dark, the table kept and lit again after.
+TEST_F(ObjectsTest, PanelStandbySendsADarkTableAndTheKeptOneAfter) {
+  UiprocDealKeyBoard keys;
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "#FF0000", UiprocEnum::E_LED_LIGHT_ON, false);
+  keys.setKeyBoardStanby(true);
+  const QByteArray dark = lastPayload();
+  ASSERT_GE(dark.size(), 1 + 4 * 37);
+  for (int key = 0; key < 37; ++key) EXPECT_EQ(dark[1 + 4 * key], 0) << key;
+  EXPECT_EQ(dark.mid(1 + 4 * UiprocEnum::E_KEY_MENU + 1, 3).toHex().toStdString(), "ff0000");
+  keys.setKeyBoardStanby(false);
+  EXPECT_EQ(lastPayload().mid(1 + 4 * UiprocEnum::E_KEY_MENU, 4).toHex().toStdString(), "01ff0000");
+}
+
 TEST_F(ObjectsTest, LedChangeWithSendGoesOutAsTheWholeTable) {
   UiprocDealKeyBoard keys;
   keys.setButtonColor(UiprocEnum::E_KEY_F3, 0, 255, 0);  // stored only
