@@ -111,6 +111,19 @@ void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
 
 using panelcore::RunningTime;
 
+namespace {
+
+// A tick's text of a running time; empty, and the tick stopped, once the time
+// stopped or the engine no longer records or streams.
+QString tickText(QTimer& tick, RunningTime which, bool engineRuns) {
+  if (engineRuns && panelcore::runningTimeRuns(which))
+    return panelcore::runningTimeText(panelcore::runningSeconds(which));
+  tick.stop();
+  return {};
+}
+
+}  // namespace
+
 UiprocDealStream::UiprocDealStream(QObject* parent) : UiprocObject("UiprocDealStream", parent) {
   tick_.setInterval(kTickMs);
   connect(&tick_, &QTimer::timeout, this, &UiprocDealStream::tick);
@@ -133,11 +146,8 @@ int UiprocDealStream::getStreamTime() {
 }
 
 void UiprocDealStream::tick() {
-  if (!castkit_rtmp_pusher_is_enabled() || !panelcore::runningTimeRuns(RunningTime::Stream)) {
-    tick_.stop();
-    return;
-  }
-  emit sigUpdateStreamTime(panelcore::runningTimeText(panelcore::runningSeconds(RunningTime::Stream)));
+  const QString text = tickText(tick_, RunningTime::Stream, castkit_rtmp_pusher_is_enabled());
+  if (!text.isEmpty()) emit sigUpdateStreamTime(text);
 }
 
 UiprocDealRecord::UiprocDealRecord(QObject* parent) : UiprocObject("UiprocDealRecord", parent) {
@@ -159,11 +169,8 @@ void UiprocDealRecord::stopRecordTime(bool save) {
 
 // A recording the engine ended by itself (a full or pulled disk) ends the count.
 void UiprocDealRecord::tick() {
-  if (!castkit_is_recording() || !panelcore::runningTimeRuns(RunningTime::Record)) {
-    tick_.stop();
-    return;
-  }
-  emit sigUpdateRecordTime(panelcore::runningTimeText(panelcore::runningSeconds(RunningTime::Record)));
+  const QString text = tickText(tick_, RunningTime::Record, castkit_is_recording());
+  if (!text.isEmpty()) emit sigUpdateRecordTime(text);
 }
 
 void UiprocDealSdk::getRtmpAverageBpsBySecond() {

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMetaEnum>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -177,20 +178,25 @@ class QmlMembersTest : public ::testing::Test {
   std::unique_ptr<QObject> kvuiproc_;
 };
 
-TEST_F(QmlMembersTest, EveryMemberTheScreensUseExists) {
-  MemberCheck checker(kvuiproc_.get());
-  QStringList problems;
-  int files = 0;
+// The QML files of the program's tree (its tests' pages left out), by path.
+QHash<QString, QString> programQml() {
+  QHash<QString, QString> texts;
   QDirIterator it(UI_SOURCE_DIR, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     if (path.startsWith(UI_SOURCE_DIR "/tests/")) continue;
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    problems += checker.check(path, QString::fromUtf8(file.readAll()));
-    ++files;
+    if (file.open(QIODevice::ReadOnly)) texts.insert(path, QString::fromUtf8(file.readAll()));
   }
-  EXPECT_GE(files, 2);
+  return texts;
+}
+
+TEST_F(QmlMembersTest, EveryMemberTheScreensUseExists) {
+  MemberCheck checker(kvuiproc_.get());
+  QStringList problems;
+  const QHash<QString, QString> files = programQml();
+  for (auto it = files.constBegin(); it != files.constEnd(); ++it) problems += checker.check(it.key(), it.value());
+  EXPECT_GE(files.size(), 2);
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
@@ -252,16 +258,11 @@ TEST_F(QmlMembersTest, EverySignalTheScreensHandleIsEmitted) {
   const QString sources = standInSources();
   ASSERT_FALSE(sources.isEmpty());
   QStringList silent;
-  QDirIterator it(UI_SOURCE_DIR, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (path.startsWith(UI_SOURCE_DIR "/tests/")) continue;
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    for (const auto& h : checker.handlers(QString::fromUtf8(file.readAll())))
+  const QHash<QString, QString> files = programQml();
+  for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+    for (const auto& h : checker.handlers(it.value()))
       if (!fromOutsideThisMachine(h.meta, h.signal) && !emittedIn(sources, h.signal))
-        silent.append(path + ": " + h.meta->className() + "." + h.signal);
-  }
+        silent.append(it.key() + ": " + h.meta->className() + "." + h.signal);
   silent.removeDuplicates();
   EXPECT_TRUE(silent.isEmpty()) << "handled but never emitted:\n" << silent.join("\n").toStdString();
 }

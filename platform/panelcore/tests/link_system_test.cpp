@@ -21,6 +21,7 @@
 #include "netns.h"
 #include "panelcore_link.h"
 #include "peer_process.h"
+#include "simulated_device.h"
 #include "test_app.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
@@ -219,12 +220,11 @@ TEST(LinkSystem, JoystickKnobsTemperatureVersionsAndViewLoadsReachTheScreens) {
   TempDeviceRoot root;
   root.writeFile("/sys/class/thermal/thermal_zone0/temp", "47300\n");
   const int status = run_in_private_netns([&] {
-    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
-    const std::string control = root.root() + "/dev/boards.ctl";
     setenv("DEVICE_SIM", "1", 1);
-    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
-    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << sim.log();
-    PeerProcess controld({CONTROLD_PATH}, log);
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readText(device.boardsLog());
+    const std::string &simLog = device.boardsLog(), &log = device.controldLog();
+    const std::string control = root.root() + "/dev/boards.ctl";
     ASSERT_TRUE(controldAnswers(15000)) << readText(log);
 
     ensureTestApp();

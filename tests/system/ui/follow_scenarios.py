@@ -9,6 +9,7 @@ import json
 import time
 
 from kova_peer import Peer
+from ui_layout_scenarios import until
 from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, near, run_scenarios
 
 PRESET_AREA = (480, 270)          # the multiview's preset picture: a touch leaves the multiview
@@ -21,16 +22,6 @@ LAYER_OFF = (0x30, 0x34, 0x37)
 KEY_LAYER_BG, KEY_LAYER_LOGO = 1, 4
 TEMPERATURE_BULB = (50, 972)      # the bulb of the status bar's temperature picture
 ORANGE_FROM_45 = (0xF0, 0x80, 0x00)
-
-
-def until(test, what, seconds=20):
-    end = time.monotonic() + seconds
-    while True:
-        value = test()
-        if value:
-            return value
-        check(time.monotonic() < end, what)
-        time.sleep(0.2)
 
 
 def to_home_page(screen):
