@@ -4,6 +4,7 @@ pkg_check_modules(LIBRTMP REQUIRED IMPORTED_TARGET librtmp)
 target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/flv_tags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rtmp_packetiser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rtmp_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rtmp_pusher.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(castkit PRIVATE PkgConfig::LIBRTMP)

@@ -1,8 +1,9 @@
 // The RTMP pusher: publishes the encoded programme to up to four URLs read
 // from "/usr/bin/rtmp.ini". Producers (the encoder's callback, the programme
-// audio) only queue; the thread "rtmp_pusher" sends every unit to every ready
-// stream and, every 3 seconds, follows the URL file and reconnects failing
-// streams.
+// audio) only queue; the thread "rtmp_pusher" hands every unit to every open
+// stream and, every 3 seconds, follows the URL file. Each URL slot connects,
+// reconnects and sends on a thread of its own (rtmp_link.h), so a URL that is
+// down, slow or mistyped costs the others nothing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,11 +37,6 @@ void rtmp_pusher_ctrl_monitor_process(void);
 
 // Moves the calling thread to the real-time FIFO class; false when refused.
 bool set_high_thread_priority(void);
-
-// The timestamp of the next AAC frame of the stream at a list position, from
-// the stream's elapsed time: 1024 samples at 48 kHz a frame, put back on the
-// elapsed time when it drifts more than a second behind or runs ahead.
-uint32_t rtmp_pusher_audio_timestamp(int position, uint32_t elapsed);
 
 // Inspection for tests and the engine API.
 int rtmp_pusher_stream_count(void);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device_root.h"
+#include "rtmp_link.h"
 #include "rtmp_pusher.h"
 
 namespace {
@@ -92,7 +93,8 @@ class AacTiming : public ::testing::TestWithParam<TimingCase> {};
 TEST_P(AacTiming, FollowsTheSampleCountAndSnapsBack) {
   const TimingCase& c = GetParam();
   std::vector<uint32_t> got;
-  for (uint32_t t : c.elapsed) got.push_back(rtmp_pusher_audio_timestamp(0, t));
+  RtmpAudioTiming timing;
+  for (uint32_t t : c.elapsed) got.push_back(timing.next(t));
   EXPECT_EQ(got, c.stamps);
 }
 
