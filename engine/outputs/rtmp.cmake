@@ -21,3 +21,11 @@ kv_add_test(NAME rtmp_tests
 kv_add_test(NAME rtmp_peer_tests LABELS peer
   SOURCES ${kv_rtmp_tests}/rtmp_server_test.cpp ${kv_rtmp_tests}/rtmp_pusher_test.cpp
   LIBS kv_rtmp_testkit kv_virtual_clock)
+# A live URL beside each kind of bad one, every case in its own namespace at once.
+kv_add_test(NAME rtmp_bad_url_tests LABELS peer
+  SOURCES ${kv_rtmp_tests}/rtmp_bad_urls_test.cpp
+  LIBS kv_rtmp_testkit)
+if(TARGET rtmp_bad_url_tests)
+  target_compile_definitions(rtmp_bad_url_tests PRIVATE PEER_DIR="${kv_rtmp_tests}")
+endif()
+kv_add_fuzz(NAME rtmp_url_file_fuzz SOURCES ${kv_rtmp_tests}/rtmp_url_file_fuzz.cpp LIBS castkit SECONDS 5)

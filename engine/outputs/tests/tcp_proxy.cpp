@@ -69,9 +69,14 @@ void TcpProxy::pump(int client, int server) {
   pollfd pfds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
   bool open = true;
   while (open && run_) {
+    pfds[0].events = reading_ ? POLLIN : 0;
     if (poll(pfds, 2, 50) <= 0) continue;
     for (int i = 0; i < 2 && open; ++i) {
       if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (i == 0 && !reading_) {
+        open = !(pfds[i].revents & (POLLHUP | POLLERR));  // the client gave up
+        continue;
+      }
       const ssize_t n = read(pfds[i].fd, buf, sizeof buf);
       if (n <= 0) {
         open = false;

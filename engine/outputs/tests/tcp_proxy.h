@@ -12,6 +12,9 @@ class TcpProxy {
   ~TcpProxy();
   // Closes every connection now; new connections are still accepted.
   void dropAll();
+  // From now on nothing more is read from the clients (new ones included):
+  // a server that stopped reading, whose connections stay open.
+  void stopReading() { reading_ = false; }
   int accepted() const { return accepted_.load(); }
 
  private:
@@ -21,6 +24,7 @@ class TcpProxy {
   int listen_fd_ = -1;
   int target_port_;
   std::atomic<bool> run_{true};
+  std::atomic<bool> reading_{true};
   std::atomic<int> accepted_{0};
   std::thread acceptor_;
   std::mutex mutex_;
