@@ -15,6 +15,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kFirstRetryMs = 3000;
 constexpr uint32_t kLongestRetryMs = 30000;
 constexpr uint32_t kMaxParamSet = 100;  // SPS and PPS as re-sent with every key frame
+constexpr int kOrderlyCloseMs = 500;
 
 // Ingest services that take their parameter sets and frames in Annex-B form
 // (start codes instead of lengths). A URL containing one of these host texts
@@ -84,11 +85,14 @@ RtmpLink::RtmpLink(int slot, StateCallback on_state) : slot_(slot), on_state_(on
 
 RtmpLink::~RtmpLink() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    // An open stream is given a moment to close in order; a connect, or a
+    // send to a server that stopped reading, is cut short.
+    std::unique_lock<std::mutex> lock(mu_);
     stop_ = true;
+    wake_.notify_all();
+    wake_.wait_for(lock, std::chrono::milliseconds(kOrderlyCloseMs), [this] { return finished_; });
   }
   canceller_.cancel();
-  wake_.notify_all();
   thread_.stop();
 }
 
@@ -119,7 +123,7 @@ void RtmpLink::post(const RtmpJobPtr& job) {
     outbox_[(head_ + queued_) % kOutbox] = job;
     ++queued_;
   }
-  wake_.notify_one();
+  wake_.notify_all();
 }
 
 bool RtmpLink::current(uint64_t generation) const {
@@ -147,6 +151,13 @@ bool RtmpLink::nextAttempt(std::string* url, uint64_t* generation, bool* quiet) 
 }
 
 void RtmpLink::run() {
+  attempts();
+  std::lock_guard<std::mutex> lock(mu_);
+  finished_ = true;
+  wake_.notify_all();
+}
+
+void RtmpLink::attempts() {
   std::string url;
   uint64_t generation = 0;
   bool quiet = false;

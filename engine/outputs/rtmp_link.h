@@ -67,6 +67,7 @@ class RtmpLink {
  private:
   struct Stream;
   void run();
+  void attempts();
   // Waits for a URL to serve and its retry time; false when stopping.
   bool nextAttempt(std::string* url, uint64_t* generation, bool* quiet);
   void stream(_rtmp_pusher_obj_t* conn, uint64_t generation);
@@ -82,6 +83,7 @@ class RtmpLink {
   mutable std::mutex mu_;
   std::condition_variable wake_;
   bool stop_ = false;
+  bool finished_ = false;  // the thread has closed everything
   std::string url_;
   uint64_t generation_ = 0;  // bumps with every change of url_
   int failures_ = 0;         // failed attempts on url_ in a row

@@ -155,6 +155,20 @@ bool raiseChunkSize(RTMP* r) {
   return true;
 }
 
+// librtmp sets up its TLS context in the first RTMP_Init, unguarded: links
+// connecting at once on their own threads would each make one. The first
+// set-up happens once, under a once-flag.
+RTMP* allocHandle() {
+  static std::once_flag library_ready;
+  std::call_once(library_ready, [] {
+    RTMP scratch;
+    RTMP_Init(&scratch);
+  });
+  RTMP* r = RTMP_Alloc();
+  if (r) RTMP_Init(r);
+  return r;
+}
+
 void freeHandle(RTMP* r) {
   RTMP_Close(r);
   RTMP_Free(r);
@@ -211,9 +225,8 @@ bool rtmp_url_is_usable(const char* url) {
   if (!url || strlen(url) <= 4 || strlen(url) >= sizeof(_rtmp_pusher_obj_t::url)) return false;
   // librtmp keeps pointers into the text it parsed.
   std::vector<char> text(url, url + strlen(url) + 1);
-  RTMP* r = RTMP_Alloc();
+  RTMP* r = allocHandle();
   if (!r) return false;
-  RTMP_Init(r);
   const bool usable = RTMP_SetupURL(r, text.data()) >= 1 && usableHost(r);
   freeHandle(r);
   return usable;
@@ -225,7 +238,7 @@ _rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url, RtmpCanceller* c
     return nullptr;
   }
   auto* conn = new _rtmp_pusher_obj_t();
-  conn->handle = RTMP_Alloc();
+  conn->handle = allocHandle();
   if (!conn->handle) {
     printf("RTMP_Alloc faild\r");
     delete conn;
@@ -235,7 +248,6 @@ _rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url, RtmpCanceller* c
   strncpy(conn->url, url, sizeof conn->url - 1);
   if (!quiet) printf("===========wyl %s,%d,start connect url:%s  ------------------\n", __func__, __LINE__, conn->url);
   RTMP* r = conn->handle;
-  RTMP_Init(r);
   r->Link.timeout = kRtmpConnectTimeoutMs / 1000;
   bool ok = RTMP_SetupURL(r, conn->url) >= 1;
   if (ok && !usableHost(r)) {

@@ -23,8 +23,8 @@ void rtmp_pusher_ctrl_push_aac_data(_AVData* unit);
 void rtmp_pusher_all_url_config_change(const char* url1, const char* url2, const char* url3, const char* url4);
 int rtmp_pusher_ctrl_is_connected_rtmp(const char* url);
 int rtmp_pusher_ctrl_rtmp_connect_status(const char* url);
-void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const char* url2, int* flag2,
-                                           const char* url3, int* flag3, const char* url4, int* flag4);
+void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const char* url2, int* flag2, const char* url3,
+                                           int* flag3, const char* url4, int* flag4);
 void rtmp_pusher_ctrl_get_rtmp_connect_status_v2(const char* url1, int* state1, const char* url2, int* state2,
                                                  const char* url3, int* state3, const char* url4, int* state4);
 int rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(void);
