@@ -2,8 +2,8 @@
 // caught up hand it over: pictures with their sound in groups pushed within
 // one millisecond, and a stall of half a second now and then. Every copy the
 // device makes (FLV and MP4 recordings, nginx's copy of the stream) must
-// still have strictly rising stamps per track: ffmpeg remuxes each to MP4
-// without a word at "-v error".
+// still have strictly rising stamps per track, and ffmpeg remuxes each to
+// MP4 without a word at "-v error".
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,16 +36,20 @@ constexpr int kPictures = 3 * kStallEvery;
 
 // Feeds the clip from its key frame: kGroup pictures and the AAC frames
 // that belong to them within one millisecond, then nothing for as long as
-// they last; every kStallEvery pictures nothing for kStall as well.
+// they last; every kStallEvery pictures nothing for kStall as well. Once the
+// sound alone is held up for a second and then comes all at once, as from an
+// audio thread that caught up.
 template <typename Video, typename Audio>
 void feedInBursts(const MediaFixture& clip, Video video, Audio audio) {
   const auto period = std::chrono::microseconds(1000000 / clip.fps);
+  const int sound_held_from = kStallEvery + kGroup, sound_held_until = sound_held_from + clip.fps;
   size_t a = 0;
   auto due = std::chrono::steady_clock::now();
   for (int n = 0; n < kPictures; n += kGroup) {
     for (int i = n; i < n + kGroup; ++i) {
       const auto& unit = clip.video_units[size_t(i) % clip.video_units.size()];
       video(unit.data(), uint32_t(unit.size()));
+      if (i >= sound_held_from && i < sound_held_until) continue;
       for (; a * 1024 * size_t(clip.fps) < size_t(i + 1) * 48000; ++a) {
         const auto& f = clip.aac_frames[a % clip.aac_frames.size()];
         audio(f.data(), uint32_t(f.size()));
@@ -62,6 +68,23 @@ std::string remuxErrors(const std::string& file) {
       command_output("ffmpeg -nostdin -v error -i '" + file + "' -c copy -f mp4 -y '" + out + "' 2>&1");
   std::filesystem::remove(out);
   return said;
+}
+
+// Where a track's decode stamps in the file fail to rise; empty when they
+// always do. (ffmpeg's remux mends such stamps itself, with a warning only.)
+std::string dtsNotRising(const std::string& file) {
+  std::istringstream packets(
+      command_output("ffprobe -v error -show_entries packet=stream_index,dts -of csv=p=0 '" + file + "'"));
+  std::map<int, long long> last;
+  for (std::string line; std::getline(packets, line);) {
+    int track = 0;
+    long long dts = 0;
+    if (sscanf(line.c_str(), "%d,%lld", &track, &dts) != 2) continue;
+    if (last.count(track) && dts <= last[track])
+      return "track " + std::to_string(track) + ": " + std::to_string(dts) + " after " + std::to_string(last[track]);
+    last[track] = dts;
+  }
+  return last.empty() ? "no packets" : "";
 }
 
 int videoPackets(const std::string& file) {
@@ -110,6 +133,7 @@ TEST_P(BurstyRecording, RemuxesWithoutAnError) {
       [&](const uint8_t* d, uint32_t n) { record_ctrl_packet_audio(r, d, n); });
   record_ctrl_stop_record(r);
   EXPECT_EQ(videoPackets(path), kPictures);
+  EXPECT_EQ(dtsNotRising(path), "");
   EXPECT_EQ(remuxErrors(path), "");
 }
 
@@ -139,5 +163,6 @@ TEST(BurstyStream, NginxsCopyRemuxesWithoutAnError) {
   EXPECT_EQ(notRising(g_stamps[1]), "") << "video";
   const std::string copy = server.recording("bursty");
   EXPECT_GT(videoPackets(copy), kPictures / 2);
+  EXPECT_EQ(dtsNotRising(copy), "");
   EXPECT_EQ(remuxErrors(copy), "");
 }
