@@ -11,14 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "command.h"
 #include "device_root.h"
 #include "media_fixture.h"
+#include "media_stamps.h"
 #include "netns.h"
 #include "nginx_rtmp.h"
 #include "record_ctrl.h"
@@ -59,32 +58,6 @@ void feedInBursts(const MediaFixture& clip, Video video, Audio audio) {
     if ((n + kGroup) % kStallEvery == 0) due += kStall;
     std::this_thread::sleep_until(due);
   }
-}
-
-// What ffmpeg says when it remuxes the file to MP4 at "-v error".
-std::string remuxErrors(const std::string& file) {
-  const std::string out = file + ".remux.mp4";
-  const std::string said =
-      command_output("ffmpeg -nostdin -v error -i '" + file + "' -c copy -f mp4 -y '" + out + "' 2>&1");
-  std::filesystem::remove(out);
-  return said;
-}
-
-// Where a track's decode stamps in the file fail to rise; empty when they
-// always do. (ffmpeg's remux mends such stamps itself, with a warning only.)
-std::string dtsNotRising(const std::string& file) {
-  std::istringstream packets(
-      command_output("ffprobe -v error -show_entries packet=stream_index,dts -of csv=p=0 '" + file + "'"));
-  std::map<int, long long> last;
-  for (std::string line; std::getline(packets, line);) {
-    int track = 0;
-    long long dts = 0;
-    if (sscanf(line.c_str(), "%d,%lld", &track, &dts) != 2) continue;
-    if (last.count(track) && dts <= last[track])
-      return "track " + std::to_string(track) + ": " + std::to_string(dts) + " after " + std::to_string(last[track]);
-    last[track] = dts;
-  }
-  return last.empty() ? "no packets" : "";
 }
 
 int videoPackets(const std::string& file) {
@@ -133,8 +106,8 @@ TEST_P(BurstyRecording, RemuxesWithoutAnError) {
       [&](const uint8_t* d, uint32_t n) { record_ctrl_packet_audio(r, d, n); });
   record_ctrl_stop_record(r);
   EXPECT_EQ(videoPackets(path), kPictures);
-  EXPECT_EQ(dtsNotRising(path), "");
-  EXPECT_EQ(remuxErrors(path), "");
+  EXPECT_EQ(decode_stamps_not_rising(path), "");
+  EXPECT_EQ(remux_errors(path), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BurstyRecording, ::testing::Values(true, false),
@@ -163,6 +136,6 @@ TEST(BurstyStream, NginxsCopyRemuxesWithoutAnError) {
   EXPECT_EQ(notRising(g_stamps[1]), "") << "video";
   const std::string copy = server.recording("bursty");
   EXPECT_GT(videoPackets(copy), kPictures / 2);
-  EXPECT_EQ(dtsNotRising(copy), "");
-  EXPECT_EQ(remuxErrors(copy), "");
+  EXPECT_EQ(decode_stamps_not_rising(copy), "");
+  EXPECT_EQ(remux_errors(copy), "");
 }
