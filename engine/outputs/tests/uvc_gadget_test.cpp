@@ -311,6 +311,28 @@ TEST_F(UvcGadget, MjpegPicturesCarryARisingCounter) {
   EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), counters);
 }
 
+TEST_F(UvcGadget, ALatePictureIsWaitedForWhileTheHostsRequestsAreAnswered) {
+  start();
+  stream(1, 333333);
+  // No picture yet: the host gets nothing, not an empty (on the kernel a
+  // stale, whole-length) buffer, and its requests are answered meanwhile.
+  EXPECT_EQ(0, next(500).type);
+  Message len = request(0xA1, UVC_GET_LEN, UVC_VS_PROBE_CONTROL << 8, 1, 2);
+  EXPECT_EQ('R', len.type);
+  unsigned char* slot = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080, FOURCC_NV12);
+    return slot != nullptr;
+  }));
+  memset(slot, 128, 1920 * 1080 * 3 / 2);
+  uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end();
+  Message m = next(3000);
+  ASSERT_EQ('V', m.type) << "the next picture, when it comes";
+  ASSERT_GT(m.payload.size(), 40u);
+  EXPECT_EQ(0xFF, m.payload[0]);
+  EXPECT_EQ(0xD8, m.payload[1]);
+}
+
 TEST_F(UvcGadget, H264UnitsOfAnotherSizeAreDroppedAndTheStreamStartsAtAParameterSet) {
   start();
   stream(2, 166666);
