@@ -112,6 +112,14 @@ void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightTy
   if (send) link.sendLeds();
 }
 
+void UiprocDealKeyBoard::setButtonColorByState(int key, int state) {
+  call("setButtonColorByState", {key, state});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  PanelcoreLink::Led led = link.led(key);
+  led.state = state;
+  link.setLed(key, led);
+}
+
 void UiprocDealKeyBoard::setButtonColorOpen(int key, bool on) {
   call("setButtonColorOpen", {key, on});
   PanelcoreLink& link = PanelcoreLink::instance();
@@ -133,6 +141,12 @@ int UiprocDealKeyBoard::getShortCutGroupMode() {
 void UiprocAnswerWeb::getBindVerifyCode() {
   call("getBindVerifyCode");
   PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getVerifyCode"));
+}
+
+// The cloud service the device binds to ("host:port"), a stored setting
+// ("cloudServer") so that a deployment can name its own.
+QString UiprocAnswerWeb::getCloudServer() {
+  return call("getCloudServer", {}, panelcore::stored("cloudServer", QStringLiteral("cloud.yarro.com:443"))).toString();
 }
 
 void UiprocAnswerWeb::getBindStreamUrl() {
