@@ -15,6 +15,7 @@
 #include "nginx_rtmp.h"
 #include "rtmp_packetiser.h"
 #include "systick_clock.h"
+#include "tcp_proxy.h"
 
 namespace {
 
@@ -44,6 +45,18 @@ _RTMPMetadata metadataFor(const MediaFixture& media) {
   meta.nSpsLen = sps_len;
   meta.nPpsLen = pps_len;
   return meta;
+}
+
+// A server that accepts TCP (the kernel completes the handshake) but never
+// speaks RTMP; its listening socket, or -1.
+int listenSilently(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = loopback_address(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::string md5Column(const std::string& framemd5) {
@@ -115,14 +128,8 @@ TEST_F(RtmpServer, ShortUrlsAndUnreachableServersFailCleanly) {
 }
 
 TEST_F(RtmpServer, ASilentServerCostsAFewSecondsNotThirty) {
-  // Accepts TCP (the kernel completes the handshake) but never speaks RTMP.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(1937);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
+  const int fd = listenSilently(1937);
+  ASSERT_GE(fd, 0);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(rtmp_pusher_connect_create("rtmp://127.0.0.1:1937/live/silent"), nullptr);
   const auto took = std::chrono::steady_clock::now() - start;
@@ -144,13 +151,8 @@ TEST_F(RtmpServer, UrlsWithoutAUsableHostAreRefusedBeforeAnyConnect) {
 }
 
 TEST_F(RtmpServer, ACancelCutsAConnectToASilentServerShort) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(1937);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
+  const int fd = listenSilently(1937);
+  ASSERT_GE(fd, 0);
   RtmpCanceller canceller;
   const auto start = std::chrono::steady_clock::now();
   std::thread cancel([&] {

@@ -1,10 +1,15 @@
 // A TCP proxy on loopback that forwards to a server and can drop every
 // connection it carries on command: a link that fails under a live stream.
 #pragma once
+#include <netinet/in.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// 127.0.0.1 at a port, for the tests' own sockets.
+sockaddr_in loopback_address(int port);
 
 class TcpProxy {
  public:
