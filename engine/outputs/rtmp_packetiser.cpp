@@ -24,8 +24,9 @@
 
 namespace {
 
-// Engine-wide byte rate over all connections: written by the pusher thread,
-// read by the API without a lock.
+// Engine-wide byte rate over all connections: counted by every link's
+// thread under the lock, read by the API without one.
+std::mutex g_window_mutex;
 uint64_t g_window_bytes = 0;
 uint32_t g_window_start = 0;
 std::atomic<uint32_t> g_last_average{0};
@@ -181,6 +182,7 @@ uint8_t* reserve(std::vector<uint8_t>& buffer, size_t n) {
 }
 
 void countBytes(int result, uint32_t size) {
+  std::lock_guard<std::mutex> lock(g_window_mutex);
   if (isSysTickTimeout(g_window_start, 3000)) {
     const uint32_t average = uint32_t(g_window_bytes / 3072);
     g_last_average.store(average, std::memory_order_relaxed);
