@@ -80,7 +80,7 @@ struct Path {
     uvc_read_camera_buffer(staging, staging_fd, s->length, &counter, 4);
     video_buf_fifo_pop_end(&fifo);
     v4l2_buffer b{};
-    uvc_user_fill_buffer(&dev, &b, kNode, 0);
+    uvc_user_fill_buffer(&dev, &b, kNode);
     return b.bytesused;
   }
 };
