@@ -1,7 +1,7 @@
 // Delayed replay's CPU per minute replayed (decode, fit into the output ring
 // and show on the simulated card), beside `ffmpeg -benchmark` decoding the
-// same units to NV12 on one thread, as the device's decoder does.
-#include <sys/resource.h>
+// same units to NV12 on one thread, as the device's decoder does; the
+// reference runs before and after the replay and the two are averaged.
 
 #include <chrono>
 #include <cstdio>
@@ -15,16 +15,12 @@
 #include "device_root.h"
 #include "hdmitx_display.h"
 #include "media_fixture.h"
+#include "output_ring.h"
+#include "thread_cpu.h"
 
 namespace {
 
 constexpr int kFps = 60, kSeconds = 10;
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double ffmpegDecodeCpu(const std::string& h264) {
   const std::string out = command_output("ffmpeg -nostdin -hide_banner -benchmark -threads 1 -i '" + h264 +
@@ -44,7 +40,7 @@ int main() {
   // The programme as delayed replay asks the encoder for it: 4 Mbit/s, a key
   // unit every 10.
   std::unique_ptr<MediaFixture> clip(MediaFixture::make(1920, 1080, kFps, kSeconds, 4096, "keyint=10"));
-  const double reference = ffmpegDecodeCpu(clip->h264_path);
+  const double reference_a = ffmpegDecodeCpu(clip->h264_path);
 
   TempDeviceRoot root;
   root.writeFile("/dev/dri/card0", "");
@@ -55,13 +51,15 @@ int main() {
     fprintf(stderr, "the simulated display did not connect\n");
     return 1;
   }
+  warmOutputRing();
   delayed_playback_init();
   delay_playback_set_seconds(1);
   delayed_playback_enabled(true);
 
   // Every unit pushed at the programme rate, then one delay more so the last
   // ones are replayed too.
-  const double before = cpuSeconds();
+  const double before = processCpu();
+  const ThreadsCpu threads_before = threadsCpu();
   auto due = std::chrono::steady_clock::now();
   for (const auto& unit : clip->video_units) {
     delayed_playback_push_video_queue(unit.data(), int(unit.size()));
@@ -69,14 +67,28 @@ int main() {
     std::this_thread::sleep_until(due);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  const double used = cpuSeconds() - before;
+  const double used = processCpu() - before;
+  const ThreadsCpu threads_after = threadsCpu();
   delayed_playback_enabled(false);
   delayed_playback_uninit();
   kovavesk_hdmitx_display_uninit();
+  const double reference_b = ffmpegDecodeCpu(clip->h264_path);
+  const double reference = (reference_a + reference_b) / 2;
 
-  const double per_minute = used * 60.0 / kSeconds, reference_per_minute = reference * 60.0 / kSeconds;
-  printf("delayed replay, 1080p60 at 4 Mbit/s: %.2f s CPU per minute replayed\n", per_minute);
-  printf("ffmpeg -threads 1 decoding the same units to NV12: %.2f s CPU per minute\n", reference_per_minute);
-  if (reference > 0) printf("ratio delayed replay / ffmpeg decode = %.2f\n", per_minute / reference_per_minute);
+  const double scale = 60.0 / kSeconds;
+  const double replay = threadCpuBetween(threads_before, threads_after, "delay_replay");
+  // The programme's side (this thread handing the units in) is the
+  // encoder's fan-out on the device, not delayed replay's.
+  const double feeding = threadCpuBetween(threads_before, threads_after, "delayed_replay_");
+  printf("machine load (1 min average): %.1f\n", loadAverage());
+  printf("delayed replay, 1080p60 at 4 Mbit/s: %.2f s CPU per minute replayed (process); by thread, s per minute: %s\n",
+         used * scale, threadsText(threads_before, threads_after, 1 / scale).c_str());
+  printf("ffmpeg -threads 1 decoding the same units to NV12: %.2f s CPU per minute (runs %.2f s, %.2f s)\n",
+         reference * scale, reference_a, reference_b);
+  if (reference > 0) {
+    printf("ratio delayed replay (process) / ffmpeg decode = %.2f\n", used / reference);
+    printf("ratio delayed replay without the units' feeding / ffmpeg decode = %.2f\n", (used - feeding) / reference);
+    printf("ratio delayed replay's output thread / ffmpeg decode = %.2f\n", replay / reference);
+  }
   return 0;
 }

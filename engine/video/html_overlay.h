@@ -56,6 +56,7 @@ class HTMLOverlay {
     std::mutex frame_mutex;
     std::deque<EGLFrame> frames;
     std::condition_variable frame_ready;
+    std::condition_variable buffer_free;  // tx_thread let go of a buffer
     int32_t drm_fd = -1;
     gbm_device* gbm = nullptr;
     void* egl_display = nullptr;  // EGLDisplay, EGLConfig, EGLSurface, EGLContext
@@ -84,11 +85,13 @@ class HTMLOverlay {
   void dumpEGLInfo();
 
   // Frame export, shared by both ways frames arrive. countFrame first;
-  // storeFrame reads a frame into the next free buffer and queues it, or, when
-  // tx_thread still holds that buffer, sleeps 20 ms and drops it (false);
-  // reportRate prints the rate line once a second.
+  // storeFrame reads a frame into the next free buffer and queues it. When
+  // tx_thread still holds that buffer it waits up to wait_ms for tx_thread to
+  // let it go, and drops the frame (false) when it does not; reportRate
+  // prints the rate line once a second.
+  static constexpr int kHeldBufferWaitMs = 20;
   void countFrame();
-  bool storeFrame(const std::function<void(uint8_t* rgba)>& read_back);
+  bool storeFrame(const std::function<void(uint8_t* rgba)>& read_back, int wait_ms = kHeldBufferWaitMs);
   void reportRate();
 
   // One pass of tx_thread: waits up to wait_ms for a queued frame and pushes
@@ -103,6 +106,8 @@ class HTMLOverlay {
 
   bool sharedMemoryFrames() const { return shm_frames_; }
   uint64_t framesExported() const { return exported_total_.load(); }
+  // Frames that got a slot of the HDMI output ring.
+  uint64_t framesPushed() const { return pushed_total_.load(); }
   int32_t nextIndex() const { return ctx_.next_index; }
   Context& context() { return ctx_; }
 
@@ -123,6 +128,7 @@ class HTMLOverlay {
   bool shm_frames_ = false;
   uint32_t frame_count_ = 0;  // for the rate line
   std::atomic<uint64_t> exported_total_{0};
+  std::atomic<uint64_t> pushed_total_{0};
   bool rate_started_ = false;
   int64_t last_rate_ms_ = 0;
 };

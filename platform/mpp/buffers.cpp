@@ -11,6 +11,11 @@
 #include "internal.h"
 
 namespace mpp {
+
+Group::~Group() {
+  for (auto& block : idle) free(block.second);
+}
+
 namespace {
 
 void group_unref(Group* g) {
@@ -87,15 +92,27 @@ void drop_idle_mappings() {
 
 Buffer* buffer_new(Group* g, size_t size) {
   if (!g || size == 0) return nullptr;
+  uint8_t* reused = nullptr;
   {
     std::lock_guard<std::mutex> lock(g->mutex);
     if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size))
       return nullptr;
     ++g->live;
     g->used += size;
+    auto it = std::find_if(g->idle.begin(), g->idle.end(), [size](const auto& block) { return block.first == size; });
+    if (it != g->idle.end()) {
+      reused = it->second;
+      g->idle.erase(it);
+    }
   }
   auto* b = new Buffer;
-  b->ptr = static_cast<uint8_t*>(calloc(1, size));
+  // A new block starts zeroed; a kept one holds what its last user left.
+  // Aligned as the hardware's buffers are, so a codec may decode into one.
+  if (!reused) {
+    reused = static_cast<uint8_t*>(aligned_alloc(kBufferAlign, (size + kBufferAlign - 1) / kBufferAlign * kBufferAlign));
+    if (reused) memset(reused, 0, size);
+  }
+  b->ptr = reused;
   if (!b->ptr) {
     delete b;
     std::lock_guard<std::mutex> lock(g->mutex);
@@ -109,21 +126,43 @@ Buffer* buffer_new(Group* g, size_t size) {
   return b;
 }
 
+Buffer* buffer_wrap(Group* g, uint8_t* ptr, size_t size, void (*release)(void*), void* opaque) {
+  if (!g || !ptr || size == 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g->mutex);
+    if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size))
+      return nullptr;
+    ++g->live;
+    g->used += size;
+  }
+  auto* b = new Buffer;
+  b->ptr = ptr;
+  b->size = size;
+  b->foreign = true;
+  b->release = release;
+  b->release_opaque = opaque;
+  b->group = g;
+  g->refs.fetch_add(1);
+  return b;
+}
+
 void buffer_ref(Buffer* b) {
   if (b) b->refs.fetch_add(1);
 }
 
 void buffer_unref(Buffer* b) {
   if (!b || b->refs.fetch_sub(1) != 1) return;
-  if (b->mapped)
-    unmap_descriptor(b->ptr);
-  else if (!b->foreign)
-    free(b->ptr);
-  if (Group* g = b->group) {
+  Group* g = b->group;
+  const bool own = !b->mapped && !b->foreign;
+  if (b->release) b->release(b->release_opaque);
+  if (b->mapped) unmap_descriptor(b->ptr);
+  if (own && !g) free(b->ptr);
+  if (g) {
     {
       std::lock_guard<std::mutex> lock(g->mutex);
       --g->live;
       g->used -= b->size;
+      if (own) g->idle.emplace_back(b->size, b->ptr);
     }
     group_unref(g);
   }
@@ -153,8 +192,15 @@ MPP_RET mpp_buffer_group_put(MppBufferGroup group) {
 }
 
 MPP_RET mpp_buffer_group_clear(MppBufferGroup group) {
-  // Nothing is pooled: buffers are freed as they are released.
-  return group ? MPP_OK : MPP_ERR_NULL_PTR;
+  if (!group) return MPP_ERR_NULL_PTR;
+  auto* g = static_cast<Group*>(group);
+  std::vector<std::pair<size_t, uint8_t*>> idle;
+  {
+    std::lock_guard<std::mutex> lock(g->mutex);
+    idle.swap(g->idle);
+  }
+  for (auto& block : idle) free(block.second);
+  return MPP_OK;
 }
 
 MPP_RET mpp_buffer_group_limit_config(MppBufferGroup group, size_t size, int count) {
