@@ -82,14 +82,7 @@ int main() {
 
   TempDeviceRoot root;
   root.writeFile("/dev/dri/card0", "");
-  kovavesk_hdmitx_display_init();
-  for (int i = 0; i < 500 && !kovavesk_hdmitx_display_is_connected(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!kovavesk_hdmitx_display_is_connected()) {
-    fprintf(stderr, "the simulated display did not connect\n");
-    return 1;
-  }
-  warmOutputRing();
+  if (!startWarmOutput()) return 1;
   delayed_playback_init();
   delay_playback_set_seconds(1);
 
@@ -112,9 +105,10 @@ int main() {
   kovavesk_hdmitx_display_uninit();
 
   printf("machine load (1 min average): %.1f\n", loadAverage());
-  printf("delayed replay of 1080p60 at 4 Mbit/s beside ffmpeg -threads 1 decoding the same units to NV12, "
-         "median of %d rounds:\n",
-         rounds);
+  printf(
+      "delayed replay of 1080p60 at 4 Mbit/s beside ffmpeg -threads 1 decoding the same units to NV12, "
+      "median of %d rounds:\n",
+      rounds);
   printf("ratio delayed replay (process) / ffmpeg decode = %.2f\n", median(process));
   printf("ratio delayed replay without the units' feeding / ffmpeg decode = %.2f\n", median(rest));
   printf("ratio delayed replay's output thread / ffmpeg decode = %.2f\n", median(replay));

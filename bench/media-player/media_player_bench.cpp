@@ -70,9 +70,9 @@ bool makeClip(const std::string& path, int seconds, const std::string& video_fil
 double ffmpegDecodeCpu(const std::string& path, bool paced) {
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1"};
   if (paced) args.push_back("-re");
-  args.insert(args.end(), {"-i",       path,   "-map", "0:v", "-c:v", "rawvideo", "-pix_fmt", "nv12",
-                           "-f",       "null", "-",    "-map", "0:a", "-c:a",     "pcm_s16le", "-ar",
-                           "48000",    "-ac",  "2",    "-f",   "null", "-"});
+  args.insert(args.end(),
+              {"-i",   path,  "-map", "0:v",       "-c:v", "rawvideo", "-pix_fmt", "nv12", "-f", "null", "-",
+               "-map", "0:a", "-c:a", "pcm_s16le", "-ar",  "48000",    "-ac",      "2",    "-f", "null", "-"});
   return spawnCpu(args);
 }
 
@@ -144,14 +144,10 @@ int main() {
   hdmi.rates = "48000";
   hdmi.record = false;
   AlsaSim sound(root.root(), {hdmi});
-  kovavesk_hdmitx_display_init();
-  for (int i = 0; i < 500 && !kovavesk_hdmitx_display_is_connected(); ++i)
-    std::this_thread::sleep_for(milliseconds(20));
-  if (!kovavesk_hdmitx_display_is_connected() || kovavesk_hdmitx_audio_out_init() != 1) {
+  if (!startWarmOutput() || kovavesk_hdmitx_audio_out_init() != 1) {
     fprintf(stderr, "the simulated display or sound card did not come up\n");
     return 1;
   }
-  warmOutputRing();
   kovavesk_media_file_ctrl_init();
   std::this_thread::sleep_for(milliseconds(500));
   // The outputs and the player's threads with nothing to play.
@@ -192,9 +188,10 @@ int main() {
   printf("media player, 30 s of 1080p60 H.264 + AAC: %.2f s CPU over %.1f s (%u of %d pictures shown)%s\n", ours, wall,
          shown, kSeconds * 60, played ? "" : " [did not play to its end]");
   printf("  by thread, s CPU: %s\n", threadsText(threads_before, threads_after, 1).c_str());
-  printf("ffmpeg -threads 1 decoding it to NV12 and 48 kHz S16 into null outputs: %.2f s CPU; read at the file's "
-         "rate (-re): %.2f s\n",
-         reference, paced_reference);
+  printf(
+      "ffmpeg -threads 1 decoding it to NV12 and 48 kHz S16 into null outputs: %.2f s CPU; read at the file's "
+      "rate (-re): %.2f s\n",
+      reference, paced_reference);
   if (played && reference > 0) {
     printf("ratio media player / ffmpeg decode (CPU) = %.2f\n", ours / reference);
     if (paced_reference > 0)

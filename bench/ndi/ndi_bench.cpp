@@ -90,14 +90,7 @@ int main() {
 
   TempDeviceRoot root;
   root.writeFile("/dev/dri/card0", "");
-  kovavesk_hdmitx_display_init();
-  for (int i = 0; i < 500 && !kovavesk_hdmitx_display_is_connected(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!kovavesk_hdmitx_display_is_connected()) {
-    fprintf(stderr, "the simulated display did not connect\n");
-    return 1;
-  }
-  warmOutputRing();
+  if (!startWarmOutput()) return 1;
 
   // Reference first, then ours, then the reference again: the mean of the two.
   const double ref_a = ffmpegDecodeCpu(clip);
@@ -186,10 +179,11 @@ int main() {
   const double tx_per_unit = tx_cpu / double(units.size());
   const double copy_per_unit = (m1 - m0) / double(copies);
   const double marginal = (tx_cpu - idle_cpu) / double(units.size());
-  printf("sender: %.1f us CPU per unit at 60 units a second, of which %.1f us its threads' polling when idle; "
-         "%.1f us for the unit itself (%zu units, %.0f bytes each on average)\n",
-         tx_per_unit * 1e6, idle_cpu / double(units.size()) * 1e6, marginal * 1e6, units.size(),
-         double(bytes) / double(units.size()));
+  printf(
+      "sender: %.1f us CPU per unit at 60 units a second, of which %.1f us its threads' polling when idle; "
+      "%.1f us for the unit itself (%zu units, %.0f bytes each on average)\n",
+      tx_per_unit * 1e6, idle_cpu / double(units.size()) * 1e6, marginal * 1e6, units.size(),
+      double(bytes) / double(units.size()));
   printf("reference: memcpy of the unit %.2f us\n", copy_per_unit * 1e6);
   printf("ratio sender / memcpy = %.1f\n", tx_per_unit / copy_per_unit);
   printf("ratio sender without idle polling / memcpy = %.1f\n", marginal / copy_per_unit);

@@ -95,10 +95,7 @@ void pageRatios() {
   root.prepare("/sys/class/drm/card0-HDMI-A-1/status");
   root.writeFile("/dev/dri/card0", "");
   kms_use_port(&sim);
-  kovavesk_hdmitx_display_init();
-  for (int i = 0; i < 500 && !kovavesk_hdmitx_display_is_connected(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  warmOutputRing();
+  if (!startWarmOutput()) return;
   html_overlay_init();
   pageRatio(root, "static", "<html><body style=\"margin:0;background:#08c\"></body></html>");
   pageRatio(root, "animated",

@@ -130,50 +130,36 @@ void BM_Yuyv_Path(benchmark::State& state) {
   }
 }
 
-// Four copies of the picture, each kept: the compiler may not fold the chain
-// into one.
+// Four copies of the picture, each kept (the compiler may not fold the chain
+// into one): from the source into a slot, into the staging buffer, into a
+// picture buffer, into the V4L2 buffer. With turns 1 every step uses the same
+// four buffers; with 3 the slot and the picture buffer are taken in turn as
+// the path takes its own (the FIFO's three slots, the node's three picture
+// buffers), which shows what the path's larger working set costs by itself.
 struct FourCopies {
-  std::vector<uint8_t> a, b, c, d;
-  explicit FourCopies(size_t n) : a(n), b(n), c(n), d(n) {}
-  void run(const std::vector<uint8_t>& yuyv) {
-    memcpy(a.data(), yuyv.data(), yuyv.size());
-    benchmark::ClobberMemory();
-    memcpy(b.data(), a.data(), a.size());
-    benchmark::ClobberMemory();
-    memcpy(c.data(), b.data(), b.size());
-    benchmark::ClobberMemory();
-    memcpy(d.data(), c.data(), c.size());
-    benchmark::ClobberMemory();
-  }
-};
-
-// The same four copies through buffers taken in turn as the path takes its
-// own: the FIFO's three slots and the node's three picture buffers (a step
-// writes one of each while the host holds another). It shows what the
-// path's larger working set costs by itself.
-struct FourCopiesRotating {
   std::vector<std::vector<uint8_t>> slots, pictures;
   std::vector<uint8_t> staging, v4l2;
   size_t step = 0;
-  explicit FourCopiesRotating(size_t n)
-      : slots(3, std::vector<uint8_t>(n)), pictures(3, std::vector<uint8_t>(n)), staging(n), v4l2(n) {}
+  FourCopies(size_t n, int turns)
+      : slots(size_t(turns), std::vector<uint8_t>(n)),
+        pictures(size_t(turns), std::vector<uint8_t>(n)),
+        staging(n),
+        v4l2(n) {}
   void run(const std::vector<uint8_t>& yuyv) {
-    std::vector<uint8_t>& slot = slots[step % 3];
-    std::vector<uint8_t>& picture = pictures[step++ % 3];
-    memcpy(slot.data(), yuyv.data(), yuyv.size());
-    benchmark::ClobberMemory();
-    memcpy(staging.data(), slot.data(), slot.size());
-    benchmark::ClobberMemory();
-    memcpy(picture.data(), staging.data(), staging.size());
-    benchmark::ClobberMemory();
-    memcpy(v4l2.data(), picture.data(), picture.size());
-    benchmark::ClobberMemory();
+    std::vector<uint8_t>& slot = slots[step % slots.size()];
+    std::vector<uint8_t>& picture = pictures[step++ % pictures.size()];
+    const uint8_t* from = yuyv.data();
+    for (uint8_t* to : {slot.data(), staging.data(), picture.data(), v4l2.data()}) {
+      memcpy(to, from, yuyv.size());
+      benchmark::ClobberMemory();
+      from = to;
+    }
   }
 };
 
 void BM_Yuyv_FourCopies(benchmark::State& state) {
   const std::vector<uint8_t> yuyv = picture(size_t(W) * H * 2);
-  FourCopies copies(yuyv.size());
+  FourCopies copies(yuyv.size(), 1);
   for (auto _ : state) copies.run(yuyv);
 }
 
@@ -188,10 +174,10 @@ void interleavedPaths() {
   }
   {
     Path path(FOURCC_YUYV);
-    FourCopies copies(yuyv.size());
+    FourCopies copies(yuyv.size(), 1);
     printInterleaved("webcam YUYV path", "four memcpy",
                      runInterleaved([&] { path.run(yuyv, FOURCC_YUYV); }, [&] { copies.run(yuyv); }, 41, 20));
-    FourCopiesRotating rotating(yuyv.size());
+    FourCopies rotating(yuyv.size(), 3);
     printInterleaved("webcam YUYV path", "four memcpy through the path's buffer rotation",
                      runInterleaved([&] { path.run(yuyv, FOURCC_YUYV); }, [&] { rotating.run(yuyv); }, 41, 20));
   }

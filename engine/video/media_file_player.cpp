@@ -313,7 +313,8 @@ void Session::run() {
     if (r_->pause.load()) {
       // Asleep until resumed or stopped.
       std::unique_lock<std::mutex> lock(g_wake_lock);
-      g_wake.wait_for(lock, std::chrono::microseconds(kLeadSliceUs), [this] { return !r_->pause.load() || r_->stop.load(); });
+      g_wake.wait_for(lock, std::chrono::microseconds(kLeadSliceUs),
+                      [this] { return !r_->pause.load() || r_->stop.load(); });
       clock_started_ = false;
       continue;
     }

@@ -12,6 +12,13 @@
 
 namespace mpp {
 
+uint8_t* picture_memory(size_t size) {
+  constexpr size_t kAlign = 64;
+  auto* p = static_cast<uint8_t*>(aligned_alloc(kAlign, (size + kAlign - 1) / kAlign * kAlign));
+  if (p) memset(p, 0, size);
+  return p;
+}
+
 Group::~Group() {
   for (auto& block : idle) free(block.second);
 }
@@ -90,15 +97,25 @@ void drop_idle_mappings() {
   unmap_idle_beyond(0);
 }
 
+namespace {
+
+// Counts a new buffer of the group, or refuses it (false) when the group's
+// limits do not allow it. Under the group's mutex.
+bool admit(Group* g, size_t size) {
+  if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size)) return false;
+  ++g->live;
+  g->used += size;
+  return true;
+}
+
+}  // namespace
+
 Buffer* buffer_new(Group* g, size_t size) {
   if (!g || size == 0) return nullptr;
   uint8_t* reused = nullptr;
   {
     std::lock_guard<std::mutex> lock(g->mutex);
-    if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size))
-      return nullptr;
-    ++g->live;
-    g->used += size;
+    if (!admit(g, size)) return nullptr;
     auto it = std::find_if(g->idle.begin(), g->idle.end(), [size](const auto& block) { return block.first == size; });
     if (it != g->idle.end()) {
       reused = it->second;
@@ -106,13 +123,8 @@ Buffer* buffer_new(Group* g, size_t size) {
     }
   }
   auto* b = new Buffer;
-  // A new block starts zeroed; a kept one holds what its last user left.
-  // Aligned as the hardware's buffers are, so a codec may decode into one.
-  if (!reused) {
-    reused = static_cast<uint8_t*>(aligned_alloc(kBufferAlign, (size + kBufferAlign - 1) / kBufferAlign * kBufferAlign));
-    if (reused) memset(reused, 0, size);
-  }
-  b->ptr = reused;
+  // A kept block holds what its last user left.
+  b->ptr = reused ? reused : picture_memory(size);
   if (!b->ptr) {
     delete b;
     std::lock_guard<std::mutex> lock(g->mutex);
@@ -130,10 +142,7 @@ Buffer* buffer_wrap(Group* g, uint8_t* ptr, size_t size, void (*release)(void*),
   if (!g || !ptr || size == 0) return nullptr;
   {
     std::lock_guard<std::mutex> lock(g->mutex);
-    if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size))
-      return nullptr;
-    ++g->live;
-    g->used += size;
+    if (!admit(g, size)) return nullptr;
   }
   auto* b = new Buffer;
   b->ptr = ptr;

@@ -255,11 +255,9 @@ class H26xDecoder : public Decoder {
     return true;
   }
 
-  // Picture memory, zeroed once, aligned as the hardware's buffers are.
   static AVBufferRef* newPicture(void*, size_t size) {
-    auto* p = static_cast<uint8_t*>(aligned_alloc(kBufferAlign, (size + kBufferAlign - 1) / kBufferAlign * kBufferAlign));
+    uint8_t* p = picture_memory(size);
     if (!p) return nullptr;
-    memset(p, 0, size);
     AVBufferRef* ref = av_buffer_create(p, size, [](void*, uint8_t* data) { free(data); }, nullptr, 0);
     if (!ref) free(p);
     return ref;

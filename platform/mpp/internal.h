@@ -41,8 +41,9 @@ struct Group {
   ~Group();
 };
 
-// Internal buffers start at this alignment.
-constexpr size_t kBufferAlign = 64;
+// Picture memory as the hardware's: zeroed, at an alignment a codec may
+// decode into; freed with free(). nullptr when memory is short.
+uint8_t* picture_memory(size_t size);
 
 Buffer* buffer_new(Group* group, size_t size);
 // A buffer of the group over memory a codec keeps (as the hardware keeps its
