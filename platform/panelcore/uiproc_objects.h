@@ -353,6 +353,14 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
   // Sources and states of layers A and B (answer of getLayerABInputInfo).
   void updatePstOrPgmPort(int pstA, int pstB, int pgmA, int pgmB, int currentPst, int currentPgm, bool isPgmAOpen,
                           bool isPgmBOpen, bool isPstPIP, bool isPgmPIP);
+  // Layer A (0) or B (1) switched on or off on the preset.
+  void updatePIPOnOff(int index, int onoff);
+  void updateSetPIPModelFinish(int model);
+  void updateSetPstInputInfoFinish(int channel, int index);
+  // A take or cut ran on the switcher.
+  void updateSwitchMode();
+  // Whether layers A and B fill the output.
+  void updateCurrentLayerFull(bool aFull, bool bFull);
 };
 
 // Audio mixer and effects: requests, answered through the window's handlers.
@@ -522,6 +530,10 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setBackupSignal(int function, bool first = false);
   // E_KEY_FUNC_IN<n>_BRIGHT_UP.._CONTRAST_DOWN: one step on input n - 1.
   Q_INVOKABLE void setInPropetyInfoByKey(int function);
+  // Test builds: from the first call on, sigTestChangeSourceIndex names the
+  // next source (0-4 in turn) every autoChangeSourceMs (objects_source_test.cpp).
+  Q_INVOKABLE void td_testAutoChangeSource();
+  static constexpr int autoChangeSourceMs = 3000;
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -531,6 +543,12 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   void sigFileInfo(const QVariant& file);
   void sigFileInfoFinish(int count);
   void sigNDIInput(const QVariant& source);
+  // Test builds: the source the selected layer is to show.
+  void sigTestChangeSourceIndex(int source);
+
+ private:
+  QTimer* autoChangeSource_ = nullptr;
+  int autoChangedSource_ = -1;
 };
 
 // Outputs, stream.

@@ -10,6 +10,8 @@ Item {
     // name: the function called; args: its arguments.
     signal requested(string name, var args)
 
+    property alias shortcuts: shortcutKeys
+
     // Layer bar: a click on layer `index` (closeAble: the click may close it).
     function f_layerBtnClick(index, closeAble) {
         requested("f_layerBtnClick", [index, closeAble])

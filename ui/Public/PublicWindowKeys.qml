@@ -119,7 +119,8 @@ Item {
         }
         if (gIsShowReplayBank && key !== UiprocEnum.E_KEY_MENU)
             return false
-        var menuPasses = key === UiprocEnum.E_KEY_MENU && type !== typeRelease
+        var menuPasses = key === UiprocEnum.E_KEY_MENU
+                && (type === typePress || type === typeHeld || type === typeHeldLong)
         if (f_panelHeld() && !menuPasses) {
             f_refuseKey()
             return false
@@ -370,6 +371,11 @@ Item {
             kvuiproc.uiprocDealKeyBoard.setButtonColorOpen(UiprocEnum.E_KEY_TBAR_TOP, false)
             kvuiproc.uiprocDealKeyBoard.setButtonColorOpen(UiprocEnum.E_KEY_TBAR_BOTTOM, true)
         }
+    }
+
+    // A take or cut ran: the layers are read again as after the T-bar.
+    function f_restartTbarDelay() {
+        timerTBarDelay.restart()
     }
 
     Timer {

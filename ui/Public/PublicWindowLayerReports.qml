@@ -4,6 +4,7 @@ import vesk_desktop 1.0
 // The window's handling of the device's reports on layers A and B: the PIP
 // model switching them on and off, and their sources and programme states.
 // The source report also ends a T-bar take, so the tally may go out again.
+// Reports that a setting took make the window ask for the layers again.
 Item {
     id: reports
 
@@ -64,6 +65,35 @@ Item {
             isFirstReadLayer = false
             if (publicForm.isMainForm)
                 keyBoardFunc.f_Key_F_ColorSet()
+        }
+        function onUpdatePIPOnOff(index, onoff) { kvuiproc.uiprocSwitch.getLayerABInputInfo() }
+        function onUpdateSetPIPModelFinish(model) {
+            if (!publicForm.isPipSettingForm)
+                kvuiproc.uiprocScene.getAllPstLayerParam()
+        }
+        function onUpdateSetPstInputInfoFinish(channel, index) {
+            var layer = mainformLayerBar.f_selectedAB()
+            if (layer >= 0)
+                kvuiproc.uiprocScene.getLayerParam(layer)
+        }
+        function onUpdateSwitchMode() { windowKeys.f_restartTbarDelay() }
+        function onUpdateCurrentLayerFull(aFull, bFull) {
+            layerAFull = aFull
+            layerBFull = bFull
+        }
+    }
+
+    Connections {
+        target: kvuiproc.uiprocInput
+        // A new format on the selected layer's preset source changes its window.
+        function onUpdateInputFormat(format, port) {
+            var layer = mainformLayerBar.f_selectedAB()
+            if (layer >= 0 && port === (layer === UiprocEnum.E_LAYER_LAYERA ? layerPstA : layerPstB))
+                kvuiproc.uiprocScene.getLayerParam(layer)
+        }
+        function onSigTestChangeSourceIndex(source) {
+            if (gIsTestVersion)
+                mainformLayerBar.f_changeLayerSource(source)
         }
     }
 }

@@ -4,7 +4,8 @@ import "qrc:/Public"
 
 // The home page's preset view: the preset picture of the engine and a blue
 // frame showing the selected layer's window (not movable by touch; the
-// joystick moves it through the f_layerMoveto* steps).
+// joystick moves it through the f_layerMoveto* steps). A double touch
+// enlarges it on the multiview, a long press offers to save the view.
 Item {
     id: view
     objectName: "FlatMainPstForm"
@@ -19,6 +20,10 @@ Item {
     property int pendingArea: -1
 
     signal requested(string name, var args)
+
+    readonly property int saveViewMessage: messageBox.no_auto_save_view
+    // This view asked to save the view (the multiview asks the same question).
+    property bool askedSaveView: false
 
     PublicLayerMap {
         id: layerMap
@@ -107,6 +112,47 @@ Item {
             area === 0 ? pvw.f_showPstAllScreen() : pvw.f_showPgmAllScreen()
     }
 
+    // The selected layer's frame as the window's records have it: drawn when
+    // the multiview is left, hidden when no layer with a window is selected.
+    function f_showSelectedLayer() {
+        var sel = currentLayerIndex
+        if (sel <= UiprocEnum.E_LAYER_TEXT || layerList[sel] !== 2) {
+            f_setLayerVisible(false)
+            return
+        }
+        f_updateLayer(mainformLayerBar.f_record(sel), true)
+    }
+
+    function f_dealLongPress() {
+        touchTimer.stop()
+        askedSaveView = true
+        messageBox.f_messageText(saveViewMessage, qsTr("Tips"), qsTr("Save current View?"))
+    }
+
+    Connections {
+        target: mainWindow
+        function onIsShowAllPreviewChanged() {
+            if (!isShowAllPreview)
+                view.f_showSelectedLayer()
+        }
+    }
+
+    Connections {
+        target: messageBox
+        function onMessageNo(id) {
+            if (id === view.saveViewMessage)
+                view.askedSaveView = false
+        }
+        function onMessageYes(id) {
+            if (id !== view.saveViewMessage || !view.askedSaveView)
+                return
+            view.askedSaveView = false
+            sceneMode = 1
+            isAutoMode = 1
+            windowNav.f_loadMenu("qrc:/MenuForm_SceneSave.qml")
+        }
+    }
+
     Timer {
         id: touchTimer
         interval: 500
@@ -122,5 +168,6 @@ Item {
     MouseArea {
         anchors.fill: parent
         onClicked: view.f_dealAreaClick(0)
+        onPressAndHold: view.f_dealLongPress()
     }
 }

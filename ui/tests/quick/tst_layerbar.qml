@@ -157,18 +157,44 @@ WindowTestCase {
             verify(Math.abs(sent[f] - rec[f]) <= 1, f + " " + sent[f] + " against " + rec[f])
     }
 
+    // The joystick moves the working copy at once; the step timer makes it
+    // the rectangle and sends it, and the end time sends the last.
     function test_joystick_moves_layer_a_to_the_right_border() {
         f_bar(null, [0, 0, 0, 1, 2, 0])
-        window.isLayerClick = true
-        window.layerAX = 1915
-        window.layerAY = 500
-        window.layerAW = 400
-        window.layerAH = 225
+        f_layerA(1915, 500, 400, 225)
         bar.f_dealBarXY(0x01, 5, 0)
-        compare(window.layerAX, 1920)
-        compare(window.layerAY, 500)
-        // After the end time the layer goes out.
+        compare(window.tlayerAX, 1920)
+        compare(window.tlayerAY, 500)
+        tryCompare(window, "layerAX", 1920, 2000)
         tryCompare(window.mLayerInfo.layerPstArr[0], "scaleX", 1920, 2000)
+    }
+
+    // Held, the joystick's reports keep coming: the layer goes out while it
+    // is held, each time it has moved, and once more when the reports end.
+    function test_held_joystick_sends_while_held() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(0, 500, 400, 225)
+        var sentX = function () {
+            return f_callsOf("uiprocScene.setLayerParam").map(function (c) { return Number(/scaleX: ([0-9.]+)/.exec(c)[1]) })
+        }
+        var reports = 0
+        var start = Date.now()
+        while (sentX().length < 3) {
+            bar.f_dealBarXY(0x01, 5, 0)
+            reports += 1
+            verify(Date.now() - start < 20000, "three sends while held")
+            wait(50)
+        }
+        var held = sentX()
+        verify(bar.pressZoomTimes >= 1)
+        for (var i = 1; i < held.length; ++i)
+            verify(held[i] > held[i - 1], "each send a new place: " + held)
+        verify(held[held.length - 1] <= window.tlayerAX)
+        tryCompare(bar, "pressZoomTimes", 0, 2000, "the steps end with the reports")
+        compare(sentX().slice(-1)[0], reports * 10, "the last place goes out")
+        var count = sentX().length
+        wait(500)
+        compare(sentX().length, count, "nothing more once the reports end")
     }
 
     // PTZ: one site per direction while it repeats, then the stop twice.
@@ -190,43 +216,74 @@ WindowTestCase {
         compare(f_callsOf("uiprocCommu.setCameraIndex").length, 4)
     }
 
-    // ZOOM_OUT held from the panel grows layer A in growing steps (1, then
-    // 10) keeping its aspect, and the release sends it; the size never passes
-    // the layer area.
     function f_layerA(x, y, w, h) {
         window.isLayerClick = true
-        window.layerAX = x
-        window.layerAY = y
-        window.layerAW = w
-        window.layerAH = h
+        bar.f_setRect(true, {"x": x, "y": y, "w": w, "h": h})
     }
 
-    function test_zoom_out_held_then_released() {
+    // The ZOOM step for the 200 ms steps counted while held.
+    function f_zoomStep(count) {
+        return count <= 3 ? 1 : count <= 10 ? 10 : count <= 18 ? 50 : 100
+    }
+
+    // ZOOM_OUT held: the panel reports it pressed, then held at 0.5 s, 1.5 s
+    // and 3 s. Each report grows layer A by the step of the time held (lines,
+    // the width by 16:9); the step timer sends each new size while the key is
+    // held, the release sends the last and ends the steps.
+    function test_zoom_out_held_grows_by_its_stages() {
         f_bar(null, [0, 0, 0, 1, 2, 0])
         f_layerA(0, 0, 960, 540)
-        for (var i = 0; i < 5; ++i)
-            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
-        // Steps 1, 1, 1, 1, 10 lines, the width by 16:9.
-        fuzzyCompare(window.layerAH, 540 + 14, 0.01)
-        fuzzyCompare(window.layerAW, 960 + 14 * 1920 / 1080, 0.01)
-        compare(f_callsOf("uiprocScene.setLayerParam"), [], "nothing sent while held")
+        var sentH = function () {
+            return f_callsOf("uiprocScene.setLayerParam").map(function (c) { return Number(/scaleH: ([0-9.]+)/.exec(c)[1]) })
+        }
+        var stages = [{"type": 1, "count": 0}, {"type": 4, "count": 2}, {"type": 8, "count": 7}, {"type": 16, "count": 15}]
+        var h = 540
+        for (var i = 0; i < stages.length; ++i) {
+            var stage = stages[i]
+            tryVerify(function () { return bar.pressZoomTimes >= stage.count }, 10000, "steps counted: " + stage.count)
+            var step = f_zoomStep(bar.pressZoomTimes)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, stage.type)
+            h += step
+            fuzzyCompare(window.tlayerAH, h, 0.01)
+            fuzzyCompare(window.tlayerAW, 960 + (h - 540) * 1920 / 1080, 0.01)
+            compare(sentH().length, i, "sent by the step timer, not at once")
+            tryVerify(function () { return sentH().length === i + 1 }, 2000, "stage " + stage.type + " sent while held")
+            compare(sentH()[i], h)
+            compare(window.layerAH, h)
+        }
+        verify(h - 540 >= 1 + 1 + 10 + 50, "the later stages grow by 10 and 50 lines: " + (h - 540))
+        wait(500)
+        compare(sentH().length, stages.length, "an unchanged layer is not sent again")
         f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
         compare(bar.pressZoomTimes, 0)
-        compare(window.mLayerInfo.layerPstArr[0].scaleH, 554)
-        compare(f_callsOf("uiprocScene.setLayerParam").length, 1)
-        for (i = 0; i < 40; ++i)
+        compare(sentH().length, stages.length + 1)
+        compare(window.mLayerInfo.layerPstArr[0].scaleH, h)
+        wait(500)
+        compare(sentH().length, stages.length + 1, "the steps end with the release")
+    }
+
+    // Whatever the steps, the size never passes the layer area.
+    function test_zoom_out_stops_at_the_layer_area() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(0, 0, 1600, 900)
+        for (var i = 0; i < 200; ++i)
             f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
-        compare([window.layerAW, window.layerAH], [1920, 1080])
+        fuzzyCompare(window.tlayerAW, 1920, 0.01)
+        fuzzyCompare(window.tlayerAH, 1080, 0.01)
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        var sent = window.mLayerInfo.layerPstArr[0]
+        compare([sent.scaleW, sent.scaleH], [1920, 1080])
     }
 
     function test_zoom_in_stops_at_the_minimum() {
         f_bar(null, [0, 0, 0, 1, 2, 0])
-        f_layerA(100, 100, 400, 225)
+        f_layerA(100, 100, 240, 135)
         for (var i = 0; i < 40; ++i)
             f_key(UiprocEnum.E_KEY_ZOOM_IN, 1)
-        verify(window.layerAH >= 100, "height " + window.layerAH)
-        verify(window.layerAW >= 192, "width " + window.layerAW)
-        compare([window.layerAX, window.layerAY], [100, 100])
+        verify(window.tlayerAH < 135, "it shrank")
+        verify(window.tlayerAH >= 100, "height " + window.tlayerAH)
+        verify(window.tlayerAW >= 192, "width " + window.tlayerAW)
+        compare([window.tlayerAX, window.tlayerAY], [100, 100])
     }
 
     // ENTER released makes layer B fill the layer area and sends it.
