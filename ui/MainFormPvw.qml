@@ -23,6 +23,8 @@ FlatBgForm {
     property int pictureCount: 0
     property int doubleTouchMs: 500
     property int blinkMs: 500
+    // The scale of a pinch under way on the big frame, 0 none.
+    property real pinchScale: 0
     readonly property bool enlarged: curPVWImageType !== 0
     readonly property bool touchPending: touchTimer.running
     readonly property string strTips: qsTr("Tips")
@@ -219,6 +221,7 @@ FlatBgForm {
     function f_setImageType(type) {
         curPVWImageType = type
         kvuiproc.uiprocGetImageShareData.setZarkenoPopMode(type === 0 ? 2 : 1)
+        f_initLayerParam()
     }
 
     function f_showPstAllScreen() {
@@ -474,8 +477,8 @@ FlatBgForm {
             color: "transparent"
             border.color: "#0000FF"
             border.width: 5
-            // Layers A and B are pinched (the frame follows the fingers, the
-            // device the end); the background is not dragged.
+            // Layers A and B are pinched (an outline follows the fingers, the
+            // frame and the device take the end); the background is not dragged.
             PinchArea {
                 objectName: "framePinch"
                 anchors.fill: parent
@@ -483,9 +486,9 @@ FlatBgForm {
                 pinch.maximumScale: 10
                 onPinchStarted: pinch.accepted = currentLayerIndex === UiprocEnum.E_LAYER_LAYERA
                                                  || currentLayerIndex === UiprocEnum.E_LAYER_LAYERB
-                onPinchUpdated: frameBig.scale = Math.max(0.1, Math.min(10, pinch.scale))
+                onPinchUpdated: page.pinchScale = Math.max(0.1, Math.min(10, pinch.scale))
                 onPinchFinished: {
-                    frameBig.scale = 1
+                    page.pinchScale = 0
                     page.f_pinchFinished(pinch.scale)
                 }
                 MouseArea {
@@ -497,6 +500,19 @@ FlatBgForm {
                 }
             }
         }
+    }
+
+    // The pinched size while the fingers move, about the frame's centre.
+    Rectangle {
+        objectName: "framePinchOutline"
+        visible: page.pinchScale > 0 && frameBig.visible
+        x: frameBig.x + frameBig.width * (1 - page.pinchScale) / 2
+        y: frameBig.y + frameBig.height * (1 - page.pinchScale) / 2
+        width: frameBig.width * page.pinchScale
+        height: frameBig.height * page.pinchScale
+        color: "transparent"
+        border.color: "#0000FF"
+        border.width: 2
     }
 
     // The half-size copy: taken from the picture shown when a scene is stored.

@@ -325,4 +325,83 @@ WindowTestCase {
         f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
         compare([window.layerAW, window.layerAH], [960, 540])
     }
+
+    // The joystick on the logo moves the preset view's frame; the logo's
+    // position goes out for the coordinate that changed.
+    function test_joystick_moves_the_logo() {
+        f_bar(null, [0, 0, 2, 1, 1, 0])
+        var rec = {"scaleX": 100, "scaleY": 100, "scaleW": 400, "scaleH": 200, "cropX": 0, "cropY": 0, "cropW": 0,
+                   "cropH": 0, "onOff": 1, "selIndex": 1}
+        var info = window.mLayerInfo
+        info.layerLogo = rec
+        window.mLayerInfo = info
+        window.recPreview.f_updateLayer(rec, true)
+        window.isLayerClick = true
+        var frame = findChild(window.recPreview, "pstLayerFrame")
+        var x0 = frame.x
+        bar.f_dealBarXY(0x01, 5, 0)
+        compare(frame.x, x0 + 10, "right: 10 pixels of the preset view")
+        tryVerify(function () { return f_callsOf("uiprocLogo.setLogoPosX").length === 1 }, 2000)
+        var x = Math.round((x0 + 10) * 1920 / 744)
+        compare(f_callsOf("uiprocLogo.setLogoPosX"), ["uiprocLogo.setLogoPosX(0, " + x + ")"])
+        compare(f_callsOf("uiprocLogo.setLogoPosY"), [], "y did not change")
+        verify(f_callsOf("uiprocScene.setLayerParam").length >= 1)
+        tryCompare(window.mLayerInfo.layerLogo, "scaleX", x, 2000)
+        tryCompare(bar, "pressZoomTimes", 0, 2000)
+        f_clearCalls()
+        bar.f_dealBarXY(0x10, 0, 5)
+        tryVerify(function () { return f_callsOf("uiprocLogo.setLogoPosY").length === 1 }, 2000)
+        compare(f_callsOf("uiprocLogo.setLogoPosY"), ["uiprocLogo.setLogoPosY(1, " + Math.round((frame.y) * 1080 / 420) + ")"])
+        compare(f_callsOf("uiprocLogo.setLogoPosX"), [])
+    }
+
+    // The overlay goes out as a still picture's position.
+    function test_joystick_moves_the_overlay() {
+        f_bar(null, [0, 2, 0, 1, 1, 0])
+        var rec = {"scaleX": 600, "scaleY": 300, "scaleW": 400, "scaleH": 200, "cropX": 0, "cropY": 0, "cropW": 0,
+                   "cropH": 0, "onOff": 1, "selIndex": 1}
+        var info = window.mLayerInfo
+        info.layerStill = rec
+        window.mLayerInfo = info
+        window.recPreview.f_updateLayer(rec, true)
+        window.isLayerClick = true
+        bar.f_dealBarXY(0x00, 5, 0)
+        tryVerify(function () { return f_callsOf("uiprocLogo.setStillPosX").length === 1 }, 2000)
+        verify(Number(/, ([0-9]+)\)/.exec(f_callsOf("uiprocLogo.setStillPosX")[0])[1]) < 600, "left")
+        compare(f_callsOf("uiprocLogo.setLogoPosX"), [])
+    }
+
+    // YES to "Goto MediaForm?" opens the media library of that layer's pictures.
+    function test_goto_media_form_data() {
+        var K = UiprocEnum
+        return [{"tag": "logo, YES", "layer": K.E_LAYER_LOGO, "yes": true, "kind": K.E_METERIAL_LOGO},
+                {"tag": "background, YES", "layer": K.E_LAYER_BG, "yes": true, "kind": K.E_METERIAL_BG},
+                {"tag": "overlay, NO", "layer": K.E_LAYER_STILL, "yes": false}]
+    }
+
+    function test_goto_media_form(d) {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        bar.f_layerClick(d.layer, true)
+        compare(window.messageBox.messageId, 1001)
+        if (d.yes)
+            window.messageBox.f_answerRight()
+        else
+            window.messageBox.f_answerLeft()
+        compare(window.publicForm.isBgMaterialForm, d.yes)
+        compare(window.gIsFirstShowMaterial, d.yes)
+        compare(window.layerList[d.layer], 2)
+        if (d.yes)
+            compare(window.loaderBackground.item.materialKind, d.kind)
+    }
+
+    // Tisk: ENTER released opens the PTZ page instead of filling the layer area.
+    function test_tisk_enter_opens_the_ptz_page() {
+        f_bar({"CUiSystemSet_VESK_Desktop.getDevVersion": 1}, [0, 0, 0, 1, 2, 0])
+        verify(window.gIsTisk)
+        f_layerA(100, 100, 400, 225)
+        f_key(UiprocEnum.E_KEY_ENTER, 1)
+        f_key(UiprocEnum.E_KEY_ENTER, 2)
+        compare(window.windowNav.menuSource, "qrc:/MenuForm_PTZ.qml")
+        compare(window.layerAW, 400, "the layer keeps its size")
+    }
 }

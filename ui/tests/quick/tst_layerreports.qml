@@ -101,4 +101,63 @@ WindowTestCase {
                  "uiprocCommu.setCameraColor(1, " + window.ptz_TALLY_LED_OFF + ", \"10.0.0.2\")",
                  "uiprocCommu.setCameraColor(2, " + window.ptz_TALLY_LED_GREEN_ON + ", \"10.0.0.3\")"])
     }
+
+    // Reports that a setting took: what the window asks for next.
+    function test_setting_reports_data() {
+        return [
+            {"tag": "layer switched on or off", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updatePIPOnOff",
+             "args": [1, 1], "asks": ["uiprocSwitch.getLayerABInputInfo()"]},
+            {"tag": "PIP model set", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish",
+             "args": [18], "asks": ["uiprocScene.getAllPstLayerParam()"]},
+            {"tag": "PIP model set on the PIP settings page", "object": "CUiSwitchSet_VESK_Desktop",
+             "signal": "updateSetPIPModelFinish", "args": [18], "page": "qrc:/MenuForm_PIP_Setting.qml", "asks": []},
+            {"tag": "preset source set, A selected", "object": "CUiSwitchSet_VESK_Desktop",
+             "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": ["uiprocScene.getLayerParam(4)"]},
+            {"tag": "preset source set, B selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 2],
+             "signal": "updateSetPstInputInfoFinish", "args": [1, 2], "asks": ["uiprocScene.getLayerParam(3)"]},
+            {"tag": "preset source set, logo selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 1],
+             "logo": true, "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": []},
+            {"tag": "new format on A's preset source", "object": "CUiInputSet_VESK_Desktop",
+             "signal": "updateInputFormat", "args": ["1280x720@60", 2], "asks": ["uiprocScene.getLayerParam(4)"]},
+            {"tag": "new format on another input", "object": "CUiInputSet_VESK_Desktop",
+             "signal": "updateInputFormat", "args": ["1280x720@60", 1], "asks": []}
+        ]
+    }
+
+    function test_setting_reports(d) {
+        f_window()
+        if (d.page)
+            window.windowNav.f_loadMenu(d.page)
+        var list = f_list((d.layers || [2, 1])[0], (d.layers || [2, 1])[1])
+        if (d.logo)
+            list[UiprocEnum.E_LAYER_LOGO] = 2
+        window.layerList = list
+        window.currentLayerIndex = list.indexOf(2)
+        window.layerPstA = 2
+        window.layerPstB = 0
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal(d.object, d.signal, d.args))
+        var asked = f_calls().filter(function (c) { return /^uiproc(Switch|Scene)\.get/.test(c) })
+        compare(asked, d.asks)
+    }
+
+    // A take or cut on the switcher: the layers are read again 250 ms later,
+    // as when the T-bar reaches an end.
+    function test_switch_reads_the_layers_again() {
+        f_window()
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateSwitchMode", []))
+        compare(f_callsOf("uiprocSwitch.getPIPmodel"), [])
+        tryVerify(function () { return f_callsOf("uiprocSwitch.getPIPmodel").length === 1 }, 2000)
+        verify(window.isFirstReadLayer)
+        compare(f_callsOf("uiprocScene.getAllPstLayerParam"), ["uiprocScene.getAllPstLayerParam()"])
+    }
+
+    function test_layers_filling_the_output() {
+        f_window()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateCurrentLayerFull", [true, false]))
+        compare([window.layerAFull, window.layerBFull], [true, false])
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateCurrentLayerFull", [false, true]))
+        compare([window.layerAFull, window.layerBFull], [false, true])
+    }
 }
