@@ -62,6 +62,7 @@ void reportFailure(const char* what, uint32_t address, uint8_t reg, uint16_t len
 Node openNode(const char* devicePath) {
   const std::string path = device_path(devicePath);
   Node n;
+#if KV_SIMULATORS
   struct stat st;
   if (std::getenv("DEVICE_SIM") && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
     sockaddr_un addr{};
@@ -80,6 +81,7 @@ Node openNode(const char* devicePath) {
     n.socket = true;
     return n;
   }
+#endif
   n.fd = open(path.c_str(), O_RDWR | O_CLOEXEC, 0770);
   return n;
 }

@@ -20,6 +20,17 @@ constexpr int kMinStreamUrlLength = 7;  // the engine ignores shorter lines
 
 }  // namespace
 
+QStringList panelcore::usableStreamUrls(const QStringList& urls) {
+  QStringList lines;
+  for (const QString& url : urls) {
+    const QString text = url.trimmed();
+    // A line break would add URLs to the file.
+    if (text.length() < kMinStreamUrlLength || hasControlCharacter(text)) continue;
+    if (lines.size() < kMaxStreamUrls) lines.append(text);
+  }
+  return lines;
+}
+
 QString UiprocDealSdk::getSDKVersion() {
   return call("getSDKVersion", {}, QLatin1String(castkit_version())).toString();
 }
@@ -44,6 +55,10 @@ void UiprocDealSdk::setRtmpParams(int channel, int kind, int kbps, int width, in
 
 bool UiprocDealSdk::td_getUdiskExist() { return call("td_getUdiskExist", {}, castkit_is_exist_udisk()).toBool(); }
 
+void UiprocDealSdk::getUdiskExist() {
+  answerLater("sigGetUdiskExist", {call("getUdiskExist", {}, castkit_is_exist_udisk())});
+}
+
 bool UiprocDealSdk::getUdiskEnough() { return call("getUdiskEnough", {}, !castkit_is_no_enough_space()).toBool(); }
 
 bool UiprocDealSdk::getStreamEnable() { return call("getStreamEnable", {}, castkit_rtmp_pusher_is_enabled()).toBool(); }
@@ -63,13 +78,7 @@ void UiprocDealSdk::changeInput5Source(int source) {
 
 void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
   call("setStreamUrlList", {urls});
-  QStringList lines;
-  for (const QVariant& url : urls.toList()) {
-    const QString text = url.toString().trimmed();
-    // A line break would add URLs to the file.
-    if (text.length() < kMinStreamUrlLength || panelcore::hasControlCharacter(text)) continue;
-    if (lines.size() < kMaxStreamUrls) lines.append(text);
-  }
+  const QStringList lines = panelcore::usableStreamUrls(urls.toStringList());
   urls_ = lines;
   const QString path = QString::fromStdString(device_path("/usr/bin/rtmp.ini"));
   QDir().mkpath(QFileInfo(path).path());

@@ -112,6 +112,14 @@ void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightTy
   if (send) link.sendLeds();
 }
 
+void UiprocDealKeyBoard::setButtonColorByState(int key, int state) {
+  call("setButtonColorByState", {key, state});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  PanelcoreLink::Led led = link.led(key);
+  led.state = state;
+  link.setLed(key, led);
+}
+
 void UiprocDealKeyBoard::setButtonColorOpen(int key, bool on) {
   call("setButtonColorOpen", {key, on});
   PanelcoreLink& link = PanelcoreLink::instance();

@@ -47,8 +47,7 @@ dal_zorv& zorv() {
 bool CUiSystemSet_VESK_Desktop::setNetWork(const QString& ip, const QString& mask, const QString& gateway, bool dhcp) {
   call("setNetWork", {ip, mask, gateway, dhcp});
   int a[4], m[4], g[4];
-  if (!parseAddress(ip, a) || !parseAddress(mask, m) || !contiguousMask(m) || !parseAddress(gateway, g))
-    return false;
+  if (!parseAddress(ip, a) || !parseAddress(mask, m) || !contiguousMask(m) || !parseAddress(gateway, g)) return false;
   dal_zorv::Model model;
   zorv().setNetIp(model, a[0], a[1], a[2], a[3]);
   zorv().setNetMask(model, m[0], m[1], m[2], m[3]);
@@ -67,11 +66,14 @@ void CUiSystemSet_VESK_Desktop::setDhcpChanged(bool on) {
   store("netDhcp", on);
 }
 
-void CUiSystemSet_VESK_Desktop::getDeviceIp() {
-  call("getDeviceIp");
-  const bool cable = stored("netCable", true).toBool();
+void CUiSystemSet_VESK_Desktop::getDeviceIp(bool cable, bool mobile) {
+  call("getDeviceIp", {cable, mobile});
+  // The device has one address at a time, on the network in use: answered
+  // when that network is one of those asked about.
+  const bool onCable = stored("netCable", true).toBool();
+  if (!(onCable ? cable : mobile)) return;
   answerLater("showIpAddress", {stored("netIp", "192.168.0.100"), stored("netMask", "255.255.255.0"),
-                                stored("netGateway", "192.168.0.1"), cable ? 1 : 2});
+                                stored("netGateway", "192.168.0.1"), onCable ? 1 : 2});
   // The switcher's own answers follow (reply_routes_settings.cpp).
   dal_zorv::Model model;
   zorv().getNetIp(model);

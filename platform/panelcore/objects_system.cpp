@@ -3,12 +3,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include "audio_effects.h"
 #include "castkit_api.h"
 #include "device_model.h"
 #include "devroot.h"
+#include "output_formats.h"
 #include "panelcore_link.h"
 #include "recovery_command.h"
 #include "uiproc_enum.h"
@@ -90,9 +93,12 @@ void CUiSystemSet_VESK_Desktop::setUsb2Mode(int mode) {
   zarkeno_usb2_set(mode == 0);  // the USB audio gadget acts only while the port is a webcam
 }
 
-void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value) {
-  call("setDeviceBaseInfoByKey", {key, value});
-  store(QStringLiteral("baseInfo/") + key, value);
+void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value, bool live) {
+  call("setDeviceBaseInfoByKey", {key, value, live});
+  if (live)
+    panelcore::keepLive(QStringLiteral("baseInfo/") + key, value);
+  else
+    store(QStringLiteral("baseInfo/") + key, value);
 }
 
 bool CUiSystemSet_VESK_Desktop::getSystemUpdate() {
@@ -124,8 +130,10 @@ void CUiSystemSet_VESK_Desktop::getNetStatus() {
   answerLater("sigNetStatus", {call("getNetStatus", {}, up)});
 }
 
-QStringList CUiSystemSet_VESK_Desktop::getUseStreamConfig() {
-  return call("getUseStreamConfig", {}, stored("useStreamConfig", QStringList())).toStringList();
+QStringList CUiSystemSet_VESK_Desktop::getUseStreamConfig(bool inUse) {
+  QStringList urls = stored("useStreamConfig", QStringList()).toStringList();
+  if (inUse) urls = panelcore::usableStreamUrls(urls);
+  return call("getUseStreamConfig", {inUse}, urls).toStringList();
 }
 
 void CUiSystemSet_VESK_Desktop::setStreamUseConfig(const QStringList& urls) {
@@ -153,6 +161,19 @@ void CUiMCUSet_VESK_Desktop::f_getSNToolVerSion() {
 void CUiMCUSet_VESK_Desktop::getKovaSn() {
   call("getKovaSn");
   PanelcoreLink::instance().vesk().sendCmd(3000, 0xF1, 0x44, 0, 0, 0);  // the serial number block
+}
+
+// The versions go to the local web service as one JSON text.
+void UiprocAnswerWeb::saveSystemVersion(const QString& system, const QString& mcu, const QString& fpga) {
+  call("saveSystemVersion", {system, mcu, fpga});
+  const QJsonObject versions{{"system", system}, {"mcu", mcu}, {"fpga", fpga}};
+  PanelcoreLink::instance().vesk().webSendSystemVersion(
+      3000, QString::fromUtf8(QJsonDocument(versions).toJson(QJsonDocument::Compact)));
+}
+
+void UiprocAnswerWeb::setmDeviceUUID(const QString& uuid) {
+  call("setmDeviceUUID", {uuid});
+  store("deviceUUID", uuid);
 }
 
 void UiprocPublic::initPath(bool udisk) {

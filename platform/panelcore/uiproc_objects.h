@@ -33,6 +33,8 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop, int rotation,
                                  int reserved);
   Q_INVOKABLE bool td_getUdiskExist();
+  // Request: answered by sigGetUdiskExist.
+  Q_INVOKABLE void getUdiskExist();
   Q_INVOKABLE bool getUdiskEnough();
   Q_INVOKABLE bool getStreamEnable();
   Q_INVOKABLE void setStreamEnable(bool on);
@@ -178,7 +180,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getDevRecordTime();
   Q_INVOKABLE int getUsb2Mode();
   Q_INVOKABLE void setUsb2Mode(int mode);
-  Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value);
+  // A value of the device's information for the web page; `live` values
+  // change every second and are kept in memory only.
+  Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value, bool live = false);
   Q_INVOKABLE void startSystemWorkTime();
   Q_INVOKABLE bool getSystemUpdate();
   Q_INVOKABLE void setSystemUpdate(bool updated);
@@ -199,7 +203,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // goes to the update launcher; a name that is not such a package, or
   // holds "/", brackets or control characters, is refused: sendUpdateFailed (1).
   Q_INVOKABLE void start_upgrade_software(const QString& name, bool online = false);
-  Q_INVOKABLE QStringList getUseStreamConfig();
+  // The URLs chosen last; with `inUse`, only those the stream may still use
+  // (RTMP URLs, at most four).
+  Q_INVOKABLE QStringList getUseStreamConfig(bool inUse = false);
   Q_INVOKABLE void setStreamUseConfig(const QStringList& urls);
   Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on) {
     call("setSyetemMJson", {kind, text, index, on});
@@ -264,7 +270,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // false, nothing sent. Answers: showIpAddress, updateMac, showDhcp.
   Q_INVOKABLE bool setNetWork(const QString& ip, const QString& mask, const QString& gateway, bool dhcp);
   Q_INVOKABLE void setDhcpChanged(bool on);
-  Q_INVOKABLE void getDeviceIp();
+  // (cable, mobile): the networks asked about; answered by showIpAddress.
+  Q_INVOKABLE void getDeviceIp(bool cable = true, bool mobile = true);
   Q_INVOKABLE void getDeviceMac();
   Q_INVOKABLE void getNetWorkDhcp();
   // True: the wired network; false: a phone's network over USB.
@@ -293,7 +300,17 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void updateTbarFaderOnoff(int type, int position, int onoff);
   // Each second after startSystemWorkTime: seconds since then and the clock.
   void updateSystemWorkTime(int seconds, const QString& clock);
+  // The switcher's temperature in degrees Celsius ("41.5").
   void updateDevTemp(const QString& temp);
+  // The screen brightness changed elsewhere.
+  void sigUpdateScreenLight(int value);
+  // The serial number.
+  void updateDeviceInfo(const QString& data);
+  void showMacAddress(const QString& mac);
+  // An update package is missing (type 0 the system's, 1 the boards'), or
+  // the boards' part of one.
+  void updateNoSystem(int type);
+  void updateNoMCU();
   void sigVersionType(int type);
   void sigNetStatus(bool up);
   // type: 1 wired, 2 mobile, 0 none.
@@ -320,6 +337,11 @@ class CUiMCUSet_VESK_Desktop : public UiprocObject {
   // Requests: the front-panel board's version, the serial number.
   Q_INVOKABLE void f_getSNToolVerSion();
   Q_INVOKABLE void getKovaSn();
+
+ signals:
+  // Versions of the front-panel board and of the FPGA.
+  void sendMCUVersion(const QString& version);
+  void sendFPGAVersion(const QString& version);
 };
 
 // Layer sources, PIP, switch mode.
@@ -530,10 +552,15 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setBackupSignal(int function, bool first = false);
   // E_KEY_FUNC_IN<n>_BRIGHT_UP.._CONTRAST_DOWN: one step on input n - 1.
   Q_INVOKABLE void setInPropetyInfoByKey(int function);
+  // Picture slots of a picture layer (E_LAYER_BG, E_LAYER_LOGO, E_LAYER_STILL):
+  // {state1 .. state8}, the light type of F1..F8 (on for a filled slot); and
+  // whether slot `index` (1-8) holds a picture the layer can show.
+  Q_INVOKABLE QVariantMap getSignalLightStateByLayerType(int layer);
+  Q_INVOKABLE bool isSignalChangeEnable(int layer, int index);
   // Test builds: from the first call on, sigTestChangeSourceIndex names the
   // next source (0-4 in turn) every autoChangeSourceMs (objects_source_test.cpp).
   Q_INVOKABLE void td_testAutoChangeSource();
-  static constexpr int autoChangeSourceMs = 3000;
+  int autoChangeSourceMs = 3000;
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -543,6 +570,8 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   void sigFileInfo(const QVariant& file);
   void sigFileInfoFinish(int count);
   void sigNDIInput(const QVariant& source);
+  // The layer the panel selected (a layer index).
+  void sigUpdateSelectLayerIndex(int index);
   // Test builds: the source the selected layer is to show.
   void sigTestChangeSourceIndex(int source);
 
@@ -737,6 +766,8 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void setDSKOnOff(bool on);
   // The chroma key as last sent or reported: {onOff, mode, max, min, margin}.
   Q_INVOKABLE QVariantMap getDskParamFromModel();
+  // A layer's record as last reported or sent (every field 0 before).
+  Q_INVOKABLE QVariantMap getLayerParamFromModel(int layer);
   // Scenes and the scene loop (objects_scene.cpp). Loop spacing in seconds, held in 5-60.
   Q_INVOKABLE void saveScene(int index);
   Q_INVOKABLE void setSceneControlOnOff(bool on);
@@ -774,6 +805,8 @@ class UiprocScene : public UiprocObject {
   void updateLayerInfo(const QVariant& record, int layer);
   // A picture layer's record (E_LAYER_BG, E_LAYER_LOGO, E_LAYER_STILL) after getLayerParam.
   void sigLayerInfo(int layer, const QVariant& record);
+  // A layer window was set (the layer index).
+  void updateSetParaFinish(int index);
 };
 
 // Web and cloud control. Remote requests arrive only as these signals (on
@@ -793,6 +826,9 @@ class UiprocAnswerWeb : public UiprocObject {
   Q_INVOKABLE void getDownloadProgress();
   // Unbinds the device from the cloud service and forgets the bound stream.
   Q_INVOKABLE void unBindDev();
+  // What the web service reports of the device: versions, and its id (the MAC without colons).
+  Q_INVOKABLE void saveSystemVersion(const QString& system, const QString& mcu, const QString& fpga);
+  Q_INVOKABLE void setmDeviceUUID(const QString& uuid);
 
  signals:
   // {code, userid, device_uuid}
@@ -854,6 +890,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setPresetColorTiskByList(const QVariant& colours, const QVariant& states);
   Q_INVOKABLE void setKeyBoardLock(bool locked);
   Q_INVOKABLE int getShortCutGroupMode();
+  // A key's light type (E_LED_LIGHT_*), keeping its colour; sent with the table.
+  Q_INVOKABLE void setButtonColorByState(int key, int state);
   Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
   // A panel event made by the virtual panel, reported back by every attached
   // panel object as the board's own: type 0 a click (press and release), 1
@@ -1054,6 +1092,8 @@ class UiprocDealStream : public UiprocObject {
  signals:
   // States (2 connected) of the first `count` URLs of the list in use.
   void sigUpdateStreamStates(int count, int state1, int state2, int state3, int state4);
+  // Each second while streaming: the time on air ("000:00:00").
+  void sigUpdateStreamTime(const QString& strTime);
 
  private:
   void reportStates();
