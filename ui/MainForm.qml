@@ -82,7 +82,7 @@ FlatMenuForm {
     function f_updatePictureLayer(layer) {
         f_initUI(true)
         if (currentLayerIndex === layer && layerList[layer] === 2)
-            recPreview.f_updateLayer(mainformLayerBar.f_record(layer), true)
+            recPreview.f_updateLayer(kvuiproc.uiprocScene.getLayerParamFromModel(layer), true)
     }
     function f_updateBG() { f_updatePictureLayer(UiprocEnum.E_LAYER_BG) }
     function f_updateLogo() { f_updatePictureLayer(UiprocEnum.E_LAYER_LOGO) }

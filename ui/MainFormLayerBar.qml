@@ -183,8 +183,8 @@ Item {
             layerList = list
             return
         }
-        var rec = f_record(index)
-        if (index === K.E_LAYER_LOGO || index === K.E_LAYER_STILL || index === K.E_LAYER_BG) {
+        var rec = kvuiproc.uiprocScene.getLayerParamFromModel(index)
+        if (f_isPicture(index)) {
             if (rec.selIndex === 0 && rec.scaleW === 0 && !publicForm.isBgMaterialForm) {
                 if (!gIsTisk) {
                     askedMaterialLayer = index
@@ -249,7 +249,23 @@ Item {
             isLayerPTZControl = false
             return true
         }
-        return false
+        if (!f_isPicture(sel) || publicForm.isBgMaterialForm)
+            return false
+        if (!kvuiproc.uiprocInput.isSignalChangeEnable(sel, source + 1) || source === f_pictureIndex(sel))
+            return false
+        var logo = kvuiproc.uiprocLogo
+        if (sel === K.E_LAYER_BG) {
+            isBgIndexChanging = true
+            logo.setBackGroundStyle(0, source + 1, true)
+        } else if (sel === K.E_LAYER_STILL) {
+            isStillIndexChanging = true
+            logo.setStillStyle(0, source + 1, true)
+        } else {
+            isLogoIndexChanging = true
+            logo.setLogoStyle(0, source + 1, true)
+        }
+        kvuiproc.uiprocScene.getLayerParam(sel)
+        return true
     }
 
     // The selected layer to the device: layer A or B's window; the logo's or

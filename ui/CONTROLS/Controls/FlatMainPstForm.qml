@@ -112,15 +112,15 @@ Item {
             area === 0 ? pvw.f_showPstAllScreen() : pvw.f_showPgmAllScreen()
     }
 
-    // The selected layer's frame as the window's records have it: drawn when
-    // the multiview is left, hidden when no layer with a window is selected.
+    // The selected layer's frame as the library last had its record: drawn
+    // when the multiview is left, hidden when no layer with a window is selected.
     function f_showSelectedLayer() {
         var sel = currentLayerIndex
         if (sel <= UiprocEnum.E_LAYER_TEXT || layerList[sel] !== 2) {
             f_setLayerVisible(false)
             return
         }
-        f_updateLayer(mainformLayerBar.f_record(sel), true)
+        f_updateLayer(kvuiproc.uiprocScene.getLayerParamFromModel(sel), true)
     }
 
     function f_dealLongPress() {

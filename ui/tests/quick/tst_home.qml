@@ -224,7 +224,20 @@ WindowTestCase {
              "calls": ["uiprocSwitch.setPstInputInfo(0, 1)"], "pstA": 1},
             {"tag": "layer B, F4", "layers": [0, 0, 0, 2, 1, 0], "key": K.E_KEY_F1 + 3,
              "calls": ["uiprocSwitch.setPstInputInfo(0, 3)"], "pstB": 3},
-            {"tag": "layer A, F6 is no input", "layers": [0, 0, 0, 1, 2, 0], "key": K.E_KEY_F1 + 5, "calls": []}
+            {"tag": "layer A, F6 is no input", "layers": [0, 0, 0, 1, 2, 0], "key": K.E_KEY_F1 + 5, "calls": []},
+            {"tag": "background, F3", "layers": [0, 0, 0, 1, 1, 2], "key": K.E_KEY_F3, "enable": true,
+             "calls": ["uiprocLogo.setBackGroundStyle(0, 3, true)", "uiprocScene.getLayerParam(5)"],
+             "changing": "isBgIndexChanging"},
+            {"tag": "overlay, F2", "layers": [0, 2, 0, 1, 1, 0], "key": K.E_KEY_F2, "enable": true,
+             "calls": ["uiprocLogo.setStillStyle(0, 2, true)", "uiprocScene.getLayerParam(1)"],
+             "changing": "isStillIndexChanging"},
+            {"tag": "logo, F8", "layers": [0, 0, 2, 1, 1, 0], "key": K.E_KEY_F8, "enable": true,
+             "calls": ["uiprocLogo.setLogoStyle(0, 8, true)", "uiprocScene.getLayerParam(2)"],
+             "changing": "isLogoIndexChanging"},
+            {"tag": "logo, F1 is the slot shown", "layers": [0, 0, 2, 1, 1, 0], "key": K.E_KEY_F1, "enable": true,
+             "calls": []},
+            {"tag": "background, F5 is an empty slot", "layers": [0, 0, 0, 1, 1, 2], "key": K.E_KEY_F1 + 4,
+             "enable": false, "calls": []}
         ]
         var data = []
         for (var i = 0; i < rows.length; ++i) {
@@ -241,6 +254,7 @@ WindowTestCase {
     function test_f_keys(d) {
         f_home(d.layers)
         window.workTime = 3
+        panelcoreProbe.setReturn("CUiInputSet_VESK_Desktop.isSignalChangeEnable", d.enable === true)
         if (d.multiview) {
             window.windowNav.f_showHomeWithMultiview()
             tryVerify(function () { return window.publicForm.isBgShowAllPreviewForm })
@@ -319,12 +333,10 @@ WindowTestCase {
     function test_frame_redrawn_when_the_multiview_is_left() {
         f_home()
         var frame = findChild(window.recPreview, "pstLayerFrame")
-        var info = window.mLayerInfo
-        info.layerPstArr[0] = {"scaleX": 960, "scaleY": 540, "scaleW": 960, "scaleH": 540, "cropX": 0, "cropY": 0,
-                               "cropW": 0, "cropH": 0, "onOff": 1, "selIndex": 0}
-        info.layerLogo = {"scaleX": 0, "scaleY": 0, "scaleW": 480, "scaleH": 270, "cropX": 0, "cropY": 0, "cropW": 0,
-                          "cropH": 0, "onOff": 1, "selIndex": 2}
-        window.mLayerInfo = info
+        // The library's records of layer A and the logo, as last sent.
+        var scene = window.kvuiproc.uiprocScene
+        scene.setLayerParam(UiprocEnum.E_LAYER_LAYERA, {"scaleX": 960, "scaleY": 540, "scaleW": 960, "scaleH": 540})
+        scene.setLayerParam(UiprocEnum.E_LAYER_LOGO, {"scaleX": 0, "scaleY": 0, "scaleW": 480, "scaleH": 270})
         window.recPreview.f_setLayerVisible(false)
         window.isShowAllPreview = true
         window.isShowAllPreview = false

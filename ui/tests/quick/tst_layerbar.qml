@@ -55,11 +55,10 @@ WindowTestCase {
 
     function test_click(d) {
         f_bar(null, d.layers)
-        if (d.logo) {
-            var info = window.mLayerInfo
-            info.layerLogo = d.logo
-            window.mLayerInfo = info
-        }
+        // The library's record of the logo: set up with a picture, or never.
+        if (d.logo)
+            window.kvuiproc.uiprocScene.setLayerParam(UiprocEnum.E_LAYER_LOGO, d.logo)
+        f_clearCalls()
         bar.f_layerClick(d.click, true)
         compare(window.layerList, d.after)
         compare(window.currentLayerIndex, d.after.indexOf(2))
