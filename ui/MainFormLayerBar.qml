@@ -291,13 +291,14 @@ Item {
         if ((sel !== K.E_LAYER_LOGO && sel !== K.E_LAYER_STILL) || !isLayerScale || !recPreview.layerRecord)
             return
         var frame = recPreview.f_getLayerParam()
-        rec = f_record(sel)
+        var sent = kvuiproc.uiprocScene.getLayerParamFromModel(sel)
         var logo = kvuiproc.uiprocLogo
         var isLogo = sel === K.E_LAYER_LOGO
-        if (frame.scaleX !== rec.scaleX)
+        if (frame.scaleX !== sent.scaleX)
             isLogo ? logo.setLogoPosX(0, frame.scaleX) : logo.setStillPosX(0, frame.scaleX)
-        if (frame.scaleY !== rec.scaleY)
+        if (frame.scaleY !== sent.scaleY)
             isLogo ? logo.setLogoPosY(1, frame.scaleY) : logo.setStillPosY(1, frame.scaleY)
+        rec = f_record(sel)
         for (var g in frame)
             rec[g] = frame[g]
         mLayerInfo = info

@@ -334,6 +334,8 @@ WindowTestCase {
         var info = window.mLayerInfo
         info.layerLogo = rec
         window.mLayerInfo = info
+        window.kvuiproc.uiprocScene.setLayerParam(UiprocEnum.E_LAYER_LOGO, rec)
+        f_clearCalls()
         window.recPreview.f_updateLayer(rec, true)
         window.isLayerClick = true
         var frame = findChild(window.recPreview, "pstLayerFrame")
@@ -362,6 +364,8 @@ WindowTestCase {
         var info = window.mLayerInfo
         info.layerStill = rec
         window.mLayerInfo = info
+        window.kvuiproc.uiprocScene.setLayerParam(UiprocEnum.E_LAYER_STILL, rec)
+        f_clearCalls()
         window.recPreview.f_updateLayer(rec, true)
         window.isLayerClick = true
         bar.f_dealBarXY(0x00, 5, 0)
