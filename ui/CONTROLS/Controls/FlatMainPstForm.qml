@@ -19,8 +19,6 @@ Item {
     // Touch: the first touch waits 500 ms for a second one.
     property int pendingArea: -1
 
-    signal requested(string name, var args)
-
     readonly property int saveViewMessage: messageBox.no_auto_save_view
     // This view asked to save the view (the multiview asks the same question).
     property bool askedSaveView: false
@@ -58,7 +56,6 @@ Item {
 
     // A layer record (output pixels) drawn as the frame.
     function f_updateLayer(record, visible) {
-        requested("f_updateLayer", [record, visible])
         if (!record)
             return
         layerRecord = record
@@ -71,7 +68,6 @@ Item {
     }
 
     function f_setLayerVisible(visible) {
-        requested("f_setLayerVisible", [visible])
         frame.visible = visible
     }
 
@@ -92,7 +88,6 @@ Item {
 
     // Area 0 is this view, 1 the window's programme view.
     function f_dealAreaClick(area) {
-        requested("f_dealAreaClick", [area])
         if (touchTimer.running && pendingArea === area) {
             touchTimer.stop()
             f_dealAreaDoubleClick(area)
@@ -103,7 +98,6 @@ Item {
     }
 
     function f_dealAreaDoubleClick(area) {
-        requested("f_dealAreaDoubleClick", [area])
         touchTimer.stop()
         kvuiproc.uiprocGetImageShareData.setZarkenoPopMode(2)
         windowNav.f_showMultiview()
