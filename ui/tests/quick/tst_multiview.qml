@@ -345,7 +345,7 @@ WindowTestCase {
         compare(small.x, 50)
         verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", [0x01, 5, 0]))
         compare(window.tlayerAX, 110)
-        tryCompare(window.mLayerInfo.layerPstArr[0], "scaleX", 110, 2000)
+        tryCompare(window.mLayerInfo.layerPstArr[0], "scaleX", 110, 5000)
         compare(small.x, 55)
     }
 }

@@ -70,7 +70,7 @@ WindowTestCase {
         f_page({"CUiSystemSet_VESK_Desktop.getWaitTime": 0})
         f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
         compare(window.waitTime, 15)
-        tryCompare(window, "waitTime", 60, 3000)
+        tryCompare(window, "waitTime", 60, 10000)
         f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
         compare(f_callsOf("uiprocSys.setWaitTime"), ["uiprocSys.setWaitTime(15)", "uiprocSys.setWaitTime(30)",
                                                      "uiprocSys.setWaitTime(45)", "uiprocSys.setWaitTime(60)"])

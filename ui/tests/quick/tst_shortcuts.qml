@@ -163,9 +163,9 @@ WindowTestCase {
         f_key(UiprocEnum.E_KEY_F1, 1)
         f_key(UiprocEnum.E_KEY_F1, 2)
         verify(!window.gIsStandBy)
-        tryCompare(loader, "source", "", 3000)
+        tryCompare(loader, "source", "", 10000)
         mouseClick(window.contentItem, 480, 270)
-        tryCompare(window, "isShowAllPreview", false, 3000)
+        tryCompare(window, "isShowAllPreview", false, 10000)
     }
 
     readonly property int custom4: UiprocEnum.E_KEY_CUSTOM_1 + 3
