@@ -194,8 +194,9 @@ ApplicationWindow {
     // System.
     property string sysTime: ""
     property string devIP: ""
-    // The cloud service the output menu binds the device to ("host:port"; a deployment sets it).
-    property string cloudServer: "cloud.yarro.invalid:443"
+    // The cloud service the output menu binds the device to ("host:port"),
+    // read from the UI-process library's settings when the menu opens.
+    property string cloudServer: ""
     property string devMac: ""
     property string currentDevTemp: "0.0"
     property int gFanIndex: 0

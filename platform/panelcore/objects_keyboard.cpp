@@ -143,6 +143,12 @@ void UiprocAnswerWeb::getBindVerifyCode() {
   PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getVerifyCode"));
 }
 
+// The cloud service the device binds to ("host:port"), a stored setting
+// ("cloudServer") so that a deployment can name its own.
+QString UiprocAnswerWeb::getCloudServer() {
+  return call("getCloudServer", {}, panelcore::stored("cloudServer", QStringLiteral("cloud.yarro.com:443"))).toString();
+}
+
 void UiprocAnswerWeb::getBindStreamUrl() {
   call("getBindStreamUrl");
   PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getBindStreamUrl"));

@@ -819,6 +819,8 @@ class UiprocAnswerWeb : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE void getBindVerifyCode();
   Q_INVOKABLE void getBindStreamUrl();
+  // The cloud service's address, "host:port" (setting "cloudServer").
+  Q_INVOKABLE QString getCloudServer();
   // The version the online service offers: answered by sigShowOnlineUpdateVersion ({version}).
   Q_INVOKABLE void getOnlineUpdateVersion();
   // Starts the package download; its progress: sigShowDownloadProgress ({currentSize, totalSize, isOver}).

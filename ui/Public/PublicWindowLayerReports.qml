@@ -58,6 +58,12 @@ Item {
                 currentLayerIndex = list.indexOf(2)
                 if (gIsTisk && currentLayerIndex < 0)
                     recPreview.f_setLayerVisible(false)
+                // The selected layer's frame over the preset picture, from
+                // its record as the re-read layers reported it.
+                var at = currentLayerIndex === UiprocEnum.E_LAYER_LAYERA ? 0
+                       : currentLayerIndex === UiprocEnum.E_LAYER_LAYERB ? 1 : -1
+                if (at >= 0 && mLayerInfo.layerPstArr[at])
+                    recPreview.f_updateLayer(mLayerInfo.layerPstArr[at], true)
                 layerList = list
             }
             isTbarTake = false

@@ -5,6 +5,8 @@ next one expects it, and saves the pages it shows as PNGs.
 Usage: output_scenarios.py STEP --display :N --control FIFO --sim-log LOG
 --shots DIR. Exits non-zero (with the reason) when something misbehaves."""
 import argparse
+import array
+import math
 import os
 import subprocess
 import sys
@@ -49,6 +51,7 @@ class PointerlessScreen(Screen):
 class Steps:
     def __init__(self, args):
         self.screen, self.boards, self.shots = PointerlessScreen(args.display), Boards(args.control, args.sim_log), args.shots
+        self.control = args.control
 
     def right_side(self, raw):
         return [self.screen.pixel(raw, x, y) for x, y in RIGHT_SIDE]
@@ -136,6 +139,71 @@ class Steps:
         raw = self.screen.grab()
         check(near(self.screen.pixel(raw, *SWITCH_ON_AT), GREEN, 12), "the NDI switch stays on")
         save(self.screen, os.path.join(self.shots, "device_output_ndi_on.png"))
+
+    def pad_plays(self):
+        """The mixer's third pad: its delivered effect (two bell tones, 1318.5
+        Hz then 1046.5 Hz, each half a second) heard on the simulated HDMI
+        sound card."""
+        def menu_key():
+            self.boards.do("panel key %d 1 0" % MENU_KEY)
+            self.boards.do("panel key %d 2 0" % MENU_KEY)
+        # Home, then MENU: the main menu (MENU on a menu page goes back a page).
+        self.open_by(lambda: self.screen.touch(*HOME), "the home page", None)
+        self.open_by(menu_key, "the main menu", None)
+        self.screen.touch(*MAIN_MENU_AUDIO)
+        self.pixel_is(MIXER_CORNER, MIXER_BACKGROUND, "the mixer", 20)
+        played = os.path.join(os.path.dirname(os.path.dirname(self.control)), "sim", "alsa", "card0.play")
+        mark = os.path.getsize(played)
+        self.screen.touch(*PAD_3)
+        end = time.monotonic() + 20
+        while True:
+            with open(played, "rb") as f:
+                f.seek(mark)
+                heard = f.read()
+            start = heard_start(heard)
+            if start >= 0 and len(heard) - start >= HDMI_BYTES_A_SECOND:
+                break
+            check(time.monotonic() < end, "the pad heard on the HDMI card (%d bytes, start %d)" % (len(heard), start))
+            time.sleep(0.2)
+        left = left_channel(heard[start:start + HDMI_BYTES_A_SECOND])
+        rate = HDMI_BYTES_A_SECOND // 4
+        first, second = left[:int(rate * 0.45)], left[int(rate * 0.55):int(rate * 0.95)]
+        for part, tone, other in ((first, 1318.5, 1046.5), (second, 1046.5, 1318.5)):
+            check(tone_power(part, tone, rate) > 20 * tone_power(part, other, rate),
+                  "%.1f Hz heard over %.1f Hz" % (tone, other))
+            check(tone_power(part, tone, rate) > 20 * tone_power(part, 440.0, rate), "%.1f Hz over 440 Hz" % tone)
+        save(self.screen, os.path.join(self.shots, "device_output_pad_playing.png"))
+
+
+MAIN_MENU_AUDIO = (1698, 570)           # the main menu's AUDIO tile
+HOME = (1250, 980)                      # the window's home button
+MIXER_CORNER = (1905, 1070)
+MIXER_BACKGROUND = (0x26, 0x26, 0x26)
+PAD_3 = (40 + 80 + 12 + 2 * (190 + 12) + 95, 890 + 85)
+HDMI_BYTES_A_SECOND = 48000 * 4         # S16_LE stereo at 48 kHz
+
+
+def heard_start(data):
+    """Offset of the first stereo frame that is not silent, -1 for none."""
+    for i in range(0, len(data) - 3, 4):
+        if data[i:i + 4] != b"\0\0\0\0":
+            return i
+    return -1
+
+
+def left_channel(data):
+    samples = array.array("h")
+    samples.frombytes(data[:len(data) // 4 * 4])
+    return samples[0::2]
+
+
+def tone_power(samples, hz, rate):
+    """Goertzel: the power of one frequency in the samples."""
+    k = 2 * math.cos(2 * math.pi * hz / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - k * s1 * s2
 
 
 if __name__ == "__main__":

@@ -134,6 +134,14 @@ TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
   runScenario("pip_tile_to_the_device", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
+// The layer window page opened on layer A; the panel's layer B key makes B
+// the edited layer while it is open; one step of H Pos then moves layer B's
+// window on the device by that step, with B's own other values, and leaves
+// layer A's window as it was (ui_layout_scenarios.py).
+TEST(PanelUiOnTheDevice, LayerWindowPageFollowsTheEditedLayer) {
+  runScenario("layer_window_a_then_b", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
+}
+
 // The input pages reached through the settings list of the SDI build: IN 2
 // put on its SDI connector stays there when its brightness changes.
 TEST(PanelUiOnTheDevice, InputPagesByTouchKeepSdiThroughABrightnessChange) {
