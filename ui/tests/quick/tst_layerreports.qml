@@ -109,8 +109,9 @@ WindowTestCase {
              "args": [1, 1], "asks": ["uiprocSwitch.getLayerABInputInfo()"]},
             {"tag": "PIP model set", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish",
              "args": [18], "asks": ["uiprocScene.getAllPstLayerParam()"]},
-            {"tag": "PIP model set on the PIP settings page", "object": "CUiSwitchSet_VESK_Desktop",
-             "signal": "updateSetPIPModelFinish", "args": [18], "page": "qrc:/MenuForm_PIP_Setting.qml", "asks": []},
+            {"tag": "PIP model set on the PIP settings page (it asks for its own layer)",
+             "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish", "args": [18],
+             "page": "qrc:/MenuForm_PIP_Setting.qml", "only": "uiprocScene.getAllPstLayerParam", "asks": []},
             {"tag": "preset source set, A selected", "object": "CUiSwitchSet_VESK_Desktop",
              "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": ["uiprocScene.getLayerParam(4)"]},
             {"tag": "preset source set, B selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 2],
@@ -137,7 +138,8 @@ WindowTestCase {
         window.layerPstB = 0
         f_clearCalls()
         verify(panelcoreProbe.emitSignal(d.object, d.signal, d.args))
-        var asked = f_calls().filter(function (c) { return /^uiproc(Switch|Scene)\.get/.test(c) })
+        var asked = d.only ? f_callsOf(d.only)
+                           : f_calls().filter(function (c) { return /^uiproc(Switch|Scene)\.get/.test(c) })
         compare(asked, d.asks)
     }
 
