@@ -27,10 +27,6 @@ Item {
     property int stepMs: 200
     // A joystick change ends this long after its last event.
     property int endMs: 360
-    // A picture layer's slot change is under way until the device reports the layer.
-    property bool isBgIndexChanging: false
-    property bool isLogoIndexChanging: false
-    property bool isStillIndexChanging: false
     // The picture layer the "Goto MediaForm?" question was asked for, -1 none.
     property int askedMaterialLayer: -1
 
@@ -255,10 +251,10 @@ Item {
             return false
         var logo = kvuiproc.uiprocLogo
         if (sel === K.E_LAYER_BG) {
-            isBgIndexChanging = true
+            isBackgroundIndexChanging = true
             logo.setBackGroundStyle(0, source + 1, true)
         } else if (sel === K.E_LAYER_STILL) {
-            isStillIndexChanging = true
+            isCaptionIndexChanging = true
             logo.setStillStyle(0, source + 1, true)
         } else {
             isLogoIndexChanging = true

@@ -43,10 +43,6 @@ FlatBgForm {
         id: layerMap
     }
 
-    // The joystick edits the selected layer (or drives the chosen camera)
-    // also while the multiview covers the home page.
-    function f_btn_Bar_XY_Clicked(type, x, y) { mainformLayerBar.f_dealBarXY(type, x, y) }
-
     // Touch areas of the 1920x1080 page.
     function f_areaRect(area) {
         var K = UiprocEnum

@@ -1,6 +1,7 @@
 #include "record_ctrl.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -40,6 +41,7 @@ struct _RecordCtrl {
   _AVQueue audio;
   char path[1024] = {};
   std::atomic<uint32_t> errors{0};
+  std::atomic<int> write_error{0};
 
   // Stamps (producers' side).
   std::mutex stamp_mutex;
@@ -61,16 +63,22 @@ void count(_RecordCtrl* r, bool ok) {
 
 void write(_RecordCtrl* r, _AVData* u) {
   const int size = int(u->size);
+  bool ok;
+  // A failure with an errno is the file's write failing; without one, a
+  // unit the writer refused.
+  errno = 0;
   if (r->flv) {
     const uint32_t stamp = uint32_t(u->timestamp);
     const int result = u->kind == 0 ? record_flv_packet_video(r->flv_writer, u->data, size, stamp)
                                     : record_flv_packet_audio(r->flv_writer, u->data, size, stamp);
-    count(r, result >= 0);
+    ok = result >= 0;
   } else {
     const int result = u->kind == 0 ? record_mp4_mp4v2_packet_video(r->mp4_writer, u->data, size, u->timestamp)
                                     : record_mp4_mp4v2_packet_audio(r->mp4_writer, u->data, size, u->timestamp);
-    count(r, result > 0);
+    ok = result > 0;
   }
+  if (!ok && errno != 0) r->write_error.store(errno);
+  count(r, ok);
 }
 
 bool writeOne(_RecordCtrl* r, _AVQueue* q) {
@@ -194,6 +202,8 @@ int record_ctrl_packet_video(_RecordCtrl* r, const uint8_t* data, uint32_t size)
 int record_ctrl_packet_audio(_RecordCtrl* r, const uint8_t* data, uint32_t size) { return queue(r, data, size, 1); }
 
 uint32_t record_ctrl_get_errno(_RecordCtrl* r) { return r ? r->errors.load() : 0; }
+
+int record_ctrl_get_write_error(_RecordCtrl* r) { return r ? r->write_error.load() : 0; }
 
 int record_ctrl_get_video_width_height_fps(_RecordCtrl* r, int* width, int* height, int* fps) {
   if (!r || !r->run.load()) return 0;

@@ -1,6 +1,7 @@
 #include "record_mp4.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -158,7 +159,9 @@ int record_mp4_mp4v2_packet_audio(RecordMp4Writer* w, const uint8_t* data, int s
   w->byte_count += uint32_t(size);
   const uint64_t duration = elapsed(stamp, w->last_audio) * uint64_t(w->sample_rate) / 1000;
   if (!MP4WriteSample(w->file, w->audio, data, uint32_t(size), duration, 0, true)) {
+    const int error = errno;  // the recorder tells a full disk by it
     avPrintf("-----audio MP4WriteSample failed----\n");
+    errno = error;
     return -1;
   }
   w->last_audio = stamp;

@@ -227,10 +227,10 @@ WindowTestCase {
             {"tag": "layer A, F6 is no input", "layers": [0, 0, 0, 1, 2, 0], "key": K.E_KEY_F1 + 5, "calls": []},
             {"tag": "background, F3", "layers": [0, 0, 0, 1, 1, 2], "key": K.E_KEY_F3, "enable": true,
              "calls": ["uiprocLogo.setBackGroundStyle(0, 3, true)", "uiprocScene.getLayerParam(5)"],
-             "changing": "isBgIndexChanging"},
+             "changing": "isBackgroundIndexChanging"},
             {"tag": "overlay, F2", "layers": [0, 2, 0, 1, 1, 0], "key": K.E_KEY_F2, "enable": true,
              "calls": ["uiprocLogo.setStillStyle(0, 2, true)", "uiprocScene.getLayerParam(1)"],
-             "changing": "isStillIndexChanging"},
+             "changing": "isCaptionIndexChanging"},
             {"tag": "logo, F8", "layers": [0, 0, 2, 1, 1, 0], "key": K.E_KEY_F8, "enable": true,
              "calls": ["uiprocLogo.setLogoStyle(0, 8, true)", "uiprocScene.getLayerParam(2)"],
              "changing": "isLogoIndexChanging"},
@@ -269,7 +269,7 @@ WindowTestCase {
         compare(window.layerPstA, d.pstA !== undefined ? d.pstA : 0)
         compare(window.layerPstB, d.pstB !== undefined ? d.pstB : 0)
         if (d.changing)
-            verify(window.mainformLayerBar[d.changing])
+            verify(window[d.changing])
         compare(f_callsOf("uiprocInput.td_testAutoChangeSource"), [], "not a test build")
     }
 
