@@ -142,6 +142,12 @@ TEST(PanelUiOnTheDevice, LayerWindowPageFollowsTheEditedLayer) {
   runScenario("layer_window_a_then_b", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
+// The joystick held to the right on the panel: layer A moves right on the
+// device while it is held, and stays where it is once let go.
+TEST(PanelUiOnTheDevice, HeldJoystickMovesLayerAOnTheDevice) {
+  runScenario("held_joystick_moves_layer_a", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
+}
+
 // The input pages reached through the settings list of the SDI build: IN 2
 // put on its SDI connector stays there when its brightness changes.
 TEST(PanelUiOnTheDevice, InputPagesByTouchKeepSdiThroughABrightnessChange) {
