@@ -570,6 +570,10 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   // whether slot `index` (1-8) holds a picture the layer can show.
   Q_INVOKABLE QVariantMap getSignalLightStateByLayerType(int layer);
   Q_INVOKABLE bool isSignalChangeEnable(int layer, int index);
+  // Test builds: from the first call on, sigTestChangeSourceIndex names the
+  // next source (0-4 in turn) every autoChangeSourceMs (objects_source_test.cpp).
+  Q_INVOKABLE void td_testAutoChangeSource();
+  int autoChangeSourceMs = 3000;
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -583,6 +587,10 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   void sigUpdateSelectLayerIndex(int index);
   // Test builds: the source the selected layer is to show.
   void sigTestChangeSourceIndex(int source);
+
+ private:
+  QTimer* autoChangeSource_ = nullptr;
+  int autoChangedSource_ = -1;
 };
 
 // Outputs, stream.

@@ -119,7 +119,8 @@ Item {
         }
         if (gIsShowReplayBank && key !== UiprocEnum.E_KEY_MENU)
             return false
-        var menuPasses = key === UiprocEnum.E_KEY_MENU && type !== typeRelease
+        var menuPasses = key === UiprocEnum.E_KEY_MENU
+                && (type === typePress || type === typeHeld || type === typeHeldLong)
         if (f_panelHeld() && !menuPasses) {
             f_refuseKey()
             return false

@@ -107,6 +107,19 @@ TEST(PanelUiOnTheDevice, HomeTileSetsThePresetSourceAndTheF3Led) {
               "ui_scenarios.py", true);
 }
 
+// F2 on the panel with the home page shown: input 2 becomes the selected
+// layer's preset source on the device, read back by an independent client.
+TEST(PanelUiOnTheDevice, F2OnTheHomePageSetsThePresetSource) {
+  runScenario("f2_puts_input_2_on_the_preset", "[General]\nsdkInitTime=-11\n");
+}
+
+// Started in standby: a key leaves it, and once the cover has gone the
+// touches act again (the multiview gives way to the home page, Settings
+// opens the main menu).
+TEST(PanelUiOnTheDevice, LeavingStandbyGivesTheTouchesBack) {
+  runScenario("standby_left_then_touches_act", "[General]\nsdkInitTime=-11\nstandBy=true\n");
+}
+
 // The transition and chroma key pages on the device: a touched effect tile
 // and colour tile reach controld, which an independent client reads back
 // (ui_layout_scenarios.py); the reopened chroma key page shows the report.
@@ -127,6 +140,12 @@ TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
 // layer A's window as it was (ui_layout_scenarios.py).
 TEST(PanelUiOnTheDevice, LayerWindowPageFollowsTheEditedLayer) {
   runScenario("layer_window_a_then_b", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
+}
+
+// The joystick held to the right on the panel: layer A moves right on the
+// device while it is held, and stays where it is once let go.
+TEST(PanelUiOnTheDevice, HeldJoystickMovesLayerAOnTheDevice) {
+  runScenario("held_joystick_moves_layer_a", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
 // The input pages reached through the settings list of the SDI build: IN 2

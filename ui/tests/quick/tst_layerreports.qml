@@ -104,6 +104,47 @@ WindowTestCase {
                  "uiprocCommu.setCameraColor(2, " + window.ptz_TALLY_LED_GREEN_ON + ", \"10.0.0.3\")"])
     }
 
+    // Reports that a setting took: what the window asks for next.
+    function test_setting_reports_data() {
+        return [
+            {"tag": "layer switched on or off", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updatePIPOnOff",
+             "args": [1, 1], "asks": ["uiprocSwitch.getLayerABInputInfo()"]},
+            {"tag": "PIP model set", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish",
+             "args": [18], "asks": ["uiprocScene.getAllPstLayerParam()"]},
+            {"tag": "PIP model set on the PIP settings page (it asks for its own layer)",
+             "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish", "args": [18],
+             "page": "qrc:/MenuForm_PIP_Setting.qml", "only": "uiprocScene.getAllPstLayerParam", "asks": []},
+            {"tag": "preset source set, A selected", "object": "CUiSwitchSet_VESK_Desktop",
+             "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": ["uiprocScene.getLayerParam(4)"]},
+            {"tag": "preset source set, B selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 2],
+             "signal": "updateSetPstInputInfoFinish", "args": [1, 2], "asks": ["uiprocScene.getLayerParam(3)"]},
+            {"tag": "preset source set, logo selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 1],
+             "logo": true, "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": []},
+            {"tag": "new format on A's preset source", "object": "CUiInputSet_VESK_Desktop",
+             "signal": "updateInputFormat", "args": ["1280x720@60", 2], "asks": ["uiprocScene.getLayerParam(4)"]},
+            {"tag": "new format on another input", "object": "CUiInputSet_VESK_Desktop",
+             "signal": "updateInputFormat", "args": ["1280x720@60", 1], "asks": []}
+        ]
+    }
+
+    function test_setting_reports(d) {
+        f_window()
+        if (d.page)
+            window.windowNav.f_loadMenu(d.page)
+        var list = f_list((d.layers || [2, 1])[0], (d.layers || [2, 1])[1])
+        if (d.logo)
+            list[UiprocEnum.E_LAYER_LOGO] = 2
+        window.layerList = list
+        window.currentLayerIndex = list.indexOf(2)
+        window.layerPstA = 2
+        window.layerPstB = 0
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal(d.object, d.signal, d.args))
+        var asked = d.only ? f_callsOf(d.only)
+                           : f_calls().filter(function (c) { return /^uiproc(Switch|Scene)\.get/.test(c) })
+        compare(asked, d.asks)
+    }
+
     // A picture layer's record: its picture index, on flag, list entry and
     // layer key LED follow the device.
     function test_picture_layer_records_data() {
@@ -197,11 +238,12 @@ WindowTestCase {
         window.layerList = f_list(2, 0)
         window.currentLayerIndex = layerA
         window.isLayerClick = true
-        window.layerAX = 500
-        window.layerAY = 300
+        window.mainformLayerBar.f_setRect(true, {"x": 500, "y": 300, "w": 640, "h": 360})
         verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", [0x01, 5, 0]))
-        compare(window.layerAX, 510)
+        compare(window.tlayerAX, 510)
         verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", [0x10, 0, 5]))
-        compare(window.layerAY, 290)
+        compare(window.tlayerAY, 290)
+        tryCompare(window, "layerAX", 510, 5000)
+        tryCompare(window, "layerAY", 290, 5000)
     }
 }
