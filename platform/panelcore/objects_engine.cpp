@@ -19,7 +19,6 @@ constexpr int kRecordRate = 48000;
 constexpr int kMaxStreamUrls = 4;
 constexpr int kMinStreamUrlLength = 7;  // the engine ignores shorter lines
 constexpr int kTickMs = 1000;
-constexpr int kTestSources = 5;  // the four HDMI inputs and input 5
 
 }  // namespace
 
@@ -60,18 +59,6 @@ bool UiprocDealSdk::td_getUdiskExist() { return call("td_getUdiskExist", {}, cas
 
 void UiprocDealSdk::getUdiskExist() {
   answerLater("sigGetUdiskExist", {call("getUdiskExist", {}, castkit_is_exist_udisk())});
-}
-
-void UiprocDealSdk::td_testAutoChangeSource() {
-  call("td_testAutoChangeSource");
-  if (testSources_) return;
-  testSources_ = new QTimer(this);
-  connect(testSources_, &QTimer::timeout, this, [this] {
-    testSource_ = (testSource_ + 1) % kTestSources;
-    for (QObject* input : PanelcoreLink::instance().attachedObjects("CUiInputSet_VESK_Desktop"))
-      QMetaObject::invokeMethod(input, "sigTestChangeSourceIndex", Q_ARG(int, testSource_));
-  });
-  testSources_->start(testSourceStepMs_);
 }
 
 bool UiprocDealSdk::getUdiskEnough() { return call("getUdiskEnough", {}, !castkit_is_no_enough_space()).toBool(); }

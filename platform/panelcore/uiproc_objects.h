@@ -23,7 +23,6 @@ class UiprocImageShow;
 // Players, record, stream, NDI: the engine.
 class UiprocDealSdk : public UiprocObject {
   Q_OBJECT
-  Q_PROPERTY(int testSourceStepMs MEMBER testSourceStepMs_)
   UIPROC_OBJECT_CONSTRUCTOR(UiprocDealSdk)
  public:
   Q_INVOKABLE QString getSDKVersion();
@@ -36,10 +35,6 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE bool td_getUdiskExist();
   // Request: answered by sigGetUdiskExist.
   Q_INVOKABLE void getUdiskExist();
-  // Test builds: from the first call on, the input object's
-  // sigTestChangeSourceIndex names the next source (0-4, in turn) every
-  // testSourceStepMs.
-  Q_INVOKABLE void td_testAutoChangeSource();
   Q_INVOKABLE bool getUdiskEnough();
   Q_INVOKABLE bool getStreamEnable();
   Q_INVOKABLE void setStreamEnable(bool on);
@@ -109,11 +104,6 @@ class UiprocDealSdk : public UiprocObject {
   void sigPlayBackStarting(bool on);
   void sigPlayBackTime(int seconds);
   void sigPlayBackSpeed(int divisor);
-
- private:
-  QTimer* testSources_ = nullptr;
-  int testSourceStepMs_ = 5000;
-  int testSource_ = 0;
 };
 
 // The picture feeds behind the image providers of the image-show object.
