@@ -29,3 +29,13 @@ std::string remux_errors(const std::string& file) {
   std::filesystem::remove(out);
   return r.status == 0 ? r.output : "exit " + std::to_string(r.status) + ": " + r.output;
 }
+
+std::string decode_errors(const std::string& file) {
+  // Decoded pictures keep the file's own time base: the device stamps in
+  // milliseconds, and pictures of a burst a millisecond apart would share a
+  // tick of the frame rate's.
+  const CommandResult r =
+      run_command("ffmpeg -nostdin -v error -i '" + file + "' -enc_time_base:v -1 -f null - 2>&1");
+  const std::string decoded = r.status == 0 ? r.output : "exit " + std::to_string(r.status) + ": " + r.output;
+  return decoded + decode_stamps_not_rising(file) + remux_errors(file);
+}

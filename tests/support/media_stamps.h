@@ -10,3 +10,8 @@ std::string decode_stamps_not_rising(const std::string& file);
 // What ffmpeg prints when it remuxes the file to MP4 at "-v error" (empty
 // when it succeeds without a word).
 std::string remux_errors(const std::string& file);
+
+// What ffmpeg prints when it decodes the whole file, then what the two checks
+// above find: empty when the file plays and remuxes cleanly and every track's
+// decode stamps rise strictly.
+std::string decode_errors(const std::string& file);

@@ -154,8 +154,7 @@ TEST_F(ProgrammeStream, ACustomOutputFormatKeepsTheProgrammeStreamedAndRecorded)
                            "-of csv=p=0 '" +
                            file + "'"),
             "h264,1920,1080\n");
-  EXPECT_EQ(command_output("ffmpeg -v error -i '" + file + "' -f null - 2>&1"), "") << "it plays";
-  EXPECT_EQ(decode_stamps_not_rising(file), "");
+  EXPECT_EQ(decode_errors(file), "") << "it plays";
 }
 
 }  // namespace
