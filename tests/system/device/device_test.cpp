@@ -64,6 +64,12 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
       ASSERT_NE(at, std::string::npos) << "panelui start-up line missing or out of order: " << line << "\n" << ui_log;
     }
 
+    // The engine opens the programme sound card 20 s after its start, later
+    // than "ready" (which waits for panelui's window only): the show begins
+    // once the card captures, so the stream and the recording carry the
+    // programme sound from their start.
+    ASSERT_TRUE(waitFor([&] { return device.programmeSoundCaptured(); }, 60000)) << readText(r + "/sim/alsa/card1.log");
+
     // The show: ONAIR and RECORD on the front panel start the stream and the
     // recording through panelui and the engine.
     const int programme = device.programmeInput(), preset = device.presetInput();
