@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -128,6 +129,14 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     EXPECT_TRUE(waitFor([&] { return !device.recordings("sdb1").empty(); }, 15000))
         << "no recording on the second disk\n"
         << readText(r + "/panelui.log").substr(0, 6000);
+    // It goes on with the programme sound (and holds more than the AAC
+    // decoder's first frame, which gives no sound, when Ctrl-C ends it).
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const std::vector<std::string> second = device.recordings("sdb1");
+          return !second.empty() && std::abs(tonePitch(second.front(), 0.5) - kTonePitch) < 20.0;
+        },
+        15000));
 
     // The simulated HDMI output dumps what it shows.
     std::ofstream(r + "/dev/dri/card0.dump").flush();
