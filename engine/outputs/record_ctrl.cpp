@@ -13,6 +13,7 @@
 #include "fourcc.h"
 #include "record_flv.h"
 #include "record_mp4.h"
+#include "rising_stamp.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ struct _RecordCtrl {
   // Stamps (producers' side).
   std::mutex stamp_mutex;
   int sample_rate = 48000;
-  bool have_video = false, have_audio = false;
-  uint64_t last_video = 0;
+  bool have_audio = false;
   uint64_t audio_base = 0, audio_frames = 0;
+  RisingStamp video_stamp, audio_stamp;
 };
 
 namespace {
@@ -106,18 +107,15 @@ void writerThread(_RecordCtrl* r) {
   }
 }
 
-// Stamps in the writer's milliseconds. Units that arrive together (an audio
-// thread that caught up, a burst from the encoder) would share a stamp, and
-// with it a decode time: pictures get at least a millisecond each, and AAC
-// frames the time their samples last.
+// Stamps in the writer's milliseconds, rising strictly per track. Units that
+// arrive together (an audio thread that caught up, a burst from the encoder)
+// would share a stamp, and with it a decode time: pictures get at least a
+// millisecond each, and AAC frames the time their samples last; sound put
+// back on the clock after running ahead never steps back.
 uint64_t stamp(_RecordCtrl* r, uint32_t kind) {
   const uint64_t now = r->flv ? record_flv_GetTimestamp(r->flv_writer) : record_mp4_get_timestamp();
   std::lock_guard<std::mutex> lock(r->stamp_mutex);
-  if (kind == 0) {
-    r->last_video = r->have_video && now <= r->last_video ? r->last_video + 1 : now;
-    r->have_video = true;
-    return r->last_video;
-  }
+  if (kind == 0) return r->video_stamp.next(now);
   uint64_t counted = r->audio_base + r->audio_frames * 1024 * 1000 / uint64_t(r->sample_rate);
   if (!r->have_audio || counted + kAudioDriftMs < now || counted > now + kAudioDriftMs) {
     r->audio_base = counted = now;
@@ -125,7 +123,7 @@ uint64_t stamp(_RecordCtrl* r, uint32_t kind) {
     r->have_audio = true;
   }
   ++r->audio_frames;
-  return counted;
+  return r->audio_stamp.next(counted);
 }
 
 int queue(_RecordCtrl* r, const uint8_t* data, uint32_t size, uint32_t kind) {

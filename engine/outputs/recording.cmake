@@ -38,3 +38,7 @@ kv_add_test(NAME recording_control_tsan
   SOURCES ${kv_record_tests}/recording_control_test.cpp
   LIBS kv_record_testkit TSAN)
 kv_add_fuzz(NAME record_units_fuzz SOURCES ${kv_record_tests}/record_units_fuzz.cpp LIBS castkit mp4file SECONDS 5)
+# Bursts and stalls through the recorders and the stream: every copy remuxes cleanly.
+kv_add_test(NAME bursty_feed_tests LABELS peer
+  SOURCES ${kv_record_tests}/bursty_feed_test.cpp
+  LIBS kv_record_testkit)

@@ -32,8 +32,8 @@ UiprocDealKeyBoard::UiprocDealKeyBoard(QObject* parent) : UiprocObject("UiprocDe
     const int key = barKeyOfChannel(channel);
     if (attached() && key != 0) emit updateButtonBar(key, value);
   });
-  connect(&link, &PanelcoreLink::panelKnob, this, [this](int type, int detents) {
-    if (attached()) emit updateButtonKnobMenu(type, detents);
+  connect(&link, &PanelcoreLink::panelJoystick, this, [this](int type, int x, int y) {
+    if (attached()) emit updateButtonBarXY(type, x, y);
   });
   connect(&link, &PanelcoreLink::tbarReport, this, [this](int, int position) {
     if (attached()) emit updateTBarValue(position);
@@ -46,8 +46,17 @@ int UiprocDealKeyBoard::barKeyOfChannel(int channel) {
   return 0;
 }
 
-void UiprocDealKeyBoard::onPanelKey(int key, int state) {
-  if (!attached() || (state != kPressed && state != kReleased)) return;
+void UiprocDealKeyBoard::onPanelKey(int key, int state, int step) {
+  if (!attached()) return;
+  if (key == UiprocEnum::E_KEY_MenuKnob || key == UiprocEnum::E_KEY_FocusKnob) {
+    if (step <= 0) return;  // a knob event without a detent turned nothing
+    if (key == UiprocEnum::E_KEY_MenuKnob)
+      emit updateButtonKnobMenu(state, step);
+    else
+      emit updateButtonKnobFocus(state, step);
+    return;
+  }
+  if (state != kPressed && state != kReleased) return;
   Hold& hold = holds_[key];
   if (!hold.timer) {
     hold.timer = new QTimer(this);
@@ -158,12 +167,12 @@ void UiprocDealKeyBoard::testKeyBoard(int key, int type, int detents, int reserv
   call("testKeyBoard", {key, type, detents, reserved});
   // Through the link, so every attached panel object reports it as the board's own.
   PanelcoreLink& link = PanelcoreLink::instance();
-  if (key == UiprocEnum::E_KEY_MenuKnob) {
-    emit link.panelKnob(type, detents);
+  if (key == UiprocEnum::E_KEY_MenuKnob || key == UiprocEnum::E_KEY_FocusKnob) {
+    emit link.panelKey(key, type, detents);
   } else if (type == 0) {
-    emit link.panelKey(key, kPressed);
-    emit link.panelKey(key, kReleased);
+    emit link.panelKey(key, kPressed, 0);
+    emit link.panelKey(key, kReleased, 0);
   } else {
-    emit link.panelKey(key, type);
+    emit link.panelKey(key, type, 0);
   }
 }

@@ -37,6 +37,12 @@ bool contiguousMask(const int parts[4]) {
   return (inverted & (inverted + 1)) == 0;
 }
 
+// The wired interface's address, upper case; empty when it cannot be read.
+QString deviceMac() {
+  QFile file(QString::fromStdString(device_path("/sys/class/net/eth0/address")));
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed().toUpper() : QString();
+}
+
 dal_zorv& zorv() {
   static dal_zorv builders;
   return builders;
@@ -67,7 +73,7 @@ void CUiSystemSet_VESK_Desktop::setDhcpChanged(bool on) {
 }
 
 void CUiSystemSet_VESK_Desktop::getDeviceIp(bool cable, bool mobile) {
-  call("getDeviceIp", {cable, mobile});
+  call("getDeviceIp", cable && mobile ? QVariantList{} : QVariantList{cable, mobile});
   // The device has one address at a time, on the network in use: answered
   // when that network is one of those asked about.
   const bool onCable = stored("netCable", true).toBool();
@@ -83,10 +89,12 @@ void CUiSystemSet_VESK_Desktop::getDeviceIp(bool cable, bool mobile) {
 
 void CUiSystemSet_VESK_Desktop::getDeviceMac() {
   call("getDeviceMac");
-  QFile file(QString::fromStdString(device_path("/sys/class/net/eth0/address")));
-  QString mac;
-  if (file.open(QIODevice::ReadOnly)) mac = QString::fromLatin1(file.readAll()).trimmed().toUpper();
-  answerLater("updateMac", {mac});
+  answerLater("updateMac", {deviceMac()});
+}
+
+void CUiSystemSet_VESK_Desktop::bizConnect() {
+  attach("bizConnect", true);
+  answerLater("showMacAddress", {deviceMac()});
 }
 
 void CUiSystemSet_VESK_Desktop::getNetWorkDhcp() {

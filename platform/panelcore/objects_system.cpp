@@ -9,6 +9,7 @@
 
 #include "audio_effects.h"
 #include "castkit_api.h"
+#include "dal_updatetool.h"
 #include "device_model.h"
 #include "devroot.h"
 #include "output_formats.h"
@@ -21,6 +22,8 @@ namespace {
 
 using panelcore::store;
 using panelcore::stored;
+
+constexpr int kTimeoutMs = 3000;
 
 QString devicePath(const char* path) { return QString::fromStdString(device_path(path)); }
 
@@ -60,6 +63,7 @@ int CUiSystemSet_VESK_Desktop::getDisplayBrightness() {
 void CUiSystemSet_VESK_Desktop::setDisplayBrightness(int brightness) {
   call("setDisplayBrightness", {brightness});
   store("displayBrightness", brightness);
+  answerLater("sigUpdateScreenLight", {brightness});
 }
 
 int CUiSystemSet_VESK_Desktop::getKeyBrightness() {
@@ -94,7 +98,7 @@ void CUiSystemSet_VESK_Desktop::setUsb2Mode(int mode) {
 }
 
 void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value, bool live) {
-  call("setDeviceBaseInfoByKey", {key, value, live});
+  call("setDeviceBaseInfoByKey", live ? QVariantList{key, value, live} : QVariantList{key, value});
   if (live)
     panelcore::keepLive(QStringLiteral("baseInfo/") + key, value);
   else
@@ -153,14 +157,26 @@ int CUiSystemSet_VESK_Desktop::getPTZFocusByIndex(int camera) {
   return call("getPTZFocusByIndex", {camera}, stored(QStringLiteral("ptzFocus/%1").arg(camera), 1)).toInt();
 }
 
+// The front-panel board's version (board 1 of the version query) and the
+// main FPGA's (0): sendMCUVersion and sendFPGAVersion.
 void CUiMCUSet_VESK_Desktop::f_getSNToolVerSion() {
   call("f_getSNToolVerSion");
-  PanelcoreLink::instance().vesk().sendCmd(3000, 0x6A, 0x03, 0, 0, 0);  // front-panel board version
+  Dal_UpdateTool tool;
+  tool.read_MCU_VerSion(1, kTimeoutMs);
+  tool.read_FPGA_VerSion(0, kTimeoutMs);
 }
 
+// The serial number block: updateDeviceInfo.
 void CUiMCUSet_VESK_Desktop::getKovaSn() {
   call("getKovaSn");
-  PanelcoreLink::instance().vesk().sendCmd(3000, 0xF1, 0x44, 0, 0, 0);  // the serial number block
+  Dal_UpdateTool().read_kovaSN(kTimeoutMs);
+}
+
+void CUiSystemSet_VESK_Desktop::setSyetemMJson(int kind, const QString& text, int index, bool on) {
+  call("setSyetemMJson", {kind, text, index, on});
+  const QJsonObject state{{"kind", kind}, {"url", text}, {"index", index}, {"on", on}};
+  PanelcoreLink::instance().vesk().webSendRtmpState(
+      kTimeoutMs, QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)));
 }
 
 // The versions go to the local web service as one JSON text.
@@ -168,7 +184,7 @@ void UiprocAnswerWeb::saveSystemVersion(const QString& system, const QString& mc
   call("saveSystemVersion", {system, mcu, fpga});
   const QJsonObject versions{{"system", system}, {"mcu", mcu}, {"fpga", fpga}};
   PanelcoreLink::instance().vesk().webSendSystemVersion(
-      3000, QString::fromUtf8(QJsonDocument(versions).toJson(QJsonDocument::Compact)));
+      kTimeoutMs, QString::fromUtf8(QJsonDocument(versions).toJson(QJsonDocument::Compact)));
 }
 
 void UiprocAnswerWeb::setmDeviceUUID(const QString& uuid) {

@@ -78,13 +78,26 @@ void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool
   }
   if (isLauncherPackage(path)) {
     // Writing and reading back the recovery partition takes a while: the
-    // launcher runs on the update thread and the screens go on drawing.
-    const bool started = panelcore::startUpdateJob([path](const std::atomic<bool>&) {
+    // launcher runs on the update thread and the screens go on drawing. A
+    // package the launcher cannot write and verify holds no usable system;
+    // one it takes updates the system only: the boards keep their firmware.
+    QPointer<CUiSystemSet_VESK_Desktop> self(this);
+    const bool started = panelcore::startUpdateJob([self, path](const std::atomic<bool>&) {
       QByteArray package = path.toLocal8Bit();
       char program[] = "update", action[] = "ota";
       char* argv[] = {program, action, package.data(), nullptr};
       const int status = update_main(3, argv);
       qInfo("update: the launcher ended with %d for %s", status, qPrintable(path));
+      QMetaObject::invokeMethod(
+          &PanelcoreLink::instance(),
+          [self, status] {
+            if (!self) return;
+            if (status != 0)
+              emit self->updateNoSystem(0);
+            else
+              emit self->updateNoMCU();
+          },
+          Qt::QueuedConnection);
     });
     if (!started) qWarning("update: an update is still running; \"%s\" not started", qPrintable(name));
     return;

@@ -331,10 +331,12 @@ void UiprocScene::getLayerParam(int layer) {
 
 void UiprocScene::setLayerParam(int layer, const QVariant& record) {
   call("setLayerParam", {layer, record});
+  const QVariantMap r = record.toMap();
+  // The logo's and overlay's records are kept too: their positions went out
+  // with setLogoPosX/Y and setStillPosX/Y.
+  panelcore::keepLayerRecord(layer, r);
   const int device = deviceLayer(layer);
   if (device < 0 || device > 1) return;  // only the two preset layers take a window record
-  const QVariantMap r = record.toMap();
-  panelcore::keepLayerRecord(layer, r);
   static const char* const fields[8] = {"scaleX", "scaleY", "scaleW", "scaleH", "cropX", "cropY", "cropW", "cropH"};
   ModelScene& scene = PanelcoreLink::instance().scene();
   scene.timeoutMs = kTimeoutMs;

@@ -23,6 +23,7 @@ class UiprocImageShow;
 // Players, record, stream, NDI: the engine.
 class UiprocDealSdk : public UiprocObject {
   Q_OBJECT
+  Q_PROPERTY(int testSourceStepMs MEMBER testSourceStepMs_)
   UIPROC_OBJECT_CONSTRUCTOR(UiprocDealSdk)
  public:
   Q_INVOKABLE QString getSDKVersion();
@@ -35,6 +36,10 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE bool td_getUdiskExist();
   // Request: answered by sigGetUdiskExist.
   Q_INVOKABLE void getUdiskExist();
+  // Test builds: from the first call on, the input object's
+  // sigTestChangeSourceIndex names the next source (0-4, in turn) every
+  // testSourceStepMs.
+  Q_INVOKABLE void td_testAutoChangeSource();
   Q_INVOKABLE bool getUdiskEnough();
   Q_INVOKABLE bool getStreamEnable();
   Q_INVOKABLE void setStreamEnable(bool on);
@@ -104,6 +109,11 @@ class UiprocDealSdk : public UiprocObject {
   void sigPlayBackStarting(bool on);
   void sigPlayBackTime(int seconds);
   void sigPlayBackSpeed(int divisor);
+
+ private:
+  QTimer* testSources_ = nullptr;
+  int testSourceStepMs_ = 5000;
+  int testSource_ = 0;
 };
 
 // The picture feeds behind the image providers of the image-show object.
@@ -144,7 +154,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiSystemSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  // Attached, it reports the device's MAC address (showMacAddress).
+  Q_INVOKABLE void bizConnect();
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE int getSDKInitTime();
   Q_INVOKABLE void setSDKInitTime(int seconds);
@@ -171,7 +182,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE QVariantMap getStandByParam();
   Q_INVOKABLE void setStandByParam(const QVariant& info);
   Q_INVOKABLE void cleanUpdatePath();
-  Q_INVOKABLE void initNtpdService() { call("initNtpdService"); }
+  // With the automatic time on, the device's clock follows the network
+  // time again (the host's clock here): the kept offset is dropped.
+  Q_INVOKABLE void initNtpdService();
   // Request to the switcher (temperature).
   Q_INVOKABLE void getDevTemp();
   // Fan level 0-4.
@@ -207,9 +220,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // (RTMP URLs, at most four).
   Q_INVOKABLE QStringList getUseStreamConfig(bool inUse = false);
   Q_INVOKABLE void setStreamUseConfig(const QStringList& urls);
-  Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on) {
-    call("setSyetemMJson", {kind, text, index, on});
-  }
+  // A record (kind 0) or stream (1) switch the web page shows: goes to the
+  // local web service as its state text.
+  Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on);
   // The PTZ list: selected camera number, then one address per camera.
   Q_INVOKABLE QStringList getPTZConfig();
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
@@ -557,6 +570,10 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   // whether slot `index` (1-8) holds a picture the layer can show.
   Q_INVOKABLE QVariantMap getSignalLightStateByLayerType(int layer);
   Q_INVOKABLE bool isSignalChangeEnable(int layer, int index);
+  // Test builds: from the first call on, sigTestChangeSourceIndex names the
+  // next source (0-4 in turn) every autoChangeSourceMs (objects_source_test.cpp).
+  Q_INVOKABLE void td_testAutoChangeSource();
+  int autoChangeSourceMs = 3000;
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -570,6 +587,10 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   void sigUpdateSelectLayerIndex(int index);
   // Test builds: the source the selected layer is to show.
   void sigTestChangeSourceIndex(int source);
+
+ private:
+  QTimer* autoChangeSource_ = nullptr;
+  int autoChangedSource_ = -1;
 };
 
 // Outputs, stream.
@@ -866,7 +887,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   // Request of the whole LED table (255) or one key: answered by updateButtonInfoList.
   Q_INVOKABLE void getButtonColor(int key);
-  // Standby of the panel: kept for the panel's next start.
+  // Standby of the panel: its key LEDs go dark (the table is kept and lit
+  // again on leaving); kept for the panel's next start.
   Q_INVOKABLE void setKeyBoardStanby(bool on);
   // The E_KEY_FUNC_* function of CUSTOM key n + 1 (E_KEY_FUNC_NONE unset).
   Q_INVOKABLE int getShortCutKeyFunction(int n);
@@ -889,7 +911,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
   // A panel event made by the virtual panel, reported back by every attached
   // panel object as the board's own: type 0 a click (press and release), 1
-  // press, 2 release; the menu knob turns `detents` steps (type 1 left, 0 right).
+  // press, 2 release; a knob (E_KEY_MenuKnob, E_KEY_FocusKnob) turns `detents`
+  // steps (type 1 left, 0 right).
   Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
   // Factory test (objects_key_test.cpp): the LED table as the device block
   // carries it (brightness, then four texts a key) and its writing back
@@ -928,7 +951,7 @@ class UiprocDealKeyBoard : public UiprocObject {
   void updateTestButtonFinish();
 
  private:
-  void onPanelKey(int key, int state);
+  void onPanelKey(int key, int state, int step);
   void onHoldStage(int key);
   void colourTestStep();
   // One key's colour and light type; sent with send.
@@ -1071,11 +1094,13 @@ class UiprocVideoSet : public UiprocObject {
 // Stream URLs, stream time.
 class UiprocDealStream : public UiprocObject {
   Q_OBJECT
-  UIPROC_OBJECT_CONSTRUCTOR(UiprocDealStream)
  public:
+  explicit UiprocDealStream(QObject* parent = nullptr);
   // Writes the URLs (at most four, one a line) to "/usr/bin/rtmp.ini", the
   // engine's only source of stream URLs.
   Q_INVOKABLE void setStreamUrlList(const QVariant& urls);
+  // The stream time (running_times.h): counted from startStreamTime while
+  // the engine's pusher runs, with the switcher's streaming clock.
   Q_INVOKABLE void startStreamTime();
   Q_INVOKABLE void stopStreamTime();
   // Seconds since startStreamTime (0 when not running).
@@ -1091,9 +1116,10 @@ class UiprocDealStream : public UiprocObject {
 
  private:
   void reportStates();
-  qint64 startedMs_ = -1;
+  void tick();
   QStringList urls_;  // as written to the URL file
   QTimer* statesTimer_ = nullptr;
+  QTimer tick_;
 };
 
 // Audio files.
@@ -1127,14 +1153,21 @@ class UiprocAudioPlay : public UiprocObject {
   int state_ = E_STATE_STOPPED;
 };
 
-// Record time.
+// Record time (running_times.h): counted from startRecordTime while the
+// engine records, with the switcher's recording clock.
 class UiprocDealRecord : public UiprocObject {
   Q_OBJECT
-  UIPROC_OBJECT_CONSTRUCTOR(UiprocDealRecord)
  public:
-  Q_INVOKABLE void startRecordTime() { call("startRecordTime"); }
-  Q_INVOKABLE void stopRecordTime(bool save) { call("stopRecordTime", {save}); }
+  explicit UiprocDealRecord(QObject* parent = nullptr);
+  Q_INVOKABLE void startRecordTime();
+  // `save`: the recording was kept; the count ends either way.
+  Q_INVOKABLE void stopRecordTime(bool save);
 
  signals:
+  // Each second while recording: the time recorded ("000:00:00").
   void sigUpdateRecordTime(const QString& strTime);
+
+ private:
+  void tick();
+  QTimer tick_;
 };

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import time
 
+from kova_peer import Peer
 from ui_scenarios import HEIGHT, WIDTH, Boards, Screen, check, near
 
 MENU_KEY = 27
@@ -28,6 +29,10 @@ RECORD_BUTTON = (1757, 110)
 RECORD_BUTTON_FACE = (1690, 135)  # clear of the text and of the pointer
 UNDER_SAVING_HINT = (1200, 615)    # a record page card the saving hint covers
 GREEN = (0x00, 0xB5, 0x78)
+ONAIR_KEY, RECORD_KEY = 28, 29
+# The status bar's stream and record time texts (its bottom row).
+STREAM_TIME = [(x, y) for x in range(470, 700, 2) for y in range(1000, 1032, 2)]
+RECORD_TIME = [(x, y) for x in range(780, 1010, 2) for y in range(1000, 1032, 2)]
 RIGHT_SIDE = [(x, y) for x in range(1140, 1880, 37) for y in range(40, 880, 29)]
 
 
@@ -129,6 +134,65 @@ class Steps:
             pass  # gone before it was seen
         self.pixel_is(UNDER_SAVING_HINT, card, "the saving hint gone", 70)
 
+    def device_clock(self, clock):
+        """The switcher's count-up clock (0 recording, 1 streaming): its run
+        state and seconds."""
+        _, block = self.client.read_block(0xB2)
+        check(block is not None and len(block) >= 10, "the count-up clocks: %r" % (block,))
+        b = block[5 * clock:5 * clock + 5]
+        return b[0], (b[1] << 8 | b[2]) * 3600 + b[3] * 60 + b[4]
+
+    def time_runs(self, area, clock, what):
+        """The status bar's time text changes from second to second, and the
+        switcher's clock runs and counts."""
+        texts = []
+
+        def changed(raw):
+            texts.append([self.screen.pixel(raw, x, y) for x, y in area])
+            return len(texts) > 1 and texts[-1] != texts[-2]
+        for _ in range(3):
+            self.screen.wait_for(changed, what + " advances on the status bar", 10)
+            texts[:] = texts[-1:]
+        state, seconds = self.device_clock(clock)
+        check(state == 1 and seconds >= 1, what + ": the switcher's clock runs (%d, %d s)" % (state, seconds))
+
+    def time_stops(self, area, clock, what):
+        """The text holds still for three seconds, and the switcher's clock
+        stands at zero."""
+        def text():
+            raw = self.screen.grab()
+            return [self.screen.pixel(raw, x, y) for x, y in area]
+        end = time.monotonic() + 30
+        while True:
+            first = text()
+            time.sleep(3)
+            if first == text():
+                break
+            check(time.monotonic() < end, what + " stops on the status bar")
+        check(self.device_clock(clock) == (0, 0), what + ": the switcher's clock stopped: %r" % (self.device_clock(clock),))
+
+    def key(self, code):
+        self.boards.do("panel key %d 1 0" % code)
+        self.boards.do("panel key %d 2 0" % code)
+
+    def running_times_by_the_keys(self):
+        """ONAIR and RECORD of the panel board: the stream and record times
+        advance on the status bar and on the switcher's clocks, and stop at
+        the second press."""
+        self.client = Peer()
+        self.client.wait_ready()
+        if self.device_clock(1)[0] != 0:  # streaming from an earlier step
+            self.key(ONAIR_KEY)
+            self.time_stops(STREAM_TIME, 1, "the stream time")
+        self.key(ONAIR_KEY)
+        self.time_runs(STREAM_TIME, 1, "the stream time")
+        self.key(ONAIR_KEY)
+        self.time_stops(STREAM_TIME, 1, "the stream time")
+        self.key(RECORD_KEY)
+        self.time_runs(RECORD_TIME, 0, "the record time")
+        self.key(RECORD_KEY)
+        self.time_stops(RECORD_TIME, 0, "the record time")
+
     def ndi_on(self):
         self.card(NDI_CARD, "ndi")
         self.screen.touch(*SWITCH)
@@ -208,7 +272,8 @@ def tone_power(samples, hz, rate):
 
 if __name__ == "__main__":
     steps = [name for name in vars(Steps) if not name.startswith("_") and name not in
-             ("right_side", "open_by", "pixel_is", "output_menu", "card")]
+             ("right_side", "open_by", "pixel_is", "output_menu", "card", "device_clock", "time_runs", "time_stops",
+              "key")]
     parser = argparse.ArgumentParser()
     parser.add_argument("step", choices=sorted(steps))
     parser.add_argument("--display", required=True)

@@ -295,7 +295,43 @@ def layer_window_a_then_b(args):
     check(preset_window(peer, 0) == a, "layer A's window stays: %r" % (preset_window(peer, 0),))
 
 
+JOYSTICK_RIGHT = 0x01   # a joystick report's type: x negative, the right
+
+
+def held_joystick_moves_layer_a(args):
+    """The joystick held to the right (the panel board reports it again and
+    again): layer A moves right on the device while it is held, and stays
+    where it is once the reports end."""
+    boards = Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    # Layer A's window set by another client, read again by the program when
+    # the T-bar reports an end.
+    check(peer.send_block(0x01, 0, window_block(100, 60, 640, 360)), "controld answers the window block")
+    boards.do("panel tbar 1 1024")
+    time.sleep(1)
+
+    # Hold: until the layer moves (the program takes joystick moves from its
+    # third second on), then on, collecting where controld has it meanwhile.
+    seen, end = [100], time.monotonic() + 40
+    while len(seen) < 4:
+        check(time.monotonic() < end, "layer A moves right while the joystick is held: %r" % seen)
+        boards.do("panel event %d 5 0" % JOYSTICK_RIGHT)
+        x = preset_window(peer, 0)[0]
+        if x != seen[-1]:
+            check(x > seen[-1], "only to the right: %r then %d" % (seen, x))
+            seen.append(x)
+        time.sleep(0.05)
+    # Let go: the last place goes out, then nothing moves.
+    time.sleep(1)
+    last = preset_window(peer, 0)
+    check(last[0] >= seen[-1] and last[1:] == [60, 640, 360], "layer A kept its row and size: %r" % last)
+    time.sleep(1)
+    check(preset_window(peer, 0) == last, "layer A stays once the joystick is let go")
+
+
 SCENARIOS = {"effect_and_chroma_key_to_the_device": effect_and_chroma_key_to_the_device,
+             "held_joystick_moves_layer_a": held_joystick_moves_layer_a,
              "input_pages_by_touch": input_pages_by_touch,
              "layer_window_a_then_b": layer_window_a_then_b,
              "pip_tile_to_the_device": pip_tile_to_the_device}

@@ -39,7 +39,7 @@ WindowTestCase {
                 ["uiprocSys.setNetWork(\"10.0.0.9\", \"255.255.255.0\", \"192.168.0.1\", false)"])
         compare(window.devIP, "10.0.0.9")
         compare(f_callsOf("uiprocSys.setDeviceBaseInfoByKey"),
-                ["uiprocSys.setDeviceBaseInfoByKey(\"EthernetIP\", \"10.0.0.9\", false)"])
+                ["uiprocSys.setDeviceBaseInfoByKey(\"EthernetIP\", \"10.0.0.9\")"])
     }
 
     function test_close_restores_the_old_text() {

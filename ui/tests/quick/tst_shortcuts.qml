@@ -165,6 +165,29 @@ WindowTestCase {
         verify(!window.recordCheck)
     }
 
+    // Standby holds the window under its black cover; a key leaves it, the
+    // cover goes after its time and a touch on the multiview acts again.
+    function test_leaving_standby_gives_the_touch_screen_back() {
+        f_window()
+        window.gKeyBoardFunc.shortcuts.standbyCoverMs = 300
+        verify(window.isShowAllPreview)
+        var loader = findChild(window, "loaderMaskHint")
+        window.gKeyBoardFunc.f_dealStandbyFunc()
+        verify(window.gIsStandBy)
+        wait(500)
+        verify(String(loader.source).indexOf("FlatWaitDialog.qml") >= 0, "the cover stays: " + loader.source)
+        mouseClick(window.contentItem, 480, 270)
+        wait(700)
+        verify(window.isShowAllPreview, "a touch in standby reaches nothing")
+
+        f_key(UiprocEnum.E_KEY_F1, 1)
+        f_key(UiprocEnum.E_KEY_F1, 2)
+        verify(!window.gIsStandBy)
+        tryCompare(loader, "source", "", 10000)
+        mouseClick(window.contentItem, 480, 270)
+        tryCompare(window, "isShowAllPreview", false, 10000)
+    }
+
     readonly property int custom4: UiprocEnum.E_KEY_CUSTOM_1 + 3
 
     function f_ledCalls() {
