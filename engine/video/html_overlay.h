@@ -135,6 +135,10 @@ class HTMLOverlay {
 // variable they wait on would hang the exit.
 HTMLOverlay& html_overlay(void);
 
+// Sets the environment WebKit's own processes read, once per process. The
+// engine's start calls it before it starts any thread: setenv while other
+// threads call getenv can crash them.
+void html_overlay_set_environment(void);
 int html_overlay_init(void);
 int html_overlay_start(char* url);
 void html_overlay_stop(void);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,6 +64,12 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
       at = ui_log.find(line, at);
       ASSERT_NE(at, std::string::npos) << "panelui start-up line missing or out of order: " << line << "\n" << ui_log;
     }
+
+    // The engine opens the programme sound card 20 s after its start, later
+    // than "ready" (which waits for panelui's window only): the show begins
+    // once the card captures, so the stream and the recording carry the
+    // programme sound from their start.
+    ASSERT_TRUE(waitFor([&] { return device.programmeSoundCaptured(); }, 60000)) << readText(r + "/sim/alsa/card1.log");
 
     // The show: ONAIR and RECORD on the front panel start the stream and the
     // recording through panelui and the engine.
@@ -122,6 +129,14 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     EXPECT_TRUE(waitFor([&] { return !device.recordings("sdb1").empty(); }, 15000))
         << "no recording on the second disk\n"
         << readText(r + "/panelui.log").substr(0, 6000);
+    // It goes on with the programme sound (and holds more than the AAC
+    // decoder's first frame, which gives no sound, when Ctrl-C ends it).
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const std::vector<std::string> second = device.recordings("sdb1");
+          return !second.empty() && std::abs(tonePitch(second.front(), 0.5) - kTonePitch) < 20.0;
+        },
+        15000));
 
     // The simulated HDMI output dumps what it shows.
     std::ofstream(r + "/dev/dri/card0.dump").flush();
