@@ -222,17 +222,13 @@ void HdmiChipSim::connect(int node) {
   std::lock_guard<std::mutex> hold(mutex_);
   ++open_[node];
   ++accepted_[node];
-  Event e{Event::Connect};
-  e.node = node;
-  record(std::move(e));
+  record(Event::Connect).node = node;
 }
 
 void HdmiChipSim::disconnect(int node) {
   std::lock_guard<std::mutex> hold(mutex_);
   --open_[node];
-  Event e{Event::Disconnect};
-  e.node = node;
-  record(std::move(e));
+  record(Event::Disconnect).node = node;
 }
 
 int HdmiChipSim::request(int node, const uint8_t* msg, size_t length, uint8_t* answer) {
@@ -282,10 +278,9 @@ void HdmiChipSim::drainGpio() {
 }
 
 void HdmiChipSim::onGpio(int gpio, int lv) {
-  Event e{Event::Gpio};
+  Event& e = record(Event::Gpio);
   e.gpio = gpio;
   e.level = lv;
-  record(std::move(e));
   const int before = levels_[gpio];
   levels_[gpio] = lv;
   for (int c = 0; c < kChips; ++c) {
@@ -295,9 +290,7 @@ void HdmiChipSim::onGpio(int gpio, int lv) {
     } else if (before == 0 && chips_[c].held) {
       chips_[c].held = false;
       ++chips_[c].resets;
-      Event r{Event::ChipReset};
-      r.chip = c;
-      record(std::move(r));
+      record(Event::ChipReset).chip = c;
     }
   }
 }
@@ -328,7 +321,7 @@ int HdmiChipSim::routedChip(int node) const {
 
 int HdmiChipSim::handle(int node, const uint8_t* msg, size_t length, uint8_t* answer) {
   ++requests_;
-  Event e{Event::Request};
+  Event& e = record(Event::Request);
   e.node = node;
   e.bytes.assign(msg, msg + length);
   auto result = [answer](int32_t value) {
@@ -342,7 +335,6 @@ int HdmiChipSim::handle(int node, const uint8_t* msg, size_t length, uint8_t* an
       fprintf(stdout, "hdmichip_sim: %s\n", e.text().c_str());
       fflush(stdout);
     }
-    record(std::move(e));
     return answered;
   };
   if (length < kHead) {
@@ -409,19 +401,30 @@ int HdmiChipSim::handle(int node, const uint8_t* msg, size_t length, uint8_t* an
   return finish(flag, len);
 }
 
-void HdmiChipSim::record(Event e) {
-  events_.push_back(std::move(e));
-  if (events_.size() > kEventsKept) events_.pop_front();
+HdmiChipSim::Event& HdmiChipSim::record(Event::Kind kind) {
+  if (events_.size() < kEventsKept) return events_.emplace_back(kind);
+  // The oldest entry is reused, its buffers with it: a steady poll records
+  // without allocating.
+  Event& e = events_[oldest_];
+  oldest_ = (oldest_ + 1) % kEventsKept;
+  e.kind = kind;
+  e.node = e.gpio = e.level = e.chip = -1;
+  e.bytes.clear();
+  e.flag.clear();
+  return e;
 }
 
 std::vector<HdmiChipSim::Event> HdmiChipSim::events() const {
   std::lock_guard<std::mutex> hold(mutex_);
-  return std::vector<Event>(events_.begin(), events_.end());
+  std::vector<Event> out(events_.begin() + long(oldest_), events_.end());
+  out.insert(out.end(), events_.begin(), events_.begin() + long(oldest_));
+  return out;
 }
 
 void HdmiChipSim::clearEvents() {
   std::lock_guard<std::mutex> hold(mutex_);
   events_.clear();
+  oldest_ = 0;
 }
 
 uint32_t HdmiChipSim::requestCount() const {

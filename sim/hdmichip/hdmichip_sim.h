@@ -30,7 +30,6 @@
 // behind it, and show the packets the output sends.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -153,7 +152,7 @@ class HdmiChipSim {
 
   void serve();
   void drainGpio();
-  void record(Event e);
+  Event& record(Event::Kind kind);  // the log's next entry, to be filled
   void onGpio(int gpio, int level);
   int handle(int node, const uint8_t* msg, size_t length, uint8_t* answer);
   int routedChip(int node) const;
@@ -180,7 +179,8 @@ class HdmiChipSim {
   uint8_t pllCount_ = 140;
   std::string edidFolder_;
   int levels_[256];
-  std::deque<Event> events_;  // the most recent kEventsKept
+  std::vector<Event> events_;  // the most recent kEventsKept, a ring once full
+  size_t oldest_ = 0;
   uint32_t requests_ = 0, flagged_ = 0;
   int open_[3] = {0, 0, 0};
   int accepted_[3] = {0, 0, 0};

@@ -328,6 +328,23 @@ TEST(SimCommands, LinesAreUnderstoodOrRefused) {
   for (const auto& c : cases) EXPECT_EQ(sim.command(c.line), c.ok) << c.line;
 }
 
+// The log keeps the most recent entries, oldest first, once it has wrapped.
+TEST(SimLog, KeepsTheLatestEntriesInOrder) {
+  HdmiChipSim sim("/nonexistent");
+  const int extra = 7;
+  for (int i = 0; i < int(HdmiChipSim::kEventsKept) + extra; ++i) sim.setGpio(i % 2 ? 100 : 101, 1);
+  sim.connect(2);
+  const std::vector<HdmiChipSim::Event> log = sim.events();
+  ASSERT_EQ(log.size(), HdmiChipSim::kEventsKept);
+  EXPECT_EQ(log.front().text(), extra % 2 ? "gpio 101=1" : "gpio 100=1");  // entry `extra + 1` of the run
+  EXPECT_EQ(log[log.size() - 2].text(), "gpio 101=1");
+  EXPECT_EQ(log.back().text(), "connect gsv2");
+  sim.clearEvents();
+  sim.disconnect(2);
+  ASSERT_EQ(sim.events().size(), 1u);
+  EXPECT_EQ(sim.events()[0].text(), "disconnect gsv2");
+}
+
 // The command FIFO served on its own thread, as controld's in-process chips
 // and the program have it: lines split across writes are put together, and
 // each reaches the chips in order.
