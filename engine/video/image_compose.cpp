@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "picture_read.h"
 #include "rkrga.h"
 
 namespace {
@@ -55,7 +55,7 @@ int i420_to_nv12(const uint8_t* src, uint8_t* dst, int width, int height) {
 }
 
 int image_add_osd(const char* path, const char* caption, uint8_t* dst) {
-  cv::Mat pic = path ? cv::imread(path, cv::IMREAD_COLOR) : cv::Mat();
+  cv::Mat pic = path ? picture_read_bgr(path) : cv::Mat();
   if (pic.empty()) {
     printf("==========wyl %s,%d  cannot find logo pic %s!!----------------\n", __func__, __LINE__, path ? path : "");
     return 0;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <thread>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "hdmitx_display.h"
 #include "image_compose.h"
 #include "picture_codecs.h"
+#include "picture_read.h"
 #include "rkrga.h"
 #include "systick.h"
 
@@ -43,7 +43,7 @@ size_t nv12Bytes(int w, int h) { return size_t(w) * size_t(h) * 3 / 2; }
 
 // The picture as 8-bit B, G, R; empty when unreadable.
 cv::Mat readBgr(const char* path) {
-  cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+  cv::Mat picture = picture_read_bgr(path);
   if (!picture.empty() && picture.type() != CV_8UC3) picture.release();
   return picture;
 }
