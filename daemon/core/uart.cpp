@@ -54,26 +54,16 @@ void uart_receive_fun(int port) {
 
 speed_t speedOf(int baud) {
   switch (baud) {
-    case 1500000:
-      return B1500000;
-    case 460800:
-      return B460800;
-    case 115200:
-      return B115200;
-    case 57600:
-      return B57600;
-    case 38400:
-      return B38400;
-    case 19200:
-      return B19200;
-    case 9600:
-      return B9600;
-    case 4800:
-      return B4800;
-    case 2400:
-      return B2400;
-    default:
-      return B0;
+    case 1500000: return B1500000;
+    case 460800: return B460800;
+    case 115200: return B115200;
+    case 57600: return B57600;
+    case 38400: return B38400;
+    case 19200: return B19200;
+    case 9600: return B9600;
+    case 4800: return B4800;
+    case 2400: return B2400;
+    default: return B0;
   }
 }
 
