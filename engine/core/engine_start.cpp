@@ -130,6 +130,7 @@ void castkit_init() {
   if (g_started) return;
   g_started = true;
   installCrashHandlers();
+  html_overlay_set_environment();  // before any engine thread reads the environment
   runSteps(engine_steps().base_start);
   kovavesk_ctrl_all_init();
 }

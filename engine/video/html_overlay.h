@@ -133,6 +133,11 @@ class HTMLOverlay {
 HTMLOverlay& html_overlay(void);
 
 int html_overlay_init(void);
+// The environment WebKit's own processes read. Set by the engine's start
+// before it starts any thread: setting it while other threads read the
+// environment can crash them. The overlay's init sets it only when no start
+// has (a host that starts the overlay alone).
+void html_overlay_set_environment(void);
 int html_overlay_start(char* url);
 void html_overlay_stop(void);
 // WebKit's network process among this process's children; 0 when none.

@@ -11,6 +11,7 @@
 #include <wpe/unstable/fdo-shm.h>
 #include <wpe/webkit.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,9 +83,11 @@ void destroy_exportable(gpointer exportable) {
   wpe_view_backend_exportable_fdo_destroy(static_cast<wpe_view_backend_exportable_fdo*>(exportable));
 }
 
+std::atomic<bool> g_environment_set{false};
+
 }  // namespace
 
-void HTMLOverlay::initWPE() {
+void html_overlay_set_environment(void) {
   // For WebKit's own processes; the engine itself reads none of these.
   g_setenv("GST_PLUGIN_PATH", "/usr/lib/gstreamer-1.0", TRUE);
   g_setenv("GST_REGISTRY", "/tmp/gst-registry.bin", TRUE);
@@ -93,6 +96,11 @@ void HTMLOverlay::initWPE() {
   g_setenv("WPE_BACKEND", "fdo", TRUE);
   g_setenv("WEBKIT_WEB_PROCESS_PATH", "/usr/bin/WPEWebProcess", TRUE);
   g_setenv("WEBKIT_INJECTED_BUNDLE_PATH", "/usr/lib/wpe-webkit-1.0/injected-bundle", TRUE);
+  g_environment_set.store(true);
+}
+
+void HTMLOverlay::initWPE() {
+  if (!g_environment_set.load()) html_overlay_set_environment();
   // The device installs the backend at a fixed path; elsewhere the loader finds it by name.
   const char* device_backend = "/usr/lib/libWPEBackend-fdo-1.0.so.1";
   struct stat st;

@@ -8,13 +8,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "board_link.h"
 #include "device_root.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -89,20 +88,6 @@ TEST(Serial, MissingDeviceAndBadPortsAreReported) {
             "Can't Open Serial Port /dev/ttyS3 !\nUARTInit error port = 3\nUARTSendBuffer error port = 7\n");
 }
 
-// Voluntary context switches of this process's threads named `name`.
-long voluntarySwitches(const std::string& name) {
-  long total = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string n;
-    if (!std::getline(comm, n) || n != name) continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
-  }
-  return total;
-}
-
 // Port 1's receive thread sleeps until bytes come (a read every millisecond
 // would wake hundreds of times in the window) and hands them to the audio
 // board's link as they come.
@@ -117,7 +102,10 @@ TEST(SerialReceive, WaitsForBytesAndPassesThemOn) {
   testing::internal::CaptureStdout();
   UARTInit(1);
   testing::internal::GetCapturedStdout();
+  for (int i = 0; i < 500 && voluntarySwitches("uart_rx") < 0; ++i)  // the thread names itself as it starts
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const long before = voluntarySwitches("uart_rx");
+  ASSERT_GE(before, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window observed, not a wait for an event
   EXPECT_LT(voluntarySwitches("uart_rx") - before, 30);
   const uint8_t sent[3] = {0x5A, 0x01, 0xA5};

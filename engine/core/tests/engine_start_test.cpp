@@ -41,6 +41,24 @@ const std::vector<std::string> kStop = {"kovavesk_media_file_ctrl_uninit",
                                         "udisk_ctrl_thread_process_uninit",
                                         "cpu_info_monitor_thread_uninit"};
 
+// WebKit's environment is in place before the first step starts a thread:
+// setting it while another thread reads the environment crashed that thread.
+std::string g_backendAtFirstStep;
+TEST(EngineStart, SetsTheWebOverlayEnvironmentBeforeAnyThreadStarts) {
+  TempDeviceRoot root;
+  RecordedSteps steps;
+  unsetenv("WPE_BACKEND");
+  engine_steps().base_start[0].run = [] {
+    const char* backend = getenv("WPE_BACKEND");
+    g_backendAtFirstStep = backend ? backend : "(unset)";
+  };
+  testing::internal::CaptureStdout();
+  castkit_init();
+  castkit_uninit();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_backendAtFirstStep, "fdo");
+}
+
 TEST(EngineStart, StartsOnceStopsOnceAndStartsAgain) {
   TempDeviceRoot root;
   RecordedSteps steps;

@@ -7,14 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <thread>
 
 #include "codec_test_support.h"
 #include "command.h"
 #include "fourcc.h"
+#include "thread_wakeups.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
 
@@ -195,20 +193,6 @@ TEST_F(EncoderTest, UninitJoinsAThreadBusyLongerThanTheOldWaitBeforeTheRecordIsR
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   rkmpp_encoder_api_uninit(again);
   EXPECT_EQ(g_most_inside, 1) << "two encoder threads ran at once";
-}
-
-// Voluntary context switches of this process's thread named `name` (-1 when
-// there is none): each sleep or wait that blocks counts one.
-long voluntarySwitches(const std::string& name) {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string n;
-    if (!std::getline(comm, n) || n != name) continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-  }
-  return -1;
 }
 
 // With nothing pushed the encoder thread sleeps until a frame is committed
