@@ -93,7 +93,7 @@ std::map<std::string, double> threadCpu(pid_t pid) {
 struct RunningDevice {
   TempDeviceRoot root;
   std::unique_ptr<DeviceRun> run;
-  pid_t controld = -1, panelui = -1, boards = -1, nginx = -1, xvfb = -1;
+  pid_t controld = -1, panelui = -1, boards = -1, chips = -1, nginx = -1, xvfb = -1;
   bool up = false;
 
   RunningDevice() {
@@ -104,6 +104,7 @@ struct RunningDevice {
     controld = pidOn("controld:");
     panelui = pidOn("panelui:");
     boards = pidOn("boards:");
+    chips = pidOn("hdmichip:");  // when the chips are a program of their own
     nginx = pidOn("rtmp: nginx");
     xvfb = pidAfter("(Xvfb: pid ");
     up = up && controld > 0 && panelui > 0;
@@ -137,7 +138,8 @@ RunningDevice& device() {
 // Every thread of every program the run started, "program/thread".
 std::map<std::string, double> everyThread() {
   std::map<std::string, double> all;
-  for (pid_t pid : {device().controld, device().panelui, device().boards, device().nginx, device().xvfb}) {
+  for (pid_t pid :
+       {device().controld, device().panelui, device().boards, device().chips, device().nginx, device().xvfb}) {
     if (pid <= 0) continue;
     for (const auto& [name, cpu] : threadCpu(pid)) all[name] += cpu;
   }
@@ -146,7 +148,7 @@ std::map<std::string, double> everyThread() {
 
 bool isSimulator(const std::string& thread) {
   const std::string program = thread.substr(0, thread.find('/')), name = thread.substr(thread.find('/') + 1);
-  return program == "board_sim" || kSimulatorThreads.count(name) > 0;
+  return program == "board_sim" || program == "hdmichip_sim" || kSimulatorThreads.count(name) > 0;
 }
 bool isDevice(const std::string& thread) {
   const std::string program = thread.substr(0, thread.find('/'));
