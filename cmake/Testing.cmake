@@ -10,6 +10,9 @@ include(GoogleTest)
 # build, and only they build there.
 function(kv_add_test)
   cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT KV_SIMULATORS)  # tests run on the simulated hardware
+    return()
+  endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -42,7 +45,7 @@ endfunction()
 # briefly by ctest. Needs clang; skipped with a message otherwise.
 function(kv_add_fuzz)
   cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
-  if(SANITIZE STREQUAL "thread")
+  if(SANITIZE STREQUAL "thread" OR NOT KV_SIMULATORS)
     return()
   endif()
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

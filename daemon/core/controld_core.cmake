@@ -13,8 +13,17 @@ target_sources(controld_lib PRIVATE
 
 add_executable(controld ${CMAKE_CURRENT_LIST_DIR}/controld_main.cpp)
 target_link_libraries(controld PRIVATE controld_lib)
-# Function names in the crash backtrace.
-target_link_options(controld PRIVATE -rdynamic)
+if(SANITIZE STREQUAL "")
+  # The daemon is linked statically against the C and C++ libraries and POSIX
+  # threads. A dependency that cannot be (no static archive, or a C library
+  # call that would still load shared libraries at run time, which the linker
+  # warns about) fails the link.
+  target_link_options(controld PRIVATE -static -Wl,--fatal-warnings)
+else()
+  # The sanitizers' run-times are shared: the test trees link it dynamically,
+  # with function names in the crash backtrace.
+  target_link_options(controld PRIVATE -rdynamic)
+endif()
 
 kv_add_test(NAME controld_core_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/controld_core_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/uart_test.cpp

@@ -11,7 +11,9 @@
 
 #include "fpga_link.h"
 #include "mtd_port.h"
+#if KV_SIMULATORS
 #include "mtd_sim.h"
+#endif
 #include "systick.h"
 
 namespace {
@@ -30,7 +32,9 @@ Writer g_flash;
 
 MtdPort& choosePort() {
   if (g_flash.installed) return *g_flash.installed;
+#if KV_SIMULATORS
   if (std::getenv("DEVICE_SIM")) return MtdSim_Board();
+#endif
   return MtdPort_Linux();
 }
 

@@ -11,8 +11,6 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/network.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vendor_storage_linux.cpp)
-# The simulated vendor storage is opened when DEVICE_SIM is set.
-target_link_libraries(controld_lib PUBLIC kv_vendor_storage_sim)
 
 kv_add_test(NAME controld_services_tests
   SOURCES

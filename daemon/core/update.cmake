@@ -1,6 +1,5 @@
 # Firmware update receiver (command 0x9A): the stream, its targets, the flash
-# writer over the MTD seam and the LZMAT decoders. The simulated flash is
-# opened when DEVICE_SIM is set.
+# writer over the MTD seam and the LZMAT decoders.
 set(kv_lzmat_sources ${CMAKE_CURRENT_LIST_DIR}/lzmat.cpp ${CMAKE_CURRENT_LIST_DIR}/lzmat_records.cpp)
 target_sources(controld_lib PRIVATE ${kv_lzmat_sources}
   ${CMAKE_CURRENT_LIST_DIR}/update_command.cpp
@@ -8,7 +7,6 @@ target_sources(controld_lib PRIVATE ${kv_lzmat_sources}
   ${CMAKE_CURRENT_LIST_DIR}/update_targets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtd_port_linux.cpp)
-target_link_libraries(controld_lib PUBLIC kv_mtd_sim)
 
 # The decoders on their own, with the test encoder, for their tests, fuzz
 # targets and benchmark.

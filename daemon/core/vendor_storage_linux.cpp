@@ -3,7 +3,9 @@
 
 #include "device_node.h"
 #include "vendor_storage.h"
+#if KV_SIMULATORS
 #include "vendor_storage_sim.h"
+#endif
 
 namespace {
 
@@ -30,6 +32,8 @@ void VendorStorage_UsePort(VendorStoragePort* port) { g_installed.store(port); }
 
 VendorStoragePort& VendorStorage_Port() {
   if (VendorStoragePort* port = g_installed.load()) return *port;
+#if KV_SIMULATORS
   if (std::getenv("DEVICE_SIM")) return VendorStorageSim_Board();
+#endif
   return VendorStorage_Linux();
 }

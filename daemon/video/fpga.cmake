@@ -5,8 +5,6 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fpga_flash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fpga_regs.cpp)
 target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-# The simulated FPGA is opened when DEVICE_SIM is set.
-target_link_libraries(controld_lib PUBLIC kv_fpga_sim)
 
 kv_add_test(NAME fpga_tests
   SOURCES

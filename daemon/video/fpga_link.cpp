@@ -9,7 +9,9 @@
 
 #include "devroot.h"
 #include "fpga_regmap.h"
+#if KV_SIMULATORS
 #include "fpga_sim.h"
+#endif
 #include "spi_port.h"
 #include "systick.h"
 
@@ -45,7 +47,9 @@ Link g_link;
 
 SpiPort& choosePort() {
   if (g_link.installed) return *g_link.installed;
+#if KV_SIMULATORS
   if (std::getenv("DEVICE_SIM")) return FpgaSim_Board();
+#endif
   return SpiPort_Linux();
 }
 

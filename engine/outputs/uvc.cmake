@@ -9,7 +9,7 @@ target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/uvc_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uvc_ctrl.cpp)
 
-target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/sim/uvc)
+target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 set(kv_uvc_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME uvc_requests_tests SOURCES ${kv_uvc_tests}/uvc_requests_test.cpp LIBS castkit)

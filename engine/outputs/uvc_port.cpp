@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#if KV_SIMULATORS
 #include "uvc_sim.h"
+#endif
 
 namespace {
 
@@ -67,7 +69,9 @@ UvcPort& UvcPort_Linux() {
 
 UvcPort& uvc_port() {
   if (UvcPort* port = g_installed.load(std::memory_order_acquire)) return *port;
+#if KV_SIMULATORS
   if (std::getenv("DEVICE_SIM")) return UvcSim_Board();
+#endif
   return UvcPort_Linux();
 }
 

@@ -1,13 +1,12 @@
-# V4L2 capture engine behind one port (the kernel, or the simulated nodes of
-# sim/v4l2 compiled into castkit), the HDMI-derived captures and the
-# multiview previews.
+# V4L2 capture engine behind one port (the kernel, or in a host build the
+# simulated nodes of sim/v4l2 compiled into castkit), the HDMI-derived
+# captures and the multiview previews.
 target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/v4l2_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/v4l2_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hdmi_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multiview_previews.cpp)
-target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/sim/v4l2
-                                          ${CMAKE_SOURCE_DIR}/sim/fpga)
+target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 set(kv_capture_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME v4l2_capture_tests

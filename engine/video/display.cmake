@@ -1,12 +1,14 @@
-# The HDMI output: the display engine on the KMS port (libdrm, or the
-# simulated card of sim/kms), its control facade with the link reset, and
-# delayed replay.
+# The HDMI output: the display engine on the KMS port (libdrm, or in a host
+# build the simulated card of sim/kms), its control facade with the link
+# reset, and delayed replay.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KV_DRM REQUIRED IMPORTED_TARGET libdrm)
 target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kms_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drm_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hdmitx_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delayed_playback.cpp)
-target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/sim/kms)
+target_link_libraries(castkit PUBLIC PkgConfig::KV_DRM)
 
 set(kv_display_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME drm_display_tests

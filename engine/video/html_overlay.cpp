@@ -167,6 +167,7 @@ bool HTMLOverlay::sendFrame(int wait_ms) {
   if (kovavesk_hdmitx_display_push_image_start(&slot, kOutBytes, kOutWidth, kOutHeight, int(FOURCC_NV12)) >= 0) {
     convertFrame(frame.buffer, slot);
     kovavesk_hdmitx_display_push_image_end();
+    pushed_total_.fetch_add(1, std::memory_order_relaxed);
   }
   ctx_.in_use[frame.index].store(false, std::memory_order_release);
   return true;

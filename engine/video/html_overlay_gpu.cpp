@@ -88,6 +88,7 @@ bool HTMLOverlay::initEGLPlatform() {
     fprintf(stderr, "Failed to open DRM device\n");
     return false;
   }
+#if KV_SIMULATORS
   if (std::getenv("DEVICE_SIM")) {
     // The simulated card has no GPU behind it: WebKit renders in software and
     // hands its frames over in shared memory.
@@ -96,6 +97,7 @@ bool HTMLOverlay::initEGLPlatform() {
     ctx_.initialize();
     return true;
   }
+#endif
   ctx_.gbm = gbm_create_device(ctx_.drm_fd);
   if (!ctx_.gbm) {
     fprintf(stderr, "Failed to create GBM device\n");

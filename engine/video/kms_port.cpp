@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#if KV_SIMULATORS
 #include "kms_sim.h"
+#endif
 
 namespace {
 
@@ -87,7 +89,9 @@ KmsPort& KmsPort_Linux() {
 
 KmsPort& kms_port() {
   if (KmsPort* port = g_installed.load(std::memory_order_acquire)) return *port;
+#if KV_SIMULATORS
   if (std::getenv("DEVICE_SIM")) return KmsSim_Board();
+#endif
   return KmsPort_Linux();
 }
 

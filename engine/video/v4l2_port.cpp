@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#if KV_SIMULATORS
 #include "v4l2_sim.h"
+#endif
 
 namespace {
 
@@ -38,7 +40,9 @@ V4l2Port& V4l2Port_Linux() {
 
 V4l2Port& v4l2_port() {
   if (V4l2Port* port = g_installed.load(std::memory_order_acquire)) return *port;
+#if KV_SIMULATORS
   if (std::getenv("DEVICE_SIM")) return V4l2Sim_Board();
+#endif
   return V4l2Port_Linux();
 }
 

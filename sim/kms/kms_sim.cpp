@@ -136,6 +136,8 @@ bool KmsSim::validFd(int fd) {
 
 void KmsSim::log(KmsEvent event) {
   event.us = systick_monotonic_us();
+  // A card that runs for hours keeps its recent history only.
+  if (events_.size() >= kLoggedEvents) events_.erase(events_.begin(), events_.begin() + kLoggedEvents / 2);
   events_.push_back(event);
 }
 

@@ -113,8 +113,10 @@ Item {
             f_openPage("qrc:/MenuForm_Setting_Fan.qml", publicForm.isFanForm)
         } else if (f_inRange(f, K.E_KEY_FUNC_PTZ_HDMI1, K.E_KEY_FUNC_PTZ_UVC)) {
             f_openPage("qrc:/MenuForm_PTZ.qml", publicForm.isPTZForm)
-            if (currentMenuForm && currentMenuForm.f_btnHDMIClicked)
-                currentMenuForm.f_btnHDMIClicked(f - K.E_KEY_FUNC_PTZ_HDMI1)
+            // The PTZ page is full screen: it sits in the background loader.
+            var ptz = loaderBackground.item
+            if (ptz && ptz.objectName === "MenuForm_PTZ")
+                ptz.f_btnHDMIClicked(f - K.E_KEY_FUNC_PTZ_HDMI1)
         } else if (f_inRange(f, K.E_KEY_FUNC_LED, K.E_KEY_FUNC_LED_PARAM)) {
             f_openPage("qrc:/MenuForm_Setting_LED.qml", publicForm.isLEDForm)
         } else if (f_inRange(f, K.E_KEY_FUNC_DEV, K.E_KEY_FUNC_DEV_C4_S16)) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "command.h"
+#include "media_stamps.h"
 
 namespace {
 
@@ -58,11 +59,13 @@ std::string streamSummary(const std::string& file) {
 }
 
 bool decodesCleanly(const std::string& file, std::string* errors) {
+  // Decoded pictures keep the file's own time base: the device stamps in
+  // milliseconds, and pictures of a burst a millisecond apart would share a
+  // tick of the frame rate's.
   const CommandResult r =
-      run_command("ffmpeg -nostdin -v error -i " + quoted(file) +
-                  " -f null - 2>&1 | grep -v -e 'non monotonically increasing dts' -e 'Last message repeated'");
-  *errors = r.output;
-  return r.output.empty();
+      run_command("ffmpeg -nostdin -v error -i " + quoted(file) + " -enc_time_base:v -1 -f null - 2>&1");
+  *errors = r.output + decode_stamps_not_rising(file) + remux_errors(file);
+  return r.status == 0 && errors->empty();
 }
 
 double tonePitch(const std::string& file, double seconds) {

@@ -114,6 +114,7 @@ Item {
             // A single touch on the programme view opens the scene save page.
             if (view.pendingArea === 1) {
                 sceneMode = 2
+                isAutoMode = 0
                 windowNav.f_loadMenu("qrc:/MenuForm_SceneSave.qml")
             }
         }
