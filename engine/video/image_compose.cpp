@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "contained.h"
 #include "picture_header.h"
+#include "picture_read.h"
 #include "rkrga.h"
 
 namespace {
@@ -61,7 +61,7 @@ int image_add_osd(const char* path, const char* caption, uint8_t* dst) {
     // dst takes a frame of the output at most.
     constexpr PictureBound kOutputFrame{1920 * 1080 * 3 / 2, 3, 1920, 1080};
     if (path && !picture_file_fits(path, kOutputFrame)) return 0;
-    cv::Mat pic = path ? cv::imread(path, cv::IMREAD_COLOR) : cv::Mat();
+    cv::Mat pic = path ? picture_read_bgr(path) : cv::Mat();
     if (pic.empty()) {
       printf("==========wyl %s,%d  cannot find logo pic %s!!----------------\n", "image_add_osd", __LINE__,
              path ? path : "");

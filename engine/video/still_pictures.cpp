@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <thread>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "image_compose.h"
 #include "picture_codecs.h"
 #include "picture_header.h"
+#include "picture_read.h"
 #include "rkrga.h"
 #include "systick.h"
 
@@ -57,7 +57,7 @@ PictureBound callerBuffer(int capacity, int halves, int max_width = 0, int max_h
 
 // The picture as 8-bit B, G, R; empty when unreadable.
 cv::Mat readBgr(const char* path) {
-  cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+  cv::Mat picture = picture_read_bgr(path);
   if (!picture.empty() && picture.type() != CV_8UC3) picture.release();
   return picture;
 }

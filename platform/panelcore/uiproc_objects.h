@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 #include "uiproc_object.h"
@@ -136,7 +137,9 @@ class CUiproGetImageShareData_Desktop : public UiprocObject {
   QTimer timer_;
   int interval_ = 80;
   unsigned feeds_ = 0;  // bit per provider index
-  std::vector<unsigned char> pictures_[kFeeds];
+  // Where each small feed's picture is popped to (the whole multiview is
+  // read in the engine's ring): allocated on first use, left uninitialised.
+  std::unique_ptr<unsigned char[]> pictures_[kFeeds];
 };
 
 // System, network, update.

@@ -3,6 +3,7 @@
 #include <drm_fourcc.h>
 #include <fcntl.h>
 #include <png.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +182,7 @@ int KmsSim::close(int fd) {
 }
 
 void KmsSim::watchDumps() {
+  pthread_setname_np(pthread_self(), "kms_sim");  // not the opening thread's name
   while (watching_) {
     std::vector<std::string> nodes;
     {

@@ -3,6 +3,7 @@
 #include <linux/videodev2.h>
 // After videodev2.h: the UVC event codes build on V4L2_EVENT_PRIVATE_START.
 #include <linux/usb/g_uvc.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -118,6 +119,7 @@ void UvcSim::stopListening() {
 }
 
 void UvcSim::acceptLoop() {
+  pthread_setname_np(pthread_self(), "uvc_sim");  // not the opening thread's name
   for (;;) {
     const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {

@@ -177,6 +177,29 @@ TEST(MppEncoder, HeaderFirstThenOneUnitPerPictureAsFfprobeReadsIt) {
   EXPECT_NE(probe.find("has_b_frames=0"), std::string::npos) << probe;
 }
 
+// The encoder reads the caller's frame buffer in place; the caller fills it
+// again for the next picture as soon as the unit is out, so each unit must
+// hold its own picture: flat pictures of another grey each, decoded by ffmpeg.
+TEST(MppEncoder, EachUnitHoldsThePictureOfItsOwnCall) {
+  const int w = 128, h = 128, pictures = 8;
+  TaskEncoder enc(w, h, MPP_VIDEO_CodingAVC, 30, 8000);
+  std::vector<uint8_t> stream = enc.header();
+  for (int n = 0; n < pictures; ++n) {
+    std::vector<uint8_t> picture(size_t(w) * h * 3 / 2, 128);
+    std::fill(picture.begin(), picture.begin() + w * h, uint8_t(40 + 20 * n));
+    const std::vector<uint8_t> unit = enc.encode(picture);
+    ASSERT_FALSE(unit.empty()) << "picture " << n;
+    stream.insert(stream.end(), unit.begin(), unit.end());
+  }
+  const std::string path = temp_file("grey.h264");
+  save(path, stream);
+  const std::string decoded = command_output("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt yuv420p -");
+  const size_t frame = size_t(w) * h * 3 / 2;
+  ASSERT_EQ(decoded.size(), frame * pictures);
+  for (int n = 0; n < pictures; ++n)
+    EXPECT_NEAR(uint8_t(decoded[size_t(n) * frame + size_t(w) * h / 2]), 40 + 20 * n, 2) << "picture " << n;
+}
+
 TEST(MppEncoder, HevcHeaderHoldsItsThreeParameterSets) {
   TaskEncoder enc(320, 240, MPP_VIDEO_CodingHEVC, 0, 500);
   std::vector<uint8_t> h = enc.header();

@@ -1,5 +1,5 @@
 // The whole device on one PC, started exactly as scripts/run starts it (the
-// simulated boards, HDMI chips, controld, nginx with its RTMP module, a
+// simulated boards, controld with the simulated HDMI chips, nginx with its RTMP module, a
 // simulated USB disk and panelui with the engine on a virtual display) in a
 // private network namespace, then a show driven through the real peers: the
 // Python protocol client over UDP, the simulated front panel's control FIFO,
@@ -31,7 +31,7 @@ constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA'
 
 std::string sanitizerReports(const std::string& root) {
   std::string found;
-  for (const char* log : {"/controld.log", "/panelui.log", "/boards.log", "/hdmichip_sim.log"}) {
+  for (const char* log : {"/controld.log", "/panelui.log", "/boards.log"}) {
     const std::string text = readText(root + log);
     for (const char* mark : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"}) {
       const size_t at = text.find(mark);
@@ -51,7 +51,7 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     // Start-up: every program up, the guide printed, controld answering.
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
     const std::vector<pid_t> programs = run.programs();
-    ASSERT_GE(programs.size(), 6u) << "boards, chips, controld, nginx, panelui, Xvfb\n" << run.output();
+    ASSERT_GE(programs.size(), 5u) << "boards, controld, nginx, panelui, Xvfb\n" << run.output();
     for (pid_t pid : programs) EXPECT_TRUE(processAlive(pid)) << "pid " << pid << " died\n" << run.output();
     for (const char* line : {"ffplay rtmp://127.0.0.1:", "UDP 127.0.0.1:1000", "card0.dump", "boards.ctl",
                              "/media/udisk/sda1/kova-brel/record", "Ctrl-C"})
