@@ -207,11 +207,8 @@ void CUiprocCommunication::getCameraState(int camera, const QString& ip) {
   call("getCameraState", {camera, ip});
   const QString address = camera >= 0 ? cameraAddress(camera) : QString();
   const int type = stored(perCamera("ptzType", camera), 0).toInt();
-  const QString known = QStringLiteral("%1-%2-%3-%4")
-                            .arg(camera)
-                            .arg(type)
-                            .arg(address.isEmpty() ? ip : address)
-                            .arg(viscaPort(camera));
+  const QString known =
+      QStringLiteral("%1-%2-%3-%4").arg(camera).arg(type).arg(address.isEmpty() ? ip : address).arg(viscaPort(camera));
   answerLater("updateCameraState",
               {known + QStringLiteral("-%1").arg(stored(perCamera("ptzFocus", camera), 1).toInt())});
   // A listed VISCA camera is asked its focus mode; a silent one leaves the

@@ -699,7 +699,7 @@ class CUiprocCommunication : public UiprocObject {
   int viscaPort(int camera) const;
 
   int currentCamera_ = 0;
-  int currentPort_ = 0;  // given by setPtzPort for the current camera; 0 none
+  int currentPort_ = 0;                // given by setPtzPort for the current camera; 0 none
   QHash<QString, int> storedPresets_;  // the preset each address last stored
 };
 
