@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <atomic>
 #include <functional>
@@ -283,17 +282,6 @@ class Camera {
   mutable std::mutex mutex_;
   QStringList packets_;
 };
-
-bool until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    usleep(2000);
-  }
-  return true;
-}
 
 // Waits for the camera's next packet after the `seen` it had; empty after 5 s.
 QString nextPacket(const Camera& camera, int seen) {
