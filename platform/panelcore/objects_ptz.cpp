@@ -6,6 +6,7 @@
 #include "device_model.h"
 #include "devroot.h"
 #include "panelcore_link.h"
+#include "reply_routes.h"
 #include "stored_pictures.h"
 #include "uiproc_objects.h"
 
@@ -16,6 +17,8 @@ using panelcore::stored;
 
 constexpr int kTimeoutMs = 3000;
 constexpr int kDefaultPort = 1259;
+constexpr int kHttpPort = 80;
+constexpr int kHttpType = 3;
 constexpr int kMaxSpeed = 17;
 
 dal_vesk& vesk() { return PanelcoreLink::instance().vesk(); }
@@ -138,25 +141,100 @@ void CUiSystemSet_VESK_Desktop::setPTZTypeByIndex(int camera, int type) {
   if (type == 0 || type == 3) store(perCamera("ptzType", camera), type);
 }
 
-void CUiprocCommunication::setPtzPort(int port) { call("setPtzPort", {port}); }
+void CUiprocCommunication::setPtzPort(int port) {
+  call("setPtzPort", {port});
+  if (port >= 1 && port <= 65535) currentPort_ = port;
+}
+
+// Cameras are numbered by their place in the PTZ list (the list's first entry
+// is the selected camera); an address not listed is reached on the default.
+// An HTTP camera is a web server: its commands go to port 80, whatever VISCA
+// port is stored for it (the page leaves that field alone for HTTP cameras).
+int CUiprocCommunication::cameraPort(const QString& ip) const {
+  const QStringList config = stored("ptzConfig", QStringList()).toStringList();
+  for (int i = 1; i < config.size(); ++i) {
+    if (config[i] != ip) continue;
+    if (stored(perCamera("ptzType", i - 1), 0).toInt() == kHttpType) return kHttpPort;
+    return viscaPort(i - 1);
+  }
+  return kDefaultPort;
+}
+
+// The port given with setPtzPort holds only while its camera stays current:
+// the screens choose other cameras in between (tally, scene loads), and their
+// ports stay their own.
+int CUiprocCommunication::viscaPort(int camera) const {
+  if (camera == currentCamera_ && currentPort_ != 0) return currentPort_;
+  return stored(perCamera("ptzPort", camera), kDefaultPort).toInt();
+}
 
 void CUiprocCommunication::setConnectType(int type) {
   call("setConnectType", {type});
   vesk().setConnectType(type);
 }
 
+namespace {
+
+// The camera state question waiting for its camera's focus mode: only the
+// latest one, as the page shows the state of its current camera only.
+struct StateQuestion {
+  QString ip;
+  int port = 0;
+  QString known;  // "camera-type-address-port"
+};
+StateQuestion stateQuestion;
+
+constexpr int kInquiry = 0xC8, kInquirySub = 0xFE, kInquiryTimeoutMs = 500;
+
+// The camera's focus-mode inquiry and its answer, y0 50 0p FF: p 2 auto, 3 manual.
+const QByteArray kFocusModeInquiry = QByteArray::fromHex("81090438ff");
+constexpr int kFocusAuto = 2, kFocusManual = 3;
+
+// 1 auto focus, 0 manual, -1 when the VISCA messages hold no focus-mode answer.
+int focusMode(const QByteArray& messages) {
+  for (int start = 0, end; (end = messages.indexOf(char(0xFF), start)) >= 0; start = end + 1) {
+    const QByteArray m = messages.mid(start, end + 1 - start);
+    if (m.size() != 4 || uint8_t(m[1]) != 0x50) continue;
+    if (m[2] == kFocusAuto) return 1;
+    if (m[2] == kFocusManual) return 0;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void CUiprocCommunication::getCameraState(int camera, const QString& ip) {
   call("getCameraState", {camera, ip});
-  const QStringList config = stored("ptzConfig", QStringList()).toStringList();
-  const QString address = camera >= 0 && camera + 1 < config.size() ? config[camera + 1] : ip;
-  const QString state = QStringLiteral("%1-%2-%3-%4-%5")
-                            .arg(camera)
-                            .arg(stored(perCamera("ptzType", camera), 0).toInt())
-                            .arg(address)
-                            .arg(stored(perCamera("ptzPort", camera), kDefaultPort).toInt())
-                            .arg(stored(perCamera("ptzFocus", camera), 1).toInt());
-  answerLater("updateCameraState", {state});
+  const QString address = camera >= 0 ? cameraAddress(camera) : QString();
+  const int type = stored(perCamera("ptzType", camera), 0).toInt();
+  const QString known =
+      QStringLiteral("%1-%2-%3-%4").arg(camera).arg(type).arg(address.isEmpty() ? ip : address).arg(viscaPort(camera));
+  answerLater("updateCameraState",
+              {known + QStringLiteral("-%1").arg(stored(perCamera("ptzFocus", camera), 1).toInt())});
+  // A listed VISCA camera is asked its focus mode; a silent one leaves the
+  // stored answer. An HTTP camera has no such question.
+  stateQuestion = StateQuestion{};
+  if (address.isEmpty() || type == kHttpType) return;
+  stateQuestion = StateQuestion{address, viscaPort(camera), known};
+  vesk().sendCmdDirect(kInquiryTimeoutMs, kInquiry, kInquirySub, camera + 1, 0, 0, address, stateQuestion.port,
+                       kFocusModeInquiry, 0);
 }
+
+namespace panelcore {
+
+void routeCameraReply(const model_Protocoldata& reply) {
+  StateQuestion& q = stateQuestion;
+  if (q.port == 0 || reply.command != kInquiry || reply.subCommand != kInquirySub || reply.ip != q.ip ||
+      reply.port != q.port)
+    return;
+  const int focus = focusMode(reply.payload);
+  if (focus < 0) return;
+  const QString state = q.known + QStringLiteral("-%1").arg(focus);
+  q = StateQuestion{};
+  emitAttached("CUiprocCommunication", "updateCameraState", Q_ARG(QString, state));
+}
+
+}  // namespace panelcore
 
 void CUiprocCommunication::getWBType(int camera, const QString& ip) {
   call("getWBType", {camera, ip});

@@ -64,15 +64,23 @@ void UiprocScene::setSceneControlTime(int seconds) {
 
 void CUiprocCommunication::setCameraView(int preset, const QString& ip) {
   call("setCameraView", {preset, ip});
-  if (!ip.isEmpty()) vesk().setCameraView(PanelcoreLink::instance().model(), preset, ip, cameraPort(ip));
+  if (ip.isEmpty()) return;
+  vesk().setCameraView(PanelcoreLink::instance().model(), preset, ip, cameraPort(ip));
+  storedPresets_[ip] = preset;
 }
 
+// The tally follows a view save into the cameras that took part in it: a
+// camera that did not store this preset (no address, or left out of the save)
+// keeps its lamp. Each camera's record carries its own VISCA sequence.
 void CUiprocCommunication::setCameraViewTally(const QVariant& tallies, int preset) {
   call("setCameraViewTally", {tallies, preset});
   const QStringList config = stored("ptzConfig", QStringList()).toStringList();
   const QVariantList states = tallies.toList();
-  for (int i = 0; i < states.size() && i + 1 < config.size(); ++i)
-    if (!config[i + 1].isEmpty())
-      vesk().setCameraColor(PanelcoreLink::instance().model(), i, states[i].toInt(), config[i + 1],
-                            cameraPort(config[i + 1]));
+  for (int i = 0; i < states.size() && i + 1 < config.size(); ++i) {
+    const QString& ip = config[i + 1];
+    if (ip.isEmpty() || storedPresets_.value(ip, -1) != preset) continue;
+    vesk().setCameraIndex(i);
+    vesk().setCameraColor(PanelcoreLink::instance().model(), i, states[i].toInt(), ip, cameraPort(ip));
+  }
+  vesk().setCameraIndex(currentCamera_);
 }

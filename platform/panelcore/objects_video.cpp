@@ -258,6 +258,9 @@ void CUiOutputSet_VESK_Desktop::setNDIPushStreamParams(const QVariantMap& params
 void CUiprocCommunication::setCameraIndex(int index) {
   call("setCameraIndex", {index});
   vesk().setCameraIndex(index);
+  if (index < 0 || index == currentCamera_) return;
+  currentCamera_ = index;
+  currentPort_ = 0;  // a port given with setPtzPort was the previous camera's
 }
 
 void CUiprocCommunication::initCameraTimes(const QString& ip, int index) {
@@ -265,7 +268,7 @@ void CUiprocCommunication::initCameraTimes(const QString& ip, int index) {
   // A camera without an address has nothing to ask; its questions would
   // only hold the switcher's queue for their time-outs.
   if (ip.isEmpty()) return;
-  vesk().initCameraTimes(ip, stored(QStringLiteral("ptzPort/%1").arg(index - 1), 1259).toInt(), index);
+  vesk().initCameraTimes(ip, viscaPort(index - 1), index);
 }
 
 void UiprocLogoSet_VESK_Desktop::initDefultBG() {
@@ -421,21 +424,6 @@ void UiprocLogoSet_VESK_Desktop::setBackGroundOnoff(int a, bool on) {
 void CUiTransSet_VESK_Desktop::setEffectTimeConfig(int time) {
   call("setEffectTimeConfig", {time});
   store("effectTime", time);
-}
-
-// The VISCA port of the camera at `ip`: cameras are numbered by their place
-// in the PTZ list (the list's first entry is the selected camera).
-// An HTTP camera is a web server: its commands go to port 80, whatever VISCA
-// port is stored for it (the page leaves that field alone for HTTP cameras).
-int CUiprocCommunication::cameraPort(const QString& ip) const {
-  constexpr int kViscaPort = 1259, kHttpPort = 80, kHttpType = 3;
-  const QStringList config = stored("ptzConfig", QStringList()).toStringList();
-  for (int i = 1; i < config.size(); ++i) {
-    if (config[i] != ip) continue;
-    if (stored(QStringLiteral("ptzType/%1").arg(i - 1), 0).toInt() == kHttpType) return kHttpPort;
-    return stored(QStringLiteral("ptzPort/%1").arg(i - 1), kViscaPort).toInt();
-  }
-  return kViscaPort;
 }
 
 void CUiprocCommunication::setCameraSite(int a, int site, int speed, const QString& ip) {

@@ -99,6 +99,7 @@ void routeReply(const model_Protocoldata& reply) {
   routeAudioReply(reply);
   routeVfaReply(reply);
   routeSettingsReply(reply);
+  routeCameraReply(reply);
   routeSystemReply(reply);
   routeSwitchReport(reply.command, reply.subCommand, reply.param1, reply.param2, reply.param3, false);
 }

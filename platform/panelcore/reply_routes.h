@@ -34,6 +34,8 @@ void resetVfaForTests();
 void routeAudioReply(const model_Protocoldata& reply);
 // The settings pages' answers (reply_routes_settings.cpp).
 void routeSettingsReply(const model_Protocoldata& reply);
+// A PTZ camera's focus mode, answering the camera state question (objects_ptz.cpp).
+void routeCameraReply(const model_Protocoldata& reply);
 // The window's periodic questions: temperature, versions, serial number,
 // the count-up clocks (reply_routes_system.cpp).
 void routeSystemReply(const model_Protocoldata& reply);

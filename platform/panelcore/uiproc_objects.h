@@ -637,6 +637,8 @@ class CUiprocCommunication : public UiprocObject {
  public:
   Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
+  // The current camera (0 the first of the PTZ list): the one the next
+  // records address, and whose port setPtzPort gives.
   Q_INVOKABLE void setCameraIndex(int index);
   Q_INVOKABLE void initCameraTimes(const QString& ip, int index);
   // Moves the camera at `ip` towards a site of the 3x3 grid (10 stops it).
@@ -644,9 +646,10 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void setCameraZoom(int a, int action, int speed, const QString& ip);
   // Tally of camera `index`: 0 off, 1 red on, 2 red off, 3 green on, 4 green off.
   Q_INVOKABLE void setCameraColor(int index, int state, const QString& ip);
-  // Camera presets (objects_scene.cpp): stores preset `preset` in the camera at `ip`;
-  // after a store the cameras' tally states (one per camera) are sent again.
+  // Camera presets (objects_scene.cpp): stores preset `preset` in the camera at `ip`.
   Q_INVOKABLE void setCameraView(int preset, const QString& ip);
+  // After a view save: each listed camera that has just stored `preset` gets
+  // its tally state (one per camera, in list order) again.
   Q_INVOKABLE void setCameraViewTally(const QVariant& tallies, int preset);
   // Presets recalled and cleared, focus (objects_ptz.cpp); like the moves,
   // nothing goes out for an empty address.
@@ -663,12 +666,14 @@ class CUiprocCommunication : public UiprocObject {
   // 2 recalls preset `preset`.
   Q_INVOKABLE void dealPTZScene(int action, int preset);
   // The PTZ page (objects_ptz.cpp). The port travels with each record (the
-  // camera's own, setPTZPortByIndex); the connection type (0 VISCA, 3 HTTP)
-  // applies to the records built after it.
+  // camera's own, setPTZPortByIndex); setPtzPort gives the current camera's
+  // VISCA records another port until another camera becomes current. The
+  // connection type (0 VISCA, 3 HTTP) applies to the records built after it.
   Q_INVOKABLE void setPtzPort(int port);
   Q_INVOKABLE void setConnectType(int type);
-  // Answered by updateCameraState("camera-type-address-port-focus") from the
-  // settings of camera `camera` (0-based); the camera is not asked.
+  // Answered by updateCameraState("camera-type-address-port-focus") of camera
+  // `camera` (0-based) from the settings, and once more with the focus mode a
+  // VISCA camera reports when asked (while no later question was asked).
   Q_INVOKABLE void getCameraState(int camera, const QString& ip);
   Q_INVOKABLE void getWBType(int camera, const QString& ip);
   Q_INVOKABLE void getGain(int camera, const QString& ip);
@@ -689,7 +694,14 @@ class CUiprocCommunication : public UiprocObject {
   void updateIPList(const QString& ip);
 
  private:
+  // The port of the camera at `ip` (80 for an HTTP camera), and the VISCA
+  // port of camera `camera`.
   int cameraPort(const QString& ip) const;
+  int viscaPort(int camera) const;
+
+  int currentCamera_ = 0;
+  int currentPort_ = 0;                // given by setPtzPort for the current camera; 0 none
+  QHash<QString, int> storedPresets_;  // the preset each address last stored
 };
 
 // Background, logo, overlay.

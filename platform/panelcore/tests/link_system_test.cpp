@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <fstream>
@@ -27,17 +26,6 @@
 #include "uiproc_objects.h"
 
 namespace {
-
-bool until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    usleep(2000);
-  }
-  return true;
-}
 
 // A UDP listener on a local port (the other local client, 1002).
 class Listener {

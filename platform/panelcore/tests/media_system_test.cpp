@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <functional>
@@ -19,17 +18,6 @@
 #include "uiproc_objects.h"
 
 namespace {
-
-bool until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    usleep(2000);
-  }
-  return true;
-}
 
 bool run(const std::string& command) { return system(command.c_str()) == 0; }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <functional>
 
@@ -16,17 +15,6 @@
 #include "uiproc_objects.h"
 
 namespace {
-
-bool until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    usleep(2000);
-  }
-  return true;
-}
 
 // Processes events for `ms`.
 void settle(int ms) {
