@@ -8,6 +8,7 @@
 #include "castkit_api.h"
 #include "devroot.h"
 #include "output_formats.h"
+#include "panelcore_link.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -17,6 +18,14 @@ constexpr int kRecordChannels = 2;
 constexpr int kRecordRate = 48000;
 constexpr int kMaxStreamUrls = 4;
 constexpr int kMinStreamUrlLength = 7;  // the engine ignores shorter lines
+constexpr int kRecordClock = 0, kStreamClock = 1;
+
+// The switcher's count-up clock of the recording or the stream (its REC or
+// ON AIR indicator on the multiview) runs while the record or stream time does.
+void runCountUpClock(int clock, bool running) {
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.vesk().setRecordTimeStart(link.model(), running ? 1 : 0, clock);
+}
 
 }  // namespace
 
@@ -86,11 +95,23 @@ void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
 void UiprocDealStream::startStreamTime() {
   call("startStreamTime");
   startedMs_ = QDateTime::currentMSecsSinceEpoch();
+  runCountUpClock(kStreamClock, true);
 }
 
 void UiprocDealStream::stopStreamTime() {
   call("stopStreamTime");
   startedMs_ = -1;
+  runCountUpClock(kStreamClock, false);
+}
+
+void UiprocDealRecord::startRecordTime() {
+  call("startRecordTime");
+  runCountUpClock(kRecordClock, true);
+}
+
+void UiprocDealRecord::stopRecordTime(bool save) {
+  call("stopRecordTime", {save});
+  runCountUpClock(kRecordClock, false);
 }
 
 int UiprocDealStream::getStreamTime() {

@@ -1026,6 +1026,7 @@ class UiprocDealStream : public UiprocObject {
   // Writes the URLs (at most four, one a line) to "/usr/bin/rtmp.ini", the
   // engine's only source of stream URLs.
   Q_INVOKABLE void setStreamUrlList(const QVariant& urls);
+  // Also run the switcher's count-up clock of the stream (ON AIR on the multiview).
   Q_INVOKABLE void startStreamTime();
   Q_INVOKABLE void stopStreamTime();
   // Seconds since startStreamTime (0 when not running).
@@ -1080,8 +1081,9 @@ class UiprocDealRecord : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(UiprocDealRecord)
  public:
-  Q_INVOKABLE void startRecordTime() { call("startRecordTime"); }
-  Q_INVOKABLE void stopRecordTime(bool save) { call("stopRecordTime", {save}); }
+  // Also run the switcher's count-up clock of the recording (REC on the multiview).
+  Q_INVOKABLE void startRecordTime();
+  Q_INVOKABLE void stopRecordTime(bool save);
 
  signals:
   void sigUpdateRecordTime(const QString& strTime);
