@@ -64,7 +64,7 @@ function(kv_add_fuzz)
 endfunction()
 
 # kv_add_bench(NAME n SOURCES ... [LIBS ...]): Google Benchmark binary, built
-# with everything and run by scripts/bench, never by the tests.
+# in the unsanitized trees and run by scripts/bench, never by the tests.
 function(kv_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(SANITIZE STREQUAL "thread")
