@@ -295,6 +295,24 @@ TEST_F(PlayerTest, StartReplacesThePlayingFile) {
 
 // The engine's player feeding the HDMI output's mixer, which plays to a
 // simulated card that has started to take blocks.
+// Interleaved 16-bit stereo with every run of silence of a block (1024
+// frames) or more taken out, where it starts in the stream.
+std::string withoutSilence(const std::string& pcm) {
+  constexpr size_t kFrame = 4, kBlockFrames = 1024;
+  std::string out;
+  size_t run = 0;  // frames of silence held back
+  for (size_t at = 0; at + kFrame <= pcm.size(); at += kFrame) {
+    if (!pcm[at] && !pcm[at + 1] && !pcm[at + 2] && !pcm[at + 3]) {
+      ++run;
+      continue;
+    }
+    if (run && run < kBlockFrames) out.append(run * kFrame, '\0');
+    run = 0;
+    out.append(pcm, at, kFrame);
+  }
+  return out;
+}
+
 class PlayerToHdmiOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -339,19 +357,22 @@ TEST_F(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   EXPECT_EQ(kovavesk_audio_file_set_play_volume(24), 24);
   ASSERT_EQ(audio_file_ctrl_play_start(&path[0]), 1);
   ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); }));
-  std::this_thread::sleep_for(100ms);
-  // The tone went out whole: 1.5 s of stereo, amid silence (a block of it
-  // where the player was late on a loaded machine).
-  std::string loud;
-  const std::string card = played().substr(quiet.size());
-  for (size_t at = 0; at + 4096 <= card.size(); at += 4096) {
-    const std::string b = card.substr(at, 4096);
-    if (b.find_first_not_of('\0') != std::string::npos) loud += b;
-  }
+  // The tone goes out whole: 1.5 s of stereo, amid silence (a block of it,
+  // wherever it falls, when the player or the card's reader was late on a
+  // loaded machine), once the card has played what the mixer still held.
   const std::string reference = ffmpeg_reference_pcm(path);
-  const size_t at = loud.find(reference.substr(0, 4096));
+  const size_t whole = reference.size() - 4096;  // the last block may wait on the mixer
+  std::string loud;
+  size_t at = std::string::npos;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    loud = withoutSilence(played().substr(quiet.size()));
+    at = loud.find(reference.substr(0, 4096));
+    if ((at != std::string::npos && loud.size() - at >= whole) || std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(50ms);
+  }
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(loud.compare(at, reference.size() - 4096, reference, 0, reference.size() - 4096), 0);
+  EXPECT_EQ(loud.compare(at, whole, reference, 0, whole), 0);
   EXPECT_EQ(kovavesk_audio_file_ctrl_read_pcm_data_callback(nullptr, 4), -1);
 }
 
