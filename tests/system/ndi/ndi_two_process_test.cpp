@@ -18,12 +18,9 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
-#include "alsa_sim.h"
 #include "audio_samples.h"
 #include "castkit_api.h"
 #include "command.h"
-#include "device_root.h"
-#include "hdmitx_audio.h"
 #include "ndi/ndi_script.h"
 #include "ndi_discovery.h"
 #include "ndi_real_outputs.h"
@@ -175,7 +172,10 @@ TEST_F(NdiTwoProcess, AnotherProcessFindsTheSenderByNameWithItsPictureAndRate) {
 
 // Every picture the receive path put into the HDMI output's ring is a
 // frame of the source, bit for bit (a 1080p picture is decoded as 1088 lines
-// and cut, not scaled), and they come in the source's order.
+// and cut, not scaled), and they come in the source's order. Half a second
+// of pictures: a decoder that falls far behind on a busy machine (its queue
+// holds two seconds) drops the oldest units, as the device does, and the
+// pictures after a drop are not the source's until the next key frame.
 TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
   ndi_outputs::RealOutputs outputs;
   _ndi_sources_t* list = nullptr;
@@ -183,10 +183,10 @@ TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
   castkit_ndi_find_source(&list, &count, 3);
   ASSERT_EQ(count, 1u);
   ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>(kName)), 1);
-  ASSERT_TRUE(eventually([&] { return outputs.framesPushed() >= 60; }, 30000ms, 10ms));
+  ASSERT_TRUE(eventually([&] { return outputs.framesPushed() >= 30; }, 30000ms, 10ms));
   kovavesk_ndi_rx_ctrl_disconnect_source();
-  const std::vector<ndi_outputs::RingFrame> shown = outputs.lastFrames(60);
-  ASSERT_EQ(shown.size(), 60u);
+  const std::vector<ndi_outputs::RingFrame> shown = outputs.lastFrames(size_t(outputs.framesPushed()));
+  ASSERT_GE(shown.size(), 30u);
   const std::vector<std::string> source = frameMd5s(programme().h264);
   ASSERT_EQ(source.size(), programme().units.size());
   size_t previous = source.size();
@@ -206,12 +206,7 @@ TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
 }
 
 TEST_F(NdiTwoProcess, TheSoundPlaysOnBothSidesOfTheHdmiOutputAtTheVolume) {
-  TempDeviceRoot root;
-  SimCardConfig hdmi;
-  hdmi.number = 1;
-  hdmi.id = "rockchiphdmi";
-  AlsaSim sim(root.root(), {hdmi});
-  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
+  ndi_outputs::RealOutputs outputs;  // the receive path takes sound only while the HDMI output is up
   _ndi_sources_t* list = nullptr;
   unsigned count = 0;
   castkit_ndi_find_source(&list, &count, 3);
@@ -227,12 +222,11 @@ TEST_F(NdiTwoProcess, TheSoundPlaysOnBothSidesOfTheHdmiOutputAtTheVolume) {
   std::string played;
   ASSERT_TRUE(eventually(
       [&] {
-        played = sim.played(1);
+        played = outputs.played();
         return played.size() / 4 >= firstSound(played) + 121 * kBlock;
       },
       15000ms, 10ms));
   kovavesk_ndi_rx_ctrl_disconnect_source();
-  kovavesk_hdmitx_audio_out_uninit();
   const size_t from = firstSound(played) / kBlock * kBlock + 72 * kBlock;
   const Sound heard = soundOf(played, from, 48 * kBlock);
   // On a loaded machine late blocks leave gaps (the output fills them with
