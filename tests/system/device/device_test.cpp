@@ -122,6 +122,10 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
         30000))
         << "nginx's recording shows the programme input\n"
         << readText(r + "/rtmp/logs/error.log") << readText(r + "/panelui.log").substr(0, 6000);
+    // The engine opens the programme sound card 20 s after it starts: from
+    // then on the stream carries the card's tone.
+    const auto sounding = [&] { return tonePitch(device.streamRecording(), 2.0) > 0; };
+    EXPECT_TRUE(waitFor(sounding, 60000)) << "no programme sound in the stream";
     EXPECT_EQ(streamSummary(device.streamRecording()), "h264,1920,1080\naac,48000,2\n");
 
     // A take over UDP, then one from the panel's take key: the stream shows
@@ -177,6 +181,13 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     EXPECT_TRUE(waitFor([&] { return !device.recordings("sdb1").empty(); }, 15000))
         << "no recording on the second disk\n"
         << readText(r + "/panelui.log").substr(0, 6000);
+    // It carries picture and sound before the device is stopped.
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const std::vector<std::string> second = device.recordings("sdb1");
+          return !second.empty() && streamSummary(second.front()) == "h264,1920,1080\naac,48000,2\n";
+        },
+        15000));
 
     // The simulated HDMI output dumps what it shows.
     std::ofstream(r + "/dev/dri/card0.dump").flush();
