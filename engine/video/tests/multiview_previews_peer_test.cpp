@@ -17,6 +17,7 @@
 
 #include "command.h"
 #include "device_root.h"
+#include "file_bytes.h"
 #include "fourcc.h"
 #include "fpga_state.h"
 #include "hdmi_frames.h"
@@ -62,10 +63,7 @@ std::vector<uint8_t> testFrame(int w, int h) {
   return f;
 }
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> readAll(const std::string& path) { return file_bytes(path); }
 
 double psnr(const uint8_t* a, const uint8_t* b, size_t n) {
   double sum = 0;
