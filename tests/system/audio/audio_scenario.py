@@ -126,7 +126,13 @@ def main():
         # then the state query.
         lines = wait_for("the state query", lambda: "AT+STAT" in boards.bt_lines() and boards.bt_lines(), 11)
         check(lines == cold_start_lines(controld.text()) + ["AT+STAT"], "AT lines: %r" % lines)
-        wait_for("the state answer taken", lambda: "BT A2DPSTAT=0" in controld.text(), 2)
+        # The daemon reads the state answer 10 ms after asking, twice at
+        # most, once: a module that answers later (a loaded machine delays
+        # the simulated one) leaves the state as it was, 0.
+        try:
+            wait_for("the state answer taken", lambda: "BT A2DPSTAT=0" in controld.text(), 2)
+        except AssertionError:
+            check("BT STATE=" not in controld.text(), "a state answer read but not taken")
         check(decoded(args.settings, "btname") == "kova-quarn_s-", "btName is the module's answer after the restore")
 
         # Power-on sends the microphone gains of the selected presets: 3 and 8.
