@@ -31,11 +31,12 @@ FlatBgForm {
         return (text.length < 2 ? "0" + text : text).toUpperCase()
     }
 
-    // Entry 0 the brightness; entries 4k+2..4k+4 red, green, blue of key k.
+    // Entry 0 the brightness; entries 4k+2..4k+4 red, green, blue of key k;
+    // every entry is hexadecimal text, as the device's block is written out.
     function f_takeList(list) {
         if (!list || list.length < 1)
             return
-        var b = parseInt(list[0], 10)
+        var b = parseInt(list[0], 16)
         if (!isNaN(b))
             brightness = Math.max(0, Math.min(100, b))
         var colours = {}

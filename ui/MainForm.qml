@@ -2,8 +2,10 @@ import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
 
-// The home page: eight source tiles beside the preset view. Input tiles set
-// the selected layer's source; the picture tiles select their layer.
+// The home page: eight source tiles beside the preset view. Input tiles and
+// the F keys set the selected layer's source (or picture slot); the picture
+// tiles select their layer. On the Tisk panel the knob walks the tiles and
+// the three navigation buttons.
 FlatMenuForm {
     id: home
     objectName: "MainForm"
@@ -19,6 +21,44 @@ FlatMenuForm {
     ]
     property var pictureCounts: [0, 0, 0, 0, 0]
     property var pictureFiles: ["", "", ""]
+    // A picture tile takes touches only on its picture's place.
+    readonly property size pictureTouchSize: Qt.size(300, 170)
+    // The knob acts only on the home page itself, not under the multiview.
+    readonly property bool knobActs: gIsTisk && !isShowAllPreview && publicForm.isMainForm
+
+    Component.onCompleted: {
+        if (!gIsTisk)
+            return
+        var items = []
+        for (var i = 0; i < tileRepeater.count; ++i)
+            items.push(tileRepeater.itemAt(i))
+        keyItemArray = items.concat([gBtnHome, gBtnSource, gBtnSysSet])
+    }
+
+    // F1-F8 pressed: the selected layer's source; in a test build the first
+    // press also starts the automatic source test.
+    function f_btnF_Clicked(key, type) {
+        if (type !== windowKeys.typePress)
+            return
+        mainformLayerBar.f_changeLayerSource(key - UiprocEnum.E_KEY_F1)
+        if (gIsTestVersion && !gIsTestInit) {
+            gIsTestInit = true
+            kvuiproc.uiprocInput.td_testAutoChangeSource()
+        }
+    }
+
+    // The Tisk knob moves one item per event, stopping at the ends; its push
+    // acts on release.
+    function f_knobMenuLeftClicked(value) { f_knobStep(-1) }
+    function f_knobMenuRightClicked(value) { f_knobStep(1) }
+    function f_knobStep(delta) {
+        if (knobActs && keyItemArray.length > 0)
+            keyItemIndex = Math.max(0, Math.min(keyItemArray.length - 1, keyItemIndex + delta))
+    }
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (knobActs && type === windowKeys.typeRelease && !gIsFormChanging && keyItemObj)
+            keyItemObj.f_dealItemClicked()
+    }
 
     // The joystick, ZOOM keys and ENTER act on the layer bar's layer or camera
     // (this page has the panel also under the multiview).
@@ -37,9 +77,16 @@ FlatMenuForm {
             kvuiproc.uiprocDealKeyBoard.setButtonColor(255, 255, 255, 255, true)
     }
 
-    function f_updateBG() { f_initUI(true) }
-    function f_updateLogo() { f_initUI(true) }
-    function f_updateStill() { f_initUI(true) }
+    // A picture layer changed: its tile, and the preset view's frame when
+    // that layer is the selected one.
+    function f_updatePictureLayer(layer) {
+        f_initUI(true)
+        if (currentLayerIndex === layer && layerList[layer] === 2)
+            recPreview.f_updateLayer(kvuiproc.uiprocScene.getLayerParamFromModel(layer), true)
+    }
+    function f_updateBG() { f_updatePictureLayer(UiprocEnum.E_LAYER_BG) }
+    function f_updateLogo() { f_updatePictureLayer(UiprocEnum.E_LAYER_LOGO) }
+    function f_updateStill() { f_updatePictureLayer(UiprocEnum.E_LAYER_STILL) }
 
     function f_dealItemClick(index) {
         var K = UiprocEnum
@@ -93,8 +140,10 @@ FlatMenuForm {
         columnSpacing: 20
         rowSpacing: 16
         Repeater {
+            id: tileRepeater
             model: home.tiles
             Item {
+                id: tile
                 objectName: "homeTile" + (index + 1)
                 width: 364
                 height: 200
@@ -120,10 +169,26 @@ FlatMenuForm {
                     text: modelData.title
                     font.pixelSize: 28
                 }
-                MouseArea {
+                // The knob's focus, drawn over the picture.
+                Rectangle {
                     anchors.fill: parent
+                    color: "transparent"
+                    radius: 8
+                    border.width: 8
+                    border.color: "#45FFD1"
+                    visible: gIsTisk && tile.activeFocus
+                }
+                MouseArea {
+                    objectName: "homeTileTouch" + (index + 1)
+                    readonly property bool picture: index > UiprocEnum.E_SIGNAL_MEDIA
+                    anchors.centerIn: parent
+                    width: picture ? home.pictureTouchSize.width : parent.width
+                    height: picture ? home.pictureTouchSize.height : parent.height
                     onClicked: home.f_dealItemClick(index)
                     onPressAndHold: home.f_dealItemClick(index)
+                }
+                function f_dealItemClicked() {
+                    home.f_dealItemClick(index)
                 }
             }
         }

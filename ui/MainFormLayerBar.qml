@@ -21,8 +21,14 @@ Item {
     property int ptzStopMs: 200
     property int lastPtzDirection: 0
     property var lastPtzTime: 0
-    // ZOOM events while held: the step grows with them (up to 20).
+    // 200 ms steps of a continuous joystick or ZOOM change (up to 20): the
+    // ZOOM step grows with them.
     property int pressZoomTimes: 0
+    property int stepMs: 200
+    // A joystick change ends this long after its last event.
+    property int endMs: 360
+    // The picture layer the "Goto MediaForm?" question was asked for, -1 none.
+    property int askedMaterialLayer: -1
 
     PublicLayerMap {
         id: layerMap
@@ -59,6 +65,51 @@ Item {
         if (index === K.E_LAYER_LAYERB)
             return info.layerPstArr[1] || f_newLayerRecord()
         return index === K.E_LAYER_LOGO ? info.layerLogo : index === K.E_LAYER_STILL ? info.layerStill : info.layerBg
+    }
+
+    // The selected layer A or B, -1 when another (or none) is selected.
+    function f_selectedAB() {
+        var K = UiprocEnum
+        return layerList[K.E_LAYER_LAYERA] === 2 ? K.E_LAYER_LAYERA
+             : layerList[K.E_LAYER_LAYERB] === 2 ? K.E_LAYER_LAYERB : -1
+    }
+
+    function f_isPicture(index) {
+        return index === UiprocEnum.E_LAYER_LOGO || index === UiprocEnum.E_LAYER_STILL || index === UiprocEnum.E_LAYER_BG
+    }
+
+    // The picture slot a background, logo or overlay shows (0-based), -1 for other layers.
+    function f_pictureIndex(index) {
+        var K = UiprocEnum
+        return index === K.E_LAYER_BG ? backgroundIndex : index === K.E_LAYER_LOGO ? logoIndex
+             : index === K.E_LAYER_STILL ? captionIndex : -1
+    }
+
+    // Layer A's or B's rectangle, or its working copy.
+    function f_rect(isA, working) {
+        if (working)
+            return isA ? {"x": tlayerAX, "y": tlayerAY, "w": tlayerAW, "h": tlayerAH}
+                       : {"x": tlayerBX, "y": tlayerBY, "w": tlayerBW, "h": tlayerBH}
+        return isA ? {"x": layerAX, "y": layerAY, "w": layerAW, "h": layerAH}
+                   : {"x": layerBX, "y": layerBY, "w": layerBW, "h": layerBH}
+    }
+
+    function f_setWorking(isA, r) {
+        if (isA) {
+            tlayerAX = r.x; tlayerAY = r.y; tlayerAW = r.w; tlayerAH = r.h
+        } else {
+            tlayerBX = r.x; tlayerBY = r.y; tlayerBW = r.w; tlayerBH = r.h
+        }
+    }
+
+    // Both the rectangle and its working copy.
+    function f_setRect(isA, r) {
+        f_setWorking(isA, r)
+        if (isA) {
+            layerAX = r.x; layerAY = r.y; layerAW = r.w; layerAH = r.h
+        } else {
+            layerBX = r.x; layerBY = r.y; layerBW = r.w; layerBH = r.h
+        }
     }
 
     // After an enlarged programme: direct transitions from the next layer click on.
@@ -128,11 +179,13 @@ Item {
             layerList = list
             return
         }
-        var rec = f_record(index)
-        if (index === K.E_LAYER_LOGO || index === K.E_LAYER_STILL || index === K.E_LAYER_BG) {
+        var rec = kvuiproc.uiprocScene.getLayerParamFromModel(index)
+        if (f_isPicture(index)) {
             if (rec.selIndex === 0 && rec.scaleW === 0 && !publicForm.isBgMaterialForm) {
-                if (!gIsTisk)
-                    messageBox.f_messageText(1001, qsTr("Tips"), qsTr("Goto MediaForm?"))
+                if (!gIsTisk) {
+                    askedMaterialLayer = index
+                    messageBox.f_messageText(messageBox.no_show_material, qsTr("Tips"), qsTr("Goto MediaForm?"))
+                }
             } else {
                 if (rec.onOff === 0) {
                     if (index === K.E_LAYER_LOGO) {
@@ -192,27 +245,59 @@ Item {
             isLayerPTZControl = false
             return true
         }
-        return false
+        if (!f_isPicture(sel) || publicForm.isBgMaterialForm)
+            return false
+        if (!kvuiproc.uiprocInput.isSignalChangeEnable(sel, source + 1) || source === f_pictureIndex(sel))
+            return false
+        var logo = kvuiproc.uiprocLogo
+        if (sel === K.E_LAYER_BG) {
+            isBackgroundIndexChanging = true
+            logo.setBackGroundStyle(0, source + 1, true)
+        } else if (sel === K.E_LAYER_STILL) {
+            isCaptionIndexChanging = true
+            logo.setStillStyle(0, source + 1, true)
+        } else {
+            isLogoIndexChanging = true
+            logo.setLogoStyle(0, source + 1, true)
+        }
+        kvuiproc.uiprocScene.getLayerParam(sel)
+        return true
     }
 
-    // The selected layer A or B's window to the device.
+    // The selected layer to the device: layer A or B's window; the logo's or
+    // overlay's position as the preset view's frame shows it.
     function f_sendPstLayerToDevice() {
         var K = UiprocEnum
         var sel = currentLayerIndex
-        if (!f_isAB(sel))
-            return
-        var a = sel === K.E_LAYER_LAYERA
-        var r = a ? {"x": layerAX, "y": layerAY, "w": layerAW, "h": layerAH}
-                  : {"x": layerBX, "y": layerBY, "w": layerBW, "h": layerBH}
-        var out = layerMap.f_screenToRecord(r, layerMap.f_windowArea(mainWindow))
         var info = mLayerInfo
-        var rec = info.layerPstArr[a ? 0 : 1] || f_newLayerRecord()
-        for (var f in out)
-            rec[f] = out[f]
-        info.layerPstArr[a ? 0 : 1] = rec
+        var rec
+        if (f_isAB(sel)) {
+            var a = sel === K.E_LAYER_LAYERA
+            var out = layerMap.f_screenToRecord(f_rect(a, false), layerMap.f_windowArea(mainWindow))
+            rec = info.layerPstArr[a ? 0 : 1] || f_newLayerRecord()
+            for (var f in out)
+                rec[f] = out[f]
+            info.layerPstArr[a ? 0 : 1] = rec
+            mLayerInfo = info
+            if (isLayerScale)
+                recPreview.f_updateLayer(rec, true)
+            kvuiproc.uiprocScene.setLayerParam(sel, rec)
+            return
+        }
+        if ((sel !== K.E_LAYER_LOGO && sel !== K.E_LAYER_STILL) || !isLayerScale || !recPreview.layerRecord)
+            return
+        var frame = recPreview.f_getLayerParam()
+        var sent = kvuiproc.uiprocScene.getLayerParamFromModel(sel)
+        var logo = kvuiproc.uiprocLogo
+        var isLogo = sel === K.E_LAYER_LOGO
+        if (frame.scaleX !== sent.scaleX)
+            isLogo ? logo.setLogoPosX(0, frame.scaleX) : logo.setStillPosX(0, frame.scaleX)
+        if (frame.scaleY !== sent.scaleY)
+            isLogo ? logo.setLogoPosY(1, frame.scaleY) : logo.setStillPosY(1, frame.scaleY)
+        rec = f_record(sel)
+        for (var g in frame)
+            rec[g] = frame[g]
         mLayerInfo = info
-        if (isLayerScale)
-            recPreview.f_updateLayer(rec, true)
         kvuiproc.uiprocScene.setLayerParam(sel, rec)
     }
 
@@ -222,18 +307,15 @@ Item {
         var info = mLayerInfo
         info.layerPstArr[layer] = record
         mLayerInfo = info
-        var r = layerMap.f_recordToScreen(record, layerMap.f_windowArea(mainWindow))
-        if (layer === 0) {
-            layerAX = tlayerAX = r.x; layerAY = tlayerAY = r.y; layerAW = tlayerAW = r.w; layerAH = tlayerAH = r.h
-        } else {
-            layerBX = tlayerBX = r.x; layerBY = tlayerBY = r.y; layerBW = tlayerBW = r.w; layerBH = tlayerBH = r.h
-        }
+        f_setRect(layer === 0, layerMap.f_recordToScreen(record, layerMap.f_windowArea(mainWindow)))
         var sel = currentLayerIndex
         if (isLayerScale && ((layer === 0 && sel === K.E_LAYER_LAYERA) || (layer === 1 && sel === K.E_LAYER_LAYERB)))
             recPreview.f_updateLayer(record, true)
     }
 
-    // Joystick: signs by type (bit 0 x negative, bit 4 y negative); negative x is right.
+    // Joystick: signs by type (bit 0 x negative, bit 4 y negative); negative x
+    // is right. Layer A or B moves its working copy, the logo or overlay the
+    // preset view's frame; the step timer sends the change while it goes on.
     function f_dealBarXY(type, x, y) {
         var K = UiprocEnum
         if (lockFlag || !key_TBar_Moving || gIsFactoryTest || gIsShowReplayBank || !isLayerScale)
@@ -245,17 +327,24 @@ Item {
             f_directSwitch()
             windowNav.f_stopAutoReturn()
             var sel = currentLayerIndex
-            if (!f_isAB(sel) || dir === 0)
+            if (dir === 0)
                 return
-            var a = sel === K.E_LAYER_LAYERA
-            var r = a ? {"x": layerAX, "y": layerAY, "w": layerAW, "h": layerAH}
-                      : {"x": layerBX, "y": layerBY, "w": layerBW, "h": layerBH}
-            var m = layerMap.f_joystickMove(r, dir, layerMap.f_windowArea(mainWindow))
-            if (a) {
-                layerAX = tlayerAX = m.x; layerAY = tlayerAY = m.y
+            if (f_isAB(sel)) {
+                var a = sel === K.E_LAYER_LAYERA
+                f_setWorking(a, layerMap.f_joystickMove(f_rect(a, true), dir, layerMap.f_windowArea(mainWindow)))
+            } else if (sel === K.E_LAYER_LOGO || sel === K.E_LAYER_STILL) {
+                if (dir === 1)
+                    recPreview.f_layerMovetoRight()
+                else if (dir === 2)
+                    recPreview.f_layerMovetoTop()
+                else if (dir === 3)
+                    recPreview.f_layerMovetoLeft()
+                else if (dir === 4)
+                    recPreview.f_layerMovetoBottom()
             } else {
-                layerBX = tlayerBX = m.x; layerBY = tlayerBY = m.y
+                return
             }
+            stepTimer.start()
             endTimer.restart()
         } else if (isLayerPTZControl) {
             var now = Date.now()
@@ -268,7 +357,8 @@ Item {
     }
 
     // ZOOM keys: with a layer clicked, held ZOOM_OUT / ZOOM_IN grow or shrink
-    // layer A or B in growing steps and the release sends it; with a camera
+    // layer A or B by a step that grows with the time held; the step timer
+    // sends it while held and the release sends the last. With a camera
     // chosen, they zoom the camera while held.
     function f_dealZoom(zoomOut, type) {
         var K = UiprocEnum
@@ -278,9 +368,10 @@ Item {
         if (isLayerClick) {
             if (type === windowKeys.typeRelease) {
                 windowNav.f_restartAutoReturn()
-                pressZoomTimes = 0
-                if (f_isAB(sel))
+                if (f_isAB(sel)) {
+                    f_stopStepping()
                     f_sendPstLayerToDevice()
+                }
                 return
             }
             if (!isLayerScale)
@@ -289,42 +380,92 @@ Item {
             if (!f_isAB(sel))
                 return
             var a = sel === K.E_LAYER_LAYERA
-            var r = a ? {"x": layerAX, "y": layerAY, "w": layerAW, "h": layerAH}
-                      : {"x": layerBX, "y": layerBY, "w": layerBW, "h": layerBH}
-            var m = layerMap.f_zoom(r, zoomOut, layerMap.f_zoomStepSize(pressZoomTimes), layerMap.f_windowArea(mainWindow))
-            if (a) {
-                layerAW = tlayerAW = m.w; layerAH = tlayerAH = m.h
-            } else {
-                layerBW = tlayerBW = m.w; layerBH = tlayerBH = m.h
-            }
-            pressZoomTimes = Math.min(20, pressZoomTimes + 1)
+            f_setWorking(a, layerMap.f_zoom(f_rect(a, true), zoomOut, layerMap.f_zoomStepSize(pressZoomTimes),
+                                            layerMap.f_windowArea(mainWindow)))
+            stepTimer.start()
         } else if (isLayerPTZControl && isLayerScale) {
             f_sendZoom(type === windowKeys.typeRelease ? 0 : zoomOut ? 2 : 3)
         }
     }
 
-    // ENTER: a released ENTER makes the clicked layer A or B fill the layer
-    // area; with a camera chosen, a press opens the PTZ page.
+    // ENTER released: on the Tisk panel the PTZ page; otherwise the clicked
+    // layer A or B fills the layer area. With a camera chosen, a press opens
+    // the PTZ page.
     function f_dealEnter(type) {
         var K = UiprocEnum
         if (lockFlag || !key_TBar_Moving || gIsFactoryTest || gIsShowReplayBank || isWaiting)
             return
         var sel = currentLayerIndex
         if (isLayerClick) {
-            if (type !== windowKeys.typeRelease || !f_isAB(sel))
+            if (type !== windowKeys.typeRelease) {
+                if (isLayerScale)
+                    windowNav.f_stopAutoReturn()
                 return
-            windowNav.f_restartAutoReturn()
-            if (sel === K.E_LAYER_LAYERA) {
-                layerAX = tlayerAX = resolution_MinX; layerAY = tlayerAY = resolution_MinY
-                layerAW = tlayerAW = resolution_MaxW; layerAH = tlayerAH = resolution_MaxH
-            } else {
-                layerBX = tlayerBX = resolution_MinX; layerBY = tlayerBY = resolution_MinY
-                layerBW = tlayerBW = resolution_MaxW; layerBH = tlayerBH = resolution_MaxH
             }
-            f_sendPstLayerToDevice()
+            windowNav.f_restartAutoReturn()
+            if (gIsTisk) {
+                f_openPtzPage()
+            } else if (f_isAB(sel)) {
+                f_setRect(sel === K.E_LAYER_LAYERA, {"x": resolution_MinX, "y": resolution_MinY, "w": resolution_MaxW,
+                                                    "h": resolution_MaxH})
+                f_sendPstLayerToDevice()
+            }
         } else if (isLayerPTZControl && isLayerScale && type === windowKeys.typePress) {
-            if (windowNav.menuSource !== "qrc:/MenuForm_PTZ.qml")
-                windowNav.f_loadMenu("qrc:/MenuForm_PTZ.qml")
+            f_openPtzPage()
+        }
+    }
+
+    function f_openPtzPage() {
+        if (!publicForm.isPTZForm)
+            windowNav.f_loadMenu("qrc:/MenuForm_PTZ.qml")
+    }
+
+    // One 200 ms step of a continuous change: the working copy of layer A or
+    // B becomes its rectangle and goes out when it moved; the logo or overlay
+    // goes out each step.
+    function f_step() {
+        var K = UiprocEnum
+        pressZoomTimes = Math.min(20, pressZoomTimes + 1)
+        var sel = currentLayerIndex
+        var changed = true
+        if (f_isAB(sel)) {
+            var a = sel === K.E_LAYER_LAYERA
+            var r = f_rect(a, true), was = f_rect(a, false)
+            changed = r.x !== was.x || r.y !== was.y || r.w !== was.w || r.h !== was.h
+            f_setRect(a, r)
+        }
+        if (changed)
+            f_sendPstLayerToDevice()
+        if (isShowAllPreview && loaderBackground.item && loaderBackground.item.f_tlayerInfoSync)
+            loaderBackground.item.f_tlayerInfoSync()
+    }
+
+    // The change is over: both rectangles take their working copies.
+    function f_stopStepping() {
+        stepTimer.stop()
+        pressZoomTimes = 0
+        f_setRect(true, f_rect(true, true))
+        f_setRect(false, f_rect(false, true))
+    }
+
+    // YES to "Goto MediaForm?": the media library of that layer's pictures;
+    // the first picture applied there also switches the layer on.
+    Connections {
+        target: messageBox
+        function onMessageYes(id) {
+            if (id !== messageBox.no_show_material || bar.askedMaterialLayer < 0)
+                return
+            var K = UiprocEnum
+            var layer = bar.askedMaterialLayer
+            bar.askedMaterialLayer = -1
+            gIsFirstShowMaterial = true
+            isShowAllPreview = false
+            publicForm.f_loadMaterialForm(layer === K.E_LAYER_BG ? K.E_SIGNAL_BACKGROUND
+                                          : layer === K.E_LAYER_STILL ? K.E_SIGNAL_STILL : K.E_SIGNAL_LOGO)
+        }
+        function onMessageNo(id) {
+            if (id === messageBox.no_show_material)
+                bar.askedMaterialLayer = -1
         }
     }
 
@@ -347,9 +488,17 @@ Item {
     }
 
     Timer {
+        id: stepTimer
+        interval: bar.stepMs
+        repeat: true
+        onTriggered: bar.f_step()
+    }
+
+    Timer {
         id: endTimer
-        interval: 360
+        interval: bar.endMs
         onTriggered: {
+            bar.f_stopStepping()
             bar.f_sendPstLayerToDevice()
             windowNav.f_restartAutoReturn()
         }

@@ -23,6 +23,8 @@ FlatBgForm {
     property int pictureCount: 0
     property int doubleTouchMs: 500
     property int blinkMs: 500
+    // The scale of a pinch under way on the big frame, 0 none.
+    property real pinchScale: 0
     readonly property bool enlarged: curPVWImageType !== 0
     readonly property bool touchPending: touchTimer.running
     readonly property string strTips: qsTr("Tips")
@@ -32,6 +34,10 @@ FlatBgForm {
     readonly property string strStartStream: qsTr("Start Stream")
     readonly property string strStopStream: qsTr("Stop Stream")
     readonly property string strSaveView: qsTr("Save current View?")
+
+    // A half-size copy of the picture shown, the picture a scene stored from
+    // the multiview keeps.
+    property alias recAllpreview: recAllpreview
 
     PublicLayerMap {
         id: layerMap
@@ -56,14 +62,9 @@ FlatBgForm {
         return area >= K.E_PVW_HDMI1 && area <= K.E_PVW_MEDIA ? area - K.E_PVW_HDMI1 + 1 : 0
     }
 
-    function f_selectedAB() {
-        return layerList[UiprocEnum.E_LAYER_LAYERA] === 2 ? UiprocEnum.E_LAYER_LAYERA
-             : layerList[UiprocEnum.E_LAYER_LAYERB] === 2 ? UiprocEnum.E_LAYER_LAYERB : -1
-    }
-
     // The selected layer A or B takes `source` on preset (and on programme in direct mode).
     function f_setSelectedSource(source) {
-        var layer = f_selectedAB()
+        var layer = mainformLayerBar.f_selectedAB()
         if (layer < 0)
             return
         kvuiproc.uiprocSwitch.setPstInputInfo(0, source)
@@ -201,11 +202,8 @@ FlatBgForm {
 
     // One input alone on the programme: layer A over the whole layer area, taken.
     function f_showAlone(input) {
-        layerAX = resolution_MinX
-        layerAY = resolution_MinY
-        layerAW = resolution_MaxW
-        layerAH = resolution_MaxH
-        tlayerAX = layerAX; tlayerAY = layerAY; tlayerAW = layerAW; tlayerAH = layerAH
+        mainformLayerBar.f_setRect(true, {"x": resolution_MinX, "y": resolution_MinY, "w": resolution_MaxW,
+                                          "h": resolution_MaxH})
         layerPstA = input - 1
         var sw = kvuiproc.uiprocSwitch
         sw.setPIPLayer(0)
@@ -219,6 +217,7 @@ FlatBgForm {
     function f_setImageType(type) {
         curPVWImageType = type
         kvuiproc.uiprocGetImageShareData.setZarkenoPopMode(type === 0 ? 2 : 1)
+        f_initLayerParam()
     }
 
     function f_showPstAllScreen() {
@@ -289,14 +288,23 @@ FlatBgForm {
             frameSmall.visible = frameBig.visible = false
     }
 
+    function f_frameBigRect() {
+        return {"x": frameBig.x, "y": frameBig.y, "w": frameBig.width, "h": frameBig.height}
+    }
+
     // The big frame dropped after a drag: the layer's rules, then the device.
     function f_dragReleased() {
-        var K = UiprocEnum
         var layer = currentLayerIndex
-        var a = layerMap.f_windowArea(mainWindow)
-        var r = layerMap.f_releaseDrag(layer, {"x": frameBig.x, "y": frameBig.y, "w": frameBig.width,
-                                               "h": frameBig.height}, a)
-        f_sendFrame(layer, r)
+        f_sendFrame(layer, layerMap.f_releaseDrag(layer, f_frameBigRect(), layerMap.f_windowArea(mainWindow)))
+    }
+
+    // The end of a pinch on layer A's or B's big frame: scaled about its
+    // centre within the layer's sizes, then the device.
+    function f_pinchFinished(scale) {
+        var layer = currentLayerIndex
+        if (layer !== UiprocEnum.E_LAYER_LAYERA && layer !== UiprocEnum.E_LAYER_LAYERB)
+            return
+        f_sendFrame(layer, layerMap.f_pinchEnd(layer, f_frameBigRect(), scale, layerMap.f_windowArea(mainWindow)))
     }
 
     function f_sendFrame(layer, r) {
@@ -311,11 +319,8 @@ FlatBgForm {
         for (var f in out)
             rec[f] = out[f]
         mLayerInfo = info
-        if (layer === K.E_LAYER_LAYERA) {
-            layerAX = tlayerAX = r.x; layerAY = tlayerAY = r.y; layerAW = tlayerAW = r.w; layerAH = tlayerAH = r.h
-        } else if (layer === K.E_LAYER_LAYERB) {
-            layerBX = tlayerBX = r.x; layerBY = tlayerBY = r.y; layerBW = tlayerBW = r.w; layerBH = tlayerBH = r.h
-        }
+        if (layer === K.E_LAYER_LAYERA || layer === K.E_LAYER_LAYERB)
+            mainformLayerBar.f_setRect(layer === K.E_LAYER_LAYERA, r)
         kvuiproc.uiprocScene.setLayerParam(layer, rec)
         if (layer === K.E_LAYER_LOGO) {
             kvuiproc.uiprocLogo.setLogoPosX(0, out.scaleX)
@@ -468,13 +473,54 @@ FlatBgForm {
             color: "transparent"
             border.color: "#0000FF"
             border.width: 5
-            MouseArea {
+            // Layers A and B are pinched (an outline follows the fingers, the
+            // frame and the device take the end); the background is not dragged.
+            PinchArea {
+                objectName: "framePinch"
                 anchors.fill: parent
-                drag.target: currentLayerIndex === UiprocEnum.E_LAYER_BG ? null : frameBig
-                onClicked: page.f_touch(UiprocEnum.E_PVW_ALLPREVIEW)
-                onPressAndHold: page.f_longPress(UiprocEnum.E_PVW_ALLPREVIEW)
-                drag.onActiveChanged: if (!drag.active) page.f_dragReleased()
+                pinch.minimumScale: 0.1
+                pinch.maximumScale: 10
+                onPinchStarted: pinch.accepted = currentLayerIndex === UiprocEnum.E_LAYER_LAYERA
+                                                 || currentLayerIndex === UiprocEnum.E_LAYER_LAYERB
+                onPinchUpdated: page.pinchScale = Math.max(0.1, Math.min(10, pinch.scale))
+                onPinchFinished: {
+                    page.pinchScale = 0
+                    page.f_pinchFinished(pinch.scale)
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    drag.target: currentLayerIndex === UiprocEnum.E_LAYER_BG ? null : frameBig
+                    onClicked: page.f_touch(UiprocEnum.E_PVW_ALLPREVIEW)
+                    onPressAndHold: page.f_longPress(UiprocEnum.E_PVW_ALLPREVIEW)
+                    drag.onActiveChanged: if (!drag.active) page.f_dragReleased()
+                }
             }
+        }
+    }
+
+    // The pinched size while the fingers move, about the frame's centre.
+    Rectangle {
+        objectName: "framePinchOutline"
+        visible: page.pinchScale > 0 && frameBig.visible
+        x: frameBig.x + frameBig.width * (1 - page.pinchScale) / 2
+        y: frameBig.y + frameBig.height * (1 - page.pinchScale) / 2
+        width: frameBig.width * page.pinchScale
+        height: frameBig.height * page.pinchScale
+        color: "transparent"
+        border.color: "#0000FF"
+        border.width: 2
+    }
+
+    // The half-size copy: taken from the picture shown when a scene is stored.
+    Image {
+        id: recAllpreview
+        objectName: "recAllpreview"
+        visible: false
+        width: 960
+        height: 540
+        cache: false
+        function f_getPreviewImage() {
+            source = picture.source
         }
     }
 

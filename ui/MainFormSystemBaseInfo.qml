@@ -15,6 +15,9 @@ Item {
     property int durationTime: 0
     property string recordTime: "000:00:00"
     property string streamTime: "000:00:00"
+    // The times as the library last reported them; shown each second.
+    property string reportedRecordTime: idleTime
+    property string reportedStreamTime: idleTime
     property string uploadSpeed: "0Kbps"
     property int uploadSpeedType: -1
     property color textColor: "#FFBEBEBE"
@@ -50,14 +53,17 @@ Item {
         if (streamCheck) {
             if (durationTime % 3 === 0)
                 kvuiproc.uiprocDealSdk.getRtmpAverageBpsBySecond()
+            streamTime = reportedStreamTime
         } else {
-            streamTime = idleTime
+            streamTime = reportedStreamTime = idleTime
             uploadSpeed = "0Kbps"
             uploadSpeedType = -1
         }
-        kvuiproc.uiprocSys.setDeviceBaseInfoByKey("upSpeed", uploadSpeed)
-        if (!recordCheck)
-            recordTime = idleTime
+        kvuiproc.uiprocSys.setDeviceBaseInfoByKey("upSpeed", uploadSpeed, true)
+        if (recordCheck)
+            recordTime = reportedRecordTime
+        else
+            recordTime = reportedRecordTime = idleTime
         tempOpacity = tempFlashFlag ? (tempOpacity === 1 ? 0.4 : 1) : 1
     }
 
@@ -96,6 +102,35 @@ Item {
         target: kvuiproc.uiprocSys
         function onUpdateSystemWorkTime(seconds, clock) { info.f_workTime(seconds, clock) }
         function onUpdateDevTemp(temp) { info.f_devTemp(temp) }
+        function onShowIpAddress(ip, mask, gateway, type) {
+            devIP = ip
+            kvuiproc.uiprocSys.setDeviceBaseInfoByKey("EthernetIP", ip)
+        }
+        function onShowMacAddress(mac) {
+            devMac = mac
+            kvuiproc.uiprocAnswerWeb.setmDeviceUUID(mac.replace(/:/g, ""))
+        }
+        function onUpdateDeviceInfo(data) { serialNumber = data }
+        function onSigUpdateScreenLight(value) { screenBright = value }
+        function onUpdateNoSystem(type) {
+            if (type === 0 || type === 1)
+                updateCode = 2
+        }
+        function onUpdateNoMCU() {}
+        function onSendUpdateFailed(code) { updateCode = code }
+    }
+
+    Connections {
+        target: kvuiproc.uiprocMcu
+        function onSendMCUVersion(version) {
+            mcuVersion = version
+            kvuiproc.uiprocSys.setDeviceBaseInfoByKey("currentMCUversion", version)
+        }
+        function onSendFPGAVersion(version) {
+            fpgaVersion = version
+            kvuiproc.uiprocSys.setDeviceBaseInfoByKey("currentFPGAversion", version)
+            kvuiproc.uiprocAnswerWeb.saveSystemVersion(veskVersion, mcuVersion, fpgaVersion)
+        }
     }
 
     Connections {
@@ -107,11 +142,26 @@ Item {
     }
 
     Connections {
+        target: kvuiproc.uiprocDealStream
+        function onSigUpdateStreamTime(strTime) { info.reportedStreamTime = strTime }
+    }
+
+    Connections {
+        target: kvuiproc.uiprocDealRecord
+        function onSigUpdateRecordTime(strTime) { info.reportedRecordTime = strTime }
+    }
+
+    Connections {
         target: mainWindow
         function onIsShowAllPreviewChanged() {
             if (!isShowAllPreview)
-                kvuiproc.uiprocDealSdk.td_getUdiskExist()
+                kvuiproc.uiprocDealSdk.getUdiskExist()
         }
+    }
+
+    Component.onCompleted: {
+        if (devIP === "")
+            kvuiproc.uiprocSys.getDeviceIp(true, true)
     }
 
     Grid {

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
+import "qrc:/Audio"
 
 // The analog inputs of the audio board: page 0 MIC1 (channel 6), 1 MIC2 (7),
 // 2 LINE (8). Each page picks the input type and sets the input level; the
@@ -298,18 +299,15 @@ FlatBgForm {
             f_loadMenu("qrc:/MainForm.qml")
         }
     }
-    Row {
+    AudioPageDots {
         x: 900; y: 140
-        spacing: 30
-        Repeater {
-            model: 3
-            Rectangle {
-                objectName: "pageDot" + index
-                visible: !(gIsTisk && index === 1)
-                width: 24; height: 24; radius: 12
-                color: index === form.currentPage ? "white" : "#555555"
-            }
-        }
+        pages: gIsTisk ? [0, 2] : [0, 1, 2]
+        current: form.currentPage
+    }
+    AudioTypeIcon {
+        objectName: "pageTypeIcon"
+        x: 1200; y: 40
+        type: form.currentType
     }
 
     Row {
@@ -325,6 +323,13 @@ FlatBgForm {
                 butTextSize: 40
                 backColor: form.currentType === modelData ? "#FF00B578" : "#FF303437"
                 onClick: form.f_pickType(modelData)
+                AudioTypeIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 60
+                    width: 120; height: 120
+                    type: modelData
+                    highlighted: form.currentType === modelData
+                }
             }
         }
     }

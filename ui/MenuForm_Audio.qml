@@ -27,6 +27,11 @@ FlatBgForm {
         {"name": "LINE", "channel": 8}, {"name": "BT", "channel": 5}, {"name": "HDMI1", "channel": 0},
         {"name": "HDMI2", "channel": 1}, {"name": "HDMI3", "channel": 2}, {"name": "HDMI4", "channel": 3}]
 
+    // The SDI build: the connector each of inputs 1-4 takes (0 HDMI, 1 SDI),
+    // which names and pictures the HDMI strips.
+    readonly property bool isSdi: gVersionType === UiprocEnum.E_VT_CUSTOM_SDI
+    property var inputSources: [0, 0, 0, 0]
+
     // What the strips show (copies of the window's arrays) and the meters.
     property var volumes: volumeNumArr.slice()
     property var listens: valuesCheck0.slice()
@@ -74,6 +79,27 @@ FlatBgForm {
             kvuiproc.uiprocAudio.getAudioDelay(line)
             kvuiproc.uiprocAudio.getAudioDelayChannel(line)
         }
+        if (isSdi)
+            kvuiproc.uiprocInput.getInputSource()
+    }
+
+    // A strip's name and picture: an HDMI input on its SDI connector reads
+    // SDI; HDMI4 is the USB camera while bar 4 is switched.
+    function f_stripPicture(channel) {
+        var name = channel === 3 && isBar4Use ? "usbcam"
+                 : channel <= 3 ? (inputSources[channel] === 1 ? "sdi" : "hdmi")
+                 : channel === 4 ? "usbcam" : channel === 5 ? "bt" : channel === 6 ? "mic"
+                 : channel === 7 ? (gIsTisk ? "uac" : "mic") : channel === 8 ? "line"
+                 : channel === 9 ? "earphone" : "speaker"
+        return "qrc:/pic/pic/audio/audio_" + name + ".png"
+    }
+
+    function f_stripTitle(channel) {
+        if (channel === 3 && isBar4Use)
+            return "USB CAM"
+        if (channel <= 3 && inputSources[channel] === 1)
+            return "SDI" + (channel + 1)
+        return stripTitles[channel]
     }
 
     function f_sendMix(mix) {
@@ -317,6 +343,17 @@ FlatBgForm {
     }
 
     Connections {
+        target: kvuiproc.uiprocInput
+        function onSigUpdateInputSource(input, source) {
+            if (!audioForm.isActive || input < 0 || input > 3)
+                return
+            var list = audioForm.inputSources.slice()
+            list[input] = source === 1 ? 1 : 0
+            audioForm.inputSources = list
+        }
+    }
+
+    Connections {
         target: kvuiproc.uiprocAudio
         enabled: audioForm.isActive
         function onUpdateVolumeActive(listInfo) { audioForm.meters = listInfo }
@@ -444,10 +481,19 @@ FlatBgForm {
                     color: "#3A3A3A"
                     anchors.horizontalCenter: parent.horizontalCenter
                     function f_dealItemClicked() { audioForm.f_iconTapped(strip.channel) }
+                    Image {
+                        objectName: "stripPicture" + strip.channel
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 2
+                        width: 48; height: 33
+                        source: audioForm.f_stripPicture(strip.channel)
+                    }
                     FlatText {
-                        anchors.centerIn: parent
-                        font.pixelSize: 26
-                        text: strip.channel === 3 && isBar4Use ? "USB CAM" : strip.title
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 36
+                        height: 32
+                        font.pixelSize: 22
+                        text: audioForm.f_stripTitle(strip.channel)
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -498,6 +544,20 @@ FlatBgForm {
                             audioForm.f_releaseFader(strip.channel, audioForm.f_faderValue(mouse.y))
                         }
                         onCanceled: strip.dragging = false
+                    }
+                }
+
+                // The printed scale beside the fader: 0 at the top to -60 at the foot.
+                Repeater {
+                    model: 11
+                    FlatText {
+                        objectName: index === 0 ? "scaleTop" + strip.channel : ""
+                        x: 133
+                        y: 120 + audioForm.columnHeight * index / 10 - height / 2
+                        height: 20
+                        font.pixelSize: 14
+                        color: "#FFA0A0A4"
+                        text: String(-6 * index)
                     }
                 }
 

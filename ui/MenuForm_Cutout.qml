@@ -29,7 +29,6 @@ FlatMenuForm {
     property int repeatRow: -1
     property bool repeatUp: true
     property int repeatCount: 0
-    property double joystickLockUntil: 0
     // Tisk: the knob focus (currentPageIndex) runs over the two colour tiles,
     // the three rows and Reset; a row in slider mode follows the knob.
     readonly property int knobLast: 5
@@ -210,11 +209,9 @@ FlatMenuForm {
     // Joystick: a pure up (y negative) or left move selects the previous
     // row, a pure down or right move the next; then 300 ms of rest.
     function f_btn_Bar_XY_Clicked(type, x, y) {
-        if (gIsTisk || Date.now() < joystickLockUntil || (x !== 0) === (y !== 0))
-            return
-        var back = x !== 0 ? (type & 0x01) !== 0 : (type & 0x10) !== 0
-        selectedRow = Math.max(0, Math.min(2, selectedRow + (back ? -1 : 1)))
-        joystickLockUntil = Date.now() + 300
+        var step = gIsTisk ? 0 : f_joystickRowStep(type, x, y)
+        if (step !== 0)
+            selectedRow = Math.max(0, Math.min(2, selectedRow + step))
     }
 
     Column {

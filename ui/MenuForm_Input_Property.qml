@@ -23,7 +23,6 @@ FlatMenuForm {
     property int repeatDelta: 0
     property int zoomStep: 1
     property bool zoomUp: true
-    property double joystickLockUntil: 0
     // Tisk: the knob focus (currentPageIndex) runs over Input, Switch, the
     // six rows and Reset; a row in slider mode follows the knob.
     readonly property int knobLast: 8
@@ -175,11 +174,9 @@ FlatMenuForm {
     }
 
     function f_btn_Bar_XY_Clicked(type, x, y) {
-        if (gIsTisk || Date.now() < joystickLockUntil || (x !== 0) === (y !== 0))
-            return
-        var back = x !== 0 ? (type & 0x01) !== 0 : (type & 0x10) !== 0
-        selectedRow = Math.max(0, Math.min(5, selectedRow + (back ? -1 : 1)))
-        joystickLockUntil = Date.now() + 300
+        var step = gIsTisk ? 0 : f_joystickRowStep(type, x, y)
+        if (step !== 0)
+            selectedRow = Math.max(0, Math.min(5, selectedRow + step))
     }
 
     Column {

@@ -45,6 +45,8 @@ FlatBgForm {
         curSourceIndex = -1
         browser.f_init(kind)
         f_readSlots()
+        if (gIsTisk)
+            knobListTimer.restart()
     }
 
     function f_emptySlot() {
@@ -299,6 +301,106 @@ FlatBgForm {
         mainWindow.f_loadMenu("qrc:/MenuForm.qml")
     }
 
+    // --- Tisk: the knob walks the browser, the slots and the two buttons ---
+
+    readonly property int knobListMs: 500
+    readonly property int knobLongListMs: 800
+    property bool isLongPush: false
+    property int actionSlot: -1
+
+    function f_slotItems() {
+        var list = []
+        for (var i = 0; i < slotRepeater.count; ++i)
+            list.push(slotRepeater.itemAt(i))
+        return list
+    }
+
+    // The knob's list, keeping the focused item where it still is.
+    function f_buildKnobList() {
+        if (!gIsTisk || loaderBackground.item !== form)
+            return
+        var focused = keyItemObj
+        var list = browser.f_knobItems().concat(f_slotItems(), [homeButton, settingsButton])
+        keyItemArray = list
+        keyItemIndex = Math.max(0, list.indexOf(focused))
+        f_focusKeyItem()
+    }
+
+    // After a list ends, once its entries are made (longer for a long one).
+    function f_listEnded(count) {
+        knobListTimer.interval = count > 10 ? knobLongListMs : knobListMs
+        knobListTimer.restart()
+    }
+
+    Timer {
+        id: knobListTimer
+        objectName: "knobListTimer"
+        interval: form.knobListMs
+        onTriggered: form.f_buildKnobList()
+    }
+
+    function f_focusBrowser() {
+        f_buildKnobList()
+        var entries = browser.f_knobItems()
+        var first = entries.length > 0 ? entries[entries.length - 1] : null
+        for (var i = 0; i < entries.length; ++i) {
+            if (entries[i].objectName.indexOf("materialFile") === 0 || entries[i].objectName.indexOf("materialNdi") === 0) {
+                first = entries[i]
+                break
+            }
+        }
+        var at = keyItemArray.indexOf(first)
+        if (at >= 0)
+            keyItemIndex = at
+        f_focusKeyItem()
+    }
+
+    // The push knob: a push applies what it is on; a long push on a filled
+    // slot offers Replace and Delete, on an empty one goes to the browser.
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (!gIsTisk || gIsFormChanging || !keyItemObj)
+            return
+        if (type === 8) {
+            isLongPush = true
+            var slot = f_slotItems().indexOf(keyItemObj)
+            if (slot < 0)
+                return
+            var entry = slotModel.get(slot)
+            if ((isNdi && entry.address !== "") || (!isNdi && entry.filePath !== "")) {
+                actionSlot = slot
+                isLongPush = false  // its release goes to the box
+                slotActions.f_show(true)
+            } else {
+                curSourceIndex = slot
+                f_focusBrowser()
+            }
+        } else if (type === 2) {
+            if (isLongPush) {
+                isLongPush = false
+                return
+            }
+            keyItemObj.f_dealItemClicked()
+        }
+    }
+
+    // Replace: the slot is chosen and the browser has the knob for its new
+    // picture or source; Delete asks first.
+    function f_slotAction(action) {
+        var slot = actionSlot
+        actionSlot = -1
+        if (slot < 0)
+            return
+        if (action === 2) {
+            curSourceIndex = slot
+            f_focusBrowser()
+        } else if (action === 3) {
+            f_askDelete(slot)
+        } else {
+            keyItemIndex = keyItemArray.indexOf(f_slotItems()[slot])
+            f_focusKeyItem()
+        }
+    }
+
     ListModel { id: slotModel }
 
     Timer {
@@ -424,6 +526,7 @@ FlatBgForm {
         objectName: "materialBrowser"
         onMaterialItemClick: form.f_fileChosen(itemInfo)
         onMaterialItemNDIClick: form.f_ndiChosen(itemInfo)
+        onGetMaterialFileFinished: form.f_listEnded(nCount)
     }
 
     // The eight slots, two columns of four.
@@ -435,9 +538,19 @@ FlatBgForm {
         columns: 2
         spacing: 24
         Repeater {
+            id: slotRepeater
             model: slotModel
             Rectangle {
                 objectName: "materialSlot" + (index + 1)
+                function f_dealItemClicked() { form.f_applySlot(index, false) }
+                // The knob's focus (Tisk), inside the slot's own border.
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: parent.border.width
+                    color: "transparent"
+                    border.color: "#45FFD1"
+                    border.width: gIsTisk && parent.activeFocus ? 8 : 0
+                }
                 width: 370
                 height: 200
                 color: form.isNdi && address !== "" ? "black" : "#FF303437"
@@ -492,6 +605,7 @@ FlatBgForm {
     }
 
     FlatButton {
+        id: homeButton
         objectName: "materialHome"
         x: 1115; y: 960; width: 100; height: 100
         showModel: 1
@@ -499,11 +613,19 @@ FlatBgForm {
         onClick: form.f_home()
     }
     FlatButton {
+        id: settingsButton
         objectName: "materialSettings"
         x: 1770; y: 960; width: 100; height: 100
         showModel: 1
         imagePath: "qrc:/pic/pic/img_MenuBtnSet.png"
         onClick: form.f_settings()
+    }
+
+    FlatListItemSubBox {
+        id: slotActions
+        objectName: "slotActions"
+        showTake: false
+        onSigBtnClicked: form.f_slotAction(index)
     }
 
     FlatWaitDialog {

@@ -17,6 +17,7 @@ FlatMenuForm {
     readonly property string modelName: gIsTisk ? "kova-brel" : "kova-quarn"
 
     Component.onCompleted: {
+        cloudServer = kvuiproc.uiprocAnswerWeb.getCloudServer()
         if (kvuiproc.uiprocOutput.getStreamBindUrl() === "")
             kvuiproc.uiprocAnswerWeb.getBindStreamUrl()
         if (gIsTisk) {

@@ -169,6 +169,8 @@ FlatMenuForm {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 180
                 height: 90
+                showModel: 2
+                imagePath: recordCheck ? "qrc:/pic/pic/record_stop.png" : "qrc:/pic/pic/record_start.png"
                 butText: recordCheck ? qsTr("STOP") : qsTr("START")
                 backColor: recordCheck ? "#FFE02020" : "#FF303437"
                 enabled: recordForm.canToggle

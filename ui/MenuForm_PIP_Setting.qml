@@ -6,6 +6,8 @@ import "qrc:/Public"
 // The layer window page: size, position and zoom of the edited layer on the
 // output (scale list) and the part of its source it shows (crop list). The
 // crop window always stays inside the source, by whatever input it changes.
+// Another edited layer while the page is open brings its own values: the
+// rows never carry one layer's window into another's record.
 FlatMenuForm {
     id: form
     objectName: "MenuForm_PIP_Setting"
@@ -60,21 +62,68 @@ FlatMenuForm {
     Component.onCompleted: {
         outW = resolution_W
         outH = resolution_H
+        shownLayer = editedLayer
         if (isAB) {
             kvuiproc.uiprocInput.getInputCardInfo()
             kvuiproc.uiprocOutput.getOutputFormat()
+        }
+        f_loadLayer()
+    }
+
+    // The edited layer's values: at once the window's copy of its record,
+    // then, for layers A and B, the device's answer.
+    function f_loadLayer() {
+        var rec = f_record()
+        if (isAB) {
+            f_takeRecord(rec)
             f_askLayer()
         } else {
-            var rec = f_record()
             scale = [rec.scaleW, rec.scaleH, rec.scaleX, rec.scaleY, rec.scaleH]
         }
+    }
+
+    // A change of the layers: the device is asked again; another edited
+    // layer brings its own rows (a logo or overlay has the scale list only).
+    property int shownLayer: -1
+    Connections {
+        target: mainWindow
+        function onLayerListChanged() { form.f_layersChanged() }
+    }
+    function f_layersChanged() {
+        if (editedLayer === shownLayer) {
+            if (isAB)
+                f_askLayer()
+            return
+        }
+        shownLayer = editedLayer
+        arrowRepeat.stop()
+        repeatRow = -1
+        zoomSend.stop()
+        knobSend.stop()
+        sliderRow = -1
+        if (!isAB)
+            listType = 0
+        selectedRow = Math.min(selectedRow, rows.length - 1)
+        f_loadLayer()
     }
 
     Connections {
         target: kvuiproc.uiprocScene
         function onUpdateLayerInfo(record, layer) {
-            if ((layer === 1) === (form.abLayer === UiprocEnum.E_LAYER_LAYERB))
+            if (form.isAB && (layer === 1) === (form.abLayer === UiprocEnum.E_LAYER_LAYERB))
                 form.f_takeRecord(record)
+        }
+        // The device took a window: show what it holds now.
+        function onUpdateSetParaFinish(index) {
+            if (form.isAB)
+                form.f_askLayer()
+        }
+    }
+    Connections {
+        target: kvuiproc.uiprocSwitch
+        function onUpdateSetPIPModelFinish(model) {
+            if (form.isAB)
+                form.f_askLayer()
         }
     }
     Connections {
@@ -253,6 +302,13 @@ FlatMenuForm {
             form.zoomStep = 1
             form.f_send()
         }
+    }
+
+    // Joystick (not Tisk): previous or next row.
+    function f_btn_Bar_XY_Clicked(type, x, y) {
+        var step = gIsTisk ? 0 : f_joystickRowStep(type, x, y)
+        if (step !== 0)
+            selectedRow = Math.max(0, Math.min(rows.length - 1, selectedRow + step))
     }
 
     function f_btnF_Clicked(key, type) {

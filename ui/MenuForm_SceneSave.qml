@@ -108,10 +108,21 @@ FlatMenuForm {
         pictureTimer.restart()
     }
 
-    // Opened by a save prompt: store, then back to the main page.
+    // Opened by a save prompt: store, then back to the main page; a save
+    // asked from the multiview returns to its enlarged preset picture.
     function f_saveAndReturn(view) {
+        var fromMultiview = isAutoMode === 2
         f_save(view)
         mainWindow.f_loadMenu("qrc:/MainForm.qml")
+        if (!fromMultiview)
+            return
+        if (!isShowAllPreview)
+            windowNav.f_showMultiview()
+        var multiview = loaderBackground.item
+        if (multiview && multiview.f_doubleTouch) {
+            multiview.f_doubleTouch(UiprocEnum.E_PVW_PREVIEW)
+            multiview.f_doubleTouch(UiprocEnum.E_PVW_PREVIEW)
+        }
     }
 
     function f_touchTile(view) {

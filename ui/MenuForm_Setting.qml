@@ -86,9 +86,17 @@ FlatMenuForm {
                         text: index + 1
                         color: "#a0a0a4"
                     }
+                    Image {
+                        objectName: "rowIcon"
+                        x: 80
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 56
+                        height: 56
+                        source: "qrc:/pic/pic/systemSet/set_" + modelData.icon + ".png"
+                    }
                     FlatText {
-                        x: 100
-                        width: parent.width - 160
+                        x: 156
+                        width: parent.width - 216
                         height: parent.height
                         horizontalAlignment: Text.AlignLeft
                         text: parent.rowText

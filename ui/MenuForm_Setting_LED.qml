@@ -72,7 +72,10 @@ FlatMenuForm {
                     : item === 1 ? ["1", "2"] : item === 2 ? ["1", "2", "3", "4"]
                     : ["1", "2", "3", "4", "5", "6", "7", "8"]
         var current = [maker - 1, cardIndex, port, wiring][item]
-        cmbListView.f_init(100 + item, qsTr(listTitles[item]), entries, current)
+        // The wiring list shows each pattern's picture.
+        var pictures = item === 3 ? entries.map(function (n) { return "qrc:/pic/pic/systemSet/led_connect_" + n + ".png" })
+                                  : []
+        cmbListView.f_init(100 + item, qsTr(listTitles[item]), entries, current, pictures)
     }
 
     function f_listPicked(item, index) {

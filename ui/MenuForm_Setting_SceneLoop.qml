@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
+import "qrc:/Public/SettingsLib.js" as SettingsLib
 
 // The scene loop page: the loop's switch and its spacing (5-60 s). The loop
 // itself runs in the window (PublicScenes) and goes on when the page is left.
@@ -135,26 +136,24 @@ FlatMenuForm {
                 y: 12
                 text: form.seconds + "s"
             }
+            // The arrows step by 1, then faster the longer they are held;
+            // the spacing goes out when an arrow is let go.
             FlatSlider {
                 objectName: "secondsSlider"
-                x: 60
+                x: 120
                 y: 90
-                width: 620
+                width: 500
                 minimumValue: form.minSeconds
                 maximumValue: form.maxSeconds
                 stepSize: 1
                 value: form.seconds
                 lmScale: ["5S", "60S"]
+                showArrows: true
                 onValueChanged: form.f_setSeconds(Math.round(value))
                 onPressedChanged: if (!pressed) form.f_sendSeconds()
-                onReducePress: {
-                    form.f_setSeconds(form.seconds - 1)
-                    form.f_sendSeconds()
-                }
-                onAddPress: {
-                    form.f_setSeconds(form.seconds + 1)
-                    form.f_sendSeconds()
-                }
+                onReducePress: form.f_setSeconds(form.seconds - SettingsLib.repeatStep(arrowRepeats))
+                onAddPress: form.f_setSeconds(form.seconds + SettingsLib.repeatStep(arrowRepeats))
+                onArrowReleased: form.f_sendSeconds()
             }
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
+import "qrc:/Public/SettingsLib.js" as SettingsLib
 
 // Video follows audio: the switch, the two times and the way to the rule
 // table. The switcher runs the rules; the page reads them on opening and
@@ -145,16 +146,19 @@ FlatMenuForm {
                     y: 12
                     text: (index === 0 ? form.detection / 10 : form.live) + "s"
                 }
+                // The arrows select the row and step it, faster the longer
+                // they are held; the time goes out when an arrow is let go.
                 FlatSlider {
                     objectName: "timeSlider" + index
-                    x: 60
+                    x: 120
                     y: 90
-                    width: 620
+                    width: 500
                     minimumValue: 0
                     maximumValue: 10
                     stepSize: 1
                     value: form.f_rowValue(index)
                     lmScale: modelData.labels
+                    showArrows: true
                     onValueChanged: form.f_setRow(index, Math.round(value))
                     onPressedChanged: {
                         form.selectedRow = index
@@ -163,14 +167,13 @@ FlatMenuForm {
                     }
                     onReducePress: {
                         form.selectedRow = index
-                        form.f_setRow(index, form.f_rowValue(index) - 1)
-                        form.f_send(index)
+                        form.f_setRow(index, form.f_rowValue(index) - SettingsLib.repeatStep(arrowRepeats))
                     }
                     onAddPress: {
                         form.selectedRow = index
-                        form.f_setRow(index, form.f_rowValue(index) + 1)
-                        form.f_send(index)
+                        form.f_setRow(index, form.f_rowValue(index) + SettingsLib.repeatStep(arrowRepeats))
                     }
+                    onArrowReleased: form.f_send(index)
                 }
             }
         }

@@ -197,6 +197,20 @@ FlatRectangle {
             visible: panel.status === 3
             text: qsTr("The device will stop until the upgrade succeed.")
         }
+        // While checking: a picture that turns once a second.
+        Image {
+            objectName: "checkingPicture"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: panel.status === 0
+            source: "qrc:/pic/pic/update_checking.png"
+            RotationAnimation on rotation {
+                running: panel.status === 0
+                from: 0
+                to: 360
+                duration: 1000
+                loops: Animation.Infinite
+            }
+        }
         Rectangle {
             objectName: "progressBar"
             visible: panel.status === 4

@@ -73,7 +73,9 @@ Rectangle {
         keys.stopTestButtonOnOff()
         keys.setButtonColorByStringList(savedColours, true)
         if (gIsTisk) {
-            var count = (savedColours.length - 1) / 4  // the brightness, then four texts a key
+            // Five leading texts (the brightness and key 0, which has no
+            // LED), then four a key from key 1 on.
+            var count = Math.floor((savedColours.length - 5) / 4)
             for (var first = 1; first <= count; first += 20)
                 keys.setButtonColorByList(first, Math.min(first + 19, count), true)
         }

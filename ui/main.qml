@@ -113,6 +113,12 @@ ApplicationWindow {
     property bool isLayerClickIng: false
     property bool isLayerPTZControl: false
     property bool isFTBClick: false
+    // The next picture layer switched on becomes the selected one.
+    property bool isOpenLayer: false
+    // A picture layer's picture is being changed (its report then changes only the picture).
+    property bool isBackgroundIndexChanging: false
+    property bool isLogoIndexChanging: false
+    property bool isCaptionIndexChanging: false
     // Layer editing by joystick and ZOOM keys is allowed on these pages.
     readonly property bool isLayerScale: publicForm.isMainForm || publicForm.isPipForm || publicForm.isMenuForm
                                          || publicForm.isSceneForm
@@ -194,8 +200,9 @@ ApplicationWindow {
     // System.
     property string sysTime: ""
     property string devIP: ""
-    // The cloud service the output menu binds the device to ("host:port"; a deployment sets it).
-    property string cloudServer: "cloud.yarro.invalid:443"
+    // The cloud service the output menu binds the device to ("host:port"),
+    // read from the UI-process library's settings when the menu opens.
+    property string cloudServer: ""
     property string devMac: ""
     property string currentDevTemp: "0.0"
     property int gFanIndex: 0

@@ -1,34 +1,35 @@
 // Delayed replay's CPU per minute replayed (decode, fit into the output ring
 // and show on the simulated card), beside `ffmpeg -benchmark` decoding the
-// same units to NV12 on one thread, as the device's decoder does.
-#include <sys/resource.h>
+// same units to NV12 on one thread, as the device's decoder does, at once
+// and paced at the stream's rate (-re) as a replay takes its units; they run
+// in turn, round after round (KV_BENCH_ROUNDS, 3 by default), and the median
+// ratio is the figure.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "command.h"
 #include "delayed_playback.h"
 #include "device_root.h"
 #include "hdmitx_display.h"
 #include "media_fixture.h"
+#include "output_ring.h"
+#include "thread_cpu.h"
 
 namespace {
 
 constexpr int kFps = 60, kSeconds = 10;
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double ffmpegDecodeCpu(const std::string& h264) {
-  const std::string out = command_output("ffmpeg -nostdin -hide_banner -benchmark -threads 1 -i '" + h264 +
-                                         "' -pix_fmt nv12 -f null - 2>&1");
+// paced: read at the stream's rate (-re), as a replay takes its units.
+double ffmpegDecodeCpu(const std::string& h264, bool paced) {
+  const std::string out = command_output(std::string("ffmpeg -nostdin -hide_banner -benchmark -threads 1 ") +
+                                         (paced ? "-re " : "") + "-i '" + h264 + "' -pix_fmt nv12 -f null - 2>&1");
   std::smatch m;
   if (!std::regex_search(out, m, std::regex("utime=([0-9.]+)s stime=([0-9.]+)s"))) {
     fprintf(stderr, "%s\n", out.c_str());
@@ -37,46 +38,81 @@ double ffmpegDecodeCpu(const std::string& h264) {
   return std::stod(m[1]) + std::stod(m[2]);
 }
 
-}  // namespace
+struct Round {
+  double reference = 0, paced_reference = 0, process = 0, replay = 0, feeding = 0;
+};
 
-int main() {
-  setenv("DEVICE_SIM", "1", 1);
-  // The programme as delayed replay asks the encoder for it: 4 Mbit/s, a key
-  // unit every 10.
-  std::unique_ptr<MediaFixture> clip(MediaFixture::make(1920, 1080, kFps, kSeconds, 4096, "keyint=10"));
-  const double reference = ffmpegDecodeCpu(clip->h264_path);
-
-  TempDeviceRoot root;
-  root.writeFile("/dev/dri/card0", "");
-  kovavesk_hdmitx_display_init();
-  for (int i = 0; i < 500 && !kovavesk_hdmitx_display_is_connected(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!kovavesk_hdmitx_display_is_connected()) {
-    fprintf(stderr, "the simulated display did not connect\n");
-    return 1;
-  }
-  delayed_playback_init();
-  delay_playback_set_seconds(1);
+// One replay of the whole clip with a delay of 1 s: every unit pushed at the
+// programme rate, then one delay more so the last ones are replayed too.
+void replayOnce(const MediaFixture& clip, Round* round) {
   delayed_playback_enabled(true);
-
-  // Every unit pushed at the programme rate, then one delay more so the last
-  // ones are replayed too.
-  const double before = cpuSeconds();
+  const double before = processCpu();
+  const ThreadsCpu threads_before = threadsCpu();
   auto due = std::chrono::steady_clock::now();
-  for (const auto& unit : clip->video_units) {
+  for (const auto& unit : clip.video_units) {
     delayed_playback_push_video_queue(unit.data(), int(unit.size()));
     due += std::chrono::microseconds(1000000 / kFps);
     std::this_thread::sleep_until(due);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  const double used = cpuSeconds() - before;
+  round->process = processCpu() - before;
+  const ThreadsCpu threads_after = threadsCpu();
+  round->replay = threadCpuBetween(threads_before, threads_after, "delay_replay");
+  // The programme's side (this thread handing the units in) is the encoder's
+  // fan-out on the device, not delayed replay's.
+  round->feeding = threadCpuBetween(threads_before, threads_after, "delayed_replay_");
+  printf("  replay %.2f s CPU: %s\n", round->process, threadsText(threads_before, threads_after, 1).c_str());
   delayed_playback_enabled(false);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  setenv("DEVICE_SIM", "1", 1);
+  const char* env = std::getenv("KV_BENCH_ROUNDS");
+  const int rounds = env ? std::max(1, std::atoi(env)) : 3;
+  // The programme as delayed replay asks the encoder for it: 4 Mbit/s, a key
+  // unit every 10.
+  std::unique_ptr<MediaFixture> clip(MediaFixture::make(1920, 1080, kFps, kSeconds, 4096, "keyint=10"));
+
+  TempDeviceRoot root;
+  root.writeFile("/dev/dri/card0", "");
+  if (!startWarmOutput()) return 1;
+  delayed_playback_init();
+  delay_playback_set_seconds(1);
+
+  // The reference and the replay in turn, round after round.
+  std::vector<double> process, replay, rest, paced;
+  for (int r = 0; r < rounds; ++r) {
+    Round round;
+    round.reference = ffmpegDecodeCpu(clip->h264_path, false);
+    replayOnce(*clip, &round);
+    round.paced_reference = ffmpegDecodeCpu(clip->h264_path, true);
+    printf("round %d: ffmpeg %.2f s CPU, paced at the stream's rate %.2f s\n", r + 1, round.reference,
+           round.paced_reference);
+    if (round.reference <= 0 || round.paced_reference <= 0) return 1;
+    process.push_back(round.process / round.reference);
+    rest.push_back((round.process - round.feeding) / round.reference);
+    replay.push_back(round.replay / round.reference);
+    paced.push_back((round.process - round.feeding) / round.paced_reference);
+  }
   delayed_playback_uninit();
   kovavesk_hdmitx_display_uninit();
 
-  const double per_minute = used * 60.0 / kSeconds, reference_per_minute = reference * 60.0 / kSeconds;
-  printf("delayed replay, 1080p60 at 4 Mbit/s: %.2f s CPU per minute replayed\n", per_minute);
-  printf("ffmpeg -threads 1 decoding the same units to NV12: %.2f s CPU per minute\n", reference_per_minute);
-  if (reference > 0) printf("ratio delayed replay / ffmpeg decode = %.2f\n", per_minute / reference_per_minute);
+  printf("machine load (1 min average): %.1f\n", loadAverage());
+  printf(
+      "delayed replay of 1080p60 at 4 Mbit/s beside ffmpeg -threads 1 decoding the same units to NV12, "
+      "median of %d rounds:\n",
+      rounds);
+  printf("ratio delayed replay (process) / ffmpeg decode = %.2f\n", median(process));
+  printf("ratio delayed replay without the units' feeding / ffmpeg decode = %.2f\n", median(rest));
+  printf("ratio delayed replay's output thread / ffmpeg decode = %.2f\n", median(replay));
+  printf("ratio delayed replay without the units' feeding / ffmpeg decode paced at the stream's rate = %.2f\n",
+         median(paced));
   return 0;
 }

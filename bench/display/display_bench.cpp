@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "display_fixture.h"
+#include "interleaved.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -60,15 +61,38 @@ void BM_MemcpyRotating(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 
-}  // namespace
-
 BENCHMARK(BM_PushAndShow);
 BENCHMARK(BM_ReserveCopyAndShow);
 BENCHMARK(BM_MemcpyRotating);
+
+// The copying push and display step beside memcpy into 120 rotating buffers,
+// in turn, round after round.
+void interleavedPushBesideMemcpy() {
+  SimDisplay s;
+  if (s.setUp() != 1) return;
+  prefault(s);
+  auto pic = grey_nv12(kW, kH, 90);
+  std::vector<std::vector<char>> slots(120, std::vector<char>(kBytes, 0));
+  size_t i = 0;
+  const InterleavedResult res = runInterleaved(
+      [&] {
+        drmdisplay_drm_buf_fifo_push(&s.d, pic.data(), kBytes, kW, kH, int(FOURCC_NV12));
+        drmdisplay_updateImage(&s.d);
+      },
+      [&] {
+        std::memcpy(slots[i++ % slots.size()].data(), pic.data(), kBytes);
+        benchmark::ClobberMemory();
+      },
+      41, 60);
+  printInterleaved("copying push and display step", "memcpy", res);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter({{"BM_PushAndShow", "BM_MemcpyRotating"}, {"BM_ReserveCopyAndShow", "BM_MemcpyRotating"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  interleavedPushBesideMemcpy();
   return 0;
 }

@@ -4,7 +4,6 @@
 // outputs in the same run. Then a file whose video stops for 7 s while its
 // sound goes on: the process's and the video output thread's CPU per second
 // while that thread has nothing to decode, against the same while playing.
-#include <dirent.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +22,10 @@
 #include "device_root.h"
 #include "hdmitx_audio.h"
 #include "hdmitx_display.h"
+#include "kms_sim.h"
 #include "media_file_ctrl.h"
+#include "output_ring.h"
+#include "thread_cpu.h"
 
 extern char** environ;
 
@@ -36,60 +36,9 @@ using std::chrono::milliseconds;
 
 constexpr int kSeconds = 30;
 
+// Runs a program to its end: its CPU seconds (user + system), -1 when it failed.
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
-double processCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-// CPU seconds of each of this process's threads, by name (threads of one
-// name added up).
-std::map<std::string, double> threadsCpu() {
-  std::map<std::string, double> cpu;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return cpu;
-  while (dirent* e = readdir(tasks)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string dir = std::string("/proc/self/task/") + e->d_name;
-    std::string comm;
-    std::getline(std::ifstream(dir + "/comm"), comm);
-    std::ifstream in(dir + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t paren = stat.rfind(')');
-    if (comm.empty() || paren == std::string::npos) continue;
-    std::istringstream fields(stat.substr(paren + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-    long utime = 0, stime = 0;
-    fields >> utime >> stime;
-    cpu[comm] += double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-  }
-  closedir(tasks);
-  return cpu;
-}
-
-// CPU seconds per thread name between two snapshots, the busiest first.
-std::string threadsText(const std::map<std::string, double>& from, const std::map<std::string, double>& to,
-                        double per) {
-  std::vector<std::pair<double, std::string>> used;
-  for (const auto& [name, cpu] : to) {
-    const auto f = from.find(name);
-    const double d = cpu - (f == from.end() ? 0 : f->second);
-    if (d > 0) used.push_back({d / per, name});
-  }
-  std::sort(used.rbegin(), used.rend());
-  std::string text;
-  char item[96];
-  for (const auto& [cpu, name] : used) {
-    snprintf(item, sizeof item, "%s%s %.3f", text.empty() ? "" : ", ", name.c_str(), cpu);
-    text += item;
-  }
-  return text;
-}
-
-// Runs a program to its end: its CPU seconds (user + system), -1 when it failed.
 double spawnCpu(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -117,18 +66,29 @@ bool makeClip(const std::string& path, int seconds, const std::string& video_fil
   return spawnCpu(args) >= 0;
 }
 
-double ffmpegDecodeCpu(const std::string& path) {
-  return spawnCpu({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",    "-threads",  "1",    "-i",
-                   path,     "-map",     "0:v",          "-c:v",      "rawvideo", "-pix_fmt",  "nv12", "-f",
-                   "null",   "-",        "-map",         "0:a",       "-c:a",     "pcm_s16le", "-ar",  "48000",
-                   "-ac",    "2",        "-f",           "null",      "-"});
+// paced: read at the file's rate (-re), as a player takes it.
+double ffmpegDecodeCpu(const std::string& path, bool paced) {
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1"};
+  if (paced) args.push_back("-re");
+  args.insert(args.end(),
+              {"-i",   path,  "-map", "0:v",       "-c:v", "rawvideo", "-pix_fmt", "nv12", "-f", "null", "-",
+               "-map", "0:a", "-c:a", "pcm_s16le", "-ar",  "48000",    "-ac",      "2",    "-f", "null", "-"});
+  return spawnCpu(args);
+}
+
+// Pictures the simulated card put on screen.
+size_t picturesShown() {
+  size_t n = 0;
+  for (const KmsEvent& e : KmsSim_Board().events()) n += e.kind == KmsEvent::SetPlane;
+  return n;
 }
 
 // Plays the file until its record ends (the position falls back to 0 after
 // having moved) or the limit passes; false when it did not start or end.
 // *threads: each thread's CPU just before the stop; *pictures: the pictures
 // the display took.
-bool playToEnd(std::string path, int limit_s, std::map<std::string, double>* threads, unsigned* pictures) {
+bool playToEnd(std::string path, int limit_s, ThreadsCpu* threads, unsigned* pictures) {
+  const size_t shown_before = picturesShown();
   if (kovavesk_meida_file_ctrl_play_start(&path[0]) != 1) return false;
   const auto end = Clock::now() + std::chrono::seconds(limit_s);
   bool moved = false;
@@ -142,7 +102,7 @@ bool playToEnd(std::string path, int limit_s, std::map<std::string, double>* thr
   const bool ended = moved && Clock::now() < end;
   *threads = threadsCpu();
   std::this_thread::sleep_for(milliseconds(1000));
-  *pictures = kovavesk_hdmitx_display_get_input_frame_total();
+  *pictures = unsigned(picturesShown() - shown_before);
   kovavesk_media_file_ctrl_play_stop();
   return ended;
 }
@@ -184,10 +144,7 @@ int main() {
   hdmi.rates = "48000";
   hdmi.record = false;
   AlsaSim sound(root.root(), {hdmi});
-  kovavesk_hdmitx_display_init();
-  for (int i = 0; i < 500 && !kovavesk_hdmitx_display_is_connected(); ++i)
-    std::this_thread::sleep_for(milliseconds(20));
-  if (!kovavesk_hdmitx_display_is_connected() || kovavesk_hdmitx_audio_out_init() != 1) {
+  if (!startWarmOutput() || kovavesk_hdmitx_audio_out_init() != 1) {
     fprintf(stderr, "the simulated display or sound card did not come up\n");
     return 1;
   }
@@ -198,13 +155,16 @@ int main() {
 
   const double before = processCpu();
   const auto threads_before = threadsCpu();
-  std::map<std::string, double> threads_after;
+  ThreadsCpu threads_after;
   unsigned shown = 0;
   const auto t0 = Clock::now();
   const bool played = playToEnd(clip, kSeconds + 15, &threads_after, &shown);
   const double ours = processCpu() - before;
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double reference = ffmpegDecodeCpu(clip);
+  // Before and after the play would be fairer still, but the clip's first
+  // decode would then warm the page cache for the player alone: after it.
+  const double reference = ffmpegDecodeCpu(clip, false);
+  const double paced_reference = ffmpegDecodeCpu(clip, true);
 
   // The video stops at 3 s and comes back at 10 s; the demuxer runs a second
   // ahead, so from about 3 s to 8 s of play the video output thread waits.
@@ -224,12 +184,18 @@ int main() {
   kovavesk_hdmitx_display_uninit();
 
   printf("idle outputs and player threads: %.3f s CPU per second (%s)\n", idle.process, idle.threads.c_str());
-  printf("media player, 30 s of 1080p60 H.264 + AAC: %.2f s CPU over %.1f s (%u frames paced by the display)%s\n", ours,
-         wall, shown, played ? "" : " [did not play to its end]");
+  printf("machine load (1 min average): %.1f\n", loadAverage());
+  printf("media player, 30 s of 1080p60 H.264 + AAC: %.2f s CPU over %.1f s (%u of %d pictures shown)%s\n", ours, wall,
+         shown, kSeconds * 60, played ? "" : " [did not play to its end]");
   printf("  by thread, s CPU: %s\n", threadsText(threads_before, threads_after, 1).c_str());
-  printf("ffmpeg -threads 1 decoding it to NV12 and 48 kHz S16 into null outputs: %.2f s CPU\n", reference);
+  printf(
+      "ffmpeg -threads 1 decoding it to NV12 and 48 kHz S16 into null outputs: %.2f s CPU; read at the file's "
+      "rate (-re): %.2f s\n",
+      reference, paced_reference);
   if (played && reference > 0) {
     printf("ratio media player / ffmpeg decode (CPU) = %.2f\n", ours / reference);
+    if (paced_reference > 0)
+      printf("ratio media player / ffmpeg decode at the file's rate (CPU) = %.2f\n", ours / paced_reference);
     // The player's own threads (demuxer, video and audio output), without
     // the display's and the sound card's, which run whether it plays or not.
     double player = 0;

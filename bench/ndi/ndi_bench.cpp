@@ -2,15 +2,11 @@
 //
 // Receive: an in-process source plays a 1920x1080p60 H.264 stream at about
 // 8 Mbit/s in real time; the engine's receive path takes it off the wire,
-// through the frame-sync and its queue, decodes it and fits it into the HDMI
-// output ring. Until the hardware decoder and the HDMI output land, the
-// decoder here is libavcodec on one thread (writing NV12 with 16-aligned
-// strides as the hardware does) and the ring only counts frames. The
-// figure is the process's CPU per shown frame (the source's sending
-// included); the reference is `ffmpeg -threads 1` decoding the same stream
-// to null. The decoder's own share is printed too: on the device it runs in
-// hardware, as is the blitter (software here, its share printed too), so
-// the path's cost there is what remains.
+// through the frame-sync and its queue, decodes it with the codec stand-in
+// and fits it into the HDMI output ring of the simulated card, which shows
+// it. The figure is the process's CPU per shown frame without the source's
+// own sending (its threads are counted apart); the reference is
+// `ffmpeg -threads 1` decoding the same stream to null, run before and after.
 //
 // Sender: CPU per access unit pushed into the engine's NDI HX sender (no
 // receiver connected), beside memcpy of the same units.
@@ -18,32 +14,27 @@
 // Environment: KV_NDI_BENCH_SECONDS (default 10) sets the clip length.
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
-#include "fourcc.h"
+#include "device_root.h"
+#include "hdmitx_display.h"
+#include "kms_sim.h"
 #include "ndi/ndi_script.h"
 #include "ndi_discovery.h"
 #include "ndi_hx_sender.h"
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 #include "netns.h"
-#include "hdmitx_display.h"
-#include "rkmpp_decoder.h"
+#include "output_ring.h"
+#include "thread_cpu.h"
 
 namespace {
 
@@ -53,121 +44,13 @@ double cpuSeconds(const rusage& r) {
   return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-double processCpu() {
-  rusage r;
-  getrusage(RUSAGE_SELF, &r);
-  return cpuSeconds(r);
-}
-
-double threadCpu() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// ---- the HDMI output ring: counts what is pushed ----
-constexpr int kOutWidth = 1920, kOutHeight = 1080;
-std::mutex g_ring_mutex;
-std::vector<char> g_slot(size_t(kOutWidth) * kOutHeight * 3 / 2);
-std::atomic<uint64_t> g_shown{0};
-
-// ---- the decoder: libavcodec, one thread ----
-AVCodecContext* g_ctx = nullptr;
-AVPacket* g_packet = nullptr;
-AVFrame* g_frame = nullptr;
-std::vector<uint8_t> g_nv12;
-std::vector<uint8_t> g_padded;
-std::atomic<double> g_decoder_cpu{0};
-std::atomic<double> g_fit_cpu{0};  // the decoder callback: the fit on the blitter and the push
-
-}  // namespace
-
-bool kovavesk_hdmitx_display_is_connected(void) { return true; }
-void kovavesk_hdmitx_display_get_width_height_fps(int* width, int* height, float* fps) {
-  *width = kOutWidth;
-  *height = kOutHeight;
-  *fps = 60.0f;
-}
-int kovavesk_hdmitx_display_push_image_start_with_dts(char** out, int, int, int, int, uint64_t) {
-  g_ring_mutex.lock();
-  *out = g_slot.data();
-  return 0;
-}
-int kovavesk_hdmitx_display_push_image_start(char** out, int size, int width, int height, int fourcc) {
-  return kovavesk_hdmitx_display_push_image_start_with_dts(out, size, width, height, fourcc, 0);
-}
-void kovavesk_hdmitx_display_push_image_end(void) {
-  g_shown.fetch_add(1);
-  g_ring_mutex.unlock();
-}
-int kovavesk_hdmitx_display_push_image_with_dts(char* data, int size, int, int, int, uint64_t) {
-  std::lock_guard<std::mutex> lock(g_ring_mutex);
-  std::memcpy(g_slot.data(), data, std::min(size_t(size), g_slot.size()));
-  g_shown.fetch_add(1);
-  return 0;
-}
-
-int rkmpp_decoder_api_init(int, int, int coding) {
-  if (coding != 7 || g_ctx) return -1;
-  g_ctx = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
-  g_ctx->thread_count = 1;
-  if (avcodec_open2(g_ctx, avcodec_find_decoder(AV_CODEC_ID_H264), nullptr) < 0) return -1;
-  g_packet = av_packet_alloc();
-  g_frame = av_frame_alloc();
-  return 0;
-}
-
-int rkmpp_decoder_api_process(int index, char* data, unsigned int length, char* out_buffer, int*, int*,
-                              rkmpp_decoder_callback_t callback) {
-  if (index != 0 || !g_ctx) return -1;
-  const double start = threadCpu();
-  g_padded.assign(data, data + length);
-  g_padded.resize(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  g_packet->data = g_padded.data();
-  g_packet->size = int(length);
-  avcodec_send_packet(g_ctx, g_packet);
-  while (avcodec_receive_frame(g_ctx, g_frame) == 0) {
-    const int w = g_frame->width, h = g_frame->height;
-    const int sw = (w + 15) & ~15, sh = (h + 15) & ~15;
-    g_nv12.resize(size_t(sw) * sh * 3 / 2);
-    uint8_t* uv = g_nv12.data() + size_t(sw) * sh;
-    for (int r = 0; r < h; ++r)
-      std::memcpy(g_nv12.data() + size_t(r) * sw, g_frame->data[0] + size_t(r) * g_frame->linesize[0], size_t(w));
-    for (int r = 0; r < h / 2; ++r) {
-      uint8_t* row = uv + size_t(r) * sw;
-      const uint8_t* u = g_frame->data[1] + size_t(r) * g_frame->linesize[1];
-      const uint8_t* v = g_frame->data[2] + size_t(r) * g_frame->linesize[2];
-      for (int c = 0; c < w / 2; ++c) {
-        row[2 * c] = u[c];
-        row[2 * c + 1] = v[c];
-      }
-    }
-    av_frame_unref(g_frame);
-    const double decoded = threadCpu();
-    g_decoder_cpu.store(g_decoder_cpu.load() + decoded - start);
-    if (callback && out_buffer)
-      callback(reinterpret_cast<char*>(g_nv12.data()), int(g_nv12.size()), int(FOURCC_NV12), sw, sh);
-    g_fit_cpu.store(g_fit_cpu.load() + threadCpu() - decoded);
-    return 0;
-  }
-  g_decoder_cpu.store(g_decoder_cpu.load() + threadCpu() - start);
-  return 0;
-}
-
-void rkmpp_decoder_api_uninit(int) {
-  avcodec_free_context(&g_ctx);
-  av_packet_free(&g_packet);
-  av_frame_free(&g_frame);
-}
-
-namespace {
-
-// CPU seconds of `ffmpeg -threads 1` decoding the clip to null.
-double ffmpegDecodeCpu(const std::string& clip) {
+// CPU seconds of `ffmpeg -threads 1` decoding the clip to null; paced: read
+// at the stream's rate (-re), as a receiver gets it.
+double ffmpegDecodeCpu(const std::string& clip, bool paced = false) {
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i", clip.c_str(),
-           "-f", "null", "-", static_cast<char*>(nullptr));
+    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", paced ? "-re" : "-y",
+           "-i", clip.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -177,10 +60,26 @@ double ffmpegDecodeCpu(const std::string& clip) {
   return cpuSeconds(r);
 }
 
+size_t picturesShown() {
+  size_t n = 0;
+  for (const KmsEvent& e : KmsSim_Board().events()) n += e.kind == KmsEvent::SetPlane;
+  return n;
+}
+
+// The in-process source's threads: its player and the runtime's sending side.
+double sourceCpu(const ThreadsCpu& from, const ThreadsCpu& to) {
+  double cpu = 0;
+  for (const auto& entry : to)
+    if (entry.first.rfind("ndi_src", 0) == 0 || entry.first.rfind("ndi_send", 0) == 0)
+      cpu += threadCpuBetween(from, to, entry.first);
+  return cpu;
+}
+
 }  // namespace
 
 int main() {
   if (!enter_private_netns()) return 1;
+  setenv("DEVICE_SIM", "1", 1);
   const char* env = std::getenv("KV_NDI_BENCH_SECONDS");
   const int seconds = env ? std::max(2, std::atoi(env)) : 10;
   const int frames = seconds * 60;
@@ -189,15 +88,22 @@ int main() {
   const auto units = ndi_script::splitAccessUnits(read_file(clip));
   if (units.empty()) return 1;
 
+  TempDeviceRoot root;
+  root.writeFile("/dev/dri/card0", "");
+  if (!startWarmOutput()) return 1;
+
   // Reference first, then ours, then the reference again: the mean of the two.
   const double ref_a = ffmpegDecodeCpu(clip);
 
-  double ours_cpu = 0, decoder_cpu = 0, fit_cpu = 0;
-  uint64_t shown = 0;
+  double ours_cpu = 0, source_cpu = 0;
+  size_t shown = 0;
+  std::string by_thread;
   {
     ndi_script::Source source("Bench source");
     if (ndi_find_source(2, 30) < 1) return 1;
+    const size_t shown0 = picturesShown();
     const double cpu0 = processCpu();
+    const ThreadsCpu threads0 = threadsCpu();
     if (kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>("Bench source")) != 1) return 1;
     // The receiver and the PTZ probe are on before the first unit goes out.
     const auto on = Clock::now() + std::chrono::seconds(5);
@@ -207,29 +113,33 @@ int main() {
     while (source.unitsPlayed() < units.size() && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Before the receive side's threads end and leave the process's list.
+    const ThreadsCpu threads1 = threadsCpu();
     kovavesk_ndi_rx_ctrl_disconnect_source();
     ours_cpu = processCpu() - cpu0;
-    decoder_cpu = g_decoder_cpu.load();
-    fit_cpu = g_fit_cpu.load();
-    shown = g_shown.load();
+    source_cpu = sourceCpu(threads0, threads1);
+    by_thread = threadsText(threads0, threads1, 1);
+    shown = picturesShown() - shown0;
   }
   const double ref_b = ffmpegDecodeCpu(clip);
+  const double ref_paced = ffmpegDecodeCpu(clip, true);
   if (ref_a <= 0 || ref_b <= 0 || shown == 0) {
-    printf("no figure: reference %.3f/%.3f s, %llu frames shown\n", ref_a, ref_b, (unsigned long long)shown);
+    printf("no figure: reference %.3f/%.3f s, %zu frames shown\n", ref_a, ref_b, shown);
     return 1;
   }
   const double ref_per_frame = (ref_a + ref_b) / 2 / double(units.size());
-  const double ours_per_frame = ours_cpu / double(shown);
-  const double rest = (ours_cpu - decoder_cpu - fit_cpu) / double(shown);
-  printf("receive: %llu of %zu frames shown; %.3f ms CPU per frame: decoder double %.3f ms, fit on the software "
-         "blitter %.3f ms, the rest (source sending, wire, frame-sync, queue, threads) %.3f ms\n",
-         (unsigned long long)shown, units.size(), ours_per_frame * 1e3, decoder_cpu / double(shown) * 1e3,
-         fit_cpu / double(shown) * 1e3, rest * 1e3);
+  const double receive_per_frame = (ours_cpu - source_cpu) / double(shown);
+  printf("machine load (1 min average): %.1f\n", loadAverage());
+  printf("receive: %zu of %zu frames shown; %.3f ms CPU per frame, of which the source's sending %.3f ms\n", shown,
+         units.size(), ours_cpu / double(shown) * 1e3, source_cpu / double(shown) * 1e3);
+  printf("  by thread, s CPU: %s\n", by_thread.c_str());
   printf("reference: ffmpeg -threads 1 decode to null %.3f ms CPU per frame (runs %.3f s, %.3f s)\n",
          ref_per_frame * 1e3, ref_a, ref_b);
-  printf("ratio receive / ffmpeg decode = %.2f\n", ours_per_frame / ref_per_frame);
-  printf("ratio receive without the decode and the blit (hardware on the device) / ffmpeg decode = %.2f\n",
-         rest / ref_per_frame);
+  printf("ratio receive without the source's sending / ffmpeg decode = %.2f\n", receive_per_frame / ref_per_frame);
+  if (ref_paced > 0)
+    printf("ratio receive without the source's sending / ffmpeg decode at the stream's rate (%.3f s) = %.2f\n",
+           ref_paced, receive_per_frame / (ref_paced / double(units.size())));
+  kovavesk_hdmitx_display_uninit();
 
   // Sender: every unit pushed at 60 per second, no receiver.
   if (ndi_hx_tx_ctrl_init("Bench sender", 1920, 1080, 60.0f, 0, 2, 48000, 1024) != 0) return 1;
@@ -269,10 +179,11 @@ int main() {
   const double tx_per_unit = tx_cpu / double(units.size());
   const double copy_per_unit = (m1 - m0) / double(copies);
   const double marginal = (tx_cpu - idle_cpu) / double(units.size());
-  printf("sender: %.1f us CPU per unit at 60 units a second, of which %.1f us its threads' polling when idle; "
-         "%.1f us for the unit itself (%zu units, %.0f bytes each on average)\n",
-         tx_per_unit * 1e6, idle_cpu / double(units.size()) * 1e6, marginal * 1e6, units.size(),
-         double(bytes) / double(units.size()));
+  printf(
+      "sender: %.1f us CPU per unit at 60 units a second, of which %.1f us its threads' polling when idle; "
+      "%.1f us for the unit itself (%zu units, %.0f bytes each on average)\n",
+      tx_per_unit * 1e6, idle_cpu / double(units.size()) * 1e6, marginal * 1e6, units.size(),
+      double(bytes) / double(units.size()));
   printf("reference: memcpy of the unit %.2f us\n", copy_per_unit * 1e6);
   printf("ratio sender / memcpy = %.1f\n", tx_per_unit / copy_per_unit);
   printf("ratio sender without idle polling / memcpy = %.1f\n", marginal / copy_per_unit);

@@ -3,9 +3,10 @@
 //   into a pinned RGBA buffer plus tx_thread's scale and conversion into a
 //   1920x1080 NV12 slot; BM_LibyuvDirect: the same libyuv steps called
 //   directly with buffers allocated once (the reference).
-// - After the timings: a static page rendered by WPE WebKit onto the
-//   simulated HDMI output for 5 s; frames that reached the output ring per
-//   frame exported, printed as its own ratio line (a count, not a time).
+// - After the timings: a static page and one with a CSS animation, rendered
+//   by WPE WebKit onto the simulated HDMI output for 5 s each; frames that
+//   got a slot of the output ring per frame exported, printed as their own
+//   ratio lines (counts, not times).
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 #include <unistd.h>
@@ -23,7 +24,9 @@
 #include "html_overlay.h"
 #include "kms_port.h"
 #include "kms_sim.h"
+#include "output_ring.h"
 #include "ratio_reporter.h"
+#include "thread_cpu.h"
 
 namespace {
 
@@ -60,8 +63,30 @@ void BM_LibyuvDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_LibyuvDirect)->Unit(benchmark::kMillisecond);
 
-// A static page for 5 s: pushes into the HDMI ring per frame exported.
-void staticPageRatio() {
+// A page for 5 s once frames flow: frames that got a slot of the HDMI output
+// ring per frame WebKit exported.
+void pageRatio(TempDeviceRoot& root, const char* name, const char* html) {
+  const std::string page = root.prepare(std::string("/tmp/") + name + ".html");
+  std::ofstream(page) << html;
+  std::string url = "file://" + page;
+  html_overlay_start(url.data());
+  HTMLOverlay& overlay = html_overlay();
+  const uint64_t flowing = overlay.framesPushed() + 30;
+  for (int i = 0; i < 600 && overlay.framesPushed() < flowing; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const double pushed0 = double(overlay.framesPushed()), exported0 = double(overlay.framesExported());
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const double pushed = double(overlay.framesPushed()) - pushed0;
+  const double exported = double(overlay.framesExported()) - exported0;
+  html_overlay_stop();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  fprintf(stderr, "%s page: %.0f frames exported, %.0f reached the HDMI ring in 5 s (machine load %.1f)\n", name,
+          exported, pushed, loadAverage());
+  printf("ratio %s page: frames reaching the HDMI ring / frames exported = %.3f\n", name,
+         exported > 0 ? pushed / exported : 0.0);
+}
+
+void pageRatios() {
   TempDeviceRoot root;
   KmsSim sim;
   setenv("DEVICE_SIM", "1", 1);
@@ -69,26 +94,18 @@ void staticPageRatio() {
   setenv("XDG_DATA_HOME", root.prepare("/tmp/xdg/data/x").c_str(), 1);
   root.prepare("/sys/class/drm/card0-HDMI-A-1/status");
   root.writeFile("/dev/dri/card0", "");
-  const std::string page = root.prepare("/tmp/static.html");
-  std::ofstream(page) << "<html><body style=\"margin:0;background:#08c\"></body></html>";
   kms_use_port(&sim);
-  kovavesk_hdmitx_display_init();
+  if (!startWarmOutput()) return;
   html_overlay_init();
-  std::string url = "file://" + page;
-  html_overlay_start(url.data());
-  // Once the output is up and frames flow, past the load.
-  for (int i = 0; i < 600 && kovavesk_hdmitx_display_get_input_frame_total() < 30; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const double pushed0 = kovavesk_hdmitx_display_get_input_frame_total();
-  const double exported0 = double(html_overlay().framesExported());
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  const double pushed = kovavesk_hdmitx_display_get_input_frame_total() - pushed0;
-  const double exported = double(html_overlay().framesExported()) - exported0;
-  html_overlay_stop();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  pageRatio(root, "static", "<html><body style=\"margin:0;background:#08c\"></body></html>");
+  pageRatio(root, "animated",
+            "<html><head><style>"
+            "@keyframes slide { from { left: 0; transform: rotate(0deg); } to { left: 1000px; transform: "
+            "rotate(360deg); } }"
+            "#box { position: absolute; top: 200px; width: 200px; height: 200px; background: #f80;"
+            " animation: slide 2s linear infinite alternate; }"
+            "</style></head><body style=\"margin:0;background:#08c\"><div id=\"box\"></div></body></html>");
   kovavesk_hdmitx_display_uninit();
-  fprintf(stderr, "static page: %.0f frames exported, %.0f pushed in 5 s\n", exported, pushed);
-  printf("ratio frames reaching the HDMI ring / frames exported = %.3f\n", exported > 0 ? pushed / exported : 0.0);
   root.removeFolder();
 }
 
@@ -99,7 +116,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter({{"BM_OverlayFrame", "BM_LibyuvDirect"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  staticPageRatio();
+  pageRatios();
   fflush(stdout);
   _exit(0);  // the overlay's threads run on; they end with the process
 }

@@ -1,6 +1,8 @@
 // CPU cost of pushing the programme to a local RTMP server, beside
 // `ffmpeg -c copy -f flv` pushing the same stream to the same server in the
-// same run. Also counts heap allocations made on the pusher thread per packet
+// same run. The pusher's work is that of two threads: "rtmp_pusher", which
+// hands each unit to the stream, and the stream's link thread, which sends
+// it. Also counts heap allocations made on both per packet
 // once it runs (the send path should make none).
 //
 // Environment: KV_RTMP_BENCH_SECONDS (default 60) sets the clip length.
@@ -14,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -26,7 +30,8 @@
 
 namespace {
 
-std::atomic<pthread_t> g_pusher_thread{};
+std::atomic<pthread_t> g_pusher_thread{};  // the link thread that sends
+std::atomic<pid_t> g_fanout_tid{0};        // "rtmp_pusher"
 std::atomic<bool> g_counting{false};
 std::atomic<uint64_t> g_pusher_allocs{0};
 std::atomic<uint64_t> g_video_sent{0};
@@ -44,6 +49,22 @@ double threadCpu(clockid_t clock) {
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// The thread of this process with that name, and its CPU time so far.
+pid_t threadNamed(const char* name) {
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(e.path() / "comm"), comm);
+    if (comm == name) return pid_t(std::stol(e.path().filename().string()));
+  }
+  return 0;
+}
+
+double taskCpu(pid_t tid) {
+  uint64_t ns = 0;
+  std::ifstream("/proc/self/task/" + std::to_string(tid) + "/schedstat") >> ns;
+  return double(ns) / 1e9;
+}
+
 double cpuSeconds(const rusage& r) {
   return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
@@ -53,7 +74,8 @@ double cpuSeconds(const rusage& r) {
 // Counts allocations made on the pusher thread while counting is on.
 extern "C" void* malloc(size_t size) {
   static auto real = reinterpret_cast<void* (*)(size_t)>(dlsym(RTLD_NEXT, "malloc"));
-  if (g_counting.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_pusher_thread.load()))
+  if (g_counting.load(std::memory_order_relaxed) &&
+      (pthread_equal(pthread_self(), g_pusher_thread.load()) || gettid() == g_fanout_tid.load()))
     g_pusher_allocs.fetch_add(1, std::memory_order_relaxed);
   return real(size);
 }
@@ -82,6 +104,8 @@ int main() {
   uint64_t units = 0;
   double producer = 0, pusher_start = 0;
   clockid_t pusher_clock{};
+  g_fanout_tid = threadNamed("rtmp_pusher");
+  const double fanout_start = taskCpu(g_fanout_tid);
   for (size_t v = 0; v < media->video_units.size(); ++v) {
     if (v == 60) g_counting = true;  // after the first second: buffers have grown
     if (v == 1) {
@@ -103,19 +127,20 @@ int main() {
   }
   g_counting = false;
   const double pusher = threadCpu(pusher_clock) - pusher_start;
+  const double fanout = taskCpu(g_fanout_tid) - fanout_start;
   const uint64_t packets_counted = g_packets.load();
   getrusage(RUSAGE_SELF, &after);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   rtmp_pusher_ctrl_uninit();
   const double process = cpuSeconds(after) - cpuSeconds(before);
-  const double ours = pusher + producer;
+  const double ours = pusher + fanout + producer;
 
   // Reference: ffmpeg copying the same elementary streams to the same server.
   const auto ref_start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "h264", "-framerate", "60",
-           "-i", media->h264_path.c_str(), "-i", media->aac_path.c_str(), "-c", "copy", "-f", "flv",
+    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "h264", "-framerate", "60", "-i",
+           media->h264_path.c_str(), "-i", media->aac_path.c_str(), "-c", "copy", "-f", "flv",
            server.url("reference").c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -127,12 +152,14 @@ int main() {
 
   printf("units pushed: %llu video, %zu audio; packets sent: %llu\n", (unsigned long long)units, a,
          (unsigned long long)packets_counted);
-  printf("pusher thread CPU %.3f s + producers' push calls %.3f s = %.3f s  (wall %.3f s; whole process with the\n"
-         "feeding loop's waits %.3f s)\n", pusher, producer, ours, wall, process);
+  printf(
+      "link thread CPU %.3f s + pusher thread %.3f s + producers' push calls %.3f s = %.3f s  (wall %.3f s;\n"
+      "whole process with the feeding loop's waits %.3f s)\n",
+      pusher, fanout, producer, ours, wall, process);
   printf("ffmpeg -c copy -f flv:  CPU %.3f s  wall %.3f s  (exit %d)\n", reference, ref_wall,
          WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   printf("CPU ratio pusher/ffmpeg: %.2f\n", reference > 0 ? ours / reference : 0.0);
-  printf("allocations on the pusher thread after warm-up: %llu (%.3f per packet)\n",
+  printf("allocations on the pusher and link threads after warm-up: %llu (%.3f per packet)\n",
          (unsigned long long)g_pusher_allocs.load(),
          packets_counted ? double(g_pusher_allocs.load()) / double(packets_counted) : 0.0);
   return 0;

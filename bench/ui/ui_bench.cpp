@@ -2,12 +2,16 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "panelui_process.h"
@@ -74,27 +78,46 @@ void BM_StartupCompiledQml(benchmark::State& state) { startup(state, true); }
 BENCHMARK(BM_StartupSourceQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupCompiledQml)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// Seconds since process start of the first line holding `text` in output
-// written with the message pattern "%{time process} %{message}"; -1 if none.
+// The time stamp of the first message holding `text` in output written with
+// the message pattern "%{time process} %{message}" (seconds since the first
+// message); -1 if none. The stamp is read right before the message: the
+// engine's threads print to the same pipe, and their output may end up at
+// the start of the line.
 double stampOf(const std::string& output, const std::string& text) {
   const size_t at = output.find(text);
-  if (at == std::string::npos) return -1;
-  const size_t line = output.rfind('\n', at);
-  return std::atof(output.c_str() + (line == std::string::npos ? 0 : line + 1));
+  if (at == std::string::npos || at < 2 || output[at - 1] != ' ') return -1;
+  size_t from = at - 1;
+  while (from > 0 && (std::isdigit(static_cast<unsigned char>(output[from - 1])) || output[from - 1] == '.')) --from;
+  return from == at - 1 ? -1 : std::atof(output.c_str() + from);
+}
+
+// Shared libraries a process has mapped.
+int librariesOf(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t path = line.find('/');
+    if (path != std::string::npos && line.find(".so", path) != std::string::npos) libraries.insert(line.substr(path));
+  }
+  return int(libraries.size());
 }
 
 // From just before the application object is made to the first rendered
 // frame, on the offscreen platform, of one program; `startLine` is what it
-// logs just before it makes the application object. False when it did not
-// render.
-bool firstFrameOnce(const std::string& root, const char* program, const char* startLine, double* seconds) {
+// logs just before it makes the application object. Also the shared
+// libraries it has loaded by then. False when it did not render.
+bool firstFrameOnce(const std::string& root, const char* program, const char* startLine, double* seconds,
+                    int* libraries = nullptr) {
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
                                         "QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true",
                                         "QT_MESSAGE_PATTERN=%{time process} %{message}"};
   PanelUiProcess ui(program, root, env);
   if (!ui.waitFor("Frame rendered", std::chrono::seconds(60))) return false;
+  if (libraries) *libraries = librariesOf(ui.pid());
   const double start = stampOf(ui.output(), startLine), frame = stampOf(ui.output(), "Frame rendered");
   *seconds = frame - start;
+  if (start < 0 || frame <= start)
+    fprintf(stderr, "%s: no stamps (%f, %f) in its output:\n%s\n", program, start, frame, ui.output().c_str());
   return start >= 0 && frame > start;
 }
 
@@ -103,16 +126,18 @@ bool firstFrameOnce(const std::string& root, const char* program, const char* st
 void firstFrame(benchmark::State& state, bool panelSide) {
   const std::string root = std::filesystem::temp_directory_path() / ("ui_bench." + std::to_string(getpid()));
   double panel = 0, reference = 0;
+  int panelLibraries = 0, referenceLibraries = 0;
   firstFrameOnce(root, PANELUI, "sdk_init_finish", &panel);  // warm the disk caches
   firstFrameOnce(root, ONE_WINDOW, "app_start", &reference);
   for (auto _ : state) {
-    if (!firstFrameOnce(root, ONE_WINDOW, "app_start", &reference) ||
-        !firstFrameOnce(root, PANELUI, "sdk_init_finish", &panel)) {
+    if (!firstFrameOnce(root, ONE_WINDOW, "app_start", &reference, &referenceLibraries) ||
+        !firstFrameOnce(root, PANELUI, "sdk_init_finish", &panel, &panelLibraries)) {
       state.SkipWithError("no first frame");
       break;
     }
     state.SetIterationTime(panelSide ? panel : reference);
   }
+  state.counters["libraries"] = panelSide ? panelLibraries : referenceLibraries;
   std::filesystem::remove_all(root);
 }
 void BM_PanelUiFirstFrame(benchmark::State& state) { firstFrame(state, true); }
@@ -127,11 +152,10 @@ int main(int argc, char** argv) {
   // The picture provider against memcpy of the same frame; start-up with the
   // compiled QML against start-up from source; panelui's application object
   // to first frame against a one-window program's.
-  RatioReporter reporter({{"BM_ProviderRequestImage", "BM_MemcpyFrame"},
-                          {"BM_StartupCompiledQml/iterations:10/manual_time",
-                           "BM_StartupSourceQml/iterations:10/manual_time"},
-                          {"BM_PanelUiFirstFrame/iterations:15/manual_time",
-                           "BM_OneWindowFirstFrame/iterations:15/manual_time"}});
+  RatioReporter reporter(
+      {{"BM_ProviderRequestImage", "BM_MemcpyFrame"},
+       {"BM_StartupCompiledQml/iterations:10/manual_time", "BM_StartupSourceQml/iterations:10/manual_time"},
+       {"BM_PanelUiFirstFrame/iterations:15/manual_time", "BM_OneWindowFirstFrame/iterations:15/manual_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }

@@ -2,6 +2,7 @@
 // a reserved FIFO slot, the drain step copies it into the dma-buf staging
 // buffer, the bridge encodes (MJPEG) or copies (YUYV) it into a picture
 // buffer, and the fill step copies it into a V4L2 buffer.
+#include <libyuv.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fourcc.h"
+#include "interleaved.h"
 #include "ratio_reporter.h"
 #include "uvc_buffer.h"
 #include "uvc_ctrl.h"
@@ -80,7 +82,7 @@ struct Path {
     uvc_read_camera_buffer(staging, staging_fd, s->length, &counter, 4);
     video_buf_fifo_pop_end(&fifo);
     v4l2_buffer b{};
-    uvc_user_fill_buffer(&dev, &b, kNode, 0);
+    uvc_user_fill_buffer(&dev, &b, kNode);
     return b.bytesused;
   }
 };
@@ -93,18 +95,18 @@ void BM_Mjpeg_Path(benchmark::State& state) {
   }
 }
 
-void BM_Mjpeg_Turbojpeg(benchmark::State& state) {
-  const std::vector<uint8_t> nv12 = picture(size_t(W) * H * 3 / 2);
+// libturbojpeg compressing an NV12 picture: it takes planes, so the chroma
+// is split first, as any encoder of it must.
+struct Turbojpeg {
   tjhandle tj = tjInitCompress();
-  std::vector<uint8_t> u(size_t(W / 2) * (H / 2)), v(u.size());
+  std::vector<uint8_t> u = std::vector<uint8_t>(size_t(W / 2) * (H / 2)), v = std::vector<uint8_t>(u.size());
   unsigned char* jpeg = tjAlloc(int(tjBufSize(W, H, TJSAMP_420)));
-  for (auto _ : state) {
-    // turbojpeg takes planes: the chroma is split as the encoder must.
-    const uint8_t* uv = nv12.data() + size_t(W) * H;
-    for (size_t i = 0; i < u.size(); ++i) {
-      u[i] = uv[2 * i];
-      v[i] = uv[2 * i + 1];
-    }
+  ~Turbojpeg() {
+    tjFree(jpeg);
+    tjDestroy(tj);
+  }
+  void compress(const std::vector<uint8_t>& nv12) {
+    libyuv::SplitUVPlane(nv12.data() + size_t(W) * H, W, u.data(), W / 2, v.data(), W / 2, W / 2, H / 2);
     const unsigned char* planes[3] = {nv12.data(), u.data(), v.data()};
     const int strides[3] = {W, W / 2, W / 2};
     unsigned long size = tjBufSize(W, H, TJSAMP_420);
@@ -112,8 +114,12 @@ void BM_Mjpeg_Turbojpeg(benchmark::State& state) {
                             TJFLAG_FASTDCT | TJFLAG_NOREALLOC);
     benchmark::DoNotOptimize(jpeg);
   }
-  tjFree(jpeg);
-  tjDestroy(tj);
+};
+
+void BM_Mjpeg_Turbojpeg(benchmark::State& state) {
+  const std::vector<uint8_t> nv12 = picture(size_t(W) * H * 3 / 2);
+  Turbojpeg tj;
+  for (auto _ : state) tj.compress(nv12);
 }
 
 void BM_Yuyv_Path(benchmark::State& state) {
@@ -124,23 +130,56 @@ void BM_Yuyv_Path(benchmark::State& state) {
   }
 }
 
+// Four copies of the picture, each kept (the compiler may not fold the chain
+// into one): from the source into a slot, into the staging buffer, into a
+// picture buffer, into the V4L2 buffer. With turns 1 every step uses the same
+// four buffers; with 3 the slot and the picture buffer are taken in turn as
+// the path takes its own (the FIFO's three slots, the node's three picture
+// buffers), which shows what the path's larger working set costs by itself.
+struct FourCopies {
+  std::vector<std::vector<uint8_t>> slots, pictures;
+  std::vector<uint8_t> staging, v4l2;
+  size_t step = 0;
+  FourCopies(size_t n, int turns)
+      : slots(size_t(turns), std::vector<uint8_t>(n)),
+        pictures(size_t(turns), std::vector<uint8_t>(n)),
+        staging(n),
+        v4l2(n) {}
+  void run(const std::vector<uint8_t>& yuyv) {
+    std::vector<uint8_t>& slot = slots[step % slots.size()];
+    std::vector<uint8_t>& picture = pictures[step++ % pictures.size()];
+    const uint8_t* from = yuyv.data();
+    for (uint8_t* to : {slot.data(), staging.data(), picture.data(), v4l2.data()}) {
+      memcpy(to, from, yuyv.size());
+      benchmark::ClobberMemory();
+      from = to;
+    }
+  }
+};
+
 void BM_Yuyv_FourCopies(benchmark::State& state) {
   const std::vector<uint8_t> yuyv = picture(size_t(W) * H * 2);
-  std::vector<uint8_t> a(yuyv.size()), b(yuyv.size()), c(yuyv.size()), d(yuyv.size());
-  benchmark::DoNotOptimize(a.data());
-  benchmark::DoNotOptimize(b.data());
-  benchmark::DoNotOptimize(c.data());
-  benchmark::DoNotOptimize(d.data());
-  for (auto _ : state) {
-    // Each copy is kept: the compiler may not fold the chain into one.
-    memcpy(a.data(), yuyv.data(), yuyv.size());
-    benchmark::ClobberMemory();
-    memcpy(b.data(), a.data(), a.size());
-    benchmark::ClobberMemory();
-    memcpy(c.data(), b.data(), b.size());
-    benchmark::ClobberMemory();
-    memcpy(d.data(), c.data(), c.size());
-    benchmark::ClobberMemory();
+  FourCopies copies(yuyv.size(), 1);
+  for (auto _ : state) copies.run(yuyv);
+}
+
+// Each path beside its reference, in turn, round after round.
+void interleavedPaths() {
+  const std::vector<uint8_t> nv12 = picture(size_t(W) * H * 3 / 2), yuyv = picture(size_t(W) * H * 2);
+  {
+    Path path(kv_fourcc('M', 'J', 'P', 'G'));
+    Turbojpeg tj;
+    printInterleaved("webcam MJPEG path", "libturbojpeg",
+                     runInterleaved([&] { path.run(nv12, FOURCC_NV12); }, [&] { tj.compress(nv12); }, 21, 10));
+  }
+  {
+    Path path(FOURCC_YUYV);
+    FourCopies copies(yuyv.size(), 1);
+    printInterleaved("webcam YUYV path", "four memcpy",
+                     runInterleaved([&] { path.run(yuyv, FOURCC_YUYV); }, [&] { copies.run(yuyv); }, 41, 20));
+    FourCopies rotating(yuyv.size(), 3);
+    printInterleaved("webcam YUYV path", "four memcpy through the path's buffer rotation",
+                     runInterleaved([&] { path.run(yuyv, FOURCC_YUYV); }, [&] { rotating.run(yuyv); }, 41, 20));
   }
 }
 
@@ -157,4 +196,5 @@ int main(int argc, char** argv) {
                           {"BM_Yuyv_Path/process_time", "BM_Yuyv_FourCopies/process_time"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  interleavedPaths();
 }

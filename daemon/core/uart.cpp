@@ -1,6 +1,8 @@
 #include "uart.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,13 +22,24 @@ namespace {
 const char* const kDevices[kUartPortCount] = {"/dev/ttyS8", "/dev/ttyS3", "/dev/ttyS5"};
 int g_fds[kUartPortCount] = {-1, -1, -1};
 
+// After an empty read: until the port has bytes (at most a second), rather
+// than waking every millisecond to look. A port whose other side is gone
+// reports that at once, forever: then the 1 ms pause between reads keeps
+// the loop from spinning.
+void waitForBytes(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  const int r = poll(&p, 1, 1000);
+  if (r < 0 || (r > 0 && !(p.revents & POLLIN))) usleep(1000);
+}
+
 void uart_receive_fun(int port) {
   printf("uart_receive_fun %d\n", port);
+  pthread_setname_np(pthread_self(), "uart_rx");
   static thread_local uint8_t buffer[20480];
   for (;;) {
     ssize_t n = read(g_fds[port], buffer, sizeof buffer);
     if (n <= 0) {
-      usleep(1000);
+      waitForBytes(g_fds[port]);
       continue;
     }
     if (port == 0) {
@@ -102,7 +115,9 @@ int serial_set(int fd, int baud, int data_bits, char parity, int stop_bits) {
     return -1;
   }
   switch (parity) {
-    case 'N': tio.c_cflag &= ~PARENB; break;
+    case 'N':
+      tio.c_cflag &= ~PARENB;
+      break;
     case 'E':
       tio.c_cflag |= PARENB;
       tio.c_cflag &= ~PARODD;
@@ -112,7 +127,9 @@ int serial_set(int fd, int baud, int data_bits, char parity, int stop_bits) {
       tio.c_cflag |= PARENB | PARODD;
       tio.c_iflag |= INPCK | ISTRIP;
       break;
-    default: printf("Don't exist parity %c !\n", parity); return -1;
+    default:
+      printf("Don't exist parity %c !\n", parity);
+      return -1;
   }
   if (stop_bits == 1) {
     tio.c_cflag &= ~CSTOPB;

@@ -18,6 +18,8 @@ bool Update_IsActive(void);
 void Update_ReceiveBlock(void);
 // A new stream: header state, empty chunk buffer, no image.
 void Update_Start(void);
+// True when the block opens with the GUID of a known image kind.
+bool Update_IsImageHeader(const uint8_t* block);
 // Appends stream bytes to the 1024-byte chunk buffer, processing after every
 // append.
 void Update_Push(const uint8_t* data, int length);

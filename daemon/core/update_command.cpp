@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board_link.h"
+#include "channels.h"
 #include "cmd_reply.h"
 #include "fpga_link.h"
 #include "update.h"
@@ -15,10 +16,26 @@ constexpr int kHeader = 128;
 constexpr int kBlockPolls = 1500;
 
 // The stream's block numbering: the last block pushed, and the size of the
-// stream's first image, which decides when a block is answered.
+// stream's first image, which decides when a block is answered. A stream
+// belongs to the sender of its block 0 and lasts while its blocks keep
+// coming (the upload window).
 bool g_streamStarted = false;
 uint16_t g_lastBlock = 0;
 uint32_t g_firstImageSize = 0;
+CmdSource g_owner{kSourceFree, 0};
+
+bool fromOwner() {
+  const CmdSource s = Channel_CurrentSource();
+  return s.type == g_owner.type && s.address == g_owner.address;
+}
+
+// A stream whose blocks stopped for the upload window is over: its image
+// stays as far as it got, marked failed, and no later block continues it.
+void abandonStream(uint16_t n) {
+  printf("update block %d refused: the stream stopped at block %d, its image is unfinished\r\n", n, g_lastBlock);
+  g_streamStarted = false;
+  Update_SetResult(kUpdateBlockFailed);
+}
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -104,12 +121,35 @@ void Update_ReceiveBlock(void) {
     return;
   }
   if (n == 0) {
+    // Upload mode silences every other sender: only a real image header,
+    // from no one else while a stream runs, starts it.
+    if (!Update_IsImageHeader(block)) {
+      printf("update block 0 refused: no image header\r\n");
+      SendErrorReply();
+      return;
+    }
+    if (g_streamStarted && Update_IsActive() && !fromOwner()) {
+      printf("update block 0 refused: another sender's stream runs\r\n");
+      SendErrorReply();
+      return;
+    }
+    g_owner = Channel_CurrentSource();
     g_streamStarted = true;
     g_lastBlock = 0;
     g_firstImageSize = be32(block + 48);
     Update_Start();
     Update_Push(block, kBlock);
     replyBlock();
+    return;
+  }
+  if (g_streamStarted && !Update_IsActive()) {
+    abandonStream(n);
+    SendErrorReply();
+    return;
+  }
+  if (g_streamStarted && !fromOwner()) {
+    printf("update block %d refused: not from the sender of block 0\r\n", n);
+    SendErrorReply();
     return;
   }
   // Only the block just pushed (sent again) or the next one belong to the
@@ -135,6 +175,7 @@ void Update_Forget(void) {
   g_streamStarted = false;
   g_lastBlock = 0;
   g_firstImageSize = 0;
+  g_owner = CmdSource{kSourceFree, 0};
   Update_Start();
   Update_EndActivity();
 }

@@ -198,6 +198,8 @@ void Update_Push(const uint8_t* data, int length) {
   }
 }
 
+bool Update_IsImageHeader(const uint8_t* block) { return lookUpGuid(block) != kNoGuid; }
+
 bool Update_IsActive(void) {
   if (!g_everActive.load(std::memory_order_acquire)) return false;
   return !isSysTickTimeout(g_lastStep.load(std::memory_order_relaxed), kActiveMs);

@@ -1,11 +1,5 @@
 #include "gsv_transport.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +7,11 @@
 
 #include "av_hal.h"
 #include "devroot.h"
+#include "gsv_port.h"
 #include "systick.h"
+#if KV_SIMULATORS
+#include "hdmichip_port.h"
+#endif
 
 const char* const kGsvNodePaths[kGsvNodes] = {"/dev/gsv0", "/dev/gsv1", "/dev/gsv2"};
 
@@ -29,13 +27,23 @@ const GsvSlot kGsvSlotTable[kGsvSlots] = {
 
 namespace {
 
-struct Node {
-  int fd = -1;
-  bool socket = false;  // a simulated bridge under DEVICE_SIM
-};
+bool g_open[kGsvNodes];
+int g_selected = -1;             // slot whose path is selected
+GsvPort* g_installed = nullptr;  // a test's port; else chosen by the environment
+GsvPort* g_port = nullptr;       // the port the nodes are open on
 
-Node g_nodes[kGsvNodes];
-int g_selected = -1;  // slot whose path is selected
+GsvPort& choosePort() {
+  if (g_installed) return *g_installed;
+#if KV_SIMULATORS
+  if (std::getenv("DEVICE_SIM") && std::getenv("DEVICE_SIM_HDMICHIP")) return HdmiChipSim_Port();
+#endif
+  return GsvPort_Linux();
+}
+
+GsvPort& port() {
+  if (!g_port) g_port = &choosePort();
+  return *g_port;
+}
 
 // One report a second at most; the failures in between are counted.
 struct RateLimitedLog {
@@ -59,69 +67,16 @@ void reportFailure(const char* what, uint32_t address, uint8_t reg, uint16_t len
   l.reported = true;
 }
 
-Node openNode(const char* devicePath) {
-  const std::string path = device_path(devicePath);
-  Node n;
-#if KV_SIMULATORS
-  struct stat st;
-  if (std::getenv("DEVICE_SIM") && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return n;
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return n;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(fd);
-      return n;
-    }
-    const timeval timeout{2, 0};  // a bridge that stops answering must not hold the device mutex
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    n.fd = fd;
-    n.socket = true;
-    return n;
-  }
-#endif
-  n.fd = open(path.c_str(), O_RDWR | O_CLOEXEC, 0770);
-  return n;
-}
-
-// write() of one request; on a simulated bridge a write request's result
-// comes back as a 4-byte answer.
-long nodeWrite(const Node& n, const uint8_t* buf, size_t length) {
-  if (!n.socket) {
-    const ssize_t r = write(n.fd, buf, length);
-    return r < 0 ? -errno : long(r);
-  }
-  const ssize_t r = send(n.fd, buf, length, MSG_NOSIGNAL);
-  if (r < 0) return -errno;
-  if (buf[0] != 0) return long(r);  // a read head: its data is the answer
-  uint8_t answer[4];
-  const ssize_t a = recv(n.fd, answer, sizeof answer, 0);
-  if (a != 4) return a < 0 ? -errno : -EIO;
-  return long(
-      int32_t(uint32_t(answer[0]) | uint32_t(answer[1]) << 8 | uint32_t(answer[2]) << 16 | uint32_t(answer[3]) << 24));
-}
-
-long nodeRead(const Node& n, uint8_t* buf, size_t length) {
-  const ssize_t r = n.socket ? recv(n.fd, buf, length, 0) : read(n.fd, buf, length);
-  return r < 0 ? -errno : long(r);
-}
-
-void closeNode(Node& n) {
-  if (n.fd >= 0) close(n.fd);
-  n = Node{};
-}
-
 }  // namespace
 
 int GsvTransport_OpenNodes(void) {
   if (GsvTransport_NodesOpen()) return 0;
+  GsvPort& p = port();
   for (int i = 0; i < kGsvNodes; ++i) {
     if (i > 0) systick_delayUs(100);
-    g_nodes[i] = openNode(kGsvNodePaths[i]);
-    if (g_nodes[i].fd < 0) {
-      AvCorePrint("can't open gsv, fd: %d\n", g_nodes[i].fd);
+    g_open[i] = p.open(i, device_path(kGsvNodePaths[i])) == 0;
+    if (!g_open[i]) {
+      AvCorePrint("can't open gsv, fd: %d\n", -1);
       GsvTransport_CloseNodes();
       return -1;
     }
@@ -130,34 +85,26 @@ int GsvTransport_OpenNodes(void) {
 }
 
 bool GsvTransport_NodesOpen(void) {
-  for (const Node& n : g_nodes)
-    if (n.fd < 0) return false;
+  for (bool open : g_open)
+    if (!open) return false;
   return true;
 }
 
 void GsvTransport_CloseNodes(void) {
-  for (Node& n : g_nodes) closeNode(n);
+  if (g_port)
+    for (int i = 0; i < kGsvNodes; ++i)
+      if (g_open[i]) g_port->close(i);
+  for (bool& open : g_open) open = false;
   g_selected = -1;
+  g_port = nullptr;  // chosen again by the next use
 }
 
-int Gsv_GpioWrite(int gpio, int level) {
-  char devicePath[64];
-  snprintf(devicePath, sizeof devicePath, "/sys/class/gpio/gpio%d/value", gpio);
-  const std::string path = device_path(devicePath);
-  // The value is always one digit and a line end, so it is written over the
-  // old one without truncating (a sysfs file ignores truncation; a plain
-  // file on the host would flush on every truncate-and-rewrite). Non-blocking:
-  // a simulated line with nobody reading it fails at once.
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  char text[8];
-  const int n = snprintf(text, sizeof text, "%d\n", level);
-  const ssize_t w = write(fd, text, size_t(n));
-  const int err = errno;
-  close(fd);
-  if (w != n) return w < 0 ? -err : -EIO;
-  return 0;
+void GsvTransport_UsePort(GsvPort* p) {
+  GsvTransport_CloseNodes();
+  g_installed = p;
 }
+
+int Gsv_GpioWrite(int gpio, int level) { return port().gpioWrite(gpio, level); }
 
 int Gsv_SelectPath(uint8_t slot) {
   if (slot >= kGsvSlots) {
@@ -200,13 +147,13 @@ int Gsv_I2cRead(uint32_t address, uint8_t reg, uint8_t* dst, uint16_t length) {
     return -1;
   }
   if (Gsv_SelectPath(uint8_t(address >> 24)) != 0) return -1;
-  const Node& n = g_nodes[kGsvSlotTable[address >> 24].node];
+  const int node = kGsvSlotTable[address >> 24].node;
   uint8_t head[kGsvHeadBytes];
   Gsv_BuildHead(head, 1, address, reg, length);
-  long r = nodeWrite(n, head, sizeof head);
+  long r = g_open[node] ? g_port->write(node, head, sizeof head) : -EBADF;
   if (r == kGsvHeadBytes) {
     uint8_t buf[kGsvMaxRead];
-    r = nodeRead(n, buf, length);
+    r = g_port->read(node, buf, length);
     if (r == length) {
       if (length) memcpy(dst, buf, length);
       return 0;
@@ -222,11 +169,11 @@ int Gsv_I2cWrite(uint32_t address, uint8_t reg, const uint8_t* src, uint16_t len
     return -1;
   }
   if (Gsv_SelectPath(uint8_t(address >> 24)) != 0) return -1;
-  const Node& n = g_nodes[kGsvSlotTable[address >> 24].node];
+  const int node = kGsvSlotTable[address >> 24].node;
   uint8_t buf[kGsvHeadBytes + kGsvMaxWrite];
   Gsv_BuildHead(buf, 0, address, reg, length);
   if (length) memcpy(buf + kGsvHeadBytes, src, length);
-  const long r = nodeWrite(n, buf, size_t(kGsvHeadBytes) + length);
+  const long r = g_open[node] ? g_port->write(node, buf, size_t(kGsvHeadBytes) + length) : -EBADF;
   if (r == long(kGsvHeadBytes) + length) return 0;
   reportFailure("write", address, reg, length, r);
   return -1;

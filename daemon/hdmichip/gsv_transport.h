@@ -5,10 +5,9 @@
 // A request is a 13-byte head (direction, I2C address, register address,
 // length, slot, bus flag; little-endian) followed by the data of a write, in
 // one write() to the node; a read is the head, then one read() of the data.
-// Under DEVICE_SIM a node that is a Unix SOCK_SEQPACKET socket is connected
-// to instead of opened: one message a request, a write answered by a 4-byte
-// little-endian result taken as write()'s, a read head by one message of at
-// most the asked length.
+// The nodes and lines are reached through a port (gsv_port.h): the kernel's,
+// or under DEVICE_SIM with DEVICE_SIM_HDMICHIP set the simulated chips in
+// this process.
 //
 // Transport state has one owner: the thread holding the device mutex.
 #pragma once
@@ -45,6 +44,10 @@ constexpr uint32_t GsvAddressWord(uint8_t slot, uint8_t page = 0) { return uint3
 int GsvTransport_OpenNodes(void);
 bool GsvTransport_NodesOpen(void);
 void GsvTransport_CloseNodes(void);  // and forgets the selected path (tests)
+class GsvPort;
+// Test seam: the port the nodes are opened on next (nullptr: chosen by the
+// environment). Closes the nodes first.
+void GsvTransport_UsePort(GsvPort* port);
 
 // "%d\n" into /sys/class/gpio/gpio<n>/value, the bytes `echo` writes, in one
 // open-write-close. 0 or -errno.

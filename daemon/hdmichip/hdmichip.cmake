@@ -10,6 +10,7 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/av_route.cpp
   ${CMAKE_CURRENT_LIST_DIR}/av_uapi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gsv_transport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gsv_port_linux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gsv_board.cpp
   ${CMAKE_CURRENT_LIST_DIR}/av_edid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/av_edid_input.cpp
@@ -24,6 +25,10 @@ target_sources(controld_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_logic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gsv2k11_blocks.cpp)
 target_include_directories(controld_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The simulated chips are hosted in-process under DEVICE_SIM with DEVICE_SIM_HDMICHIP set.
+if(KV_SIMULATORS)
+  target_link_libraries(controld_lib PUBLIC kv_hdmichip_sim)
+endif()
 
 # Unit tests: field operations and pool, the model and routing, the machines
 # over a scripted chip layer, the transport against the simulated chips.

@@ -130,6 +130,9 @@ void castkit_init() {
   if (g_started) return;
   g_started = true;
   installCrashHandlers();
+  // Before the first thread: the engine's threads read the environment
+  // (device paths) all the time, and setenv under a getenv can crash them.
+  html_overlay_set_environment();
   runSteps(engine_steps().base_start);
   kovavesk_ctrl_all_init();
 }

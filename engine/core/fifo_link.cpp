@@ -39,6 +39,7 @@ struct FifoEnd {
   std::mutex write_lock;
   std::atomic<fifo_recv_callback> callback{nullptr};
   std::atomic<bool> started{false};
+  bool dropping = false;  // the server's reader stopped reading; under write_lock
 };
 
 FifoEnd g_server("/tmp/fifosw", "/tmp/fifocw", true);
@@ -60,15 +61,20 @@ void createFifo(const std::string& path) {
 }
 
 // Opening for writing blocks until the other side has the FIFO open for
-// reading; opening for reading until it has it open for writing.
+// reading; opening for reading until it has it open for writing. The
+// server writes without blocking: its senders are the command server's loop
+// and the status senders, which a reader that keeps the FIFO open without
+// reading must not stop.
 void writeOpenLoop(FifoEnd* end) {
   for (;;) {
     if (end->write_fd.load() < 0) {
       const int fd = open(end->write_path.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0)
+      if (fd < 0) {
         printf("open server fifo file error\n");
-      else
+      } else {
+        if (end->is_server) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         end->write_fd.store(fd);
+      }
     }
     systick_delayMs(1000);
   }
@@ -144,7 +150,16 @@ int zark_fifo_server_send(const unsigned char* bytes, int length) {
   std::lock_guard<std::mutex> lock(g_server.write_lock);
   const int fd = g_server.write_fd.load();
   if (fd < 1) return fd;
-  return int(write(fd, bytes, size_t(length)));
+  // A full FIFO refuses the whole message (messages are shorter than
+  // PIPE_BUF, so none is cut): it is dropped, with one line per stall.
+  const int written = int(write(fd, bytes, size_t(length)));
+  if (written < 0 && errno == EAGAIN) {
+    if (!g_server.dropping) printf("fifo %s full: the reader does not read, messages dropped\n", g_server.write_name);
+    g_server.dropping = true;
+  } else if (written > 0) {
+    g_server.dropping = false;
+  }
+  return written;
 }
 
 int zark_fifo_client_send(const unsigned char* bytes, int length) {

@@ -20,7 +20,8 @@ int zark_fifo_client_init(fifo_recv_callback callback);
 // Write through the end's write descriptor: the write result, or the closed
 // descriptor's value (-1) without writing. A client write that does not
 // return a positive count closes the descriptor, to be reopened within a
-// second; the server keeps its own.
+// second; the server keeps its own. The server never waits for its reader:
+// while the FIFO is full its messages are dropped (-1, EAGAIN).
 int zark_fifo_server_send(const unsigned char* bytes, int length);
 int zark_fifo_client_send(const unsigned char* bytes, int length);
 int zark_fifo_to_webfifo(int address, const unsigned char* bytes, int length);  // the server end; address unused

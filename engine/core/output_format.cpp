@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "format_code.h"
 #include "delayed_playback.h"
+#include "format_code.h"
+#include "hdmi_capture.h"
 #include "hdmitx_display.h"
-#include "uvc_camera.h"
 #include "systick.h"
 #include "thread_services.h"
+#include "uvc_camera.h"
 #include "video/multiview_previews.h"
 #include "video/programme_video.h"
 
@@ -36,9 +37,9 @@ struct Row {
 };
 
 constexpr Row kTable[] = {
-    {2, 2, 1280, 720, 60.0f},    {3, 3, 1280, 720, 59.94f},   {4, 4, 1280, 720, 50.0f},
-    {5, 5, 1280, 720, 30.0f},    {6, 6, 1280, 720, 29.97f},   {7, 7, 1280, 720, 25.0f},
-    {8, 8, 1280, 720, 24.0f},    {9, 9, 1280, 720, 23.98f},   {10, 10, 1920, 1080, 60.0f},
+    {2, 2, 1280, 720, 60.0f},     {3, 3, 1280, 720, 59.94f},   {4, 4, 1280, 720, 50.0f},
+    {5, 5, 1280, 720, 30.0f},     {6, 6, 1280, 720, 29.97f},   {7, 7, 1280, 720, 25.0f},
+    {8, 8, 1280, 720, 24.0f},     {9, 9, 1280, 720, 23.98f},   {10, 10, 1920, 1080, 60.0f},
     {11, 11, 1920, 1080, 59.94f}, {12, 12, 1920, 1080, 50.0f}, {13, 14, 1920, 1080, 30.0f},
     {15, 16, 1920, 1080, 29.97f}, {17, 18, 1920, 1080, 25.0f}, {19, 20, 1920, 1080, 24.0f},
     {21, 22, 1920, 1080, 23.98f}, {70, 70, 1080, 1920, 60.0f},
@@ -59,6 +60,12 @@ bool output_format_from_code(int code, int* width, int* height, float* fps) {
   return false;
 }
 
+bool output_format_follows_capture(int code) {
+  int width, height;
+  float fps;
+  return code >= 100 && code <= 999 && !output_format_from_code(code, &width, &height, &fps);
+}
+
 int kovavesk_read_output_format_file(void) { return format_code_read_file(kFormatFile, kMissingCode); }
 
 void kovavesk_get_output_format(int* width, int* height, float* fps) {
@@ -75,13 +82,22 @@ void* kovavesk_monitor_output_format_process(void*) {
   int previous = kNoCode;
   for (;;) {
     const int code = kovavesk_read_output_format_file();
-    if (code != previous) {
-      int width, height;
-      float fps;
+    int width = 0, height = 0;
+    float fps = 0;
+    if (output_format_follows_capture(code)) {
+      // What the programme capture delivers, followed at every pass.
+      _Zarkeno_Video_Format_Enum delivered{};
+      if (rk3568_csi_dev_delivered_format(&delivered)) {
+        width = int(delivered.width);
+        height = int(delivered.height);
+        fps = delivered.fps;
+      }
+      g_format.store(pack(width, height, fps), std::memory_order_release);
+    } else if (code != previous) {
       output_format_from_code(code, &width, &height, &fps);
       g_format.store(pack(width, height, fps), std::memory_order_release);
-      previous = code;
     }
+    previous = code;
     systick_delayMs(kPollMs);
   }
   return nullptr;

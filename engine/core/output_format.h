@@ -25,3 +25,8 @@ int kovavesk_read_output_format_file(void);
 // Size and rate of an output format code; false (and zeros) for codes the
 // engine does not map.
 bool output_format_from_code(int code, int* width, int* height, float* fps);
+// A three-digit output format (124, the custom timing, and every other index
+// from 100 on) is one the engine has no size for: the programme is captured
+// at the size and rate the capture bridge delivers, and the output format
+// reads as that while the capture runs (0 x 0 at 0 until it does).
+bool output_format_follows_capture(int code);

@@ -14,6 +14,15 @@ kv_add_test(NAME rkrga_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/rkrga_test.cpp
   LIBS kv_blitter)
 
+# What a picture file's header claims, read before any decoder allocates for it.
+add_library(kv_picture_header OBJECT ${CMAKE_CURRENT_LIST_DIR}/picture_header.cpp)
+target_include_directories(kv_picture_header PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_sources(castkit PRIVATE $<TARGET_OBJECTS:kv_picture_header>)
+
+kv_add_test(NAME picture_header_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/picture_header_test.cpp
+  LIBS kv_picture_header)
+
 # Picture codecs and pixel converters.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KV_CODEC_LIBS REQUIRED IMPORTED_TARGET libturbojpeg libjpeg libpng16)

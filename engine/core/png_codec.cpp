@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "avlog.h"
+#include "contained.h"
 #include "picture_codecs.h"
 
 namespace {
@@ -52,8 +54,15 @@ bool read_rgba(FILE* f, Rgba* out) {
   if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
   out->width = w;
   out->height = h;
-  out->pixels.assign(size_t(w) * h * 4, 0);
-  rows.resize(h);
+  // A picture this memory cannot take fails as a libpng error would.
+  bool allocated = true;
+  try {
+    out->pixels.assign(size_t(w) * h * 4, 0);
+    rows.resize(h);
+  } catch (const std::bad_alloc&) {
+    allocated = false;
+  }
+  if (!allocated) png_error(png, "no memory for the picture");
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->pixels.data() + size_t(y) * w * 4;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
@@ -139,12 +148,14 @@ int get_png_rgba_data(const char* path, uint8_t* dst, int* width, int* height) {
 
 int get_png_rgba_data_with_scale(const char* path, uint8_t* dst, int width, int height) {
   if (!path || !dst || width <= 0 || height <= 0) return -1;
-  Rgba pic;
-  if (!load(path, &pic)) return -1;
-  // Only a full-HD picture is taken; anything else would not fit the scratch picture.
-  if (pic.width != 1920 || pic.height != 1080) return -1;
-  cv::Mat src(1080, 1920, CV_8UC4, pic.pixels.data());
-  cv::Mat out(height, width, CV_8UC4, dst);
-  cv::resize(src, out, out.size(), 0, 0, cv::INTER_NEAREST);
-  return 0;
+  return kv_contained("get_png_rgba_data_with_scale", -1, [&] {
+    Rgba pic;
+    if (!load(path, &pic)) return -1;
+    // Only a full-HD picture is taken; anything else would not fit the scratch picture.
+    if (pic.width != 1920 || pic.height != 1080) return -1;
+    cv::Mat src(1080, 1920, CV_8UC4, pic.pixels.data());
+    cv::Mat out(height, width, CV_8UC4, dst);
+    cv::resize(src, out, out.size(), 0, 0, cv::INTER_NEAREST);
+    return 0;
+  });
 }

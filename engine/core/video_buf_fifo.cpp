@@ -254,6 +254,10 @@ int video_buf_fifo_v3_push_start_v2(_video_buf_fifo_v3* ring, unsigned char** da
 
 void video_buf_fifo_v3_push_end(_video_buf_fifo_v3* ring) { commitPush<External>(ring); }
 
+void video_buf_fifo_v3_push_cancel(_video_buf_fifo_v3* ring) {
+  if (ring) ring->push_busy.store(0, std::memory_order_relaxed);
+}
+
 int video_buf_fifo_v3_pop_start(_video_buf_fifo_v3* ring) {
   if (ring && ring->slot_count < 2) return -1;
   return popStart<External>(ring);

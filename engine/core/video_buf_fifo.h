@@ -80,6 +80,9 @@ _video_buf_fifo_v3_slot* video_buf_fifo_v3_push_start(_video_buf_fifo_v3* ring);
 int video_buf_fifo_v3_push_start_v2(_video_buf_fifo_v3* ring, unsigned char** data, int length, int width,
                                     int height, uint32_t fourcc);
 void video_buf_fifo_v3_push_end(_video_buf_fifo_v3* ring);
+// Gives back a slot reserved by a push start without committing it (the
+// picture could not be made): the ring is as before the start.
+void video_buf_fifo_v3_push_cancel(_video_buf_fifo_v3* ring);
 int video_buf_fifo_v3_pop_start(_video_buf_fifo_v3* ring);
 _video_buf_fifo_v3_slot* video_buf_fifo_v3_get_cur_buf(_video_buf_fifo_v3* ring);
 void video_buf_fifo_v3_pop_end(_video_buf_fifo_v3* ring);

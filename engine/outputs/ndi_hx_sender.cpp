@@ -18,6 +18,7 @@
 #include "ndi/ndi_runtime.h"
 #include "ndi_config.h"
 #include "platform_thread.h"
+#include "rising_stamp.h"
 #include "systick.h"
 
 namespace {
@@ -170,6 +171,7 @@ void* send_aac_audio(void* arg) {
   NDI_AUDIO_DATA_T slots[2];
   prepareAudioSlot(&slots[0]);
   prepareAudioSlot(&slots[1]);
+  RisingStamp stamps;  // frames that waited go out within a millisecond
   int current = 0;
   while (g_tx.running) {
     _AVData* frame = nullptr;
@@ -187,7 +189,7 @@ void* send_aac_audio(void* arg) {
         avPrintf("[Audio] sample_rate:%d -> %d\n", s->frame.sample_rate, 48000);
         s->frame.sample_rate = 48000;
       }
-      sendAudio(sender, s, size, monotonicMs() - start);
+      sendAudio(sender, s, size, int64_t(stamps.next(uint64_t(monotonicMs() - start))));
       current ^= 1;
     }
     avqueue_freeAvData(frame);
@@ -211,6 +213,7 @@ void* NDI_HX_thread(void*) {
   video_send_data slots[2];
   prepareVideoSlot(&slots[0]);
   prepareVideoSlot(&slots[1]);
+  RisingStamp stamps;  // units that waited go out within a millisecond
 
   pthread_rwlock_wrlock(&g_push_lock);
   if (!g_stop) g_tx.running = 1;
@@ -237,7 +240,7 @@ void* NDI_HX_thread(void*) {
                int(kVideoExtraSize));
     } else if (s->data) {
       std::memcpy(s->data, unit->data, unit->size);
-      sendVideo(sender, s, unit->size, key, monotonicMs() - start);
+      sendVideo(sender, s, unit->size, key, int64_t(stamps.next(uint64_t(monotonicMs() - start))));
       current ^= 1;
     }
     avqueue_freeAvData(unit);

@@ -58,12 +58,15 @@ int64_t nowMs() {
 }
 
 void ndi_rx_ctrl_process_recv_video() {
+  pthread_setname_np(pthread_self(), "ndi_rx_video");
   uint8_t interval = 33;
   int64_t last_capture = 0;
   int64_t last_timestamp = 0;
   while (g_rx.run) {
-    if (nowMs() - last_capture < int64_t(interval) * 7 / 10) {
-      usleep(3000);
+    // Asleep until 7/10 of the frame interval has passed, in one go.
+    const int64_t due = last_capture + int64_t(interval) * 7 / 10, now = nowMs();
+    if (now < due) {
+      usleep(useconds_t(due - now) * 1000);
       continue;
     }
     NDIlib_video_frame_v2_t frame;
@@ -100,6 +103,7 @@ void ndi_rx_ctrl_process_recv_video() {
 }
 
 void ndi_rx_ctrl_process_recv_audio() {
+  pthread_setname_np(pthread_self(), "ndi_rx_audio");
   int64_t last_capture = 0;
   float interleaved[kBlockFrames * 2];
   uint8_t block[kBlockBytes];
@@ -148,6 +152,7 @@ void ndi_rx_ctrl_process_recv_audio() {
 }
 
 void ndi_rx_ctrl_connect_process() {
+  pthread_setname_np(pthread_self(), "ndi_rx_connect");
   if (g_rx.index < 0) return;
   const std::string config = ndi_rx_config_json();
   const bool compressed = g_rx.source.fourcc == FOURCC_H264 || g_rx.source.fourcc == kFourccHevc;

@@ -1,5 +1,6 @@
 #include "ndi_rx_output.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "ndi_discovery.h"
 #include "ndi_receive.h"
 #include "pcm_fifo.h"
+#include "platform_thread.h"
 #include "hdmitx_display.h"
 #include "rga/rga_api.h"
 #include "rkmpp_decoder.h"
@@ -41,10 +43,16 @@ int g_decoder = -1;
 std::atomic<int> g_volume{24};
 std::thread g_video_out;
 std::thread g_audio_out;
+// Set when a received frame is queued or sound is put into the PCM ring: the
+// output threads wait for them instead of looking every few milliseconds.
+Zarkeno::Event g_unit_ready, g_pcm_ready;
+constexpr int kVideoIdleWaitMs = 10;
+constexpr int kAudioIdleWaitMs = 50;
 
 char fourccChar(int fourcc, int i) { return char((uint32_t(fourcc) >> (8 * i)) & 0xFF); }
 
 void kovavesk_ndi_rx_play_video_to_hdmitx_process() {
+  pthread_setname_np(pthread_self(), "ndi_out_video");
   set_working_cpuCore(kOutputCore);
   // The decoder hands frames on only to a caller that gives an out buffer.
   std::vector<char> out(kDecodedMax);
@@ -52,7 +60,7 @@ void kovavesk_ndi_rx_play_video_to_hdmitx_process() {
     _AVData* unit = nullptr;
     avqueue_popAVQueue(&g_video_queue, &unit);
     if (!unit) {
-      usleep(10000);
+      g_unit_ready.Wait(kVideoIdleWaitMs);
       continue;
     }
     int out_size = 0, out_fourcc = 0;
@@ -63,6 +71,7 @@ void kovavesk_ndi_rx_play_video_to_hdmitx_process() {
 }
 
 void kovavesk_ndi_rx_play_audio_to_hdmitx_process() {
+  pthread_setname_np(pthread_self(), "ndi_out_audio");
   set_working_cpuCore(kOutputCore);
   unsigned char block[kPcmBlock];
   while (g_run) {
@@ -76,8 +85,10 @@ void kovavesk_ndi_rx_play_audio_to_hdmitx_process() {
         kovavesk_hdmitx_audio_out_put_pcm_data(1, block, kPcmBlock);
       }
       usleep(50);
+    } else if (!kovavesk_hdmitx_audio_get_pause_display()) {
+      g_pcm_ready.Wait(kAudioIdleWaitMs);  // woken by the next block
     } else {
-      // A block lasts 21.3 ms: waiting 2 ms for the next costs no sound.
+      // A block lasts 21.3 ms: waiting 2 ms for the end of the pause costs no sound.
       usleep(2000);
     }
   }
@@ -86,6 +97,8 @@ void kovavesk_ndi_rx_play_audio_to_hdmitx_process() {
 void disconnectLocked() {
   if (g_run) {
     g_run = 0;
+    g_unit_ready.Set();
+    g_pcm_ready.Set();
     ndi_rx_ctrl_disconnect_source();
     if (g_video_out.joinable()) g_video_out.join();
     if (g_audio_out.joinable()) g_audio_out.join();
@@ -168,12 +181,15 @@ int ndi_rx_frame_handler(uint8_t* video, int video_size, int width, int height, 
       }
     } else if (fourcc == FOURCC_H264 && g_queue_ready) {
       avqueue_pushAVQueue_v2(&g_video_queue, video, video_size, FOURCC_H264, 0, false);
+      g_unit_ready.Set();
     }
   }
   if (audio && audio_size > 0) {
     _fifo* pcm = g_pcm;
-    if (pcm && fifo_len(pcm) + uint32_t(audio_size) < fifo_max_size(pcm) - kPcmHeadroom)
+    if (pcm && fifo_len(pcm) + uint32_t(audio_size) < fifo_max_size(pcm) - kPcmHeadroom) {
       fifo_put(pcm, audio, uint32_t(audio_size));
+      g_pcm_ready.Set();
+    }
   }
   return 1;
 }

@@ -1,6 +1,7 @@
 #include "record_ctrl.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "fourcc.h"
 #include "record_flv.h"
 #include "record_mp4.h"
+#include "rising_stamp.h"
 
 namespace {
 
@@ -40,13 +42,14 @@ struct _RecordCtrl {
   _AVQueue audio;
   char path[1024] = {};
   std::atomic<uint32_t> errors{0};
+  std::atomic<int> write_error{0};
 
   // Stamps (producers' side).
   std::mutex stamp_mutex;
   int sample_rate = 48000;
-  bool have_video = false, have_audio = false;
-  uint64_t last_video = 0;
+  bool have_audio = false;
   uint64_t audio_base = 0, audio_frames = 0;
+  RisingStamp video_stamp, audio_stamp;
 };
 
 namespace {
@@ -61,16 +64,22 @@ void count(_RecordCtrl* r, bool ok) {
 
 void write(_RecordCtrl* r, _AVData* u) {
   const int size = int(u->size);
+  bool ok;
+  // A failure with an errno is the file's write failing; without one, a
+  // unit the writer refused.
+  errno = 0;
   if (r->flv) {
     const uint32_t stamp = uint32_t(u->timestamp);
     const int result = u->kind == 0 ? record_flv_packet_video(r->flv_writer, u->data, size, stamp)
                                     : record_flv_packet_audio(r->flv_writer, u->data, size, stamp);
-    count(r, result >= 0);
+    ok = result >= 0;
   } else {
     const int result = u->kind == 0 ? record_mp4_mp4v2_packet_video(r->mp4_writer, u->data, size, u->timestamp)
                                     : record_mp4_mp4v2_packet_audio(r->mp4_writer, u->data, size, u->timestamp);
-    count(r, result > 0);
+    ok = result > 0;
   }
+  if (!ok && errno != 0) r->write_error.store(errno);
+  count(r, ok);
 }
 
 bool writeOne(_RecordCtrl* r, _AVQueue* q) {
@@ -98,18 +107,15 @@ void writerThread(_RecordCtrl* r) {
   }
 }
 
-// Stamps in the writer's milliseconds. Units that arrive together (an audio
-// thread that caught up, a burst from the encoder) would share a stamp, and
-// with it a decode time: pictures get at least a millisecond each, and AAC
-// frames the time their samples last.
+// Stamps in the writer's milliseconds, rising strictly per track. Units that
+// arrive together (an audio thread that caught up, a burst from the encoder)
+// would share a stamp, and with it a decode time: pictures get at least a
+// millisecond each, and AAC frames the time their samples last; sound put
+// back on the clock after running ahead never steps back.
 uint64_t stamp(_RecordCtrl* r, uint32_t kind) {
   const uint64_t now = r->flv ? record_flv_GetTimestamp(r->flv_writer) : record_mp4_get_timestamp();
   std::lock_guard<std::mutex> lock(r->stamp_mutex);
-  if (kind == 0) {
-    r->last_video = r->have_video && now <= r->last_video ? r->last_video + 1 : now;
-    r->have_video = true;
-    return r->last_video;
-  }
+  if (kind == 0) return r->video_stamp.next(now);
   uint64_t counted = r->audio_base + r->audio_frames * 1024 * 1000 / uint64_t(r->sample_rate);
   if (!r->have_audio || counted + kAudioDriftMs < now || counted > now + kAudioDriftMs) {
     r->audio_base = counted = now;
@@ -117,7 +123,7 @@ uint64_t stamp(_RecordCtrl* r, uint32_t kind) {
     r->have_audio = true;
   }
   ++r->audio_frames;
-  return counted;
+  return r->audio_stamp.next(counted);
 }
 
 int queue(_RecordCtrl* r, const uint8_t* data, uint32_t size, uint32_t kind) {
@@ -194,6 +200,8 @@ int record_ctrl_packet_video(_RecordCtrl* r, const uint8_t* data, uint32_t size)
 int record_ctrl_packet_audio(_RecordCtrl* r, const uint8_t* data, uint32_t size) { return queue(r, data, size, 1); }
 
 uint32_t record_ctrl_get_errno(_RecordCtrl* r) { return r ? r->errors.load() : 0; }
+
+int record_ctrl_get_write_error(_RecordCtrl* r) { return r ? r->write_error.load() : 0; }
 
 int record_ctrl_get_video_width_height_fps(_RecordCtrl* r, int* width, int* height, int* fps) {
   if (!r || !r->run.load()) return 0;

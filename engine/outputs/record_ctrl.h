@@ -24,6 +24,10 @@ int record_ctrl_packet_audio(_RecordCtrl* recorder, const uint8_t* data, uint32_
 
 // Consecutive failed writes (reset by every good one); 0 for null.
 uint32_t record_ctrl_get_errno(_RecordCtrl* recorder);
+// What the file's writes last failed with (an errno, ENOSPC for a full disk),
+// kept for the file's life: a writer that buffers reports a good write after
+// a failed one. 0 while none failed, and for null.
+int record_ctrl_get_write_error(_RecordCtrl* recorder);
 // 1 with the three filled in while the recorder runs, else 0.
 int record_ctrl_get_video_width_height_fps(_RecordCtrl* recorder, int* width, int* height, int* fps);
 // Each non-null out from the writer (the name is the writer's copy): 1, or 0 for null.

@@ -1,6 +1,7 @@
 #include "record_mp4.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -58,7 +59,11 @@ void addPps(RecordMp4Writer* w, const H264UnitInfo& info) {
   w->state = kHavePps;
 }
 
-uint64_t elapsed(uint64_t stamp, uint64_t last) { return stamp > last ? stamp - last : 0; }
+// A sample lasts from the last stamp of its track to its own. A stamp that
+// is not past the last one (a first picture in the millisecond the file was
+// made, a clock put back) counts one millisecond on, so that no sample lasts
+// 0 and the decode times rise strictly.
+uint64_t risingFrom(uint64_t last, uint64_t stamp) { return stamp > last ? stamp : last + 1; }
 
 }  // namespace
 
@@ -138,8 +143,9 @@ int record_mp4_mp4v2_packet_video(RecordMp4Writer* w, const uint8_t* data, int s
     w->held = 0;
     return 1;  // a file starts with a picture that decodes on its own
   }
-  const uint64_t duration = elapsed(stamp, w->last_video) * (kTimeScale / 1000);
-  w->last_video = stamp;
+  const uint64_t at = risingFrom(w->last_video, stamp);
+  const uint64_t duration = (at - w->last_video) * (kTimeScale / 1000);
+  w->last_video = at;
   const bool ok = MP4WriteSample(w->file, w->video, sample, uint32_t(w->held + n), duration, 0, info.idr);
   w->held = 0;
   w->byte_count += uint32_t(size);
@@ -156,12 +162,15 @@ int record_mp4_mp4v2_packet_audio(RecordMp4Writer* w, const uint8_t* data, int s
   // Until the first picture is in the file the tracks have no common start.
   if (!w->picture_written) return 1;
   w->byte_count += uint32_t(size);
-  const uint64_t duration = elapsed(stamp, w->last_audio) * uint64_t(w->sample_rate) / 1000;
+  const uint64_t at = risingFrom(w->last_audio, stamp);
+  const uint64_t duration = (at - w->last_audio) * uint64_t(w->sample_rate) / 1000;
   if (!MP4WriteSample(w->file, w->audio, data, uint32_t(size), duration, 0, true)) {
+    const int error = errno;  // the recorder tells a full disk by it
     avPrintf("-----audio MP4WriteSample failed----\n");
+    errno = error;
     return -1;
   }
-  w->last_audio = stamp;
+  w->last_audio = at;
   return 1;
 }
 

@@ -10,8 +10,9 @@ target_sources(castkit PRIVATE
 target_link_libraries(castkit PRIVATE mp4file)
 
 set(kv_record_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
-add_library(kv_record_testkit STATIC ${kv_record_tests}/recording_media.cpp ${kv_record_tests}/flv_reader.cpp)
-target_link_libraries(kv_record_testkit PUBLIC kv_rtmp_testkit)
+add_library(kv_record_testkit STATIC ${kv_record_tests}/recording_media.cpp ${kv_record_tests}/flv_reader.cpp
+  ${kv_record_tests}/fake_df.cpp)
+target_link_libraries(kv_record_testkit PUBLIC kv_rtmp_testkit kv_testkit)
 target_include_directories(kv_record_testkit PUBLIC ${CMAKE_SOURCE_DIR}/platform/mp4/tests)
 
 kv_add_test(NAME record_roundtrip_tests LABELS peer
@@ -37,3 +38,7 @@ kv_add_test(NAME recording_control_tsan
   SOURCES ${kv_record_tests}/recording_control_test.cpp
   LIBS kv_record_testkit TSAN)
 kv_add_fuzz(NAME record_units_fuzz SOURCES ${kv_record_tests}/record_units_fuzz.cpp LIBS castkit mp4file SECONDS 5)
+# Bursts and stalls through the recorders and the stream: every copy remuxes cleanly.
+kv_add_test(NAME bursty_feed_tests LABELS peer
+  SOURCES ${kv_record_tests}/bursty_feed_test.cpp
+  LIBS kv_record_testkit)

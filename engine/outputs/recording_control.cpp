@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,12 +13,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "avlog.h"
 #include "html_overlay.h"
-#include "video/h26x_encoder_ctrl.h"
 #include "record_ctrl.h"
 #include "udisk_ctrl.h"
+#include "video/h26x_encoder_ctrl.h"
 
 namespace {
 
@@ -93,15 +95,15 @@ void makeCurrent(_RecordCtrl* r) {
 
 // A new file on the disk with the old one's parameters. The new recorder
 // becomes current before the old one stops, so the producers always find
-// one; a new recorder that cannot start leaves the old one in place, and
-// the next pass tries again.
-void roll(int disk, _RecordCtrl* old) {
+// one; a new recorder that cannot start leaves the old one in place (false),
+// and the next pass tries again.
+bool roll(int disk, _RecordCtrl* old) {
   int fps = 0, width = 0, height = 0, rate = 0, channels = 0;
   record_ctrl_get_params(old, nullptr, &fps, &width, &height, &rate, &channels);
   _RecordCtrl* next = startOn(disk, width, height, fps, channels, rate);
   if (!next) {
     avPrintf("==wyl %s,%d,new record file on udisk-%d failed, keep the current one\n", __func__, __LINE__, disk);
-    return;
+    return false;
   }
   chooseDisk(disk);
   makeCurrent(next);
@@ -110,6 +112,42 @@ void roll(int disk, _RecordCtrl* old) {
   // the old one.
   kovavesk_h26x_encoder_set_idr();
   record_ctrl_stop_record(old);
+  return true;
+}
+
+// Mount points whose writes failed in this recording: df may go on calling
+// them free, so the recording does not go back to them. Control thread only
+// (emptied by a start before the thread runs).
+std::vector<std::string> g_failed_mounts;
+
+bool failedBefore(const _udisk_msg& m) {
+  return std::find(g_failed_mounts.begin(), g_failed_mounts.end(), m.path) != g_failed_mounts.end();
+}
+
+// The first present, writable disk with space (and, for the control thread,
+// none whose writes failed); every slot is logged.
+int usableDisk(bool avoid_failed) {
+  int chosen = -1;
+  for (int i = 0; i < UDISK_SLOTS; ++i) {
+    const _udisk_msg m = slot(i);
+    avPrintf("==wyl %s,udisk-%d,path:%s,exist:%d,enought:%d,read_only:%d,total:%ld ---\n",
+             "kovavesk_record_select_udisk", i, m.path, m.present, m.space_ok, m.read_only, long(m.size));
+    if (chosen < 0 && m.present == 1 && m.space_ok == 1 && m.read_only == 0 && !(avoid_failed && failedBefore(m)))
+      chosen = i;
+  }
+  return chosen;
+}
+
+// The file's writes failed (a full disk, one gone or turned read-only after
+// an error): what they say counts, whatever df says about the space. The
+// recording moves to another disk, or ends (false) when there is none or its
+// new file cannot be made: the failing file would otherwise stay current.
+bool leaveFailingDisk(int error, _RecordCtrl* current) {
+  avPrintf("==wyl %s,%d,writing %s failed: %s\n", __func__, __LINE__, record_ctrl_get_record_file_name(current),
+           strerror(error));
+  g_failed_mounts.push_back(g_disk_path);
+  const int next = usableDisk(true);
+  return next >= 0 && roll(next, current);
 }
 
 bool diskStillThere(const _udisk_msg& m) {
@@ -124,15 +162,21 @@ void controlPass(uint32_t pass) {
   }
   if (current) {
     const _udisk_msg m = slot(g_disk);
+    const int write_error = record_ctrl_get_write_error(current);
     if (!diskStillThere(m)) {
       avPrintf("=-------=wyl %s,%d,udisk is_exist:%d,is enough space:%d,  will jump to  close record thread\n",
                __func__, __LINE__, m.present, m.space_ok);
-      const int next = kovavesk_record_select_udisk();
+      const int next = usableDisk(true);
       if (next < 0) {
         g_run.store(false);
         return;
       }
       roll(next, current);
+    } else if (write_error != 0 && write_error != ENOMEM) {
+      if (!leaveFailingDisk(write_error, current)) {
+        g_run.store(false);
+        return;
+      }
     } else if (record_ctrl_record_file_is_too_larger(current)) {
       avPrintf("==wyl %s,%d,file size:%u,max:%u\n", __func__, __LINE__, record_ctrl_get_currnet_fileSize(current),
                kShownMaximum);
@@ -180,6 +224,7 @@ _RecordCtrl* kovavesk_start_record_media_file(int width, int height, int fps, in
   if (!r) return nullptr;
   chooseDisk(disk);
   makeCurrent(r);
+  g_failed_mounts.clear();
   g_run.store(true);
   g_thread = std::thread(kovavesk_record_ctrl_thread_process);
   return r;
@@ -255,16 +300,7 @@ void kovavesk_record_media_file_set_record_flv_or_mp4(bool flv) {
   record_ctrl_set_record_flv_or_mp4(flv);
 }
 
-int kovavesk_record_select_udisk(void) {
-  int chosen = -1;
-  for (int i = 0; i < UDISK_SLOTS; ++i) {
-    const _udisk_msg m = slot(i);
-    avPrintf("==wyl %s,udisk-%d,path:%s,exist:%d,enought:%d,read_only:%d,total:%ld ---\n", __func__, i, m.path,
-             m.present, m.space_ok, m.read_only, long(m.size));
-    if (chosen < 0 && m.present == 1 && m.space_ok == 1 && m.read_only == 0) chosen = i;
-  }
-  return chosen;
-}
+int kovavesk_record_select_udisk(void) { return usableDisk(false); }
 
 bool kovavesk_udisk_is_exist_udisk(void) {
   for (int i = 0; i < UDISK_SLOTS; ++i) {

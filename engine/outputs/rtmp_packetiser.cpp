@@ -12,46 +12,95 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "systick.h"
+#include "thread_services.h"
 
 namespace {
 
-// Engine-wide byte rate over all connections: written by the pusher thread,
-// read by the API without a lock.
+// Engine-wide byte rate over all connections: counted by every link's
+// thread under the lock, read by the API without one.
+std::mutex g_window_mutex;
 uint64_t g_window_bytes = 0;
 uint32_t g_window_start = 0;
 std::atomic<uint32_t> g_last_average{0};
 std::atomic<RtmpPacketObserver> g_observer{nullptr};
 
-// TCP connect with a deadline; returns the connected socket or -1.
-int connectWithTimeout(const char* host, int port, int timeout_ms) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  char service[16];
-  snprintf(service, sizeof service, "%d", port);
-  if (getaddrinfo(host, service, &hints, &found) != 0 || !found) return -1;
-  int fd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    freeaddrinfo(found);
+// Whether the wait may go on: not cancelled and within the deadline.
+bool waitSlice(RtmpCanceller* canceller, int waited_ms, int limit_ms) {
+  return waited_ms < limit_ms && !(canceller && canceller->cancelled());
+}
+
+constexpr int kWaitSliceMs = 50;
+
+// getaddrinfo has no time-out of its own, and a resolver that never answers
+// holds it for its whole retry schedule: the lookup runs on a helper thread
+// that is left to finish alone when the bound (or a cancel) comes first.
+bool resolveIpv4(const char* host, in_addr* out, RtmpCanceller* canceller) {
+  if (inet_pton(AF_INET, host, out) == 1) return true;
+  struct Lookup {
+    std::mutex mu;
+    std::condition_variable done_cv;
+    bool done = false, found = false;
+    in_addr addr{};
+  };
+  auto lookup = std::make_shared<Lookup>();
+  const std::string name = host;
+  const int started = start_detached_thread("rtmp_resolve", [lookup, name] {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const bool ok = getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0 && found;
+    std::lock_guard<std::mutex> lock(lookup->mu);
+    if (ok) lookup->addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    if (found) freeaddrinfo(found);
+    lookup->found = ok;
+    lookup->done = true;
+    lookup->done_cv.notify_all();
+  });
+  if (started != 0) return false;
+  std::unique_lock<std::mutex> lock(lookup->mu);
+  for (int waited = 0; !lookup->done && waitSlice(canceller, waited, kRtmpResolveTimeoutMs); waited += kWaitSliceMs)
+    lookup->done_cv.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+  if (!lookup->found) return false;
+  *out = lookup->addr;
+  return true;
+}
+
+// TCP connect with a deadline; returns the connected socket (attached to the
+// canceller) or -1.
+int connectWithTimeout(const char* host, int port, RtmpCanceller* canceller) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  if (!resolveIpv4(host, &addr.sin_addr, canceller)) return -1;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (canceller && !canceller->attach(fd)) {
+    close(fd);
     return -1;
   }
   const int flags = fcntl(fd, F_GETFL, 0);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int rc = connect(fd, found->ai_addr, found->ai_addrlen);
-  freeaddrinfo(found);
+  int rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   if (rc != 0 && errno == EINPROGRESS) {
     pollfd pfd{fd, POLLOUT, 0};
-    rc = poll(&pfd, 1, timeout_ms) == 1 ? 0 : -1;
+    int ready = 0;
+    for (int waited = 0; ready == 0 && waitSlice(canceller, waited, kRtmpConnectTimeoutMs); waited += kWaitSliceMs)
+      ready = poll(&pfd, 1, kWaitSliceMs);
     int err = 0;
     socklen_t len = sizeof err;
-    if (rc == 0 && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)) rc = -1;
+    rc = ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0 : -1;
   }
-  if (rc != 0) {
+  if (rc != 0 || (canceller && canceller->cancelled())) {
+    if (canceller) canceller->detach();
     close(fd);
     return -1;
   }
@@ -61,21 +110,30 @@ int connectWithTimeout(const char* host, int port, int timeout_ms) {
   return fd;
 }
 
+// The host librtmp parsed out of the URL, when it is one a socket can reach.
+// An over-long host name leaves librtmp's host empty.
+bool usableHost(const RTMP* r) {
+  const AVal& host = r->Link.hostname;
+  return host.av_val && host.av_len > 0 && host.av_len < 256;
+}
+
 // librtmp's own connect blocks for as long as TCP retries; connect the socket
 // ourselves with a deadline and let librtmp do the handshake and the connect
-// and publish commands on it, with the same bound on its reads.
-bool connectBounded(RTMP* r) {
+// and publish commands on it, with a bound on each read.
+bool connectBounded(RTMP* r, RtmpCanceller* canceller) {
   char host[256];
-  const int len = r->Link.hostname.av_len < int(sizeof host) - 1 ? r->Link.hostname.av_len : int(sizeof host) - 1;
-  memcpy(host, r->Link.hostname.av_val, size_t(len));
-  host[len] = '\0';
+  memcpy(host, r->Link.hostname.av_val, size_t(r->Link.hostname.av_len));
+  host[r->Link.hostname.av_len] = '\0';
   const int port = r->Link.port ? r->Link.port : 1935;
-  const int fd = connectWithTimeout(host, port, kRtmpConnectTimeoutMs);
+  const int fd = connectWithTimeout(host, port, canceller);
   if (fd < 0) return false;
   r->m_sb.sb_socket = fd;
-  timeval tv{kRtmpConnectTimeoutMs / 1000, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  timeval receive{kRtmpConnectTimeoutMs / 1000, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
+  // A send that makes no progress for this long fails, and with it the
+  // stream: this is how a server that stopped reading loses its own slot.
+  timeval send{kRtmpSendTimeoutMs / 1000, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
   return RTMP_Connect1(r, nullptr) >= 1;
 }
 
@@ -98,6 +156,20 @@ bool raiseChunkSize(RTMP* r) {
   return true;
 }
 
+// librtmp sets up its TLS context in the first RTMP_Init, unguarded: links
+// connecting at once on their own threads would each make one. The first
+// set-up happens once, under a once-flag.
+RTMP* allocHandle() {
+  static std::once_flag library_ready;
+  std::call_once(library_ready, [] {
+    RTMP scratch;
+    RTMP_Init(&scratch);
+  });
+  RTMP* r = RTMP_Alloc();
+  if (r) RTMP_Init(r);
+  return r;
+}
+
 void freeHandle(RTMP* r) {
   RTMP_Close(r);
   RTMP_Free(r);
@@ -110,6 +182,7 @@ uint8_t* reserve(std::vector<uint8_t>& buffer, size_t n) {
 }
 
 void countBytes(int result, uint32_t size) {
+  std::lock_guard<std::mutex> lock(g_window_mutex);
   if (isSysTickTimeout(g_window_start, 3000)) {
     const uint32_t average = uint32_t(g_window_bytes / 3072);
     g_last_average.store(average, std::memory_order_relaxed);
@@ -122,13 +195,52 @@ void countBytes(int result, uint32_t size) {
 
 }  // namespace
 
-_rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url) {
+void RtmpCanceller::cancel() {
+  std::lock_guard<std::mutex> lock(mu_);
+  cancelled_ = true;
+  if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
+}
+
+void RtmpCanceller::rearm() {
+  std::lock_guard<std::mutex> lock(mu_);
+  cancelled_ = false;
+}
+
+bool RtmpCanceller::cancelled() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return cancelled_;
+}
+
+bool RtmpCanceller::attach(int fd) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (cancelled_) return false;
+  fd_ = fd;
+  return true;
+}
+
+void RtmpCanceller::detach() {
+  std::lock_guard<std::mutex> lock(mu_);
+  fd_ = -1;
+}
+
+bool rtmp_url_is_usable(const char* url) {
+  if (!url || strlen(url) <= 4 || strlen(url) >= sizeof(_rtmp_pusher_obj_t::url)) return false;
+  // librtmp keeps pointers into the text it parsed.
+  std::vector<char> text(url, url + strlen(url) + 1);
+  RTMP* r = allocHandle();
+  if (!r) return false;
+  const bool usable = RTMP_SetupURL(r, text.data()) >= 1 && usableHost(r);
+  freeHandle(r);
+  return usable;
+}
+
+_rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url, RtmpCanceller* canceller, bool quiet) {
   if (!url || strlen(url) <= 4) {
-    printf("===wyl %s,url is null,create connect failed\n", __func__);
+    if (!quiet) printf("===wyl %s,url is null,create connect failed\n", __func__);
     return nullptr;
   }
   auto* conn = new _rtmp_pusher_obj_t();
-  conn->handle = RTMP_Alloc();
+  conn->handle = allocHandle();
   if (!conn->handle) {
     printf("RTMP_Alloc faild\r");
     delete conn;
@@ -136,16 +248,20 @@ _rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url) {
   }
   memset(conn->url, 0, sizeof conn->url);
   strncpy(conn->url, url, sizeof conn->url - 1);
-  printf("===========wyl %s,%d,start connect url:%s  ------------------\n", __func__, __LINE__, conn->url);
+  if (!quiet) printf("===========wyl %s,%d,start connect url:%s  ------------------\n", __func__, __LINE__, conn->url);
   RTMP* r = conn->handle;
-  RTMP_Init(r);
   r->Link.timeout = kRtmpConnectTimeoutMs / 1000;
   bool ok = RTMP_SetupURL(r, conn->url) >= 1;
+  if (ok && !usableHost(r)) {
+    if (!quiet) printf("===wyl %s,url has no host to connect to (empty or over 255 characters), refused\n", __func__);
+    ok = false;
+  }
   if (ok) {
     RTMP_EnableWrite(r);
-    ok = connectBounded(r) && RTMP_ConnectStream(r, 0) >= 1 && raiseChunkSize(r);
+    ok = connectBounded(r, canceller) && RTMP_ConnectStream(r, 0) >= 1 && raiseChunkSize(r);
   }
   if (!ok) {
+    if (canceller) canceller->detach();
     freeHandle(r);
     delete conn;
     return nullptr;
@@ -218,14 +334,13 @@ int rtmp_pusher_send_h26x_spec(_rtmp_pusher_obj_t* conn, const _RTMPMetadata* me
 }
 
 int rtmp_pusher_send_aac_spec(_rtmp_pusher_obj_t* conn) {
-  return sendBuilt(conn, kRtmpAudio, 16, 0,
-                   [](uint8_t* out, size_t cap) { return flv_aac_sequence_header(out, cap); });
+  return sendBuilt(conn, kRtmpAudio, 16, 0, [](uint8_t* out, size_t cap) { return flv_aac_sequence_header(out, cap); });
 }
 
 int rtmp_pusher_send_metadata(_rtmp_pusher_obj_t* conn, const _RTMPMetadata* meta) {
   if (!meta) return 0;
-  const int sent = sendBuilt(conn, kRtmpData, 512, 0,
-                             [&](uint8_t* out, size_t cap) { return flv_metadata_body(out, cap, *meta); });
+  const int sent =
+      sendBuilt(conn, kRtmpData, 512, 0, [&](uint8_t* out, size_t cap) { return flv_metadata_body(out, cap, *meta); });
   if (sent <= 0) return 0;
   if (rtmp_pusher_send_h26x_spec(conn, meta) <= 0) return 0;
   if (rtmp_pusher_send_aac_spec(conn) <= 0) return 0;
@@ -246,9 +361,10 @@ int rtmp_pusher_send_H26x_packet(_rtmp_pusher_obj_t* conn, bool key, const uint8
   // Re-packing adds at most one byte per three-byte start code.
   const size_t capacity = kFlvVideoHeaderSize + size_t(size) + (annexb ? size / 3 + 4 : 0);
   return sendBuilt(conn, kRtmpVideo, capacity, timestamp, [&](uint8_t* out, size_t cap) {
-    const size_t n = annexb ? flv_h264_avcc_body(out, cap, key, payload, size)
-                            : flv_h264_frame_body(out, cap, key, payload, size);
-    if (n == 0) printf("==wyl %s,%d, video unit of %u bytes does not fit a message, dropped\n", __func__, __LINE__, size);
+    const size_t n =
+        annexb ? flv_h264_avcc_body(out, cap, key, payload, size) : flv_h264_frame_body(out, cap, key, payload, size);
+    if (n == 0)
+      printf("==wyl %s,%d, video unit of %u bytes does not fit a message, dropped\n", __func__, __LINE__, size);
     return n;
   });
 }

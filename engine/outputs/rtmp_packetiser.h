@@ -25,11 +25,41 @@ enum : uint8_t { kRtmpAudio = 8, kRtmpVideo = 9, kRtmpData = 18 };
 
 // A message length is a 24-bit field: nothing larger can be sent.
 constexpr uint32_t kRtmpMaxMessage = 0xFFFFFF;
-// Connecting to an unreachable server gives up after this long, so one dead
-// URL cannot stall every stream.
+// Each connection runs on a thread of its own, so these bound only how long
+// that thread waits: a name lookup, the TCP connect, each read of the
+// handshake and of the connect and publish answers, and a send that makes no
+// progress (a server that stopped reading) before the connection fails.
+constexpr int kRtmpResolveTimeoutMs = 2000;
 constexpr int kRtmpConnectTimeoutMs = 4000;
+constexpr int kRtmpSendTimeoutMs = 4000;
 
-_rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url);
+// Lets another thread cut short a connection's wait on the network: the
+// socket is shut down, so a connect, a read or a send that waits returns at
+// once and fails.
+class RtmpCanceller {
+ public:
+  // Cuts the attached socket short, and every one attached until re-armed.
+  void cancel();
+  void rearm();
+  bool cancelled() const;
+  // false (nothing attached) when cancelled already.
+  bool attach(int fd);
+  void detach();
+
+ private:
+  mutable std::mutex mu_;
+  int fd_ = -1;
+  bool cancelled_ = false;
+};
+
+// Whether librtmp takes the URL with a host it can connect to (a host name of
+// 1 to 255 characters); nothing is connected.
+bool rtmp_url_is_usable(const char* url);
+
+// canceller: may cut the connect short (and later the sends); null for none.
+// quiet: leaves out the log lines of the attempt (a retry of a URL already
+// reported as failing).
+_rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url, RtmpCanceller* canceller = nullptr, bool quiet = false);
 void rtmp_pusher_concect_release(_rtmp_pusher_obj_t* conn);
 int rtmp_pusher_send_packet(_rtmp_pusher_obj_t* conn, uint8_t type, const uint8_t* body, uint32_t size,
                             uint32_t timestamp);
@@ -43,8 +73,7 @@ int rtmp_pusher_send_pps_sps(_rtmp_pusher_obj_t* conn, const uint8_t* pps, uint3
 // payload behind its own length.
 int rtmp_pusher_send_H26x_packet(_rtmp_pusher_obj_t* conn, bool key, const uint8_t* payload, uint32_t size,
                                  uint32_t timestamp, bool annexb = false);
-int rtmp_pusher_send_AAC_packet(_rtmp_pusher_obj_t* conn, const uint8_t* frame, uint32_t size,
-                                uint32_t timestamp);
+int rtmp_pusher_send_AAC_packet(_rtmp_pusher_obj_t* conn, const uint8_t* frame, uint32_t size, uint32_t timestamp);
 uint32_t rtmp_pusher_get_1s_average_Bps(void);
 void rtmp_pusher_clear_average_bps_val(void);
 

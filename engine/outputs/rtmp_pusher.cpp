@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "fourcc.h"
 #include "h264_sps.h"
 #include "platform_thread.h"
+#include "rtmp_link.h"
 #include "rtmp_packetiser.h"
 #include "systick.h"
 #include "thread_services.h"
@@ -29,11 +31,6 @@ constexpr uint32_t kMaxParamSet = 100;  // SPS and PPS as re-sent with every key
 constexpr const char* kUrlFile = "/usr/bin/rtmp.ini";
 constexpr const char* kUrlCopy = "/rtmp.ini";
 
-// Ingest services that take their parameter sets and frames in Annex-B form
-// (start codes instead of lengths). A URL containing one of these host texts
-// is sent that way; every other server gets the standard AVC form.
-const char* const kAnnexBIngestHosts[] = {"annexb-ingest-a.", "annexb-ingest-b."};
-
 // URL table: written under g_url_mutex; status readers read single bytes.
 std::mutex g_url_mutex;
 char g_url[kSlots][1024];
@@ -41,21 +38,13 @@ std::atomic<uint8_t> g_connected[kSlots];
 int g_url_count = 0;
 std::atomic<bool> g_url_changed{false};
 
-struct Stream {
-  _rtmp_pusher_obj_t* conn;
-  bool need_metadata;
-  bool active;
-  int errors;
-  uint32_t audio_start;  // stream times run on the monotonic clock, so a
-  uint32_t video_start;  // wall clock set back at boot cannot make them jump
-};
-
-// Thread-owned: the stream list, the parameter cache, the audio timing.
-std::vector<Stream> g_streams;
-// Producers and the API read this, never the list itself.
+// One link per URL slot, each connecting and sending on its own thread; the
+// open streams are the links that stream. Producers and the API read the
+// count, never the links.
+std::unique_ptr<RtmpLink> g_links[kSlots];
 std::atomic<int> g_stream_count{0};
+// Thread-owned: the parameter cache.
 _RTMPMetadata g_meta;
-uint32_t g_audio_base[kSlots], g_audio_frames[kSlots], g_audio_current[kSlots];
 
 _AVQueue g_video_queue;
 _AVQueue g_audio_queue;
@@ -64,22 +53,6 @@ std::atomic<bool> g_run{false};
 bool g_seen_enabled = false;
 bool g_first_check = true;
 Zarkeno::PlatformThread g_thread;
-
-uint32_t streamNow() { return uint32_t(system_time_millis()); }
-
-bool isAnnexBIngest(const char* url) {
-  for (const char* host : kAnnexBIngestHosts)
-    if (strstr(url, host)) return true;
-  return false;
-}
-
-void publishStreamCount() { g_stream_count.store(int(g_streams.size()), std::memory_order_release); }
-
-void releaseAllStreams() {
-  for (Stream& s : g_streams) rtmp_pusher_concect_release(s.conn);
-  g_streams.clear();
-  publishStreamCount();
-}
 
 void clearUrlTableLocked() {
   memset(g_url, 0, sizeof g_url);
@@ -91,6 +64,37 @@ void clearSlotLocked(int slot) {
   g_url[slot][0] = '\0';
   g_connected[slot].store(0);
   --g_url_count;
+}
+
+// A link's stream opened or closed (on the link's thread): the slot reports
+// connected while its URL is still the one streamed.
+void onLinkState(int slot, const std::string& url, bool streaming) {
+  if (streaming)
+    g_stream_count.fetch_add(1, std::memory_order_acq_rel);
+  else
+    g_stream_count.fetch_sub(1, std::memory_order_acq_rel);
+  std::lock_guard<std::mutex> lock(g_url_mutex);
+  if (url == g_url[slot]) g_connected[slot].store(streaming ? 1 : 0);
+}
+
+// Hands each link its slot's URL: a slot of 2 characters or fewer, and a URL
+// an earlier slot holds too (one stream per distinct URL), close the link.
+void serveUrlTable() {
+  std::string urls[kSlots];
+  {
+    std::lock_guard<std::mutex> lock(g_url_mutex);
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (strlen(g_url[slot]) <= 2) continue;
+      bool earlier = false;
+      for (int before = 0; before < slot; ++before) earlier |= strcmp(g_url[before], g_url[slot]) == 0;
+      if (!earlier) urls[slot] = g_url[slot];
+    }
+  }
+  for (int slot = 0; slot < kSlots; ++slot) g_links[slot]->serve(urls[slot]);
+}
+
+void closeAllLinks() {
+  for (auto& link : g_links) link->serve("");
 }
 
 // Reads the counting lines of a URL file: a piece of at most 1023 bytes (the
@@ -143,12 +147,6 @@ bool copyFile(const std::string& from, const std::string& to) {
 
 // ---- video classification -------------------------------------------------
 
-struct VideoClass {
-  bool key = false;
-  bool with_param_sets = false;  // first NAL unit is an SEI or an SPS
-  uint32_t payload = 0;          // where the IDR slice's start code begins
-};
-
 // Copies one parameter set into the cache when it fits; says so when not.
 void cacheParamSet(const uint8_t* nal, uint32_t len, uint8_t* dst, uint32_t* dst_len, const char* what) {
   if (len == 0 || len > kMaxParamSet) {
@@ -159,21 +157,30 @@ void cacheParamSet(const uint8_t* nal, uint32_t len, uint8_t* dst, uint32_t* dst
   *dst_len = len;
 }
 
-VideoClass classify(const uint8_t* d, uint32_t size) {
-  VideoClass c;
-  if (size < 5 || d[1] != 0 || d[2] != 0 || d[3] != 1) return c;
+// Classifies a video unit once for every stream and refreshes the parameter
+// cache from a key frame that carries the parameter sets.
+void classify(RtmpJob* job) {
+  const uint8_t* d = job->unit->data;
+  const uint32_t size = job->unit->size;
+  // A unit that holds an IDR slice is a key frame to the far end, whatever
+  // comes first in it (an access unit delimiter, a three-byte start code).
+  annexb_for_each_nal(d, size, [&](const uint8_t* nal, size_t) {
+    job->idr = (nal[0] & 0x1F) == 5;
+    return !job->idr;
+  });
+  if (size < 5 || d[1] != 0 || d[2] != 0 || d[3] != 1) return;
   const int first = d[4] & 0x1F;
   if (first == 5) {
-    c.key = true;
-    return c;
+    job->key = true;
+    return;
   }
-  if (first != 6 && first != 7) return c;
-  c.key = c.with_param_sets = true;
+  if (first != 6 && first != 7) return;
+  job->key = job->with_param_sets = true;
   annexb_for_each_nal(d, size, [&](const uint8_t* nal, size_t len) {
     const int type = nal[0] & 0x1F;
     if (type == 5) {
       const uint32_t header = uint32_t(nal - d);
-      c.payload = header >= 4 && d[header - 4] == 0 ? header - 4 : header - 3;
+      job->payload = header >= 4 && d[header - 4] == 0 ? header - 4 : header - 3;
       return false;
     }
     if (type == 7) cacheParamSet(nal, uint32_t(len), g_meta.Sps, &g_meta.nSpsLen, "SPS");
@@ -190,122 +197,23 @@ VideoClass classify(const uint8_t* d, uint32_t size) {
   g_meta.nAudioSampleSize = 16;
   g_meta.nAudioChannels = 1;
   g_meta.nAudioCodecId = 10;
-  return c;
+  job->meta = std::make_shared<const _RTMPMetadata>(g_meta);
 }
 
-void countResult(Stream& s, int result) {
-  if (result > 0)
-    s.errors = 0;
-  else
-    ++s.errors;
-}
-
-void sendVideo(const _AVData* unit) {
-  const uint8_t* d = unit->data;
-  const uint32_t size = unit->size;
-  const VideoClass c = classify(d, size);
-  // A unit that holds an IDR slice is a key frame to the far end, whatever
-  // comes first in it (an access unit delimiter, a three-byte start code).
-  bool idr = c.key;
-  if (!idr) {
-    annexb_for_each_nal(d, size, [&](const uint8_t* nal, size_t) {
-      idr = (nal[0] & 0x1F) == 5;
-      return !idr;
-    });
+// Takes the unit (and frees it when nothing streams): one job shared by every
+// open stream.
+void fanOut(_AVData* unit, bool audio) {
+  if (!g_enable.load() || g_stream_count.load(std::memory_order_acquire) == 0) {
+    avqueue_freeAvData(unit);
+    return;
   }
-  for (Stream& s : g_streams) {
-    if (!s.active || !s.conn) continue;
-    const bool annexb_host = isAnnexBIngest(s.conn->url);
-    if (s.need_metadata) {
-      if (!c.with_param_sets) continue;
-      if (rtmp_pusher_send_metadata(s.conn, &g_meta) == 1) {
-        s.need_metadata = false;
-        s.errors = 0;
-      } else {
-        ++s.errors;
-        continue;
-      }
-    } else if (c.with_param_sets && d[0] == 0) {
-      const uint32_t t = streamNow() - s.video_start;
-      int result;
-      if (annexb_host) {
-        uint8_t sps[kMaxParamSet + 4] = {0, 0, 0, 1}, pps[kMaxParamSet + 4] = {0, 0, 0, 1};
-        memcpy(sps + 4, g_meta.Sps, g_meta.nSpsLen);
-        memcpy(pps + 4, g_meta.Pps, g_meta.nPpsLen);
-        result = rtmp_pusher_send_pps_sps(s.conn, pps, g_meta.nPpsLen + 4, sps, g_meta.nSpsLen + 4, t);
-      } else {
-        result = rtmp_pusher_send_pps_sps(s.conn, g_meta.Pps, g_meta.nPpsLen, g_meta.Sps, g_meta.nSpsLen, t);
-      }
-      countResult(s, result);
-    }
-    const uint32_t t = streamNow() - s.video_start;
-    if (annexb_host) {
-      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, c.key, d, size, t));
-    } else if (c.key) {
-      if (size <= 50) continue;
-      // Every NAL unit from the IDR slice on, each behind its own length (the
-      // parameter sets went in the sequence header).
-      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, true, d + c.payload, size - c.payload, t, true));
-    } else if (size > 4) {
-      countResult(s, rtmp_pusher_send_H26x_packet(s.conn, idr, d, size, t, true));
-    }
-  }
-}
-
-void sendAudio(const _AVData* frame) {
-  for (size_t i = 0; i < g_streams.size(); ++i) {
-    Stream& s = g_streams[i];
-    if (!s.active || !s.conn || s.need_metadata) continue;
-    const uint32_t t = rtmp_pusher_audio_timestamp(int(i), streamNow() - s.audio_start);
-    countResult(s, rtmp_pusher_send_AAC_packet(s.conn, frame->data, frame->size, t));
-  }
-}
-
-bool streamCarries(const char* url) {
-  for (const Stream& s : g_streams)
-    if (strcmp(s.conn->url, url) == 0) return true;
-  return false;
-}
-
-// Opens a stream for every slot whose URL no stream carries yet, then drops
-// streams whose URL has left the table.
-void openAndPrune() {
-  for (int slot = 0; slot < kSlots; ++slot) {
-    char url[1024];
-    {
-      std::lock_guard<std::mutex> lock(g_url_mutex);
-      memcpy(url, g_url[slot], sizeof url);
-    }
-    if (streamCarries(url)) continue;
-    _rtmp_pusher_obj_t* conn = rtmp_pusher_connect_create(url);
-    if (!conn) continue;
-    const uint32_t now = streamNow();
-    g_streams.push_back(Stream{conn, true, true, 0, now, now});
-    publishStreamCount();
-    std::lock_guard<std::mutex> lock(g_url_mutex);
-    if (strcmp(g_url[slot], url) == 0) g_connected[slot].store(1);
-  }
-  for (size_t i = 0; i < g_streams.size();) {
-    bool listed = false;
-    {
-      std::lock_guard<std::mutex> lock(g_url_mutex);
-      for (int slot = 0; slot < kSlots; ++slot) listed |= strcmp(g_url[slot], g_streams[i].conn->url) == 0;
-    }
-    if (listed) {
-      ++i;
-      continue;
-    }
-    rtmp_pusher_concect_release(g_streams[i].conn);
-    g_streams.erase(g_streams.begin() + long(i));
-    publishStreamCount();
-  }
-}
-
-bool anySlotUnconnected() {
-  std::lock_guard<std::mutex> lock(g_url_mutex);
-  for (int slot = 0; slot < kSlots; ++slot)
-    if (strlen(g_url[slot]) > 2 && !g_connected[slot].load()) return true;
-  return false;
+  auto job = std::make_shared<RtmpJob>();
+  job->unit = unit;
+  job->audio = audio;
+  if (!audio) classify(job.get());
+  const RtmpJobPtr shared = std::move(job);
+  for (auto& link : g_links)
+    if (link->streaming()) link->post(shared);
 }
 
 void pusherThread() {
@@ -320,16 +228,10 @@ void pusherThread() {
     }
     _AVData* unit = nullptr;
     avqueue_popAVQueue(&g_video_queue, &unit);
-    if (unit) {
-      if (g_enable.load() && !g_streams.empty()) sendVideo(unit);
-      avqueue_freeAvData(unit);
-    }
+    if (unit) fanOut(unit, false);
     _AVData* frame = nullptr;
     avqueue_popAVQueue(&g_audio_queue, &frame);
-    if (frame) {
-      if (g_enable.load() && !g_streams.empty()) sendAudio(frame);
-      avqueue_freeAvData(frame);
-    }
+    if (frame) fanOut(frame, true);
     systick_delayMs(1);
   }
 }
@@ -350,9 +252,8 @@ int rtmp_pusher_ctrl_init(void) {
   }
   g_seen_enabled = false;
   g_first_check = true;
-  memset(g_audio_base, 0, sizeof g_audio_base);
-  memset(g_audio_frames, 0, sizeof g_audio_frames);
-  memset(g_audio_current, 0, sizeof g_audio_current);
+  g_stream_count.store(0);
+  for (int slot = 0; slot < kSlots; ++slot) g_links[slot] = std::make_unique<RtmpLink>(slot, onLinkState);
   avqueue_initAVQueue(&g_video_queue, 5);
   avqueue_initAVQueue(&g_audio_queue, 10);
   g_run.store(true);
@@ -364,7 +265,7 @@ int rtmp_pusher_ctrl_uninit(void) {
   g_run.store(false);
   g_enable.store(false);
   g_thread.stop();
-  releaseAllStreams();
+  for (auto& link : g_links) link.reset();
   avqueue_uninitAVQueue(&g_video_queue);
   avqueue_uninitAVQueue(&g_audio_queue);
   return 1;
@@ -437,8 +338,8 @@ int rtmp_pusher_ctrl_rtmp_connect_status(const char* url) {
   return slotConnected(url) ? 2 : 1;
 }
 
-void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const char* url2, int* flag2,
-                                           const char* url3, int* flag3, const char* url4, int* flag4) {
+void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const char* url2, int* flag2, const char* url3,
+                                           int* flag3, const char* url4, int* flag4) {
   const char* urls[kSlots] = {url1, url2, url3, url4};
   int* outs[kSlots] = {flag1, flag2, flag3, flag4};
   std::lock_guard<std::mutex> lock(g_url_mutex);
@@ -545,38 +446,17 @@ void rtmp_pusher_ctrl_monitor_process(void) {
     g_seen_enabled = false;
     avqueue_clearAVQueue(&g_video_queue);
     avqueue_clearAVQueue(&g_audio_queue);
-    releaseAllStreams();
+    closeAllLinks();
     std::lock_guard<std::mutex> lock(g_url_mutex);
     clearUrlTableLocked();
     return;
   }
-  bool changed = false;
   if (rtmp_url_change_from_u_file() > 0) {
     rtmp_url_merge_from_file();
     avPrintf("==wyl %s,rtmp url change,need to reconnect\n", __func__);
-    changed = true;
   } else if (!g_seen_enabled) {
     rtmp_url_merge_from_file();
-    changed = true;
     g_seen_enabled = true;
-  }
-  for (size_t i = 0; i < g_streams.size();) {
-    Stream& s = g_streams[i];
-    if (s.errors <= 1) {
-      ++i;
-      continue;
-    }
-    avPrintf("==wyl %s,%d,%derr:,%d,url:%s,, need to reconnect---\n", __func__, int(i), s.errors, s.errors,
-             s.conn->url);
-    {
-      std::lock_guard<std::mutex> lock(g_url_mutex);
-      for (int slot = 0; slot < kSlots; ++slot)
-        if (strcmp(g_url[slot], s.conn->url) == 0) g_connected[slot].store(0);
-    }
-    rtmp_pusher_concect_release(s.conn);
-    g_streams.erase(g_streams.begin() + long(i));
-    publishStreamCount();
-    changed = true;
   }
   int count;
   {
@@ -584,14 +464,15 @@ void rtmp_pusher_ctrl_monitor_process(void) {
     count = g_url_count;
   }
   if (count > 0) {
-    // A URL whose server was briefly down is tried again at every pass
-    // (every 3 s), not only when the table changes.
-    if (changed || anySlotUnconnected()) openAndPrune();
+    // Each link opens, reopens after errors and retries a URL that cannot be
+    // connected on its own thread, so a URL that comes back is taken up again
+    // without a change of the file.
+    serveUrlTable();
     return;
   }
   avqueue_clearAVQueue(&g_video_queue);
   avqueue_clearAVQueue(&g_audio_queue);
-  releaseAllStreams();
+  closeAllLinks();
 }
 
 bool set_high_thread_priority(void) {
@@ -600,24 +481,6 @@ bool set_high_thread_priority(void) {
   sched_param param{};
   param.sched_priority = hi - 3 > lo + 1 ? hi - 3 : lo + 1;
   return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-}
-
-uint32_t rtmp_pusher_audio_timestamp(int position, uint32_t elapsed) {
-  uint32_t& base = g_audio_base[position];
-  uint32_t& frames = g_audio_frames[position];
-  uint32_t& current = g_audio_current[position];
-  if (base == 0) {
-    base = current = elapsed;
-  } else {
-    current = base + frames * 1024 / 48;
-    // More than a second behind the elapsed time, or ahead of it at all.
-    if (uint32_t(elapsed - current) > 1000) {
-      base = current = elapsed;
-      frames = 0;
-    }
-  }
-  ++frames;
-  return current;
 }
 
 int rtmp_pusher_stream_count(void) { return g_stream_count.load(); }

@@ -1,8 +1,9 @@
 // The RTMP pusher: publishes the encoded programme to up to four URLs read
 // from "/usr/bin/rtmp.ini". Producers (the encoder's callback, the programme
-// audio) only queue; the thread "rtmp_pusher" sends every unit to every ready
-// stream and, every 3 seconds, follows the URL file and reconnects failing
-// streams.
+// audio) only queue; the thread "rtmp_pusher" hands every unit to every open
+// stream and, every 3 seconds, follows the URL file. Each URL slot connects,
+// reconnects and sends on a thread of its own (rtmp_link.h), so a URL that is
+// down, slow or mistyped costs the others nothing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,8 +23,8 @@ void rtmp_pusher_ctrl_push_aac_data(_AVData* unit);
 void rtmp_pusher_all_url_config_change(const char* url1, const char* url2, const char* url3, const char* url4);
 int rtmp_pusher_ctrl_is_connected_rtmp(const char* url);
 int rtmp_pusher_ctrl_rtmp_connect_status(const char* url);
-void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const char* url2, int* flag2,
-                                           const char* url3, int* flag3, const char* url4, int* flag4);
+void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const char* url2, int* flag2, const char* url3,
+                                           int* flag3, const char* url4, int* flag4);
 void rtmp_pusher_ctrl_get_rtmp_connect_status_v2(const char* url1, int* state1, const char* url2, int* state2,
                                                  const char* url3, int* state3, const char* url4, int* state4);
 int rtmp_pusher_ctrl_is_connected_rtmp_udisk_url(void);
@@ -36,11 +37,6 @@ void rtmp_pusher_ctrl_monitor_process(void);
 
 // Moves the calling thread to the real-time FIFO class; false when refused.
 bool set_high_thread_priority(void);
-
-// The timestamp of the next AAC frame of the stream at a list position, from
-// the stream's elapsed time: 1024 samples at 48 kHz a frame, put back on the
-// elapsed time when it drifts more than a second behind or runs ahead.
-uint32_t rtmp_pusher_audio_timestamp(int position, uint32_t elapsed);
 
 // Inspection for tests and the engine API.
 int rtmp_pusher_stream_count(void);

@@ -104,8 +104,8 @@ int uvc_buffer_init(int id) {
   avPrintf("UVC_BUFFER_NUM = %d\n", UVC_BUFFER_NUM);
   const uint32_t capacity = width * height * 2;
   for (int i = 0; i < UVC_BUFFER_NUM; ++i) {
-    auto* b = new uvc_buffer{static_cast<unsigned char*>(calloc(1, capacity ? capacity : 1)), 0, capacity, width,
-                             height, id};
+    auto* b =
+        new uvc_buffer{static_cast<unsigned char*>(calloc(1, capacity ? capacity : 1)), 0, capacity, width, height, id};
     if (!b->data) {
       delete b;
       free_list_buffers(v->free_list);
@@ -176,7 +176,25 @@ void uvc_buffer_write(uint16_t, const void* extra, uint32_t extra_len, const voi
   list_push(v->ready_list, b);
 }
 
-void uvc_user_fill_buffer(uvc_device* dev, v4l2_buffer* buf, int id, uint32_t wait_ms) {
+bool uvc_user_picture_ready(int id, uint32_t wait_ms) {
+  for (uint32_t waited = 0;; ++waited) {
+    pthread_mutex_t* list_mutex = uvc_video_list_mutex();
+    pthread_mutex_lock(list_mutex);
+    uvc_video* node = uvc_video_find_locked(id);
+    bool ready = !node || !node->buffers || list_front(node->buffers->ready_list);
+    if (!ready) {
+      pthread_mutex_lock(&node->user_mutex);
+      ready = node->user_run_state != 1;  // a node that stops is filled at once
+      pthread_mutex_unlock(&node->user_mutex);
+    }
+    pthread_mutex_unlock(list_mutex);
+    if (ready) return true;
+    if (waited >= wait_ms) return false;
+    systick_delayMs(1);
+  }
+}
+
+void uvc_user_fill_buffer(uvc_device* dev, v4l2_buffer* buf, int id) {
   pthread_mutex_t* list_mutex = uvc_video_list_mutex();
   pthread_mutex_lock(list_mutex);
   uvc_video* node = uvc_video_find_locked(id);
@@ -192,18 +210,12 @@ void uvc_user_fill_buffer(uvc_device* dev, v4l2_buffer* buf, int id, uint32_t wa
   }
   uvc_mapped_buffer& mem = dev->mem[buf->index];
   // The node waits for the next picture, the list released so the supplier
-  // can write; at most about a frame interval, then the host gets an empty
-  // payload and the node goes back to its events.
-  uint32_t waited = 0;
+  // can write: the host gets pictures at the pace they come. A buffer queued
+  // with 0 bytes used is no empty payload: the kernel's video-buffer core
+  // sends such an output buffer at its whole length, stale bytes and all.
   while (node->buffers && !list_front(node->buffers->ready_list) && run_state()) {
-    if (waited >= wait_ms) {
-      buf->bytesused = 0;
-      pthread_mutex_unlock(list_mutex);
-      return;
-    }
     pthread_mutex_unlock(list_mutex);
     systick_delayMs(1);
-    ++waited;
     pthread_mutex_lock(list_mutex);
     node = uvc_video_find_locked(id);
     if (!node) {

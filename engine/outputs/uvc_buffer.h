@@ -49,7 +49,10 @@ uint64_t uvc_mjpeg_with_extra_bytes(const unsigned char* jpeg, uint32_t length, 
 uint32_t uvc_mjpeg_insert_extra(unsigned char* out, const unsigned char* jpeg, uint32_t length, const void* extra,
                                 uint32_t extra_len);
 
-// Fills one V4L2 buffer the node handed back. Waits at most wait_ms for a
-// picture; none by then gives the buffer back empty (0 bytes used) so the
-// node keeps answering the host.
-void uvc_user_fill_buffer(uvc_device* dev, v4l2_buffer* buf, int id, uint32_t wait_ms);
+// Waits at most wait_ms for a picture to send: true when one is ready, or
+// when the node has no picture buffers or is stopping (the fill step then
+// knows what to send).
+bool uvc_user_picture_ready(int id, uint32_t wait_ms);
+// Fills one V4L2 buffer the node handed back with the next picture, waiting
+// for one while the node runs.
+void uvc_user_fill_buffer(uvc_device* dev, v4l2_buffer* buf, int id);

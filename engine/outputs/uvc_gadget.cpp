@@ -284,12 +284,17 @@ void buffer_step(uvc_device* dev) {
     systick_delayMs(10);
     return;
   }
+  // A buffer is taken back only for a picture: a late one is waited for (a
+  // frame interval at a time, answering the host's events in between), never
+  // replaced by an empty buffer, which the kernel would send at its whole
+  // length with whatever bytes it held.
+  const uint32_t fps = dev->req.fps ? dev->req.fps : 30;
+  if (!uvc_user_picture_ready(dev->id, 1000 / fps + 5)) return;
   v4l2_buffer b{};
   b.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
   b.memory = V4L2_MEMORY_MMAP;
   if (xioctl(dev, VIDIOC_DQBUF, &b) < 0) return;
-  const uint32_t fps = dev->req.fps ? dev->req.fps : 30;
-  uvc_user_fill_buffer(dev, &b, dev->id, 1000 / fps + 5);
+  uvc_user_fill_buffer(dev, &b, dev->id);
   if (xioctl(dev, VIDIOC_QBUF, &b) < 0)
     avPrintf("%d: UVC: Unable to queue buffer: %s (%d).\n", dev->id, strerror(errno), errno);
 }

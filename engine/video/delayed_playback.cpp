@@ -1,5 +1,7 @@
 #include "delayed_playback.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -59,6 +61,7 @@ void stopRecordingFromThread() {
 }
 
 void outputThread() {
+  pthread_setname_np(pthread_self(), "delay_replay");
   const double rate = g_rate.load();
   const uint32_t target = uint32_t(std::lround(g_delay.load() * rate)) - 1;
   while (g_enabled.load()) {

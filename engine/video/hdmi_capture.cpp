@@ -44,6 +44,9 @@ constexpr uint32_t kFormatPollMs = 500;
 std::mutex g_records_mu;
 _Zarkeno_Video_Dev_Msg g_dvp_record{};
 _Zarkeno_Video_Dev_Msg g_csi_record{};
+// The format the programme capture runs at, while it runs (under the same lock).
+bool g_csi_delivering = false;
+_Zarkeno_Video_Format_Enum g_csi_delivered{};
 
 struct Supervisor {
   const char* name;
@@ -99,12 +102,24 @@ void setUpIsp(uint32_t width, uint32_t height) {
 
 bool rebootFlagPresent() { return access(device_path(kRebootFlag).c_str(), F_OK) == 0; }
 
-void closeIfRunning(_InputVideoDevStruct* dev) {
+void publishDelivered(const Supervisor& s, const _Zarkeno_Video_Format_Enum* format) {
+  if (!s.programme) return;
+  std::lock_guard<std::mutex> lock(g_records_mu);
+  g_csi_delivering = format != nullptr;
+  if (format) g_csi_delivered = *format;
+}
+
+void closeIfRunning(const Supervisor& s, _InputVideoDevStruct* dev) {
+  publishDelivered(s, nullptr);
   if (uvc_video_is_running(dev)) uvc_video_uninit(dev);
 }
 
-bool sameFormat(const _Zarkeno_Video_Format_Enum& a, const _Zarkeno_Video_Format_Enum& b) {
-  return a.width == b.width && a.height == b.height && a.fps == b.fps;
+// A record of size 0 takes whatever the node delivers.
+bool takesNodeFormat(const _Zarkeno_Video_Format_Enum& wanted) { return wanted.width == 0 || wanted.height == 0; }
+
+bool sameFormat(const _Zarkeno_Video_Format_Enum& running, const _Zarkeno_Video_Format_Enum& wanted) {
+  if (takesNodeFormat(wanted)) return true;
+  return running.width == wanted.width && running.height == wanted.height && running.fps == wanted.fps;
 }
 
 // One attempt to start the object on the record; false when it failed or was
@@ -115,10 +130,13 @@ bool startCapture(Supervisor& s, _InputVideoDevStruct* dev, const _Zarkeno_Video
     systick_delayMs(kBridgeResetPauseMs);
   }
   if (failures > kLastAttempt) return false;
-  if (s.programme) setUpIsp(record.formats[0].width, record.formats[0].height);
+  // Without a size of its own the image processor keeps the set-up it has.
+  if (s.programme && !takesNodeFormat(record.formats[0])) setUpIsp(record.formats[0].width, record.formats[0].height);
   dev->dev = record;
   dev->format = record.formats[0];
-  return uvc_video_init(dev) >= 1;
+  if (uvc_video_init(dev) < 1) return false;
+  publishDelivered(s, &dev->format);
+  return true;
 }
 
 void supervise(Supervisor& s, _InputVideoDevStruct* dev) {
@@ -128,13 +146,13 @@ void supervise(Supervisor& s, _InputVideoDevStruct* dev) {
   _Zarkeno_Video_Dev_Msg record;
   while (s.run) {
     if (rebootFlagPresent()) {
-      closeIfRunning(dev);
+      closeIfRunning(s, dev);
       systick_delayMs(kRebootFlagPassMs);
       continue;
     }
     s.probe(0, &record);
     if (record.signal != 1) {
-      closeIfRunning(dev);
+      closeIfRunning(s, dev);
     } else {
       bool start = true;
       if (uvc_video_is_running(dev)) {
@@ -143,7 +161,7 @@ void supervise(Supervisor& s, _InputVideoDevStruct* dev) {
         } else {
           printf("==wyl %s,%d will restart video_dev->errorno:%d ------\n", __func__, __LINE__,
                  int(dev->errorno.load()));
-          uvc_video_uninit(dev);
+          closeIfRunning(s, dev);
           systick_delayMs(s.restart_pause_ms);
         }
       }
@@ -164,7 +182,7 @@ void supervise(Supervisor& s, _InputVideoDevStruct* dev) {
       systick_delayMs(kGiveUpPassMs);
   }
   printf(s.programme ? "exit csi thread\n" : "dvp thread exit\n");
-  closeIfRunning(dev);
+  closeIfRunning(s, dev);
 }
 
 int startSupervisor(Supervisor& s, void* (*body)(void*), _InputVideoDevStruct* dev) {
@@ -200,6 +218,10 @@ void rk3568_csi_record_for_code(int code, _Zarkeno_Video_Dev_Msg* record) {
     record->signal = 1;
     record->format_count = 1;
     f = _Zarkeno_Video_Format_Enum{FOURCC_NV12, uint32_t(width), uint32_t(height), fps};
+  } else if (output_format_follows_capture(code)) {
+    record->signal = 1;
+    record->format_count = 1;
+    f = _Zarkeno_Video_Format_Enum{FOURCC_NV12, 0, 0, 0.0f};
   } else {
     record->signal = 0;
     record->format_count = 0;
@@ -212,6 +234,12 @@ int rk3568_dvp_dev_probe_format(int index, _Zarkeno_Video_Dev_Msg* record) {
   std::lock_guard<std::mutex> lock(g_records_mu);
   *record = g_dvp_record;
   return 1;
+}
+
+bool rk3568_csi_dev_delivered_format(_Zarkeno_Video_Format_Enum* format) {
+  std::lock_guard<std::mutex> lock(g_records_mu);
+  if (g_csi_delivering && format) *format = g_csi_delivered;
+  return g_csi_delivering;
 }
 
 int rk3568_csi_dev_probe_format(int index, _Zarkeno_Video_Dev_Msg* record) {

@@ -36,6 +36,10 @@ void* rk3568_csi_dev_format_thread(void* arg);
 // The preview format code: the file opened for reading and writing (one that
 // cannot be opened so counts as missing); 2 when missing or holding no number.
 int rk3568_read_preview_format_code(void);
-// The programme record of an output format code: a usable NV12 format, or
-// signal 0 and an empty format for codes the capture does not take.
+// The programme record of an output format code: a usable NV12 format, NV12
+// of size 0 (whatever the capture bridge delivers) for a three-digit code
+// the table lacks, or signal 0 and an empty format for the other codes the
+// capture does not take.
 void rk3568_csi_record_for_code(int code, _Zarkeno_Video_Dev_Msg* record);
+// The format the programme capture runs at: true while it runs.
+bool rk3568_csi_dev_delivered_format(_Zarkeno_Video_Format_Enum* format);

@@ -53,8 +53,9 @@ void HTMLOverlay::Context::finalize() {
 
 void HTMLOverlay::init() {
   if (started_.exchange(true)) return;  // a second engine start must not add a second WebKit thread
-  // Here, not in rx_thread: setting the environment while the host program's
-  // threads read it (Qt does at start-up) can crash them.
+  // Here, not in rx_thread. The engine's start has set the environment
+  // before its first thread; this sets it for a caller that starts the
+  // overlay alone.
   initWPE();
   rx_thread_ = Zarkeno::PlatformThread::spawn([this] { processRx(); }, "rx_thread",
                                               Zarkeno::ThreadAttributes().setPriority(1));
@@ -167,6 +168,7 @@ bool HTMLOverlay::sendFrame(int wait_ms) {
   if (kovavesk_hdmitx_display_push_image_start(&slot, kOutBytes, kOutWidth, kOutHeight, int(FOURCC_NV12)) >= 0) {
     convertFrame(frame.buffer, slot);
     kovavesk_hdmitx_display_push_image_end();
+    pushed_total_.fetch_add(1, std::memory_order_relaxed);
   }
   ctx_.in_use[frame.index].store(false, std::memory_order_release);
   return true;

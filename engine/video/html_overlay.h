@@ -103,6 +103,8 @@ class HTMLOverlay {
 
   bool sharedMemoryFrames() const { return shm_frames_; }
   uint64_t framesExported() const { return exported_total_.load(); }
+  // Frames that got a slot of the HDMI output ring.
+  uint64_t framesPushed() const { return pushed_total_.load(); }
   int32_t nextIndex() const { return ctx_.next_index; }
   Context& context() { return ctx_; }
 
@@ -123,6 +125,7 @@ class HTMLOverlay {
   bool shm_frames_ = false;
   uint32_t frame_count_ = 0;  // for the rate line
   std::atomic<uint64_t> exported_total_{0};
+  std::atomic<uint64_t> pushed_total_{0};
   bool rate_started_ = false;
   int64_t last_rate_ms_ = 0;
 };
@@ -132,6 +135,10 @@ class HTMLOverlay {
 // variable they wait on would hang the exit.
 HTMLOverlay& html_overlay(void);
 
+// Sets the environment WebKit's own processes read, once per process. The
+// engine's start calls it before it starts any thread: setenv while other
+// threads call getenv can crash them.
+void html_overlay_set_environment(void);
 int html_overlay_init(void);
 int html_overlay_start(char* url);
 void html_overlay_stop(void);

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "html_overlay.h"
 #include "html_overlay_gpu.h"
@@ -84,15 +85,22 @@ void destroy_exportable(gpointer exportable) {
 
 }  // namespace
 
+void html_overlay_set_environment(void) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // For WebKit's own processes; the engine itself reads none of these.
+    g_setenv("GST_PLUGIN_PATH", "/usr/lib/gstreamer-1.0", TRUE);
+    g_setenv("GST_REGISTRY", "/tmp/gst-registry.bin", TRUE);
+    g_setenv("GST_PLUGIN_SCANNER", "/usr/bin/gst-plugin-scanner", TRUE);
+    g_setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", TRUE);
+    g_setenv("WPE_BACKEND", "fdo", TRUE);
+    g_setenv("WEBKIT_WEB_PROCESS_PATH", "/usr/bin/WPEWebProcess", TRUE);
+    g_setenv("WEBKIT_INJECTED_BUNDLE_PATH", "/usr/lib/wpe-webkit-1.0/injected-bundle", TRUE);
+  });
+}
+
 void HTMLOverlay::initWPE() {
-  // For WebKit's own processes; the engine itself reads none of these.
-  g_setenv("GST_PLUGIN_PATH", "/usr/lib/gstreamer-1.0", TRUE);
-  g_setenv("GST_REGISTRY", "/tmp/gst-registry.bin", TRUE);
-  g_setenv("GST_PLUGIN_SCANNER", "/usr/bin/gst-plugin-scanner", TRUE);
-  g_setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", TRUE);
-  g_setenv("WPE_BACKEND", "fdo", TRUE);
-  g_setenv("WEBKIT_WEB_PROCESS_PATH", "/usr/bin/WPEWebProcess", TRUE);
-  g_setenv("WEBKIT_INJECTED_BUNDLE_PATH", "/usr/lib/wpe-webkit-1.0/injected-bundle", TRUE);
+  html_overlay_set_environment();
   // The device installs the backend at a fixed path; elsewhere the loader finds it by name.
   const char* device_backend = "/usr/lib/libWPEBackend-fdo-1.0.so.1";
   struct stat st;

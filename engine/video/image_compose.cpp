@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "contained.h"
+#include "picture_header.h"
+#include "picture_read.h"
 #include "rkrga.h"
 
 namespace {
@@ -55,23 +57,31 @@ int i420_to_nv12(const uint8_t* src, uint8_t* dst, int width, int height) {
 }
 
 int image_add_osd(const char* path, const char* caption, uint8_t* dst) {
-  cv::Mat pic = path ? cv::imread(path, cv::IMREAD_COLOR) : cv::Mat();
-  if (pic.empty()) {
-    printf("==========wyl %s,%d  cannot find logo pic %s!!----------------\n", __func__, __LINE__, path ? path : "");
-    return 0;
-  }
-  if ((pic.cols | pic.rows) & 1) return 0;  // planar 4:2:0 needs even sizes
-  if (caption && *caption)
-    cv::putText(pic, caption, cv::Point(30, pic.rows - 30), 0, 1.0, cv::Scalar(255, 255, 255), 4, 8);
-  if (!dst) return 0;
-  cv::Mat i420;
-  cv::cvtColor(pic, i420, cv::COLOR_BGR2YUV_I420);
-  i420_to_nv12(i420.data, dst, pic.cols, pic.rows);
-  return pic.cols * pic.rows * 3 / 2;
+  return kv_contained("image_add_osd", 0, [&] {
+    // dst takes a frame of the output at most.
+    constexpr PictureBound kOutputFrame{1920 * 1080 * 3 / 2, 3, 1920, 1080};
+    if (path && !picture_file_fits(path, kOutputFrame)) return 0;
+    cv::Mat pic = path ? picture_read_bgr(path) : cv::Mat();
+    if (pic.empty()) {
+      printf("==========wyl %s,%d  cannot find logo pic %s!!----------------\n", "image_add_osd", __LINE__,
+             path ? path : "");
+      return 0;
+    }
+    if ((pic.cols | pic.rows) & 1) return 0;  // planar 4:2:0 needs even sizes
+    if (caption && *caption)
+      cv::putText(pic, caption, cv::Point(30, pic.rows - 30), 0, 1.0, cv::Scalar(255, 255, 255), 4, 8);
+    if (!dst) return 0;
+    cv::Mat i420;
+    cv::cvtColor(pic, i420, cv::COLOR_BGR2YUV_I420);
+    i420_to_nv12(i420.data, dst, pic.cols, pic.rows);
+    return pic.cols * pic.rows * 3 / 2;
+  });
 }
 
-void image_chrome_key_process_v1(uint8_t* background, int bg_width, int bg_height, const uint8_t* foreground,
-                                 int fg_width, int fg_height, const _image_rect* rect) {
+namespace {
+
+void chromaKey(uint8_t* background, int bg_width, int bg_height, const uint8_t* foreground, int fg_width, int fg_height,
+               const _image_rect* rect) {
   if (!background || !foreground || !rect || bg_width <= 0 || bg_height <= 0 || fg_width <= 0 || fg_height <= 0) return;
   const int x = rect->x, y = rect->y;
   if (x < 0 || y < 0 || x >= bg_width || y >= bg_height) return;
@@ -108,7 +118,7 @@ void image_chrome_key_process_v1(uint8_t* background, int bg_width, int bg_heigh
     }
 }
 
-cv::Mat image_read_BMP(const char* path) {
+cv::Mat readBmp(const char* path) {
   if (!path) return cv::Mat();
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -139,4 +149,16 @@ cv::Mat image_read_BMP(const char* path) {
     memcpy(out.ptr(int(r)), &file[offset + size_t(src_row) * stride], row_bytes);
   }
   return out;
+}
+
+}  // namespace
+
+void image_chrome_key_process_v1(uint8_t* background, int bg_width, int bg_height, const uint8_t* foreground,
+                                 int fg_width, int fg_height, const _image_rect* rect) {
+  kv_contained("image_chrome_key_process_v1",
+               [&] { chromaKey(background, bg_width, bg_height, foreground, fg_width, fg_height, rect); });
+}
+
+cv::Mat image_read_BMP(const char* path) {
+  return kv_contained("image_read_BMP", cv::Mat(), [path] { return readBmp(path); });
 }

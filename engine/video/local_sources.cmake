@@ -10,6 +10,8 @@ set(kv_local_source_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME still_pictures_tests LABELS peer
   SOURCES ${kv_local_source_tests}/still_pictures_test.cpp
   LIBS castkit)
+kv_add_fuzz(NAME still_pictures_fuzz SOURCES ${kv_local_source_tests}/still_pictures_fuzz.cpp
+  LIBS castkit opencv_imgcodecs SECONDS 5)
 
 # Media file player on FFmpeg: demuxer, Annex-B filter, audio decoder and resampler.
 find_package(PkgConfig REQUIRED)

@@ -24,6 +24,7 @@ constexpr uint32_t kPcmRingBytes = 16u << 20;
 constexpr uint32_t kPcmHeadroom = 16384;
 constexpr uint16_t kQueueDepth = 120;
 constexpr int kAudioBlock = 4096;
+constexpr int kAudioIdleWaitMs = 50;  // an idle audio thread looks again at the latest after this
 constexpr int kOutBufferBytes = 1920 * 1080 * 2;
 constexpr int kPathLimit = 1024;
 
@@ -39,6 +40,7 @@ std::atomic<int> g_decoder{-1};
 std::atomic<int> g_volume{kAudioVolumeUnity};
 unsigned long g_media_file_player_id = 0;  // guarded by media_file_record_lock()
 Zarkeno::Event g_unit_ready;               // a unit was queued
+Zarkeno::Event g_pcm_ready;                // sound was put into the PCM ring
 // The file's video as the decoded-frame callback needs it (set before units flow).
 std::atomic<uint32_t> g_file_width{0}, g_file_height{0};
 std::atomic<double> g_file_fps{30.0};
@@ -57,8 +59,10 @@ bool hasPlayer() {
 int demuxCallback(unsigned long*, unsigned char* video, int video_length, int, int, uint64_t video_stamp,
                   unsigned char* pcm, int pcm_length, uint64_t) {
   if (pcm && pcm_length > 0) {
-    if (fifo_len(g_pcm) + uint32_t(pcm_length) < fifo_max_size(g_pcm) - kPcmHeadroom)
+    if (fifo_len(g_pcm) + uint32_t(pcm_length) < fifo_max_size(g_pcm) - kPcmHeadroom) {
       fifo_put(g_pcm, pcm, uint32_t(pcm_length));
+      g_pcm_ready.Set();
+    }
   } else if (video && video_length > 0) {
     avqueue_pushAVQueue_v2(&g_queue, video, video_length, FOURCC_H264, video_stamp, false);
     g_unit_ready.Set();
@@ -155,13 +159,14 @@ void audioThread() {
   pthread_setname_np(pthread_self(), "media_audio");
   std::vector<unsigned char> block(kAudioBlock);
   while (g_running.load()) {
-    if (!kovavesk_hdmitx_audio_get_pause_display() && kovavesk_hdmitx_display_get_input_frame_total() != 0 &&
-        fifo_len(g_pcm) >= uint32_t(kAudioBlock)) {
+    if (kovavesk_hdmitx_audio_get_pause_display() || kovavesk_hdmitx_display_get_input_frame_total() == 0) {
+      systick_delayMs(2);
+    } else if (fifo_len(g_pcm) < uint32_t(kAudioBlock)) {
+      g_pcm_ready.Wait(kAudioIdleWaitMs);  // woken by the demuxer's next block, not looking every 2 ms
+    } else {
       fifo_get(g_pcm, block.data(), kAudioBlock);
       audio_volume_ctrl_cal_pcm_with_volume(AV_PCM_FORMAT_S16LE, block.data(), kAudioBlock, g_volume.load());
       kovavesk_hdmitx_audio_out_put_pcm_data(1, block.data(), kAudioBlock);
-    } else {
-      systick_delayMs(2);
     }
   }
 }
@@ -209,6 +214,7 @@ void kovavesk_media_file_ctrl_uninit(void) {
   std::lock_guard<std::mutex> lock(g_ctrl);
   if (!g_running.exchange(false)) return;
   g_unit_ready.Set();
+  g_pcm_ready.Set();
   if (g_video_thread.joinable()) g_video_thread.join();
   if (g_audio_thread.joinable()) g_audio_thread.join();
   avqueue_uninitAVQueue(&g_queue);

@@ -3,6 +3,8 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -27,6 +29,15 @@ constexpr int kInfoPackets = 201;
 constexpr int64_t kLeadUs = 1000000;
 
 std::mutex g_record_lock;
+// Wakes a demuxer that waits for its lead to pass: a stop or a seek ends the wait.
+std::mutex g_wake_lock;
+std::condition_variable g_wake;
+constexpr int64_t kLeadSliceUs = 100000;  // longest single wait: a clock set forward is seen this soon
+
+void wakeDemuxer() {
+  std::lock_guard<std::mutex> lock(g_wake_lock);
+  g_wake.notify_all();
+}
 
 void copyName(char* dst, size_t size, const char* src) { std::snprintf(dst, size, "%s", src ? src : ""); }
 
@@ -249,13 +260,16 @@ void Session::video(AVPacket* pkt) {
 
 void Session::waitForLead(uint64_t stamp) {
   auto lead = [&] { return int64_t(stamp - first_stamp_) - (wallUs() - clock_start_us_); };
-  while (lead() > 0 && resume_ && !r_->stop.load() && r_->seek_target.load() < 0) {
+  auto interrupted = [&] { return r_->stop.load() || r_->seek_target.load() >= 0; };
+  for (int64_t left; (left = lead()) > 0 && resume_ && !interrupted();) {
     const int64_t now = wallUs();
     if (now / 1000000 < clock_start_us_ / 1000000) {
       r_->seek_target.store(std::max(0, int(r_->position.load())));  // the clock went back
       return;
     }
-    systick_delayMs(1);
+    // Asleep until the lead has passed rather than looking every millisecond.
+    std::unique_lock<std::mutex> lock(g_wake_lock);
+    g_wake.wait_for(lock, std::chrono::microseconds(std::min(left, kLeadSliceUs)), interrupted);
   }
 }
 
@@ -297,7 +311,10 @@ void Session::audio(AVPacket* pkt) {
 void Session::run() {
   while (!r_->stop.load()) {
     if (r_->pause.load()) {
-      systick_delayMs(1);
+      // Asleep until resumed or stopped.
+      std::unique_lock<std::mutex> lock(g_wake_lock);
+      g_wake.wait_for(lock, std::chrono::microseconds(kLeadSliceUs),
+                      [this] { return !r_->pause.load() || r_->stop.load(); });
       clock_started_ = false;
       continue;
     }
@@ -424,15 +441,20 @@ int media_file_open(unsigned long* record, char* path, media_file_callback_t cal
 }
 
 void media_file_play_stop(media_file_information* info) {
-  if (info) info->stop.store(1);
+  if (!info) return;
+  info->stop.store(1);
+  wakeDemuxer();
 }
 void media_file_set_pause_play(media_file_information* info, bool pause) {
-  if (info) info->pause.store(pause ? 1 : 0);
+  if (!info) return;
+  info->pause.store(pause ? 1 : 0);
+  wakeDemuxer();
 }
 bool media_file_get_pause_play(media_file_information* info) { return info && info->pause.load(); }
 void media_file_set_play_pos(media_file_information* info, int seconds) {
   if (!info || seconds < 0 || seconds > info->duration) return;
   info->seek_target.store(seconds);
+  wakeDemuxer();
 }
 int media_file_get_play_pos(media_file_information* info) { return info ? info->position.load() : 0; }
 bool media_file_is_playing(media_file_information* info) { return info && info->stop.load(); }

@@ -45,7 +45,6 @@ _video_buf_fifo_v3 g_rings[kRingCount];
 unsigned char* g_ring_storage[kRingCount];
 
 struct Buffers {
-  uint8_t* whole_rgb;
   uint8_t* split_rgb;  // 1280x720
   uint8_t* scaled_nv12;
   uint8_t* window_crop[2];  // preset, programme
@@ -93,7 +92,6 @@ void release(uint8_t** p) {
 
 template <class F>
 void eachBuffer(F f) {
-  f(&g_buf.whole_rgb, size_t(kWholeW) * kWholeH * 3);
   f(&g_buf.split_rgb, size_t(kSplitW) * kSplitH * 3);
   f(&g_buf.scaled_nv12, size_t(kWholeW) * kWholeH * 3 / 2);
   for (int i = 0; i < 2; ++i) {
@@ -185,13 +183,17 @@ void splitWindows(uint8_t* nv12, int fw, int fh) {
               kThumbW, kThumbH, &g_rings[kThumb0 + i]);
 }
 
+// The picture is converted straight into a reserved slot of its ring; while
+// the ring is full (the screens take nothing) no frame is converted at all.
 void wholeMultiview(uint8_t* nv12, int fw, int fh) {
-  if (!g_buf.whole_rgb) return;
+  _video_buf_fifo_v3* ring = &g_rings[kWhole];
+  unsigned char* slot = nullptr;
+  if (video_buf_fifo_v3_push_start_v2(ring, &slot, kWholeW * kWholeH * 3, kWholeW, kWholeH, FOURCC_RGB3) < 0) return;
   uint8_t* frame = atSize(nv12, fw, fh, kWholeW, kWholeH);
-  if (!frame || rkrga_simple_cvtcolor_image(frame, g_buf.whole_rgb, kWholeW, kWholeH, FOURCC_NV12, FOURCC_RGB3) != 1)
-    return;
-  video_buf_fifo_v3_push(&g_rings[kWhole], g_buf.whole_rgb, kWholeW * kWholeH * 3, kWholeW, kWholeH, FOURCC_RGB3,
-                         false);
+  if (frame && rkrga_simple_cvtcolor_image(frame, slot, kWholeW, kWholeH, FOURCC_NV12, FOURCC_RGB3) == 1)
+    video_buf_fifo_v3_push_end(ring);
+  else
+    video_buf_fifo_v3_push_cancel(ring);
 }
 
 _video_buf_fifo_v3* thumbRing(int channel) {

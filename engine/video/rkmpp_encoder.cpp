@@ -3,8 +3,11 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "fourcc.h"
 #include "systick.h"
@@ -64,11 +67,37 @@ struct Instance {
   pthread_t thread{};
   bool has_thread = false;
   MpiEncTestData* data = nullptr;  // the ring's fill reads it
+  // Frames committed to the ring, for the encoder thread to wait on while
+  // the ring is empty instead of polling it.
+  std::mutex push_lock;
+  std::condition_variable pushed;
+  uint64_t pushes = 0;
 };
 
 Instance g_enc[kInstances];
 
 bool valid(int index) { return index >= 0 && index < kInstances; }
+
+void signalPush(Instance& inst) {
+  {
+    std::lock_guard<std::mutex> hold(inst.push_lock);
+    ++inst.pushes;
+  }
+  inst.pushed.notify_one();
+}
+
+uint64_t pushesSoFar(Instance& inst) {
+  std::lock_guard<std::mutex> hold(inst.push_lock);
+  return inst.pushes;
+}
+
+// Until a frame is committed after `seen` pushes, or the run flag drops (its
+// clearing signals too; the time limit only bounds a missed signal).
+void waitForPush(Instance& inst, uint64_t seen) {
+  std::unique_lock<std::mutex> hold(inst.push_lock);
+  inst.pushed.wait_for(hold, std::chrono::milliseconds(20),
+                       [&] { return inst.pushes != seen || !inst.cmd.run.load(); });
+}
 
 uint32_t align(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
@@ -208,9 +237,10 @@ MPP_RET test_mpp_run(Instance& inst, MpiEncTestData* p) {
   uint64_t last_checked = 0;
   bool popping = false;
   while (cmd->run.load()) {
+    const uint64_t seen = pushesSoFar(inst);
     const int slot = rkmpp_encoder_api_pop_video_data_from_buf_fifo_start(cmd->index);
     if (slot < 0) {
-      systick_delayUs(100);
+      waitForPush(inst, seen);
       continue;
     }
     popping = true;
@@ -416,6 +446,7 @@ void rkmpp_encoder_api_uninit(int index) {
   Instance& inst = g_enc[index];
   inst.in_use.store(0);  // new pushes are refused from now on
   inst.cmd.run.store(0);
+  signalPush(inst);  // an encoder thread waiting for a frame sees the flag at once
   if (inst.has_thread) {
     // The thread waits for a push in progress before it lets go of the
     // frame buffers, then releases everything; only then is the record free.
@@ -443,6 +474,7 @@ void rkmpp_encoder_api_push_video_data_to_buf_fifo_end(int index) {
   if (!inst.cmd.ring.push_busy.load()) return;  // nothing reserved
   video_buf_fifo_v3_push_end(&inst.cmd.ring);
   inst.pushers.fetch_sub(1);
+  signalPush(inst);
 }
 
 int rkmpp_encoder_api_push_video_data_to_buf_fifo(int index, const unsigned char* data, int length, int width,

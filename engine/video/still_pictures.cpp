@@ -1,18 +1,22 @@
 #include "still_pictures.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <thread>
 #include <vector>
 
+#include "contained.h"
 #include "fourcc.h"
 #include "hdmitx_display.h"
 #include "image_compose.h"
 #include "picture_codecs.h"
+#include "picture_header.h"
+#include "picture_read.h"
 #include "rkrga.h"
 #include "systick.h"
 
@@ -41,9 +45,19 @@ Kind kindOf(const char* path) {
 bool even(int w, int h) { return w > 0 && h > 0 && w % 2 == 0 && h % 2 == 0; }
 size_t nv12Bytes(int w, int h) { return size_t(w) * size_t(h) * 3 / 2; }
 
+// What a read may decode (picture_header.h): the work frame, the PNG
+// scratch picture, a frame of the output, or the caller's buffer.
+constexpr int kBgrHalves = 6, kNv12Halves = 3;
+constexpr PictureBound kWorkFrame{kWorkFrameBytes, kNv12Halves};
+constexpr PictureBound kBgrScratch{kBgrScratchBytes, kBgrHalves};
+constexpr PictureBound kOutputFrame{kWorkFrameBytes, kNv12Halves, kMaxWidth, kMaxHeight};
+PictureBound callerBuffer(int capacity, int halves, int max_width = 0, int max_height = 0) {
+  return PictureBound{capacity > 0 ? uint64_t(capacity) : 0, halves, max_width, max_height};
+}
+
 // The picture as 8-bit B, G, R; empty when unreadable.
 cv::Mat readBgr(const char* path) {
-  cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+  cv::Mat picture = picture_read_bgr(path);
   if (!picture.empty() && picture.type() != CV_8UC3) picture.release();
   return picture;
 }
@@ -63,11 +77,21 @@ struct DecodedJpeg {
   ~DecodedJpeg() { std::free(picture); }
 };
 
-bool decodeJpeg(const char* path, DecodedJpeg* out) {
+bool decodeJpeg(const char* path, const PictureBound& bound, DecodedJpeg* out) {
   std::printf("===================================wyl==============\n");
   uint64_t file_size = 0;
   uint8_t* file = read_file2buffer(path, &file_size);
   if (!file) return false;
+  PictureHeader h;
+  if (!picture_header_read(file, size_t(file_size), &h)) {
+    std::printf("picture %s refused: no BMP, PNG or JPEG header with a size\n", path);
+    std::free(file);
+    return false;
+  }
+  if (!picture_claim_fits(path, h, bound)) {
+    std::free(file);
+    return false;
+  }
   const int rc =
       tjpeg_decoder_jpeg(file, int(file_size), &out->picture, &out->width, &out->height, &out->size, &out->fourcc);
   std::free(file);
@@ -91,7 +115,7 @@ bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
       break;
     case Kind::Jpeg: {
       DecodedJpeg j;
-      if (!decodeJpeg(path, &j)) return false;
+      if (!decodeJpeg(path, kWorkFrame, &j)) return false;
       w = j.width;
       h = j.height;
       g_picture_width = w;
@@ -104,6 +128,7 @@ bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
       break;
     }
     case Kind::Png: {
+      if (!picture_file_fits(path, kBgrScratch)) return false;
       std::vector<uint8_t> bgr(kBgrScratchBytes);
       if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return false;
       g_picture_width = w;
@@ -151,18 +176,18 @@ int rawFromJpeg(const DecodedJpeg& j, unsigned char* buffer, int capacity, int f
   return 0;
 }
 
-}  // namespace
-
-int meida_picture_get_nv12(const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
+// The OpenCV loaders' bodies; name is the exported operation's, for its lines.
+int nv12FromFile(const char* name, const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
   if (!path) return 0;
+  // Larger pictures do not fit a frame of the output, nor a buffer too small.
+  if (!picture_file_fits(path, callerBuffer(capacity, kNv12Halves, kMaxWidth, kMaxHeight))) return 0;
   cv::Mat bgr = readBgr(path);
   if (bgr.empty()) {
-    std::printf("==========wyl %s,%d  cannot find logo pic %s < - >%s!!----------------\n", __func__, __LINE__, path,
-                path);
+    std::printf("==========wyl %s,%d  cannot find logo pic %s < - >%s!!----------------\n", name, __LINE__, path, path);
     return 0;
   }
-  std::printf("==========wyl %s,%d  type:%d -------\n", __func__, __LINE__, bgr.type());
-  // 4:2:0 needs an even size; larger pictures do not fit a frame of the output.
+  std::printf("==========wyl %s,%d  type:%d -------\n", name, __LINE__, bgr.type());
+  // 4:2:0 needs an even size.
   if (bgr.cols > kMaxWidth || bgr.rows > kMaxHeight || !even(bgr.cols, bgr.rows)) return 0;
   const size_t bytes = nv12Bytes(bgr.cols, bgr.rows);
   if (!buffer || capacity < 0 || size_t(capacity) < bytes) return 0;
@@ -172,14 +197,15 @@ int meida_picture_get_nv12(const char* path, unsigned char* buffer, int capacity
   return int(bytes);
 }
 
-int meida_picture_get_bgr24(const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
+int bgrFromFile(const char* name, const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
   if (!path) return 0;
+  if (!picture_file_fits(path, callerBuffer(capacity, kBgrHalves))) return 0;
   cv::Mat bgr = readBgr(path);
   if (bgr.empty()) {
-    std::printf("==========wyl %s,%d  cannot find  pic %s < - >%s!!----------------\n", __func__, __LINE__, path, path);
+    std::printf("==========wyl %s,%d  cannot find  pic %s < - >%s!!----------------\n", name, __LINE__, path, path);
     return 0;
   }
-  std::printf("==========wyl %s,%d  type:%d -------\n", __func__, __LINE__, bgr.type());
+  std::printf("==========wyl %s,%d  type:%d -------\n", name, __LINE__, bgr.type());
   const size_t row = size_t(bgr.cols) * 3, bytes = row * size_t(bgr.rows);
   if (!buffer || capacity < 0 || size_t(capacity) < bytes) return 0;
   for (int y = 0; y < bgr.rows; ++y) std::memcpy(buffer + row * size_t(y), bgr.ptr(y), row);
@@ -188,12 +214,13 @@ int meida_picture_get_bgr24(const char* path, unsigned char* buffer, int capacit
   return int(bytes);
 }
 
-int meida_picture_get_nv12_with_text(const char* path, const char* text, unsigned char* buffer, int* width,
-                                     int* height) {
-  if (!path) return 0;
+// The buffer holds a frame of the output at most.
+int nv12WithTextFromFile(const char* name, const char* path, const char* text, unsigned char* buffer, int* width,
+                         int* height) {
+  if (!path || !picture_file_fits(path, kOutputFrame)) return 0;
   cv::Mat bgr = readBgr(path);
   if (bgr.empty()) {
-    std::printf("==========wyl %s,%d  cannot find  pic %s!!----------------\n", __func__, __LINE__, path);
+    std::printf("==========wyl %s,%d  cannot find  pic %s!!----------------\n", name, __LINE__, path);
     return 0;
   }
   if (text && *text)
@@ -206,8 +233,7 @@ int meida_picture_get_nv12_with_text(const char* path, const char* text, unsigne
   return int(nv12Bytes(bgr.cols, bgr.rows));
 }
 
-int kovavesk_picture_display_start(char* path) {
-  if (!path) return 0;
+int displayStart(const char* path) {
   kovavesk_picture_display_stop();
   g_picture_width = g_picture_height = 0;
   g_output_width = g_output_height = 0;
@@ -237,26 +263,24 @@ int kovavesk_picture_display_start(char* path) {
   return 1;
 }
 
-void kovavesk_picture_display_stop(void) {
+void displayStop() {
   if (g_run.exchange(0) && g_thread.joinable()) g_thread.join();
   g_picture_width = g_picture_height = 0;
   g_output_width = g_output_height = 0;
   releaseOutputFrame();
 }
 
-int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
-                                  int fourcc) {
-  if (!path || !buffer) return 0;
+int rawData(const char* path, unsigned char* buffer, int capacity, int* width, int* height, uint32_t fourcc) {
+  if (fourcc != FOURCC_BGR3 && fourcc != FOURCC_NV12) return 0;
+  const PictureBound wanted = callerBuffer(capacity, fourcc == FOURCC_BGR3 ? kBgrHalves : kNv12Halves);
   int w = 0, h = 0;
   int written = 0;
   switch (kindOf(path)) {
     case Kind::Bmp:
-      if (uint32_t(fourcc) == FOURCC_BGR3)
+      if (fourcc == FOURCC_BGR3)
         written = meida_picture_get_bgr24(path, buffer, capacity, &w, &h);
-      else if (uint32_t(fourcc) == FOURCC_NV12)
-        written = meida_picture_get_nv12(path, buffer, capacity, &w, &h);
       else
-        return 0;
+        written = meida_picture_get_nv12(path, buffer, capacity, &w, &h);
       if (written > 0) {
         g_picture_width = w;
         g_picture_height = h;
@@ -264,22 +288,24 @@ int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacit
       break;
     case Kind::Jpeg: {
       DecodedJpeg j;
-      if (!decodeJpeg(path, &j)) return 0;
+      if (!decodeJpeg(path, wanted, &j)) return 0;
       g_picture_width = w = j.width;
       g_picture_height = h = j.height;
       if (!convertible(j.fourcc)) return 0;
       printDecoded(j);
-      written = rawFromJpeg(j, buffer, capacity, fourcc);
+      written = rawFromJpeg(j, buffer, capacity, int(fourcc));
       break;
     }
     case Kind::Png:
-      if (uint32_t(fourcc) == FOURCC_BGR3) {
+      if (fourcc == FOURCC_BGR3) {
+        if (!picture_file_fits(path, wanted)) return 0;
         written = get_png_bgr24_data(path, buffer, capacity, &w, &h);
         if (written > 0) {
           g_picture_width = w;
           g_picture_height = h;
         }
-      } else if (uint32_t(fourcc) == FOURCC_NV12) {
+      } else {
+        if (!picture_file_fits(path, kBgrScratch)) return 0;
         std::vector<uint8_t> bgr(kBgrScratchBytes);
         if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return 0;
         g_picture_width = w;
@@ -289,8 +315,6 @@ int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacit
         if (!even(w, h) || capacity < 0 || size_t(capacity) < nv12Bytes(w, h)) return 0;
         if (rkrga_simple_cvtcolor_image(bgr.data(), buffer, w, h, FOURCC_BGR3, FOURCC_NV12) != 1) return 0;
         written = int(nv12Bytes(w, h));
-      } else {
-        return 0;
       }
       break;
     case Kind::None:
@@ -301,6 +325,45 @@ int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacit
     if (height) *height = h;
   }
   return written > 0 ? written : 0;
+}
+
+}  // namespace
+
+int meida_picture_get_nv12(const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
+  static const char kName[] = "meida_picture_get_nv12";
+  return kv_contained(kName, 0, [&] { return nv12FromFile(kName, path, buffer, capacity, width, height); });
+}
+
+int meida_picture_get_bgr24(const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
+  static const char kName[] = "meida_picture_get_bgr24";
+  return kv_contained(kName, 0, [&] { return bgrFromFile(kName, path, buffer, capacity, width, height); });
+}
+
+int meida_picture_get_nv12_with_text(const char* path, const char* text, unsigned char* buffer, int* width,
+                                     int* height) {
+  static const char kName[] = "meida_picture_get_nv12_with_text";
+  return kv_contained(kName, 0, [&] { return nv12WithTextFromFile(kName, path, text, buffer, width, height); });
+}
+
+int kovavesk_picture_display_start(char* path) {
+  if (!path) return 0;
+  const int shown = kv_contained("kovavesk_picture_display_start", 0, [path] { return displayStart(path); });
+  if (!shown) {
+    // Also after an exception half-way: nothing shown, nothing held.
+    g_run.store(0);
+    g_output_width = g_output_height = 0;
+    releaseOutputFrame();
+  }
+  return shown;
+}
+
+void kovavesk_picture_display_stop(void) { kv_contained("kovavesk_picture_display_stop", displayStop); }
+
+int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
+                                  int fourcc) {
+  if (!path || !buffer) return 0;
+  return kv_contained("kovavesk_picture_get_raw_data", 0,
+                      [&] { return rawData(path, buffer, capacity, width, height, uint32_t(fourcc)); });
 }
 
 void kovavesk_picture_get_width_height(int* width, int* height) {

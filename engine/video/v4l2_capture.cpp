@@ -98,6 +98,24 @@ void fourccText(uint32_t fourcc, char out[5]) {
   out[4] = 0;
 }
 
+// A format of size 0 asks for what the node delivers as it stands: its
+// current size and rate (the pixel format asked for is kept).
+void takeNodeFormat(_InputVideoDevStruct* dev) {
+  v4l2_format fmt{};
+  fmt.type = dev->buf_type;
+  if (xioctl(dev->fd, VIDIOC_G_FMT, &fmt) == 0) {
+    dev->format.width = multiplanar(dev) ? fmt.fmt.pix_mp.width : fmt.fmt.pix.width;
+    dev->format.height = multiplanar(dev) ? fmt.fmt.pix_mp.height : fmt.fmt.pix.height;
+  }
+  v4l2_streamparm parm{};
+  parm.type = dev->buf_type;
+  const v4l2_fract& frame = parm.parm.capture.timeperframe;
+  if (v4l2_port().ioctl(dev->fd, VIDIOC_G_PARM, &parm) == 0 && frame.numerator > 0)
+    dev->format.fps = float(double(frame.denominator) / frame.numerator);
+  avPrintf("%s: takes the format it delivers, %ux%u at %.2f\n", dev->dev.node, dev->format.width, dev->format.height,
+           double(dev->format.fps));
+}
+
 }  // namespace
 
 bool h264_buffer_starts_key_frame(const uint8_t* data, uint32_t length) {
@@ -152,6 +170,8 @@ int init_input_video_dev(_InputVideoDevStruct* dev) {
   }
   dev->buf_type = caps & V4L2_CAP_VIDEO_CAPTURE ? V4L2_BUF_TYPE_VIDEO_CAPTURE : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
 
+  if (dev->format.width == 0 || dev->format.height == 0) takeNodeFormat(dev);
+
   v4l2_format fmt{};
   fmt.type = dev->buf_type;
   if (multiplanar(dev)) {
@@ -182,7 +202,8 @@ int init_input_video_dev(_InputVideoDevStruct* dev) {
   parm.type = dev->buf_type;
   parm.parm.capture.timeperframe.numerator = 1;
   parm.parm.capture.timeperframe.denominator = uint32_t(dev->format.fps);
-  if (v4l2_port().ioctl(dev->fd, VIDIOC_S_PARM, &parm) == -1) fprintf(stderr, "VIDIOC_S_PARM faild\n");
+  if (dev->format.fps >= 1.0f && v4l2_port().ioctl(dev->fd, VIDIOC_S_PARM, &parm) == -1)
+    fprintf(stderr, "VIDIOC_S_PARM faild\n");
 
   v4l2_requestbuffers req{};
   req.count = kBuffers;

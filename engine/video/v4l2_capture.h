@@ -46,7 +46,9 @@ enum : uint32_t { kCaptureErrNone = 0, kCaptureErrTimeout = 1, kCaptureErrSelect
 
 // One capture device object. The owner fills it (fd -1, capture on, not
 // paused, no key-frame wait, the device record, the selected format, the
-// callback, the core) before uvc_video_init. capture_on, paused and
+// callback, the core) before uvc_video_init. A selected format of size 0
+// takes the size and rate the node delivers as it stands; format then holds
+// them. capture_on, paused and
 // wait_key_frame may be written by any thread at any time; the supervisor
 // reads running and errorno while the capture thread runs.
 struct _InputVideoDevStruct {

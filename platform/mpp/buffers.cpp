@@ -11,6 +11,18 @@
 #include "internal.h"
 
 namespace mpp {
+
+uint8_t* picture_memory(size_t size) {
+  constexpr size_t kAlign = 64;
+  auto* p = static_cast<uint8_t*>(aligned_alloc(kAlign, (size + kAlign - 1) / kAlign * kAlign));
+  if (p) memset(p, 0, size);
+  return p;
+}
+
+Group::~Group() {
+  for (auto& block : idle) free(block.second);
+}
+
 namespace {
 
 void group_unref(Group* g) {
@@ -85,17 +97,34 @@ void drop_idle_mappings() {
   unmap_idle_beyond(0);
 }
 
+namespace {
+
+// Counts a new buffer of the group, or refuses it (false) when the group's
+// limits do not allow it. Under the group's mutex.
+bool admit(Group* g, size_t size) {
+  if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size)) return false;
+  ++g->live;
+  g->used += size;
+  return true;
+}
+
+}  // namespace
+
 Buffer* buffer_new(Group* g, size_t size) {
   if (!g || size == 0) return nullptr;
+  uint8_t* reused = nullptr;
   {
     std::lock_guard<std::mutex> lock(g->mutex);
-    if ((g->limit_count > 0 && g->live >= g->limit_count) || (g->limit_size > 0 && size > g->limit_size))
-      return nullptr;
-    ++g->live;
-    g->used += size;
+    if (!admit(g, size)) return nullptr;
+    auto it = std::find_if(g->idle.begin(), g->idle.end(), [size](const auto& block) { return block.first == size; });
+    if (it != g->idle.end()) {
+      reused = it->second;
+      g->idle.erase(it);
+    }
   }
   auto* b = new Buffer;
-  b->ptr = static_cast<uint8_t*>(calloc(1, size));
+  // A kept block holds what its last user left.
+  b->ptr = reused ? reused : picture_memory(size);
   if (!b->ptr) {
     delete b;
     std::lock_guard<std::mutex> lock(g->mutex);
@@ -109,21 +138,40 @@ Buffer* buffer_new(Group* g, size_t size) {
   return b;
 }
 
+Buffer* buffer_wrap(Group* g, uint8_t* ptr, size_t size, void (*release)(void*), void* opaque) {
+  if (!g || !ptr || size == 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g->mutex);
+    if (!admit(g, size)) return nullptr;
+  }
+  auto* b = new Buffer;
+  b->ptr = ptr;
+  b->size = size;
+  b->foreign = true;
+  b->release = release;
+  b->release_opaque = opaque;
+  b->group = g;
+  g->refs.fetch_add(1);
+  return b;
+}
+
 void buffer_ref(Buffer* b) {
   if (b) b->refs.fetch_add(1);
 }
 
 void buffer_unref(Buffer* b) {
   if (!b || b->refs.fetch_sub(1) != 1) return;
-  if (b->mapped)
-    unmap_descriptor(b->ptr);
-  else if (!b->foreign)
-    free(b->ptr);
-  if (Group* g = b->group) {
+  Group* g = b->group;
+  const bool own = !b->mapped && !b->foreign;
+  if (b->release) b->release(b->release_opaque);
+  if (b->mapped) unmap_descriptor(b->ptr);
+  if (own && !g) free(b->ptr);
+  if (g) {
     {
       std::lock_guard<std::mutex> lock(g->mutex);
       --g->live;
       g->used -= b->size;
+      if (own) g->idle.emplace_back(b->size, b->ptr);
     }
     group_unref(g);
   }
@@ -153,8 +201,15 @@ MPP_RET mpp_buffer_group_put(MppBufferGroup group) {
 }
 
 MPP_RET mpp_buffer_group_clear(MppBufferGroup group) {
-  // Nothing is pooled: buffers are freed as they are released.
-  return group ? MPP_OK : MPP_ERR_NULL_PTR;
+  if (!group) return MPP_ERR_NULL_PTR;
+  auto* g = static_cast<Group*>(group);
+  std::vector<std::pair<size_t, uint8_t*>> idle;
+  {
+    std::lock_guard<std::mutex> lock(g->mutex);
+    idle.swap(g->idle);
+  }
+  for (auto& block : idle) free(block.second);
+  return MPP_OK;
 }
 
 MPP_RET mpp_buffer_group_limit_config(MppBufferGroup group, size_t size, int count) {

@@ -1,5 +1,6 @@
 // MJPEG both ways through libturbojpeg: NV12 pictures to baseline 4:2:0
 // JPEG, and JPEG pictures to NV12.
+#include <libyuv.h>
 #include <turbojpeg.h>
 
 #include <climits>
@@ -60,31 +61,31 @@ class JpegEncoder : public Encoder {
     chroma_.resize(size_t(cw) * ch * 2);
     uint8_t* u = chroma_.data();
     uint8_t* v = u + size_t(cw) * ch;
-    for (int r = 0; r < ch; ++r) {
-      const uint8_t* row = uv + size_t(r) * hs;
-      for (int c = 0; c < cw; ++c) {
-        u[r * cw + c] = row[2 * c];
-        v[r * cw + c] = row[2 * c + 1];
-      }
-    }
+    libyuv::SplitUVPlane(uv, hs, u, cw, v, cw, cw, ch);
     const unsigned char* planes[3] = {y, u, v};
     const int strides[3] = {hs, cw, cw};
-    // Compressed into a buffer of the worst-case size kept across pictures:
-    // letting the library grow one from nothing copies it at every doubling.
     const unsigned long bound = tjBufSize(w, h, TJSAMP_420);
     if (bound == static_cast<unsigned long>(-1) || bound > static_cast<unsigned long>(INT_MAX)) return MPP_NOK;
-    if (jpeg_size_ < bound) {
+    // Straight into the packet when it can hold the worst case, as the
+    // hardware writes its output; else into a buffer of the worst-case size
+    // kept across pictures (letting the library grow one from nothing copies
+    // it at every doubling), then copied.
+    const bool direct = capacity >= bound;
+    if (!direct && jpeg_size_ < bound) {
       if (jpeg_) tjFree(jpeg_);
       jpeg_ = tjAlloc(static_cast<int>(bound));
       jpeg_size_ = jpeg_ ? bound : 0;
       if (!jpeg_) return MPP_NOK;
     }
-    unsigned long size = jpeg_size_;
-    if (tjCompressFromYUVPlanes(tj_, planes, w, strides, h, TJSAMP_420, &jpeg_, &size, quality_,
+    unsigned char* dst = direct ? out : jpeg_;
+    unsigned long size = direct ? bound : jpeg_size_;
+    if (tjCompressFromYUVPlanes(tj_, planes, w, strides, h, TJSAMP_420, &dst, &size, quality_,
                                 TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0)
       return MPP_NOK;
-    if (size > capacity) return MPP_ERR_BUFFER_FULL;
-    memcpy(out, jpeg_, size);
+    if (!direct) {
+      if (size > capacity) return MPP_ERR_BUFFER_FULL;
+      memcpy(out, jpeg_, size);
+    }
     *length = size;
     return MPP_OK;
   }

@@ -84,10 +84,11 @@ MPP_RET api_encode_put_frame(MppCtx ctx, MppFrame frame) {
   auto* p = new Packet;
   p->store = c->packet_store;
   p->owned = c->packet_store->take();
-  // A compressed picture never exceeds its raw size plus headers. The storage
-  // keeps its largest size: growing it again would zero-fill what the encoder
-  // overwrites anyway.
-  const size_t capacity = f->buffer->size + 4096;
+  // Room for the codec's worst case (twice the raw picture holds a JPEG of
+  // incompressible blocks with its headers), so the encoder writes straight
+  // into it. The storage keeps its largest size: growing it again would
+  // zero-fill what the encoder overwrites anyway.
+  const size_t capacity = f->buffer->size * 2 + 65536;
   if (p->owned.size() < capacity) p->owned.resize(capacity);
   size_t length = 0;
   bool intra = false;

@@ -4,13 +4,23 @@
 // NV12 with 16-aligned strides from the frame buffer group. The first picture
 // of a new size is announced by an info-change frame and held back until the
 // caller confirms with MPP_DEC_SET_INFO_CHANGE_READY.
+//
+// Once the caller has taken the first picture of a size, the luma of the
+// next ones is decoded straight into NV12 picture memory, as the hardware
+// writes its pictures; the chroma, which libavcodec keeps in planes of its
+// own, is interleaved into it when the picture comes out, and the caller's
+// group lends the memory a buffer. Other pictures are decoded into
+// libavcodec's own memory and copied.
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 }
 #include <libyuv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "internal.h"
 #include "nal_units.h"
@@ -30,6 +40,9 @@ class H26xDecoder : public Decoder {
     if (!codec_) return;
     // One thread: a picture comes out of the put that completes it.
     codec_->thread_count = 1;
+    codec_->thread_type = FF_THREAD_SLICE;  // our get_buffer2 serves one thread
+    codec_->opaque = this;
+    codec_->get_buffer2 = &H26xDecoder::getBuffer;
     if (avcodec_open2(codec_, c, nullptr) < 0) avcodec_free_context(&codec_);
     packet_ = av_packet_alloc();
     picture_ = av_frame_alloc();
@@ -37,11 +50,15 @@ class H26xDecoder : public Decoder {
 
   ~H26xDecoder() override {
     reset();
-    if (group_) mpp_buffer_group_put(group_);
-    if (own_group_) mpp_buffer_group_put(own_group_);
     av_frame_free(&picture_);
     av_packet_free(&packet_);
+    // Gives back the pictures it still holds, before their group goes.
     if (codec_) avcodec_free_context(&codec_);
+    // Pictures the caller still holds keep their memory until let go.
+    av_buffer_pool_uninit(&picture_pool_);
+    av_buffer_pool_uninit(&chroma_pool_);
+    if (group_) mpp_buffer_group_put(group_);
+    if (own_group_) mpp_buffer_group_put(own_group_);
   }
 
   bool ok() const { return codec_ && packet_ && picture_; }
@@ -125,16 +142,30 @@ class H26xDecoder : public Decoder {
       if (!own_group_) mpp_buffer_group_get_internal(&own_group_, MPP_BUFFER_TYPE_ION);
       group = own_group_;
     }
-    Buffer* b = buffer_new(static_cast<Group*>(group), size);
-    if (!b) return MPP_OK;  // every buffer is held by the caller: try again later
-    uint8_t* y = b->ptr;
-    uint8_t* uv = y + size_t(hs) * vs;
-    if (next->format == AV_PIX_FMT_NV12) {
-      libyuv::CopyPlane(next->data[0], next->linesize[0], y, int(hs), int(w), int(h));
-      libyuv::CopyPlane(next->data[1], next->linesize[1], uv, int(hs), int(w), int(h + 1) / 2);
+    Buffer* b = nullptr;
+    if (decodedInPlace(next, size)) {
+      // The caller's buffer holds the picture's memory, libavcodec its own
+      // reference while the picture is a reference for later ones.
+      AVBufferRef* hold = av_buffer_ref(next->buf[0]);
+      b = hold ? buffer_wrap(static_cast<Group*>(group), hold->data, size, &H26xDecoder::letGo, hold) : nullptr;
+      if (!b) {
+        av_buffer_unref(&hold);
+        return MPP_OK;  // every buffer is held by the caller: try again later
+      }
+      libyuv::MergeUVPlane(next->data[1], next->linesize[1], next->data[2], next->linesize[2],
+                           b->ptr + size_t(hs) * vs, int(hs), int(w + 1) / 2, int(h + 1) / 2);
     } else {
-      libyuv::I420ToNV12(next->data[0], next->linesize[0], next->data[1], next->linesize[1], next->data[2],
-                         next->linesize[2], y, int(hs), uv, int(hs), int(w), int(h));
+      b = buffer_new(static_cast<Group*>(group), size);
+      if (!b) return MPP_OK;  // every buffer is held by the caller: try again later
+      uint8_t* y = b->ptr;
+      uint8_t* uv = y + size_t(hs) * vs;
+      if (next->format == AV_PIX_FMT_NV12) {
+        libyuv::CopyPlane(next->data[0], next->linesize[0], y, int(hs), int(w), int(h));
+        libyuv::CopyPlane(next->data[1], next->linesize[1], uv, int(hs), int(w), int(h + 1) / 2);
+      } else {
+        libyuv::I420ToNV12(next->data[0], next->linesize[0], next->data[1], next->linesize[1], next->data[2],
+                           next->linesize[2], y, int(hs), uv, int(hs), int(w), int(h));
+      }
     }
     auto* f = new Frame;
     f->width = w;
@@ -162,6 +193,87 @@ class H26xDecoder : public Decoder {
   }
 
  private:
+  // libavcodec asks for a picture's memory. 4:2:0 pictures of the size the
+  // caller takes get their luma at the start of an NV12 picture of the
+  // decoder's strides and their chroma planes from chroma_pool_; anything
+  // else libavcodec's own memory.
+  static int getBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+    auto* self = static_cast<H26xDecoder*>(codec->opaque);
+    if (self->lendPicture(frame)) return 0;
+    return avcodec_default_get_buffer2(codec, frame, flags);
+  }
+
+  bool lendPicture(AVFrame* frame) {
+    if (!confirmed_ || frame->format != AV_PIX_FMT_YUV420P || width_ == 0) return false;
+    const uint32_t hs = align_up(width_, 16), vs = align_up(height_, 16);
+    int aligned_w = frame->width, aligned_h = frame->height;
+    int linesize_align[AV_NUM_DATA_POINTERS];
+    avcodec_align_dimensions2(codec_, &aligned_w, &aligned_h, linesize_align);
+    // The coded picture must fill the strides the caller was told; rows the
+    // decoder reads past its last block fall into the chroma that follows.
+    if (align_up(uint32_t(frame->width), 16) != hs || align_up(uint32_t(frame->height), 16) != vs) return false;
+    // Motion compensation reads reference pictures at the current picture's
+    // strides: only the strides libavcodec gives its own pictures will do.
+    int lines[4] = {0, 0, 0, 0};
+    for (int w = aligned_w;; w += w & ~(w - 1)) {
+      if (av_image_fill_linesizes(lines, AV_PIX_FMT_YUV420P, w) < 0) return false;
+      bool unaligned = false;
+      for (int i = 0; i < 4; ++i) unaligned |= lines[i] % linesize_align[i] != 0;
+      if (!unaligned) break;
+    }
+    if (uint32_t(lines[0]) != hs) return false;
+    const size_t picture = size_t(hs) * vs * 3 / 2;
+    if (picture_size_ != picture) {
+      av_buffer_pool_uninit(&picture_pool_);
+      picture_pool_ = av_buffer_pool_init2(picture, nullptr, &H26xDecoder::newPicture, nullptr);
+      picture_size_ = picture;
+      pictures_.clear();
+    }
+    const int cs = lines[1];
+    const size_t chroma_plane = size_t(cs) * size_t(aligned_h / 2);
+    if (chroma_size_ != chroma_plane * 2) {
+      av_buffer_pool_uninit(&chroma_pool_);
+      chroma_pool_ = av_buffer_pool_init(chroma_plane * 2, nullptr);
+      chroma_size_ = chroma_plane * 2;
+    }
+    AVBufferRef* luma = picture_pool_ ? av_buffer_pool_get(picture_pool_) : nullptr;
+    AVBufferRef* chroma = chroma_pool_ ? av_buffer_pool_get(chroma_pool_) : nullptr;
+    if (!luma || !chroma) {
+      av_buffer_unref(&luma);
+      av_buffer_unref(&chroma);
+      return false;
+    }
+    if (std::find(pictures_.begin(), pictures_.end(), luma->data) == pictures_.end()) pictures_.push_back(luma->data);
+    frame->buf[0] = luma;
+    frame->buf[1] = chroma;
+    frame->data[0] = luma->data;
+    frame->data[1] = chroma->data;
+    frame->data[2] = chroma->data + chroma_plane;
+    frame->linesize[0] = int(hs);
+    frame->linesize[1] = frame->linesize[2] = cs;
+    frame->extended_data = frame->data;
+    return true;
+  }
+
+  static AVBufferRef* newPicture(void*, size_t size) {
+    uint8_t* p = picture_memory(size);
+    if (!p) return nullptr;
+    AVBufferRef* ref = av_buffer_create(p, size, [](void*, uint8_t* data) { free(data); }, nullptr, 0);
+    if (!ref) free(p);
+    return ref;
+  }
+
+  static void letGo(void* hold) {
+    auto* ref = static_cast<AVBufferRef*>(hold);
+    av_buffer_unref(&ref);
+  }
+
+  // Whether a picture was decoded into picture memory of the current size.
+  bool decodedInPlace(const AVFrame* picture, size_t size) const {
+    return size == picture_size_ && picture->buf[0] && picture->buf[0]->data == picture->data[0] &&
+           std::find(pictures_.begin(), pictures_.end(), picture->data[0]) != pictures_.end();
+  }
+
   // The slice header starts with first_mb_in_slice (H.264, ue(v): its first
   // bit is 1 only for 0) or first_slice_segment_in_pic_flag (H.265).
   bool first_slice_of_picture(const NalUnit& u) const {
@@ -215,6 +327,11 @@ class H26xDecoder : public Decoder {
   MppBufferGroup own_group_ = nullptr;  // used until the caller gives one
   uint32_t width_ = 0, height_ = 0;     // size of the pictures handed out
   bool announced_ = false, confirmed_ = false, settling_ = false;
+  AVBufferPool* picture_pool_ = nullptr;  // NV12 pictures whose luma libavcodec decodes in place
+  size_t picture_size_ = 0;
+  std::vector<uint8_t*> pictures_;        // the pool's pictures, to know them when they come out
+  AVBufferPool* chroma_pool_ = nullptr;   // libavcodec's chroma planes of those pictures
+  size_t chroma_size_ = 0;
 };
 
 }  // namespace

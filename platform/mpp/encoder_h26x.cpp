@@ -18,6 +18,8 @@ extern "C" {
 namespace mpp {
 namespace {
 
+void keepCallersMemory(void*, uint8_t*) {}
+
 class H26xEncoder : public Encoder {
  public:
   explicit H26xEncoder(MppCodingType coding) : hevc_(coding == MPP_VIDEO_CodingHEVC) {}
@@ -86,7 +88,13 @@ class H26xEncoder : public Encoder {
                          picture_->data[1], picture_->linesize[1], picture_->data[2], picture_->linesize[2],
                          prep_.width, prep_.height);
     } else {
-      // The encoder reads the caller's buffer in place.
+      // The encoder reads the caller's buffer in place. Given as a buffer
+      // reference (that frees nothing), libavcodec takes the picture as it
+      // is instead of copying it first; libx264 has taken what it needs by
+      // the time the unit comes out below.
+      picture_->buf[0] =
+          av_buffer_create(const_cast<uint8_t*>(y), need, keepCallersMemory, nullptr, AV_BUFFER_FLAG_READONLY);
+      if (!picture_->buf[0]) return MPP_NOK;
       picture_->data[0] = const_cast<uint8_t*>(y);
       picture_->data[1] = const_cast<uint8_t*>(uv);
       picture_->linesize[0] = picture_->linesize[1] = prep_.hor_stride;
@@ -97,7 +105,9 @@ class H26xEncoder : public Encoder {
     picture_->pts = pts_++;
     picture_->pict_type = (force_idr_ || periodic) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     force_idr_ = false;
-    if (avcodec_send_frame(codec_, picture_) < 0) return MPP_NOK;
+    const int sent = avcodec_send_frame(codec_, picture_);
+    if (!hevc_) av_buffer_unref(&picture_->buf[0]);
+    if (sent < 0) return MPP_NOK;
     int ret = avcodec_receive_packet(codec_, packet_);
     if (ret < 0) return MPP_NOK;  // every picture gives its unit at once
     MPP_RET result = MPP_OK;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "mpp/mpp_api.h"
@@ -20,6 +21,9 @@ struct Buffer {
   bool mapped = false;   // imported: mapping given back on release; internal: free
   bool foreign = false;  // imported by address: the caller owns the memory
   Group* group = nullptr;
+  // Memory a codec lends: handed back through release on the last unref.
+  void (*release)(void* opaque) = nullptr;
+  void* release_opaque = nullptr;
 };
 
 struct Group {
@@ -30,9 +34,23 @@ struct Group {
   int limit_count = 0;
   int live = 0;
   size_t used = 0;
+  // Memory of released buffers, kept for the next buffer of its size as the
+  // hardware's groups keep theirs: a decoder takes a new one for every
+  // picture. Freed by a clear and with the group.
+  std::vector<std::pair<size_t, uint8_t*>> idle;
+  ~Group();
 };
 
+// Picture memory as the hardware's: zeroed, at an alignment a codec may
+// decode into; freed with free(). nullptr when memory is short.
+uint8_t* picture_memory(size_t size);
+
 Buffer* buffer_new(Group* group, size_t size);
+// A buffer of the group over memory a codec keeps (as the hardware keeps its
+// reference pictures); release(opaque) runs when the last user lets go.
+// Counted against the group's limits as any other buffer; nullptr when they
+// refuse it (release is not called then).
+Buffer* buffer_wrap(Group* group, uint8_t* ptr, size_t size, void (*release)(void*), void* opaque);
 void buffer_ref(Buffer* b);
 void buffer_unref(Buffer* b);
 

@@ -2,6 +2,7 @@
 // and files what comes: source information (a status change), video for the
 // frame-sync, audio into the audio store. A lost connection is retried.
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,7 +60,11 @@ void Receiver::connect(const NDIlib_source_t* source) {
     skip_to_key_ = false;
   }
   audio_.reset();
-  if (!url.empty()) io_ = std::thread([this, url, generation] { ioLoop(url, generation); });
+  if (!url.empty())
+    io_ = std::thread([this, url, generation] {
+      pthread_setname_np(pthread_self(), "ndi_recv_io");
+      ioLoop(url, generation);
+    });
 }
 
 void Receiver::ioLoop(std::string url, int generation) {

@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -194,6 +195,7 @@ bool Source::playH264File(const std::string& path, int width, int height, int fp
   State* s = state_.get();
   std::lock_guard<std::mutex> lock(s->mutex);
   s->players.emplace_back([this, s, units, width, height, fps, loop] {
+    pthread_setname_np(pthread_self(), "ndi_src_play");
     const auto begin = Clock::now();
     for (uint64_t n = 0;; ++n) {
       const size_t i = size_t(n % units->size());
@@ -216,6 +218,7 @@ void Source::playUyvy(std::vector<uint8_t> picture, int width, int height, int f
   State* s = state_.get();
   std::lock_guard<std::mutex> lock(s->mutex);
   s->players.emplace_back([this, s, picture = std::move(picture), width, height, fps] {
+    pthread_setname_np(pthread_self(), "ndi_src_play");
     const auto begin = Clock::now();
     for (int64_t n = 0;; ++n) {
       sendUyvy(picture.data(), width, height, fps, 1);
@@ -229,6 +232,7 @@ void Source::playAudio(std::function<void(float*, int)> fill, int channels, int 
   State* s = state_.get();
   std::lock_guard<std::mutex> lock(s->mutex);
   s->players.emplace_back([this, s, fill = std::move(fill), channels, rate, samples_per_block] {
+    pthread_setname_np(pthread_self(), "ndi_src_play");
     std::vector<float> block(size_t(channels) * size_t(samples_per_block));
     const auto begin = Clock::now();
     for (int64_t n = 0;; ++n) {

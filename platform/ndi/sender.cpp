@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -67,7 +68,10 @@ std::unique_ptr<Sender> Sender::create(const SenderOptions& options) {
   if (s->listen_fd_ < 0 || s->announce_fd_ < 0 || s->wake_fd_ < 0) return nullptr;  // the destructor closes
   s->url_ = "127.0.0.1:" + std::to_string(s->port_);
   s->announce(AnnounceKind::kAnnounce);
-  s->control_ = std::thread([p = s.get()] { p->controlLoop(); });
+  s->control_ = std::thread([p = s.get()] {
+    pthread_setname_np(pthread_self(), "ndi_send_ctl");
+    p->controlLoop();
+  });
   return s;
 }
 
@@ -160,8 +164,14 @@ void Sender::startPeer(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     peers_.push_back(peer);
   }
-  peer->writer = std::thread([this, peer] { peerWriter(peer); });
-  peer->reader = std::thread([this, peer] { peerReader(peer); });
+  peer->writer = std::thread([this, peer] {
+    pthread_setname_np(pthread_self(), "ndi_send_out");
+    peerWriter(peer);
+  });
+  peer->reader = std::thread([this, peer] {
+    pthread_setname_np(pthread_self(), "ndi_send_in");
+    peerReader(peer);
+  });
 }
 
 void Sender::peerWriter(const std::shared_ptr<Peer>& peer) {

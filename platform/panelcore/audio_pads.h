@@ -12,6 +12,10 @@ constexpr int kEffectPads = 16;
 // final "/", under the device root.
 QString deviceMaterialFolder(int kind);
 
+// Writes the first eight pads' delivered files into the effect folder (made
+// at build time and compiled in), replacing what stands under their names.
+bool layOutDeliveredEffects();
+
 // {usbVid, usbPid} of a "vvvv:pppp" id as the engine reads it (line break
 // and all); both empty unless it has the two parts.
 QVariantMap usbIdFields(const QString& usbid);

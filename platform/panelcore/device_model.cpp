@@ -1,5 +1,6 @@
 #include "device_model.h"
 
+#include <QHash>
 #include <QSettings>
 #include <memory>
 
@@ -17,7 +18,16 @@ QSettings& settings() {
   return *current;
 }
 
+QHash<QString, QVariant>& liveValues() {
+  static QHash<QString, QVariant> values;
+  return values;
+}
+
 }  // namespace
+
+void keepLive(const QString& key, const QVariant& value) { liveValues().insert(key, value); }
+
+QVariant live(const QString& key) { return liveValues().value(key); }
 
 QVariant stored(const QString& key, const QVariant& fallback) { return settings().value(key, fallback); }
 

@@ -20,6 +20,10 @@ QVariant stored(const QString& key, const QVariant& fallback);
 void store(const QString& key, const QVariant& value);
 // Reads and removes a stored value (flags that hold for one start).
 QVariant take(const QString& key, const QVariant& fallback);
+// Values that change every second (the upload rate) are kept in memory
+// only: rewriting the file each second would cost the device more than they are worth.
+void keepLive(const QString& key, const QVariant& value);
+QVariant live(const QString& key);
 // Forgets every stored value.
 void forget();
 // Forgets the stored values under one group ("player" for "player/1/path").

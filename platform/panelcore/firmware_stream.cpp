@@ -123,7 +123,7 @@ FirmwareStreamResult sendFirmwareStream(const QByteArray& stream, const Firmware
 
 namespace {
 
-// The one stream thread; the program's exit cancels and joins it.
+// The one update thread; the program's exit cancels and joins it.
 class Runner {
  public:
   ~Runner() {
@@ -135,22 +135,14 @@ class Runner {
     }
   }
 
-  bool start(const QString& path, std::function<void(const FirmwareStreamResult&)> done,
-             const FirmwareStreamLink& link) {
+  bool start(std::function<void(const std::atomic<bool>&)> job) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (running_) return false;
     if (thread_.joinable()) thread_.join();
     running_ = true;
     cancel_ = false;
-    thread_ = std::thread([this, path, done = std::move(done), link] {
-      FirmwareStreamResult result;
-      QFile file(path);
-      if (!file.open(QIODevice::ReadOnly) || file.size() > kFirmwareStreamMax) {
-        result.error = QStringLiteral("%1 cannot be read as a stream").arg(path);
-      } else {
-        result = sendFirmwareStream(file.readAll(), link, &cancel_);
-      }
-      done(result);
+    thread_ = std::thread([this, job = std::move(job)] {
+      job(cancel_);
       std::lock_guard<std::mutex> lock(mutex_);
       running_ = false;
       ended_.notify_all();
@@ -178,11 +170,22 @@ Runner& runner() {
 
 }  // namespace
 
+bool startUpdateJob(std::function<void(const std::atomic<bool>& cancel)> job) { return runner().start(std::move(job)); }
+
+bool waitUpdateJob(int ms) { return runner().wait(ms); }
+
 bool startFirmwareStream(const QString& path, std::function<void(const FirmwareStreamResult&)> done,
                          const FirmwareStreamLink& link) {
-  return runner().start(path, std::move(done), link);
+  return startUpdateJob([path, done = std::move(done), link](const std::atomic<bool>& cancel) {
+    FirmwareStreamResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kFirmwareStreamMax) {
+      result.error = QStringLiteral("%1 cannot be read as a stream").arg(path);
+    } else {
+      result = sendFirmwareStream(file.readAll(), link, &cancel);
+    }
+    done(result);
+  });
 }
-
-bool waitFirmwareStream(int ms) { return runner().wait(ms); }
 
 }  // namespace panelcore

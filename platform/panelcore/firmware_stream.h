@@ -40,12 +40,17 @@ constexpr qint64 kFirmwareStreamMax = qint64(kFirmwareBlock) * 65536;
 FirmwareStreamResult sendFirmwareStream(const QByteArray& stream, const FirmwareStreamLink& link,
                                         const std::atomic<bool>* cancel = nullptr);
 
-// The update pages' one stream at a time: reads `path` and sends it on a
-// thread of its own, then calls done on that thread. False (done not called)
-// while a stream runs.
+// The update pages' one update at a time (a stream, or a launcher run that
+// writes the recovery partition), off the screens' thread so that they go
+// on drawing: runs `job` on a thread of its own; false while one runs.
+// `cancel` is set when the program ends.
+bool startUpdateJob(std::function<void(const std::atomic<bool>& cancel)> job);
+// Waits up to ms for the running update to end; true when none runs.
+bool waitUpdateJob(int ms);
+
+// Reads `path` and sends it as an update job, then calls done on that
+// thread. False (done not called) while an update runs.
 bool startFirmwareStream(const QString& path, std::function<void(const FirmwareStreamResult&)> done,
                          const FirmwareStreamLink& link = {});
-// Waits up to ms for the running stream to end; true when none runs.
-bool waitFirmwareStream(int ms);
 
 }  // namespace panelcore

@@ -90,6 +90,9 @@ void CUiAudioSet_VESK_Desktop::setCurrentEffect(int pad, const QString& file) {
   panelcore::store("audioEffectIndex", pad);
 }
 
+// The pads back as delivered: copied files go, and the delivered files are
+// written again from the library's own copies (a chosen file of the same
+// name may have replaced one).
 void CUiAudioSet_VESK_Desktop::deleteAllAudioEffects() {
   call("deleteAllAudioEffects");
   panelcore::forgetGroup("audioEffect");
@@ -99,6 +102,21 @@ void CUiAudioSet_VESK_Desktop::deleteAllAudioEffects() {
   const QDir folder(effectFolder());
   for (const QString& name : folder.entryList(QDir::Files))
     if (!delivered.contains(name)) QFile::remove(folder.filePath(name));
+  panelcore::layOutDeliveredEffects();
+}
+
+bool panelcore::layOutDeliveredEffects() {
+  const QString folder = effectFolder();
+  if (!QDir().mkpath(folder)) return false;
+  bool all = true;
+  for (const char* name : kDeliveredEffects) {
+    const QString target = folder + QLatin1String(name);
+    QFile::remove(target);
+    all = QFile::copy(QStringLiteral(":/effects/") + QLatin1String(name), target) && all;
+    QFile::setPermissions(
+        target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  }
+  return all;
 }
 
 int CUiAudioSet_VESK_Desktop::getAudioFileDuration(const QString& file) {

@@ -1,6 +1,5 @@
 // Members served by the engine: recording, streaming, USB disks, encoder
 // parameters, input 5's camera, and the stream URL file the engine reads.
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +8,7 @@
 #include "devroot.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
+#include "running_times.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -18,16 +18,20 @@ constexpr int kRecordChannels = 2;
 constexpr int kRecordRate = 48000;
 constexpr int kMaxStreamUrls = 4;
 constexpr int kMinStreamUrlLength = 7;  // the engine ignores shorter lines
-constexpr int kRecordClock = 0, kStreamClock = 1;
-
-// The switcher's count-up clock of the recording or the stream (its REC or
-// ON AIR indicator on the multiview) runs while the record or stream time does.
-void runCountUpClock(int clock, bool running) {
-  PanelcoreLink& link = PanelcoreLink::instance();
-  link.vesk().setRecordTimeStart(link.model(), running ? 1 : 0, clock);
-}
+constexpr int kTickMs = 1000;
 
 }  // namespace
+
+QStringList panelcore::usableStreamUrls(const QStringList& urls) {
+  QStringList lines;
+  for (const QString& url : urls) {
+    const QString text = url.trimmed();
+    // A line break would add URLs to the file.
+    if (text.length() < kMinStreamUrlLength || hasControlCharacter(text)) continue;
+    if (lines.size() < kMaxStreamUrls) lines.append(text);
+  }
+  return lines;
+}
 
 QString UiprocDealSdk::getSDKVersion() {
   return call("getSDKVersion", {}, QLatin1String(castkit_version())).toString();
@@ -53,6 +57,10 @@ void UiprocDealSdk::setRtmpParams(int channel, int kind, int kbps, int width, in
 
 bool UiprocDealSdk::td_getUdiskExist() { return call("td_getUdiskExist", {}, castkit_is_exist_udisk()).toBool(); }
 
+void UiprocDealSdk::getUdiskExist() {
+  answerLater("sigGetUdiskExist", {call("getUdiskExist", {}, castkit_is_exist_udisk())});
+}
+
 bool UiprocDealSdk::getUdiskEnough() { return call("getUdiskEnough", {}, !castkit_is_no_enough_space()).toBool(); }
 
 bool UiprocDealSdk::getStreamEnable() { return call("getStreamEnable", {}, castkit_rtmp_pusher_is_enabled()).toBool(); }
@@ -72,13 +80,7 @@ void UiprocDealSdk::changeInput5Source(int source) {
 
 void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
   call("setStreamUrlList", {urls});
-  QStringList lines;
-  for (const QVariant& url : urls.toList()) {
-    const QString text = url.toString().trimmed();
-    // A line break would add URLs to the file.
-    if (text.length() < kMinStreamUrlLength || panelcore::hasControlCharacter(text)) continue;
-    if (lines.size() < kMaxStreamUrls) lines.append(text);
-  }
+  const QStringList lines = panelcore::usableStreamUrls(urls.toStringList());
   urls_ = lines;
   const QString path = QString::fromStdString(device_path("/usr/bin/rtmp.ini"));
   QDir().mkpath(QFileInfo(path).path());
@@ -92,31 +94,70 @@ void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
   if (!file.commit()) fprintf(stderr, "panelcore: cannot write %s\n", qPrintable(path));
 }
 
+// --- running times: a tick each second while the engine records or streams
+
+using panelcore::RunningTime;
+
+namespace {
+
+// A tick's text of a running time; empty, and the tick stopped, once the time
+// stopped or the engine no longer records or streams.
+QString tickText(QTimer& tick, RunningTime which, bool engineRuns) {
+  if (engineRuns && panelcore::runningTimeRuns(which))
+    return panelcore::runningTimeText(panelcore::runningSeconds(which));
+  tick.stop();
+  return {};
+}
+
+}  // namespace
+
+UiprocDealStream::UiprocDealStream(QObject* parent) : UiprocObject("UiprocDealStream", parent) {
+  tick_.setInterval(kTickMs);
+  connect(&tick_, &QTimer::timeout, this, &UiprocDealStream::tick);
+}
+
 void UiprocDealStream::startStreamTime() {
   call("startStreamTime");
-  startedMs_ = QDateTime::currentMSecsSinceEpoch();
-  runCountUpClock(kStreamClock, true);
+  panelcore::startRunningTime(RunningTime::Stream);
+  tick_.start();
 }
 
 void UiprocDealStream::stopStreamTime() {
   call("stopStreamTime");
-  startedMs_ = -1;
-  runCountUpClock(kStreamClock, false);
+  tick_.stop();
+  panelcore::stopRunningTime(RunningTime::Stream);
+}
+
+int UiprocDealStream::getStreamTime() {
+  return call("getStreamTime", {}, panelcore::runningSeconds(RunningTime::Stream)).toInt();
+}
+
+void UiprocDealStream::tick() {
+  const QString text = tickText(tick_, RunningTime::Stream, castkit_rtmp_pusher_is_enabled());
+  if (!text.isEmpty()) emit sigUpdateStreamTime(text);
+}
+
+UiprocDealRecord::UiprocDealRecord(QObject* parent) : UiprocObject("UiprocDealRecord", parent) {
+  tick_.setInterval(kTickMs);
+  connect(&tick_, &QTimer::timeout, this, &UiprocDealRecord::tick);
 }
 
 void UiprocDealRecord::startRecordTime() {
   call("startRecordTime");
-  runCountUpClock(kRecordClock, true);
+  panelcore::startRunningTime(RunningTime::Record);
+  tick_.start();
 }
 
 void UiprocDealRecord::stopRecordTime(bool save) {
   call("stopRecordTime", {save});
-  runCountUpClock(kRecordClock, false);
+  tick_.stop();
+  panelcore::stopRunningTime(RunningTime::Record);
 }
 
-int UiprocDealStream::getStreamTime() {
-  const int seconds = startedMs_ < 0 ? 0 : int((QDateTime::currentMSecsSinceEpoch() - startedMs_) / 1000);
-  return call("getStreamTime", {}, seconds).toInt();
+// A recording the engine ended by itself (a full or pulled disk) ends the count.
+void UiprocDealRecord::tick() {
+  const QString text = tickText(tick_, RunningTime::Record, castkit_is_recording());
+  if (!text.isEmpty()) emit sigUpdateRecordTime(text);
 }
 
 void UiprocDealSdk::getRtmpAverageBpsBySecond() {

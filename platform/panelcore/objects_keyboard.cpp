@@ -32,8 +32,8 @@ UiprocDealKeyBoard::UiprocDealKeyBoard(QObject* parent) : UiprocObject("UiprocDe
     const int key = barKeyOfChannel(channel);
     if (attached() && key != 0) emit updateButtonBar(key, value);
   });
-  connect(&link, &PanelcoreLink::panelKnob, this, [this](int type, int detents) {
-    if (attached()) emit updateButtonKnobMenu(type, detents);
+  connect(&link, &PanelcoreLink::panelJoystick, this, [this](int type, int x, int y) {
+    if (attached()) emit updateButtonBarXY(type, x, y);
   });
   connect(&link, &PanelcoreLink::tbarReport, this, [this](int, int position) {
     if (attached()) emit updateTBarValue(position);
@@ -46,8 +46,17 @@ int UiprocDealKeyBoard::barKeyOfChannel(int channel) {
   return 0;
 }
 
-void UiprocDealKeyBoard::onPanelKey(int key, int state) {
-  if (!attached() || (state != kPressed && state != kReleased)) return;
+void UiprocDealKeyBoard::onPanelKey(int key, int state, int step) {
+  if (!attached()) return;
+  if (key == UiprocEnum::E_KEY_MenuKnob || key == UiprocEnum::E_KEY_FocusKnob) {
+    if (step <= 0) return;  // a knob event without a detent turned nothing
+    if (key == UiprocEnum::E_KEY_MenuKnob)
+      emit updateButtonKnobMenu(state, step);
+    else
+      emit updateButtonKnobFocus(state, step);
+    return;
+  }
+  if (state != kPressed && state != kReleased) return;
   Hold& hold = holds_[key];
   if (!hold.timer) {
     hold.timer = new QTimer(this);
@@ -112,6 +121,14 @@ void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightTy
   if (send) link.sendLeds();
 }
 
+void UiprocDealKeyBoard::setButtonColorByState(int key, int state) {
+  call("setButtonColorByState", {key, state});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  PanelcoreLink::Led led = link.led(key);
+  led.state = state;
+  link.setLed(key, led);
+}
+
 void UiprocDealKeyBoard::setButtonColorOpen(int key, bool on) {
   call("setButtonColorOpen", {key, on});
   PanelcoreLink& link = PanelcoreLink::instance();
@@ -135,6 +152,12 @@ void UiprocAnswerWeb::getBindVerifyCode() {
   PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getVerifyCode"));
 }
 
+// The cloud service the device binds to ("host:port"), a stored setting
+// ("cloudServer") so that a deployment can name its own.
+QString UiprocAnswerWeb::getCloudServer() {
+  return call("getCloudServer", {}, panelcore::stored("cloudServer", QStringLiteral("cloud.yarro.com:443"))).toString();
+}
+
 void UiprocAnswerWeb::getBindStreamUrl() {
   call("getBindStreamUrl");
   PanelcoreLink::instance().vesk().webBindGetVerifyCode(3000, QStringLiteral("getBindStreamUrl"));
@@ -144,12 +167,12 @@ void UiprocDealKeyBoard::testKeyBoard(int key, int type, int detents, int reserv
   call("testKeyBoard", {key, type, detents, reserved});
   // Through the link, so every attached panel object reports it as the board's own.
   PanelcoreLink& link = PanelcoreLink::instance();
-  if (key == UiprocEnum::E_KEY_MenuKnob) {
-    emit link.panelKnob(type, detents);
+  if (key == UiprocEnum::E_KEY_MenuKnob || key == UiprocEnum::E_KEY_FocusKnob) {
+    emit link.panelKey(key, type, detents);
   } else if (type == 0) {
-    emit link.panelKey(key, kPressed);
-    emit link.panelKey(key, kReleased);
+    emit link.panelKey(key, kPressed, 0);
+    emit link.panelKey(key, kReleased, 0);
   } else {
-    emit link.panelKey(key, type);
+    emit link.panelKey(key, type, 0);
   }
 }

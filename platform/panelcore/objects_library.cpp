@@ -203,6 +203,41 @@ QVariantMap CUiInputSet_VESK_Desktop::getAllSignalStill() {
   return call("getAllSignalStill", {}, allSlots("still", "still")).toMap();
 }
 
+namespace {
+
+// The slot kind of a picture layer; null for the others.
+const char* slotKindOfLayer(int layer) {
+  switch (layer) {
+    case UiprocEnum::E_LAYER_BG:
+      return "background";
+    case UiprocEnum::E_LAYER_LOGO:
+      return "logo";
+    case UiprocEnum::E_LAYER_STILL:
+      return "still";
+    default:
+      return nullptr;
+  }
+}
+
+bool slotFilled(int layer, int slot) {
+  const char* kind = slotKindOfLayer(layer);
+  return kind && slot >= 1 && slot <= kSlots && !stored(slotKey(kind, slot), QString()).toString().isEmpty();
+}
+
+}  // namespace
+
+QVariantMap CUiInputSet_VESK_Desktop::getSignalLightStateByLayerType(int layer) {
+  QVariantMap states;
+  for (int slot = 1; slot <= kSlots; ++slot)
+    states.insert(QStringLiteral("state%1").arg(slot),
+                  int(slotFilled(layer, slot) ? UiprocEnum::E_LED_LIGHT_ON : UiprocEnum::E_LED_LIGHT_OFF));
+  return call("getSignalLightStateByLayerType", {layer}, states).toMap();
+}
+
+bool CUiInputSet_VESK_Desktop::isSignalChangeEnable(int layer, int index) {
+  return call("isSignalChangeEnable", {layer, index}, slotFilled(layer, index)).toBool();
+}
+
 void CUiInputSet_VESK_Desktop::setSignalBackground(int slot, const QString& path) {
   call("setSignalBackground", {slot, path});
   storeSlot("background", slot, path);

@@ -354,16 +354,16 @@ void UiprocDealSdk::getPlayBackTime() {
 }
 
 // The engine takes a delay only while replay is off, and 1-60 s: switched off
-// around the change, and the length in force is the answer.
+// around the change. No answer: the page counts the length it asked for (0
+// runs until paused), and a length in force it never asked for would end
+// its count.
 void UiprocDealSdk::setPlayBackTime(int seconds) {
   call("setPlayBackTime", {seconds});
+  if (seconds < kReplayMinSeconds || seconds > kReplayMaxSeconds) return;
   const bool on = castkit_delayed_playback_is_enabled();
-  if (seconds >= kReplayMinSeconds && seconds <= kReplayMaxSeconds) {
-    if (on) castkit_delayed_playback_enabled(false);
-    castkit_delay_playback_set_seconds(seconds);
-    if (on) castkit_delayed_playback_enabled(true);
-  }
-  answerLater("sigPlayBackTime", {castkit_delay_playback_get_seconds()});
+  if (on) castkit_delayed_playback_enabled(false);
+  castkit_delay_playback_set_seconds(seconds);
+  if (on) castkit_delayed_playback_enabled(true);
 }
 
 void UiprocDealSdk::getPlayBackSpeed() {

@@ -37,6 +37,12 @@ bool contiguousMask(const int parts[4]) {
   return (inverted & (inverted + 1)) == 0;
 }
 
+// The wired interface's address, upper case; empty when it cannot be read.
+QString deviceMac() {
+  QFile file(QString::fromStdString(device_path("/sys/class/net/eth0/address")));
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed().toUpper() : QString();
+}
+
 dal_zorv& zorv() {
   static dal_zorv builders;
   return builders;
@@ -47,8 +53,7 @@ dal_zorv& zorv() {
 bool CUiSystemSet_VESK_Desktop::setNetWork(const QString& ip, const QString& mask, const QString& gateway, bool dhcp) {
   call("setNetWork", {ip, mask, gateway, dhcp});
   int a[4], m[4], g[4];
-  if (!parseAddress(ip, a) || !parseAddress(mask, m) || !contiguousMask(m) || !parseAddress(gateway, g))
-    return false;
+  if (!parseAddress(ip, a) || !parseAddress(mask, m) || !contiguousMask(m) || !parseAddress(gateway, g)) return false;
   dal_zorv::Model model;
   zorv().setNetIp(model, a[0], a[1], a[2], a[3]);
   zorv().setNetMask(model, m[0], m[1], m[2], m[3]);
@@ -67,11 +72,14 @@ void CUiSystemSet_VESK_Desktop::setDhcpChanged(bool on) {
   store("netDhcp", on);
 }
 
-void CUiSystemSet_VESK_Desktop::getDeviceIp() {
-  call("getDeviceIp");
-  const bool cable = stored("netCable", true).toBool();
+void CUiSystemSet_VESK_Desktop::getDeviceIp(bool cable, bool mobile) {
+  call("getDeviceIp", cable && mobile ? QVariantList{} : QVariantList{cable, mobile});
+  // The device has one address at a time, on the network in use: answered
+  // when that network is one of those asked about.
+  const bool onCable = stored("netCable", true).toBool();
+  if (!(onCable ? cable : mobile)) return;
   answerLater("showIpAddress", {stored("netIp", "192.168.0.100"), stored("netMask", "255.255.255.0"),
-                                stored("netGateway", "192.168.0.1"), cable ? 1 : 2});
+                                stored("netGateway", "192.168.0.1"), onCable ? 1 : 2});
   // The switcher's own answers follow (reply_routes_settings.cpp).
   dal_zorv::Model model;
   zorv().getNetIp(model);
@@ -81,10 +89,12 @@ void CUiSystemSet_VESK_Desktop::getDeviceIp() {
 
 void CUiSystemSet_VESK_Desktop::getDeviceMac() {
   call("getDeviceMac");
-  QFile file(QString::fromStdString(device_path("/sys/class/net/eth0/address")));
-  QString mac;
-  if (file.open(QIODevice::ReadOnly)) mac = QString::fromLatin1(file.readAll()).trimmed().toUpper();
-  answerLater("updateMac", {mac});
+  answerLater("updateMac", {deviceMac()});
+}
+
+void CUiSystemSet_VESK_Desktop::bizConnect() {
+  attach("bizConnect", true);
+  answerLater("showMacAddress", {deviceMac()});
 }
 
 void CUiSystemSet_VESK_Desktop::getNetWorkDhcp() {

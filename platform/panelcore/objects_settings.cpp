@@ -43,6 +43,11 @@ bool CUiSystemSet_VESK_Desktop::getSystemTimeAutoSync() {
   return call("getSystemTimeAutoSync", {}, stored("timeAutoSync", false)).toBool();
 }
 
+void CUiSystemSet_VESK_Desktop::initNtpdService() {
+  call("initNtpdService");
+  if (stored("timeAutoSync", false).toBool()) store("clockOffsetSeconds", 0);
+}
+
 void CUiSystemSet_VESK_Desktop::setSystemTimeAutoSync(bool on) {
   call("setSystemTimeAutoSync", {on});
   store("timeAutoSync", on);
@@ -51,8 +56,7 @@ void CUiSystemSet_VESK_Desktop::setSystemTimeAutoSync(bool on) {
 bool CUiSystemSet_VESK_Desktop::setSystemDate(const QString& year, const QString& month, const QString& day) {
   call("setSystemDate", {year, month, day});
   int y = 0, m = 0, d = 0;
-  if (!number(year, y) || !number(month, m) || !number(day, d) || !QDate::isValid(y, m, d))
-    return false;
+  if (!number(year, y) || !number(month, m) || !number(day, d) || !QDate::isValid(y, m, d)) return false;
   const QDateTime current = deviceLocal();
   keepLocal(current, QDate(y, m, d), current.time());
   return true;
@@ -61,8 +65,7 @@ bool CUiSystemSet_VESK_Desktop::setSystemDate(const QString& year, const QString
 bool CUiSystemSet_VESK_Desktop::setSystemTime(const QString& hour, const QString& minute, const QString& second) {
   call("setSystemTime", {hour, minute, second});
   int h = 0, m = 0, s = 0;
-  if (!number(hour, h) || !number(minute, m) || !number(second, s) || !QTime::isValid(h, m, s))
-    return false;
+  if (!number(hour, h) || !number(minute, m) || !number(second, s) || !QTime::isValid(h, m, s)) return false;
   const QDateTime current = deviceLocal();
   keepLocal(current, current.date(), QTime(h, m, s, current.time().msec()));
   return true;
@@ -70,8 +73,7 @@ bool CUiSystemSet_VESK_Desktop::setSystemTime(const QString& hour, const QString
 
 bool CUiSystemSet_VESK_Desktop::setTimezone(int index) {
   call("setTimezone", {index});
-  if (index < 0 || index >= kZoneCount)
-    return false;
+  if (index < 0 || index >= kZoneCount) return false;
   store("timezone", index);
   return true;
 }

@@ -42,6 +42,9 @@ void CUiOutputSet_VESK_Desktop::setOuptTPColor(int r, int g, int b) {
 void UiprocDealKeyBoard::setKeyBoardStanby(bool on) {
   call("setKeyBoardStanby", {on});
   store("keyBoardStandBy", on);
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.setLedsDark(on);
+  link.sendLeds();
 }
 
 int UiprocDealKeyBoard::getShortCutKeyFunction(int n) {

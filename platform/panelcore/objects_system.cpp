@@ -3,12 +3,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include "audio_effects.h"
 #include "castkit_api.h"
+#include "dal_updatetool.h"
 #include "device_model.h"
 #include "devroot.h"
+#include "output_formats.h"
 #include "panelcore_link.h"
 #include "recovery_command.h"
 #include "uiproc_enum.h"
@@ -18,6 +22,8 @@ namespace {
 
 using panelcore::store;
 using panelcore::stored;
+
+constexpr int kTimeoutMs = 3000;
 
 QString devicePath(const char* path) { return QString::fromStdString(device_path(path)); }
 
@@ -57,6 +63,7 @@ int CUiSystemSet_VESK_Desktop::getDisplayBrightness() {
 void CUiSystemSet_VESK_Desktop::setDisplayBrightness(int brightness) {
   call("setDisplayBrightness", {brightness});
   store("displayBrightness", brightness);
+  answerLater("sigUpdateScreenLight", {brightness});
 }
 
 int CUiSystemSet_VESK_Desktop::getKeyBrightness() {
@@ -90,9 +97,12 @@ void CUiSystemSet_VESK_Desktop::setUsb2Mode(int mode) {
   zarkeno_usb2_set(mode == 0);  // the USB audio gadget acts only while the port is a webcam
 }
 
-void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value) {
-  call("setDeviceBaseInfoByKey", {key, value});
-  store(QStringLiteral("baseInfo/") + key, value);
+void CUiSystemSet_VESK_Desktop::setDeviceBaseInfoByKey(const QString& key, const QString& value, bool live) {
+  call("setDeviceBaseInfoByKey", live ? QVariantList{key, value, live} : QVariantList{key, value});
+  if (live)
+    panelcore::keepLive(QStringLiteral("baseInfo/") + key, value);
+  else
+    store(QStringLiteral("baseInfo/") + key, value);
 }
 
 bool CUiSystemSet_VESK_Desktop::getSystemUpdate() {
@@ -124,8 +134,10 @@ void CUiSystemSet_VESK_Desktop::getNetStatus() {
   answerLater("sigNetStatus", {call("getNetStatus", {}, up)});
 }
 
-QStringList CUiSystemSet_VESK_Desktop::getUseStreamConfig() {
-  return call("getUseStreamConfig", {}, stored("useStreamConfig", QStringList())).toStringList();
+QStringList CUiSystemSet_VESK_Desktop::getUseStreamConfig(bool inUse) {
+  QStringList urls = stored("useStreamConfig", QStringList()).toStringList();
+  if (inUse) urls = panelcore::usableStreamUrls(urls);
+  return call("getUseStreamConfig", {inUse}, urls).toStringList();
 }
 
 void CUiSystemSet_VESK_Desktop::setStreamUseConfig(const QStringList& urls) {
@@ -145,14 +157,39 @@ int CUiSystemSet_VESK_Desktop::getPTZFocusByIndex(int camera) {
   return call("getPTZFocusByIndex", {camera}, stored(QStringLiteral("ptzFocus/%1").arg(camera), 1)).toInt();
 }
 
+// The front-panel board's version (board 1 of the version query) and the
+// main FPGA's (0): sendMCUVersion and sendFPGAVersion.
 void CUiMCUSet_VESK_Desktop::f_getSNToolVerSion() {
   call("f_getSNToolVerSion");
-  PanelcoreLink::instance().vesk().sendCmd(3000, 0x6A, 0x03, 0, 0, 0);  // front-panel board version
+  Dal_UpdateTool tool;
+  tool.read_MCU_VerSion(1, kTimeoutMs);
+  tool.read_FPGA_VerSion(0, kTimeoutMs);
 }
 
+// The serial number block: updateDeviceInfo.
 void CUiMCUSet_VESK_Desktop::getKovaSn() {
   call("getKovaSn");
-  PanelcoreLink::instance().vesk().sendCmd(3000, 0xF1, 0x44, 0, 0, 0);  // the serial number block
+  Dal_UpdateTool().read_kovaSN(kTimeoutMs);
+}
+
+void CUiSystemSet_VESK_Desktop::setSyetemMJson(int kind, const QString& text, int index, bool on) {
+  call("setSyetemMJson", {kind, text, index, on});
+  const QJsonObject state{{"kind", kind}, {"url", text}, {"index", index}, {"on", on}};
+  PanelcoreLink::instance().vesk().webSendRtmpState(
+      kTimeoutMs, QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)));
+}
+
+// The versions go to the local web service as one JSON text.
+void UiprocAnswerWeb::saveSystemVersion(const QString& system, const QString& mcu, const QString& fpga) {
+  call("saveSystemVersion", {system, mcu, fpga});
+  const QJsonObject versions{{"system", system}, {"mcu", mcu}, {"fpga", fpga}};
+  PanelcoreLink::instance().vesk().webSendSystemVersion(
+      kTimeoutMs, QString::fromUtf8(QJsonDocument(versions).toJson(QJsonDocument::Compact)));
+}
+
+void UiprocAnswerWeb::setmDeviceUUID(const QString& uuid) {
+  call("setmDeviceUUID", {uuid});
+  store("deviceUUID", uuid);
 }
 
 void UiprocPublic::initPath(bool udisk) {

@@ -1,7 +1,8 @@
 // The update pages' members: the packages on the USB disk and the start of
 // an update. An "RKFW" package is handed to the update launcher, which writes
 // the recovery partition and the recovery's command; any other package is a
-// firmware stream for the switcher (firmware_stream.h). The launcher's
+// firmware stream for the switcher (firmware_stream.h). Either runs on the
+// one update thread. The launcher's
 // restart is never bound in this program, so nothing here restarts the
 // machine.
 #include <QDir>
@@ -76,10 +77,29 @@ void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool
     return;
   }
   if (isLauncherPackage(path)) {
-    QByteArray package = path.toLocal8Bit();
-    char program[] = "update", action[] = "ota";
-    char* argv[] = {program, action, package.data(), nullptr};
-    update_main(3, argv);
+    // Writing and reading back the recovery partition takes a while: the
+    // launcher runs on the update thread and the screens go on drawing. A
+    // package the launcher cannot write and verify holds no usable system;
+    // one it takes updates the system only: the boards keep their firmware.
+    QPointer<CUiSystemSet_VESK_Desktop> self(this);
+    const bool started = panelcore::startUpdateJob([self, path](const std::atomic<bool>&) {
+      QByteArray package = path.toLocal8Bit();
+      char program[] = "update", action[] = "ota";
+      char* argv[] = {program, action, package.data(), nullptr};
+      const int status = update_main(3, argv);
+      qInfo("update: the launcher ended with %d for %s", status, qPrintable(path));
+      QMetaObject::invokeMethod(
+          &PanelcoreLink::instance(),
+          [self, status] {
+            if (!self) return;
+            if (status != 0)
+              emit self->updateNoSystem(0);
+            else
+              emit self->updateNoMCU();
+          },
+          Qt::QueuedConnection);
+    });
+    if (!started) qWarning("update: an update is still running; \"%s\" not started", qPrintable(name));
     return;
   }
   // Any other package is a firmware stream for the switcher's update receiver.
@@ -97,5 +117,5 @@ void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool
         },
         Qt::QueuedConnection);
   });
-  if (!started) qWarning("update: a firmware stream is still being sent; \"%s\" not started", qPrintable(name));
+  if (!started) qWarning("update: an update is still running; \"%s\" not started", qPrintable(name));
 }

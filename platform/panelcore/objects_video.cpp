@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "device_model.h"
+#include "layer_records.h"
 #include "media_library.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
@@ -195,7 +196,6 @@ void CUiInputSet_VESK_Desktop::setSignalSource(int kind, int value) {
   store(QStringLiteral("signalSource/%1").arg(kind), value);
 }
 
-
 void CUiOutputSet_VESK_Desktop::getOutputFormat() {
   call("getOutputFormat");
   vesk().getOutFormat(model());
@@ -331,9 +331,12 @@ void UiprocScene::getLayerParam(int layer) {
 
 void UiprocScene::setLayerParam(int layer, const QVariant& record) {
   call("setLayerParam", {layer, record});
+  const QVariantMap r = record.toMap();
+  // The logo's and overlay's records are kept too: their positions went out
+  // with setLogoPosX/Y and setStillPosX/Y.
+  panelcore::keepLayerRecord(layer, r);
   const int device = deviceLayer(layer);
   if (device < 0 || device > 1) return;  // only the two preset layers take a window record
-  const QVariantMap r = record.toMap();
   static const char* const fields[8] = {"scaleX", "scaleY", "scaleW", "scaleH", "cropX", "cropY", "cropW", "cropH"};
   ModelScene& scene = PanelcoreLink::instance().scene();
   scene.timeoutMs = kTimeoutMs;
@@ -343,6 +346,10 @@ void UiprocScene::setLayerParam(int layer, const QVariant& record) {
     scene.layers[device].values[i] = std::isfinite(v) ? int(v) : 0;
   }
   vesk().setLayerParam(scene, device);
+}
+
+QVariantMap UiprocScene::getLayerParamFromModel(int layer) {
+  return call("getLayerParamFromModel", {layer}, panelcore::layerRecord(layer)).toMap();
 }
 
 void UiprocScene::getDskPara() {
@@ -387,8 +394,7 @@ QVariantMap CUiInputSet_VESK_Desktop::getSignalSource(int kind) {
   source.insert(QStringLiteral("video1Index"), panelcore::playerSourceIndex(UiprocEnum::E_SIGNAL_VIDEO1));
   source.insert(QStringLiteral("audio"), panelcore::playerSourcePath(UiprocEnum::E_SIGNAL_AUDIO));
   source.insert(QStringLiteral("audioIndex"), panelcore::playerSourceIndex(UiprocEnum::E_SIGNAL_AUDIO));
-  source.insert(QStringLiteral("ndiIndex"),
-                stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_NDI), 0));
+  source.insert(QStringLiteral("ndiIndex"), stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_NDI), 0));
   return call("getSignalSource", {kind}, source).toMap();
 }
 

@@ -3,6 +3,7 @@
 // daemon keeps (compiled in from daemon/video).
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace panelcore {
 
@@ -13,5 +14,8 @@ int outputFormatIndex(const QString& text);
 
 // Whether a text (a stream URL) holds a control character (a line break).
 bool hasControlCharacter(const QString& text);
+// The URLs the engine can stream to, in order: trimmed, long enough, without
+// control characters, at most four (objects_engine.cpp).
+QStringList usableStreamUrls(const QStringList& urls);
 
 }  // namespace panelcore

@@ -94,9 +94,11 @@ void PanelcoreLink::onNotification(const uint8_t* frame) {
       this,
       [this, command, sub, d0, d1, d2] {
         if (command == 0x22 && sub == 1) {
-          emit panelKey(d0, d1);
+          emit panelKey(d0, d1, d2);
         } else if (command == 0x22 && sub == 2) {
           emit panelAnalog(d0, d2 << 8 | d1);
+        } else if (command == 0x22 && sub == 3) {
+          emit panelJoystick(d0, d1, d2);
         } else if (command == 0xA2 && sub == 24) {
           emit tbarReport(d0, d2 << 8 | d1);
         } else {
@@ -141,7 +143,12 @@ void PanelcoreLink::applyLedList(const QStringList& list) {
   }
 }
 
-void PanelcoreLink::sendLeds() { vesk_.setButtonColor(model_, 255, ledList(), true); }
+void PanelcoreLink::sendLeds() {
+  QStringList list = ledList();
+  if (ledsDark_)
+    for (int key = 0; key < kLedKeys; ++key) list[1 + 4 * key] = QString::number(0, 16);
+  vesk_.setButtonColor(model_, 255, list, true);
+}
 
 void PanelcoreLink::setAttached(QObject* object, bool attached) {
   attached_.removeAll(QPointer<QObject>(object));

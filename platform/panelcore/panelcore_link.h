@@ -52,19 +52,22 @@ class PanelcoreLink : public QObject {
   QStringList ledList() const;
   // Takes a table the device reported (brightness, then four entries a key).
   void applyLedList(const QStringList& list);
-  // Sends the whole table to the panel.
+  // Sends the whole table to the panel; every key dark while the panel stands by.
   void sendLeds();
+  void setLedsDark(bool dark) { ledsDark_ = dark; }
 
   // Objects attached to the device (bizConnect): they hear replies and panel events.
   void setAttached(QObject* object, bool attached);
   QList<QObject*> attachedObjects(const char* type) const;
 
  signals:
-  // Panel events of the front-panel board as the switcher notifies them.
-  void panelKey(int key, int state);
+  // Panel events of the front-panel board as the switcher notifies them: a
+  // key event (a knob's turn is its key with the direction as the state and
+  // the detents as the step), an analog channel, the joystick (direction
+  // type and two magnitudes) and the T-bar.
+  void panelKey(int key, int state, int step);
   void panelAnalog(int channel, int value);
-  // The menu knob turned (type 1 left, 0 right) by `detents` steps.
-  void panelKnob(int type, int detents);
+  void panelJoystick(int type, int x, int y);
   void tbarReport(int flag, int position);
   // Any other notification, and each reply the device worker passed on.
   void notification(int command, int subCommand, int d0, int d1, int d2);
@@ -84,5 +87,6 @@ class PanelcoreLink : public QObject {
   int ledFd_ = -1;
   QList<QPointer<QObject>> attached_;
   int ledBrightness_ = 100;
+  bool ledsDark_ = false;
   std::array<Led, kLedKeys> leds_{};
 };

@@ -7,6 +7,7 @@
 #include "biz_cmdwork_web.h"
 #include "device_model.h"
 #include "fourcc.h"
+#include "layer_records.h"
 #include "multiview_previews.h"
 
 PanelcoreProbe& PanelcoreProbe::instance() {
@@ -132,7 +133,10 @@ bool PanelcoreProbe::emitOn(QObject* object, const QString& signal, const QVaria
   return false;
 }
 
-void PanelcoreProbe::resetStore() { panelcore::forget(); }
+void PanelcoreProbe::resetStore() {
+  panelcore::forget();
+  panelcore::forgetLayerRecords();
+}
 
 void PanelcoreProbe::feedMultiviewFrame(int r, int g, int b) {
   static bool ready = false;

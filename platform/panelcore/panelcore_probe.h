@@ -23,7 +23,8 @@ class PanelcoreProbe : public QObject {
   Q_INVOKABLE void clear();
   // Empties the log and the queues, keeping the set returns.
   Q_INVOKABLE void clearCalls();
-  // Forgets what the device model stored (a fresh device for the next test).
+  // Forgets what the device model stored and the layers' kept records (a
+  // fresh device for the next test).
   Q_INVOKABLE void resetStore();
 
   // The records waiting in the device and web queues, oldest first: one

@@ -14,9 +14,14 @@ constexpr int kAnySub = -1;
 void emitOnAttached(const char* type, const char* signal, const QVariantList& args = {}) {
   for (QObject* object : PanelcoreLink::instance().attachedObjects(type)) {
     switch (args.size()) {
-      case 0: QMetaObject::invokeMethod(object, signal); break;
-      case 1: QMetaObject::invokeMethod(object, signal, Q_ARG(QVariant, args[0])); break;
-      default: break;
+      case 0:
+        QMetaObject::invokeMethod(object, signal);
+        break;
+      case 1:
+        QMetaObject::invokeMethod(object, signal, Q_ARG(QVariant, args[0]));
+        break;
+      default:
+        break;
     }
   }
 }
@@ -68,8 +73,8 @@ struct ReplyRoute {
 
 // Requests whose answers the screens handle, by the reply's command and sub-command.
 const ReplyRoute kReplyRoutes[] = {
-    {0x74, 0x00, [](const model_Protocoldata& r) { outputFormat(r.param2, true); }},   // setOutputFormat
-    {0x74, 0x01, [](const model_Protocoldata& r) { outputFormat(r.param2, false); }},  // getOutputFormat
+    {0x74, 0x00, [](const model_Protocoldata& r) { outputFormat(r.param2, true); }},     // setOutputFormat
+    {0x74, 0x01, [](const model_Protocoldata& r) { outputFormat(r.param2, false); }},    // getOutputFormat
     {0xF1, 0x24, ledTable},                                                              // getButtonColor(255)
     {0x76, 0x22, [](const model_Protocoldata& r) { outputLayer(r.param1, r.param2); }},  // setOutputLayer
     {0x76, 0x23, [](const model_Protocoldata& r) { outputLayer(r.param1, r.param2); }},  // getOutputLayer
@@ -94,10 +99,13 @@ void routeReply(const model_Protocoldata& reply) {
   routeAudioReply(reply);
   routeVfaReply(reply);
   routeSettingsReply(reply);
+  routeSystemReply(reply);
+  routeSwitchReport(reply.command, reply.subCommand, reply.param1, reply.param2, reply.param3, false);
 }
 
 void routeNotification(int command, int subCommand, int d0, int d1, int d2) {
   routeVfaNotification(command, subCommand, d0, d1, d2);
+  routeSwitchReport(command, subCommand, d0, d1, d2, true);
   if (command == 0x74 && subCommand == 1) outputFormat(d1, false);  // the output format was set
   if (command == 0x76 && subCommand == 0x22) outputLayer(d0, d1);   // another client routed an output
 }

@@ -5,8 +5,16 @@
 #include <QVariantList>
 
 #include "model_protocoldata.h"
+#include "panelcore_link.h"
 
 namespace panelcore {
+
+// Emits `signal` (Q_ARG arguments) on every attached object of class `type`.
+template <typename... Args>
+void emitAttached(const char* type, const char* signal, Args... args) {
+  for (QObject* object : PanelcoreLink::instance().attachedObjects(type))
+    QMetaObject::invokeMethod(object, signal, args...);
+}
 
 void routeReply(const model_Protocoldata& reply);
 void routeNotification(int command, int subCommand, int d0, int d1, int d2);
@@ -26,6 +34,15 @@ void resetVfaForTests();
 void routeAudioReply(const model_Protocoldata& reply);
 // The settings pages' answers (reply_routes_settings.cpp).
 void routeSettingsReply(const model_Protocoldata& reply);
+// The window's periodic questions: temperature, versions, serial number,
+// the count-up clocks (reply_routes_system.cpp).
+void routeSystemReply(const model_Protocoldata& reply);
+// The switcher's reports on layers A and B and on views that the window
+// follows (reply_routes_switch.cpp): answers to this program's requests
+// (`fromOtherClient` false) and copies of other clients' answers.
+void routeSwitchReport(int command, int subCommand, int d0, int d1, int d2, bool fromOtherClient);
+// Whether layers A and B fill the output, from their kept records.
+void reportLayersFull();
 // The 22 meter readings (0 loud .. 60 silent) of a level block in the mixer's order; empty when short.
 QVariantList levelReadings(const QByteArray& block);
 // A T-bar calibration step is in flight: the next refusal of a 0x68 request answers it.

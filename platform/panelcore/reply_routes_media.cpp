@@ -2,6 +2,7 @@
 // records of layers 10-12) as the signals of the media library's slot page.
 #include <QVariantMap>
 
+#include "layer_records.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "reply_routes.h"
@@ -78,6 +79,7 @@ bool pictureLayerRecord(const model_Protocoldata& r) {
   const int layer = r.param1 == 10   ? UiprocEnum::E_LAYER_LOGO
                     : r.param1 == 11 ? UiprocEnum::E_LAYER_STILL
                                      : UiprocEnum::E_LAYER_BG;
+  keepLayerRecord(layer, record);
   emitOnAttached("UiprocScene", "sigLayerInfo", {layer, QVariant(record)});
   return true;
 }

@@ -3,9 +3,11 @@
 #include <QVariantMap>
 
 #include "input_property.h"
+#include "layer_records.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
 #include "reply_routes.h"
+#include "uiproc_enum.h"
 
 namespace panelcore {
 namespace {
@@ -130,7 +132,9 @@ void presetLayerRecord(const model_Protocoldata& r) {
                            {QStringLiteral("scaleW"), le16(12)},
                            {QStringLiteral("scaleH"), le16(14)},
                            {QStringLiteral("selIndex"), int(uint8_t(b[18]))}};
+  keepLayerRecord(r.param1 == 0 ? UiprocEnum::E_LAYER_LAYERA : UiprocEnum::E_LAYER_LAYERB, record);
   emitSignal("UiprocScene", "updateLayerInfo", Q_ARG(QVariant, QVariant(record)), Q_ARG(int, r.param1));
+  reportLayersFull();
 }
 
 void routePageReply(const model_Protocoldata& reply) {

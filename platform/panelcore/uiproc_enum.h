@@ -22,7 +22,9 @@ class UiprocEnum : public QObject {
   // toggle the mix and bus switches of bus 1 and 0, monitor 1-4 and 5-6 those
   // of bus 0 and the HDMI embedding), the HDMI group 33-36 and the keys with
   // LEDs below 37 (MENU, ONAIR, RECORD and the T-bar end lamps); the
-  // composite key the device reports as 160 opens the factory test.
+  // composite key the device reports as 160 opens the factory test. The two
+  // knobs report as their keys: the state is the direction (1 left, 0
+  // right), the step the number of detents.
   enum Key {
     E_KEY_LAYER_1 = 1, E_KEY_LAYER_2, E_KEY_LAYER_3, E_KEY_LAYER_4, E_KEY_LAYER_5, E_KEY_LAYER_6,
     E_KEY_AUDIO_MUTE_1 = 7, E_KEY_AUDIO_MUTE_2, E_KEY_AUDIO_MUTE_3, E_KEY_AUDIO_MUTE_4,
@@ -46,7 +48,7 @@ class UiprocEnum : public QObject {
     E_KEY_PST_BG = 85, E_KEY_PST_STILL, E_KEY_PST_LOGO, E_KEY_PST_FTB,
     E_KEY_ZOOM_IN = 89, E_KEY_ZOOM_OUT, E_KEY_UP, E_KEY_DOWN, E_KEY_ENTER, E_KEY_ENTER_FOCUS,
     E_KEY_PGM_1 = 95, E_KEY_PGM_2, E_KEY_PGM_3, E_KEY_PGM_4, E_KEY_PGM_5,
-    E_KEY_ENTER_TISK = 100, E_KEY_MenuKnob,
+    E_KEY_ENTER_TISK = 100, E_KEY_MenuKnob, E_KEY_FocusKnob,
     E_KEY_PST_1 = 105, E_KEY_PST_2, E_KEY_PST_3, E_KEY_PST_4, E_KEY_PST_5,
     E_KEY_HDMIBAR_1 = 110, E_KEY_HDMIBAR_2, E_KEY_HDMIBAR_3, E_KEY_HDMIBAR_4,
     E_KEY_AUDIOBAR_1 = 114, E_KEY_AUDIOBAR_2, E_KEY_AUDIOBAR_3, E_KEY_AUDIOBAR_4, E_KEY_AUDIOBAR_5, E_KEY_AUDIOBAR_6,

@@ -78,13 +78,20 @@ QQuickImageProvider* UiprocImageShow::createProvider(int index) const {
 
 void UiprocImageShow::showFrame(int index, const unsigned char* rgb, int width, int height) {
   if (index < 0 || index >= kProviders || !rgb || width <= 0 || height <= 0) return;
-  {
-    std::lock_guard<std::mutex> lock(slots_[index]->mutex);
-    slots_[index]->rgb.assign(rgb, rgb + size_t(width) * height * 3);
-    slots_[index]->width = width;
-    slots_[index]->height = height;
-  }
-  if (kInfo[index].refresh) emit(this->*kInfo[index].refresh)();
+  storeFrame(index, rgb, width, height);
+  refresh(index);
+}
+
+void UiprocImageShow::storeFrame(int index, const unsigned char* rgb, int width, int height) {
+  if (index < 0 || index >= kProviders || !rgb || width <= 0 || height <= 0) return;
+  std::lock_guard<std::mutex> lock(slots_[index]->mutex);
+  slots_[index]->rgb.assign(rgb, rgb + size_t(width) * height * 3);
+  slots_[index]->width = width;
+  slots_[index]->height = height;
+}
+
+void UiprocImageShow::refresh(int index) {
+  if (index >= 0 && index < kProviders && kInfo[index].refresh) emit(this->*kInfo[index].refresh)();
 }
 
 void UiprocImageShow::setScreenCount(int count) {

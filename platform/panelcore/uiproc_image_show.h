@@ -50,6 +50,9 @@ class UiprocImageShow : public UiprocObject {
   QQuickImageProvider* createProvider(int index) const;
   // Stores a copy of one RGB frame for picture `index` and emits its refresh signal.
   void showFrame(int index, const unsigned char* rgb, int width, int height);
+  // The two halves of showFrame: store without telling the screens, then tell them.
+  void storeFrame(int index, const unsigned char* rgb, int width, int height);
+  void refresh(int index);
 
   // How many pictures provider `index` has handed out (a covered screen asks none).
   Q_INVOKABLE int requests(int index) const;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 #include "uiproc_object.h"
@@ -33,6 +34,8 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setRtmpParams(int channel, int kind, int kbps, int width, int height, int fps, int gop, int rotation,
                                  int reserved);
   Q_INVOKABLE bool td_getUdiskExist();
+  // Request: answered by sigGetUdiskExist.
+  Q_INVOKABLE void getUdiskExist();
   Q_INVOKABLE bool getUdiskEnough();
   Q_INVOKABLE bool getStreamEnable();
   Q_INVOKABLE void setStreamEnable(bool on);
@@ -134,7 +137,9 @@ class CUiproGetImageShareData_Desktop : public UiprocObject {
   QTimer timer_;
   int interval_ = 80;
   unsigned feeds_ = 0;  // bit per provider index
-  std::vector<unsigned char> pictures_[kFeeds];
+  // Where each small feed's picture is popped to (the whole multiview is
+  // read in the engine's ring): allocated on first use, left uninitialised.
+  std::unique_ptr<unsigned char[]> pictures_[kFeeds];
 };
 
 // System, network, update.
@@ -142,7 +147,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_OBJECT
   UIPROC_OBJECT_CONSTRUCTOR(CUiSystemSet_VESK_Desktop)
  public:
-  Q_INVOKABLE void bizConnect() { attach("bizConnect", true); }
+  // Attached, it reports the device's MAC address (showMacAddress).
+  Q_INVOKABLE void bizConnect();
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE int getSDKInitTime();
   Q_INVOKABLE void setSDKInitTime(int seconds);
@@ -169,7 +175,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE QVariantMap getStandByParam();
   Q_INVOKABLE void setStandByParam(const QVariant& info);
   Q_INVOKABLE void cleanUpdatePath();
-  Q_INVOKABLE void initNtpdService() { call("initNtpdService"); }
+  // With the automatic time on, the device's clock follows the network
+  // time again (the host's clock here): the kept offset is dropped.
+  Q_INVOKABLE void initNtpdService();
   // Request to the switcher (temperature).
   Q_INVOKABLE void getDevTemp();
   // Fan level 0-4.
@@ -178,7 +186,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getDevRecordTime();
   Q_INVOKABLE int getUsb2Mode();
   Q_INVOKABLE void setUsb2Mode(int mode);
-  Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value);
+  // A value of the device's information for the web page; `live` values
+  // change every second and are kept in memory only.
+  Q_INVOKABLE void setDeviceBaseInfoByKey(const QString& key, const QString& value, bool live = false);
   Q_INVOKABLE void startSystemWorkTime();
   Q_INVOKABLE bool getSystemUpdate();
   Q_INVOKABLE void setSystemUpdate(bool updated);
@@ -199,11 +209,13 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // goes to the update launcher; a name that is not such a package, or
   // holds "/", brackets or control characters, is refused: sendUpdateFailed (1).
   Q_INVOKABLE void start_upgrade_software(const QString& name, bool online = false);
-  Q_INVOKABLE QStringList getUseStreamConfig();
+  // The URLs chosen last; with `inUse`, only those the stream may still use
+  // (RTMP URLs, at most four).
+  Q_INVOKABLE QStringList getUseStreamConfig(bool inUse = false);
   Q_INVOKABLE void setStreamUseConfig(const QStringList& urls);
-  Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on) {
-    call("setSyetemMJson", {kind, text, index, on});
-  }
+  // A record (kind 0) or stream (1) switch the web page shows: goes to the
+  // local web service as its state text.
+  Q_INVOKABLE void setSyetemMJson(int kind, const QString& text, int index, bool on);
   // The PTZ list: selected camera number, then one address per camera.
   Q_INVOKABLE QStringList getPTZConfig();
   Q_INVOKABLE int getPTZTypeByIndex(int camera);
@@ -264,7 +276,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // false, nothing sent. Answers: showIpAddress, updateMac, showDhcp.
   Q_INVOKABLE bool setNetWork(const QString& ip, const QString& mask, const QString& gateway, bool dhcp);
   Q_INVOKABLE void setDhcpChanged(bool on);
-  Q_INVOKABLE void getDeviceIp();
+  // (cable, mobile): the networks asked about; answered by showIpAddress.
+  Q_INVOKABLE void getDeviceIp(bool cable = true, bool mobile = true);
   Q_INVOKABLE void getDeviceMac();
   Q_INVOKABLE void getNetWorkDhcp();
   // True: the wired network; false: a phone's network over USB.
@@ -293,7 +306,17 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void updateTbarFaderOnoff(int type, int position, int onoff);
   // Each second after startSystemWorkTime: seconds since then and the clock.
   void updateSystemWorkTime(int seconds, const QString& clock);
+  // The switcher's temperature in degrees Celsius ("41.5").
   void updateDevTemp(const QString& temp);
+  // The screen brightness changed elsewhere.
+  void sigUpdateScreenLight(int value);
+  // The serial number.
+  void updateDeviceInfo(const QString& data);
+  void showMacAddress(const QString& mac);
+  // An update package is missing (type 0 the system's, 1 the boards'), or
+  // the boards' part of one.
+  void updateNoSystem(int type);
+  void updateNoMCU();
   void sigVersionType(int type);
   void sigNetStatus(bool up);
   // type: 1 wired, 2 mobile, 0 none.
@@ -320,6 +343,11 @@ class CUiMCUSet_VESK_Desktop : public UiprocObject {
   // Requests: the front-panel board's version, the serial number.
   Q_INVOKABLE void f_getSNToolVerSion();
   Q_INVOKABLE void getKovaSn();
+
+ signals:
+  // Versions of the front-panel board and of the FPGA.
+  void sendMCUVersion(const QString& version);
+  void sendFPGAVersion(const QString& version);
 };
 
 // Layer sources, PIP, switch mode.
@@ -353,6 +381,14 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
   // Sources and states of layers A and B (answer of getLayerABInputInfo).
   void updatePstOrPgmPort(int pstA, int pstB, int pgmA, int pgmB, int currentPst, int currentPgm, bool isPgmAOpen,
                           bool isPgmBOpen, bool isPstPIP, bool isPgmPIP);
+  // Layer A (0) or B (1) switched on or off on the preset.
+  void updatePIPOnOff(int index, int onoff);
+  void updateSetPIPModelFinish(int model);
+  void updateSetPstInputInfoFinish(int channel, int index);
+  // A take or cut ran on the switcher.
+  void updateSwitchMode();
+  // Whether layers A and B fill the output.
+  void updateCurrentLayerFull(bool aFull, bool bFull);
 };
 
 // Audio mixer and effects: requests, answered through the window's handlers.
@@ -522,6 +558,15 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void setBackupSignal(int function, bool first = false);
   // E_KEY_FUNC_IN<n>_BRIGHT_UP.._CONTRAST_DOWN: one step on input n - 1.
   Q_INVOKABLE void setInPropetyInfoByKey(int function);
+  // Picture slots of a picture layer (E_LAYER_BG, E_LAYER_LOGO, E_LAYER_STILL):
+  // {state1 .. state8}, the light type of F1..F8 (on for a filled slot); and
+  // whether slot `index` (1-8) holds a picture the layer can show.
+  Q_INVOKABLE QVariantMap getSignalLightStateByLayerType(int layer);
+  Q_INVOKABLE bool isSignalChangeEnable(int layer, int index);
+  // Test builds: from the first call on, sigTestChangeSourceIndex names the
+  // next source (0-4 in turn) every autoChangeSourceMs (objects_source_test.cpp).
+  Q_INVOKABLE void td_testAutoChangeSource();
+  int autoChangeSourceMs = 3000;
 
  signals:
   void sigMsgBgUrlEmpty();
@@ -531,6 +576,14 @@ class CUiInputSet_VESK_Desktop : public UiprocObject {
   void sigFileInfo(const QVariant& file);
   void sigFileInfoFinish(int count);
   void sigNDIInput(const QVariant& source);
+  // The layer the panel selected (a layer index).
+  void sigUpdateSelectLayerIndex(int index);
+  // Test builds: the source the selected layer is to show.
+  void sigTestChangeSourceIndex(int source);
+
+ private:
+  QTimer* autoChangeSource_ = nullptr;
+  int autoChangedSource_ = -1;
 };
 
 // Outputs, stream.
@@ -719,6 +772,8 @@ class UiprocScene : public UiprocObject {
   Q_INVOKABLE void setDSKOnOff(bool on);
   // The chroma key as last sent or reported: {onOff, mode, max, min, margin}.
   Q_INVOKABLE QVariantMap getDskParamFromModel();
+  // A layer's record as last reported or sent (every field 0 before).
+  Q_INVOKABLE QVariantMap getLayerParamFromModel(int layer);
   // Scenes and the scene loop (objects_scene.cpp). Loop spacing in seconds, held in 5-60.
   Q_INVOKABLE void saveScene(int index);
   Q_INVOKABLE void setSceneControlOnOff(bool on);
@@ -756,6 +811,8 @@ class UiprocScene : public UiprocObject {
   void updateLayerInfo(const QVariant& record, int layer);
   // A picture layer's record (E_LAYER_BG, E_LAYER_LOGO, E_LAYER_STILL) after getLayerParam.
   void sigLayerInfo(int layer, const QVariant& record);
+  // A layer window was set (the layer index).
+  void updateSetParaFinish(int index);
 };
 
 // Web and cloud control. Remote requests arrive only as these signals (on
@@ -768,6 +825,8 @@ class UiprocAnswerWeb : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   Q_INVOKABLE void getBindVerifyCode();
   Q_INVOKABLE void getBindStreamUrl();
+  // The cloud service's address, "host:port" (setting "cloudServer").
+  Q_INVOKABLE QString getCloudServer();
   // The version the online service offers: answered by sigShowOnlineUpdateVersion ({version}).
   Q_INVOKABLE void getOnlineUpdateVersion();
   // Starts the package download; its progress: sigShowDownloadProgress ({currentSize, totalSize, isOver}).
@@ -775,6 +834,9 @@ class UiprocAnswerWeb : public UiprocObject {
   Q_INVOKABLE void getDownloadProgress();
   // Unbinds the device from the cloud service and forgets the bound stream.
   Q_INVOKABLE void unBindDev();
+  // What the web service reports of the device: versions, and its id (the MAC without colons).
+  Q_INVOKABLE void saveSystemVersion(const QString& system, const QString& mcu, const QString& fpga);
+  Q_INVOKABLE void setmDeviceUUID(const QString& uuid);
 
  signals:
   // {code, userid, device_uuid}
@@ -818,7 +880,8 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   // Request of the whole LED table (255) or one key: answered by updateButtonInfoList.
   Q_INVOKABLE void getButtonColor(int key);
-  // Standby of the panel: kept for the panel's next start.
+  // Standby of the panel: its key LEDs go dark (the table is kept and lit
+  // again on leaving); kept for the panel's next start.
   Q_INVOKABLE void setKeyBoardStanby(bool on);
   // The E_KEY_FUNC_* function of CUSTOM key n + 1 (E_KEY_FUNC_NONE unset).
   Q_INVOKABLE int getShortCutKeyFunction(int n);
@@ -836,10 +899,13 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void setPresetColorTiskByList(const QVariant& colours, const QVariant& states);
   Q_INVOKABLE void setKeyBoardLock(bool locked);
   Q_INVOKABLE int getShortCutGroupMode();
+  // A key's light type (E_LED_LIGHT_*), keeping its colour; sent with the table.
+  Q_INVOKABLE void setButtonColorByState(int key, int state);
   Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
   // A panel event made by the virtual panel, reported back by every attached
   // panel object as the board's own: type 0 a click (press and release), 1
-  // press, 2 release; the menu knob turns `detents` steps (type 1 left, 0 right).
+  // press, 2 release; a knob (E_KEY_MenuKnob, E_KEY_FocusKnob) turns `detents`
+  // steps (type 1 left, 0 right).
   Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
   // Factory test (objects_key_test.cpp): the LED table as the device block
   // carries it (brightness, then four texts a key) and its writing back
@@ -878,7 +944,7 @@ class UiprocDealKeyBoard : public UiprocObject {
   void updateTestButtonFinish();
 
  private:
-  void onPanelKey(int key, int state);
+  void onPanelKey(int key, int state, int step);
   void onHoldStage(int key);
   void colourTestStep();
   // One key's colour and light type; sent with send.
@@ -1021,12 +1087,13 @@ class UiprocVideoSet : public UiprocObject {
 // Stream URLs, stream time.
 class UiprocDealStream : public UiprocObject {
   Q_OBJECT
-  UIPROC_OBJECT_CONSTRUCTOR(UiprocDealStream)
  public:
+  explicit UiprocDealStream(QObject* parent = nullptr);
   // Writes the URLs (at most four, one a line) to "/usr/bin/rtmp.ini", the
   // engine's only source of stream URLs.
   Q_INVOKABLE void setStreamUrlList(const QVariant& urls);
-  // Also run the switcher's count-up clock of the stream (ON AIR on the multiview).
+  // The stream time (running_times.h): counted from startStreamTime while
+  // the engine's pusher runs, with the switcher's streaming clock.
   Q_INVOKABLE void startStreamTime();
   Q_INVOKABLE void stopStreamTime();
   // Seconds since startStreamTime (0 when not running).
@@ -1037,12 +1104,15 @@ class UiprocDealStream : public UiprocObject {
  signals:
   // States (2 connected) of the first `count` URLs of the list in use.
   void sigUpdateStreamStates(int count, int state1, int state2, int state3, int state4);
+  // Each second while streaming: the time on air ("000:00:00").
+  void sigUpdateStreamTime(const QString& strTime);
 
  private:
   void reportStates();
-  qint64 startedMs_ = -1;
+  void tick();
   QStringList urls_;  // as written to the URL file
   QTimer* statesTimer_ = nullptr;
+  QTimer tick_;
 };
 
 // Audio files.
@@ -1076,15 +1146,21 @@ class UiprocAudioPlay : public UiprocObject {
   int state_ = E_STATE_STOPPED;
 };
 
-// Record time.
+// Record time (running_times.h): counted from startRecordTime while the
+// engine records, with the switcher's recording clock.
 class UiprocDealRecord : public UiprocObject {
   Q_OBJECT
-  UIPROC_OBJECT_CONSTRUCTOR(UiprocDealRecord)
  public:
-  // Also run the switcher's count-up clock of the recording (REC on the multiview).
+  explicit UiprocDealRecord(QObject* parent = nullptr);
   Q_INVOKABLE void startRecordTime();
+  // `save`: the recording was kept; the count ends either way.
   Q_INVOKABLE void stopRecordTime(bool save);
 
  signals:
+  // Each second while recording: the time recorded ("000:00:00").
   void sigUpdateRecordTime(const QString& strTime);
+
+ private:
+  void tick();
+  QTimer tick_;
 };

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rga {
 namespace {
@@ -42,11 +45,40 @@ void rotate_pixels(const uint8_t* src, int sstride, uint8_t* dst, int dstride, i
   }
 }
 
-// A whole plane without padding is one block: the C library's copy of a large
-// block streams past the cache, which a row copy cannot.
+// The hardware writes its destination by DMA, past the processor's caches:
+// a large block is written here with streaming stores, which neither read
+// each destination line into the cache first nor push the caller's data out
+// of it. Small blocks, which the caller may read at once, go through it.
+constexpr size_t kStreamingBytes = 256 * 1024;
+
+void write_block(uint8_t* dst, const uint8_t* src, size_t n) {
+#if defined(__SSE2__)
+  if (n >= kStreamingBytes) {
+    const size_t head = (16 - (uintptr_t(dst) & 15)) & 15;
+    std::memcpy(dst, src, head);
+    dst += head, src += head, n -= head;
+    for (; n >= 64; n -= 64, dst += 64, src += 64) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 32), c);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 48), d);
+    }
+    std::memcpy(dst, src, n);
+    _mm_sfence();  // the picture is complete before the job reports back
+    return;
+  }
+#endif
+  std::memcpy(dst, src, n);
+}
+
+// A whole plane without padding is one block.
 void copy_plane(const uint8_t* src, int sstride, uint8_t* dst, int dstride, int row_bytes, int rows) {
   if (sstride == row_bytes && dstride == row_bytes)
-    std::memcpy(dst, src, size_t(row_bytes) * size_t(rows));
+    write_block(dst, src, size_t(row_bytes) * size_t(rows));
   else
     libyuv::CopyPlane(src, sstride, dst, dstride, row_bytes, rows);
 }

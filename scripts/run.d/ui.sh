@@ -6,6 +6,9 @@
 # The logo the multiview shows until its first picture, drawn at build time.
 mkdir -p "$DEVICE_ROOT/etc/bg_default"
 cp "$bin/ui/pictures/pic/kova_logo.png" "$DEVICE_ROOT/etc/bg_default/kova_logo.png"
+# The files the first eight sound pads are delivered with (made at build time).
+mkdir -p "$DEVICE_ROOT/usr/sddata/material/4"
+cp "$bin"/platform/panelcore/effects/*.mp3 "$DEVICE_ROOT/usr/sddata/material/4/"
 # The capture set-up tools only configure the real capture bridge: quiet
 # stand-ins that log what they were asked.
 for tool in media-ctl v4l2-ctl; do

@@ -18,6 +18,7 @@
 //              one until the stream is prepared again or closed
 //   hold MS    the next transfer takes MS milliseconds with the card's clock
 //              stopped (a stalled card), then succeeds
+//   hold       the same until a "release" line comes
 //   dry        the next position query reports the card ran dry
 //   gone       the device was unplugged: opens and every transfer fail with
 //              ENODEV (written by unplug())

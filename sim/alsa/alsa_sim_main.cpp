@@ -2,8 +2,11 @@
 // cards under the device root and prints the ALSA configuration file to name
 // in ALSA_CONFIG_PATH. Card 0 is the HDMI output ("rockchiphdmi"), card 1 the
 // programme capture ("rockchiprk356_1", a 1 kHz tone); both are paced and keep
-// no played bytes, so a long run does not fill the disk.
+// no played bytes, so a long run does not fill the disk, unless
+// KV_SIM_HDMI_SOUND_RECORD is set: then the HDMI output's bytes are kept (a
+// test hears what the device played).
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "alsa_sim.h"
@@ -19,7 +22,7 @@ int main(int argc, char** argv) {
   hdmi.longname = "rockchip-hdmi";
   hdmi.rates = "44100 48000";
   hdmi.formats = "S16_LE";
-  hdmi.record = false;
+  hdmi.record = std::getenv("KV_SIM_HDMI_SOUND_RECORD") != nullptr;
   SimCardConfig programme;
   programme.number = 1;
   programme.id = "rockchiprk356_1";

@@ -282,12 +282,18 @@ snd_pcm_sframes_t simTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t
   std::string cmd;
   if (takeCommand(c, {"epipe", "estrpipe", "eagain", "short", "error", "hold"}, &cmd)) {
     logLine(c, "fault %s", cmd.c_str());
-    if (cmd.compare(0, 5, "hold ") == 0) {
-      // A stalled card: this transfer takes the given milliseconds while the
-      // card's clock stands still, then it goes on where it was.
+    if (cmd.compare(0, 4, "hold") == 0) {
+      // A stalled card: this transfer takes the given milliseconds (without
+      // them: until a "release" line comes) while the card's clock stands
+      // still, then it goes on where it was.
       const bool was_running = c->running;
       if (was_running) stopClock(c);
-      usleep(useconds_t(atoi(cmd.c_str() + 5)) * 1000);
+      if (cmd.size() > 5) {
+        usleep(useconds_t(atoi(cmd.c_str() + 5)) * 1000);
+      } else {
+        std::string release;
+        while (!takeCommand(c, {"release"}, &release)) usleep(1000);
+      }
       if (was_running) startClock(c);
       cmd.clear();
     }

@@ -170,56 +170,75 @@ void HdmiChipSim::stop() {
 void HdmiChipSim::serve() {
   std::vector<std::pair<int, int>> clients;  // fd, node
   std::vector<uint8_t> msg(64 * 1024);
+  uint8_t answer[1024];
+  std::vector<pollfd> fds;
   for (;;) {
-    std::vector<pollfd> fds;
+    // The line files come after the connections: poll looks at them later,
+    // so levels written before a request was sent are seen with it.
+    fds.clear();
     fds.push_back({wake_[0], POLLIN, 0});
-    fds.push_back({inotify_, POLLIN, 0});
     for (int n = 0; n < 3; ++n) fds.push_back({listen_[n], POLLIN, 0});
-    for (const ResetLine& r : resetLines_) fds.push_back({r.fd, POLLIN, 0});
-    const size_t firstClient = fds.size();
     for (auto& c : clients) fds.push_back({c.first, POLLIN, 0});
+    const size_t firstLine = fds.size();
+    fds.push_back({inotify_, POLLIN, 0});
+    for (const ResetLine& r : resetLines_) fds.push_back({r.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[0].revents) break;
-    {
+    // The lines are read only when one changed: a request alone (the usual
+    // wake) costs its own receive and answer.
+    if (std::any_of(fds.begin() + long(firstLine), fds.end(), [](const pollfd& p) { return p.revents != 0; })) {
       std::lock_guard<std::mutex> hold(mutex_);
       drainGpio();
     }
     for (int n = 0; n < 3; ++n) {
-      if (!(fds[2 + n].revents & POLLIN)) continue;
+      if (!(fds[1 + n].revents & POLLIN)) continue;
       const int fd = accept4(listen_[n], nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       clients.emplace_back(fd, n);
-      std::lock_guard<std::mutex> hold(mutex_);
-      ++open_[n];
-      ++accepted_[n];
-      Event e{Event::Connect};
-      e.node = n;
-      record(std::move(e));
+      connect(n);
     }
-    for (size_t i = firstClient; i < fds.size(); ++i) {
+    for (size_t i = 4; i < firstLine; ++i) {
       if (!fds[i].revents) continue;
       const int fd = fds[i].fd;
       auto it = std::find_if(clients.begin(), clients.end(), [fd](auto& c) { return c.first == fd; });
       const ssize_t r = recv(fd, msg.data(), msg.size(), 0);
       if (r <= 0) {
-        std::lock_guard<std::mutex> hold(mutex_);
-        --open_[it->second];
-        Event e{Event::Disconnect};
-        e.node = it->second;
-        record(std::move(e));
+        disconnect(it->second);
         close(fd);
         clients.erase(it);
         continue;
       }
-      std::lock_guard<std::mutex> hold(mutex_);
-      drainGpio();  // levels written before this request was sent
-      handle(it->second, fd, msg.data(), size_t(r));
+      const int n = request(it->second, msg.data(), size_t(r), answer);
+      if (n >= 0) send(fd, answer, size_t(n), MSG_NOSIGNAL);
     }
   }
   for (auto& c : clients) close(c.first);
+}
+
+void HdmiChipSim::connect(int node) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  ++open_[node];
+  ++accepted_[node];
+  record(Event::Connect).node = node;
+}
+
+void HdmiChipSim::disconnect(int node) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  --open_[node];
+  record(Event::Disconnect).node = node;
+}
+
+int HdmiChipSim::request(int node, const uint8_t* msg, size_t length, uint8_t* answer) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return handle(node, msg, length, answer);
+}
+
+void HdmiChipSim::setGpio(int gpio, int level) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  onGpio(gpio, level ? 1 : 0);
 }
 
 void HdmiChipSim::drainGpio() {
@@ -259,10 +278,9 @@ void HdmiChipSim::drainGpio() {
 }
 
 void HdmiChipSim::onGpio(int gpio, int lv) {
-  Event e{Event::Gpio};
+  Event& e = record(Event::Gpio);
   e.gpio = gpio;
   e.level = lv;
-  record(std::move(e));
   const int before = levels_[gpio];
   levels_[gpio] = lv;
   for (int c = 0; c < kChips; ++c) {
@@ -272,9 +290,7 @@ void HdmiChipSim::onGpio(int gpio, int lv) {
     } else if (before == 0 && chips_[c].held) {
       chips_[c].held = false;
       ++chips_[c].resets;
-      Event r{Event::ChipReset};
-      r.chip = c;
-      record(std::move(r));
+      record(Event::ChipReset).chip = c;
     }
   }
 }
@@ -303,29 +319,27 @@ int HdmiChipSim::routedChip(int node) const {
   return -1;
 }
 
-void HdmiChipSim::handle(int node, int fd, const uint8_t* msg, size_t length) {
+int HdmiChipSim::handle(int node, const uint8_t* msg, size_t length, uint8_t* answer) {
   ++requests_;
-  Event e{Event::Request};
+  Event& e = record(Event::Request);
   e.node = node;
   e.bytes.assign(msg, msg + length);
-  auto answerResult = [fd](int32_t result) {
-    uint8_t a[4];
-    for (int i = 0; i < 4; ++i) a[i] = uint8_t(uint32_t(result) >> (8 * i));
-    send(fd, a, sizeof a, MSG_NOSIGNAL);
+  auto result = [answer](int32_t value) {
+    for (int i = 0; i < 4; ++i) answer[i] = uint8_t(uint32_t(value) >> (8 * i));
+    return 4;
   };
-  auto finish = [&](const std::string& flag) {
+  auto finish = [&](const std::string& flag, int answered) {
     e.flag = flag;
     if (!flag.empty()) {
       ++flagged_;
       fprintf(stdout, "hdmichip_sim: %s\n", e.text().c_str());
       fflush(stdout);
     }
-    record(std::move(e));
+    return answered;
   };
   if (length < kHead) {
-    if (length > 0 && msg[0] == 0) answerResult(-EINVAL);
-    if (length > 0 && msg[0] == 1) send(fd, msg, 0, MSG_NOSIGNAL);
-    return finish("head of " + std::to_string(length) + " bytes");
+    const int answered = length == 0 ? -1 : msg[0] == 0 ? result(-EINVAL) : msg[0] == 1 ? 0 : -1;
+    return finish("head of " + std::to_string(length) + " bytes", answered);
   }
   const uint8_t dir = msg[0];
   const uint32_t i2c = le32(msg + 1), regAddress = le32(msg + 5);
@@ -363,9 +377,8 @@ void HdmiChipSim::handle(int node, int fd, const uint8_t* msg, size_t length) {
   // A misrouted request still reaches the chip the path selects, as on the
   // board; a malformed one, or one no chip takes, is refused.
   if (!headError.empty() || chip < 0 || chips_[chip].held) {
-    if (dir == 0) answerResult(chip >= 0 && chips_[chip].held ? -EIO : -ENXIO);
-    if (dir == 1) send(fd, msg, 0, MSG_NOSIGNAL);
-    return finish(flag);
+    const int answered = dir == 0 ? result(chip >= 0 && chips_[chip].held ? -EIO : -ENXIO) : dir == 1 ? 0 : -1;
+    return finish(flag, answered);
   }
   const uint8_t page = uint8_t(regAddress >> 8), first = uint8_t(regAddress);
   Chip& c = chips_[chip];
@@ -380,30 +393,38 @@ void HdmiChipSim::handle(int node, int fd, const uint8_t* msg, size_t length) {
       c.regs[page][r] = msg[kHead + i];
       afterWrite(chip, page, r, old);
     }
-    answerResult(int32_t(kHead + len));
-  } else {
-    refresh(chip, page == 0x03 && first <= 0x10 && first + len > 0x10);
-    uint8_t out[1024];
-    for (uint16_t i = 0; i < len; ++i)
-      out[i] = edidPage(chip, page) ? edidByte(chip, uint8_t(first + i)) : c.regs[page][uint8_t(first + i)];
-    send(fd, out, len, MSG_NOSIGNAL);
+    return finish(flag, result(int32_t(kHead + len)));
   }
-  finish(flag);
+  refresh(chip, page == 0x03 && first <= 0x10 && first + len > 0x10);
+  for (uint16_t i = 0; i < len; ++i)
+    answer[i] = edidPage(chip, page) ? edidByte(chip, uint8_t(first + i)) : c.regs[page][uint8_t(first + i)];
+  return finish(flag, len);
 }
 
-void HdmiChipSim::record(Event e) {
-  events_.push_back(std::move(e));
-  if (events_.size() > kEventsKept) events_.pop_front();
+HdmiChipSim::Event& HdmiChipSim::record(Event::Kind kind) {
+  if (events_.size() < kEventsKept) return events_.emplace_back(kind);
+  // The oldest entry is reused, its buffers with it: a steady poll records
+  // without allocating.
+  Event& e = events_[oldest_];
+  oldest_ = (oldest_ + 1) % kEventsKept;
+  e.kind = kind;
+  e.node = e.gpio = e.level = e.chip = -1;
+  e.bytes.clear();
+  e.flag.clear();
+  return e;
 }
 
 std::vector<HdmiChipSim::Event> HdmiChipSim::events() const {
   std::lock_guard<std::mutex> hold(mutex_);
-  return std::vector<Event>(events_.begin(), events_.end());
+  std::vector<Event> out(events_.begin() + long(oldest_), events_.end());
+  out.insert(out.end(), events_.begin(), events_.begin() + long(oldest_));
+  return out;
 }
 
 void HdmiChipSim::clearEvents() {
   std::lock_guard<std::mutex> hold(mutex_);
   events_.clear();
+  oldest_ = 0;
 }
 
 uint32_t HdmiChipSim::requestCount() const {

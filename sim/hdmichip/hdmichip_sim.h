@@ -1,10 +1,15 @@
-// Seven simulated HDMI chips behind the kernel's I2C bridge, in a device root:
-// "/dev/gsv0".."/dev/gsv2" are Unix SOCK_SEQPACKET sockets that take the
-// bridge's requests (13-byte head, little-endian: direction, I2C address,
-// register address, length, slot, bus flag; data behind a write), and the
-// GPIO lines are "/sys/class/gpio/gpio<n>/value" (path-select lines plain
-// files the simulator watches, reset lines FIFOs it reads). A write is answered by a 4-byte little-endian result (13 +
-// length, or -errno), a read by one message with the data (empty when it fails).
+// Seven simulated HDMI chips behind the kernel's I2C bridge. The bridge takes
+// requests (13-byte head, little-endian: direction, I2C address, register
+// address, length, slot, bus flag; data behind a write); a write is answered
+// by a 4-byte little-endian result (13 + length, or -errno), a read by the
+// data (empty when it fails). Two ways in:
+// - on the wire (start()): in a device root, "/dev/gsv0".."/dev/gsv2" are
+//   Unix SOCK_SEQPACKET sockets, one message a request or answer, and the
+//   GPIO lines are "/sys/class/gpio/gpio<n>/value" (path-select lines plain
+//   files the simulator watches, reset lines FIFOs it reads);
+// - in the caller's process (connect(), request(), setGpio()): the same
+//   requests and line changes as calls, what the driver's in-process port
+//   (hdmichip_port.h) makes.
 //
 // The chip a request reaches is decided as on the board: by the node and the
 // levels of its path-select lines. A request is flagged when those pick no
@@ -25,7 +30,6 @@
 // behind it, and show the packets the output sends.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,6 +95,14 @@ class HdmiChipSim {
   bool start();
   void stop();
 
+  // The bridge in this process: a connection to node 0-2 opened and closed,
+  // one request and its answer (at most 1024 bytes into `answer`; -1 when
+  // the bridge gives none), a GPIO line set.
+  void connect(int node);
+  void disconnect(int node);
+  int request(int node, const uint8_t* msg, size_t length, uint8_t* answer);
+  void setGpio(int gpio, int level);
+
   // Scenario commands, one line each (see hdmichip_sim_main.cpp); false for
   // a line that is not understood.
   bool command(const std::string& line);
@@ -140,9 +152,9 @@ class HdmiChipSim {
 
   void serve();
   void drainGpio();
-  void record(Event e);
+  Event& record(Event::Kind kind);  // the log's next entry, to be filled
   void onGpio(int gpio, int level);
-  void handle(int node, int fd, const uint8_t* msg, size_t length);
+  int handle(int node, const uint8_t* msg, size_t length, uint8_t* answer);
   int routedChip(int node) const;
   void resetChip(int c);
   void refresh(int c, bool statusPoll);
@@ -167,7 +179,8 @@ class HdmiChipSim {
   uint8_t pllCount_ = 140;
   std::string edidFolder_;
   int levels_[256];
-  std::deque<Event> events_;  // the most recent kEventsKept
+  std::vector<Event> events_;  // the most recent kEventsKept, a ring once full
+  size_t oldest_ = 0;
   uint32_t requests_ = 0, flagged_ = 0;
   int open_[3] = {0, 0, 0};
   int accepted_[3] = {0, 0, 0};

@@ -16,20 +16,13 @@
 // By default inputs 0-3 carry 1080p60 RGB full range with 48 kHz stereo. The
 // EDID each input's source read is kept in <root>/sim/hdmichip/input<n>.edid.
 // Flagged requests are printed as they come.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "hdmichip_control.h"
 #include "hdmichip_sim.h"
-
-namespace {
-volatile sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -37,40 +30,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Blocked before any thread starts, so only the wait below takes them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   const std::string root = argv[1];
   HdmiChipSim sim(root);
-  sim.setEdidFolder(root + "/sim/hdmichip");
-  for (int n = 0; n < 4; ++n) sim.command("input " + std::to_string(n) + " 1080p60");
+  HdmiChipSim_SetBoardDefaults(sim, root);
   if (!sim.start()) return 1;
-
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-
   const std::string fifo = root + "/dev/hdmichip.ctl";
-  unlink(fifo.c_str());
-  if (mkfifo(fifo.c_str(), 0666) != 0) {
-    perror("hdmichip_sim: mkfifo");
-    return 1;
-  }
+  HdmiChipControl control;
+  if (!control.start(sim, fifo)) return 1;
   printf("hdmichip_sim: serving %s/dev/gsv0..2, commands through %s\n", root.c_str(), fifo.c_str());
-  const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // read-write: writers may come and go
-  std::string line;
-  char buf[512];
-  while (!g_stop) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) continue;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] != '\n') {
-        line += buf[i];
-        continue;
-      }
-      if (!sim.command(line)) printf("hdmichip_sim: not understood: %s\n", line.c_str());
-      line.clear();
-    }
-  }
-  close(fd);
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  control.stop();
   sim.stop();
   printf("%s", sim.stats().c_str());
   return 0;

@@ -3,6 +3,7 @@
 #include <drm_fourcc.h>
 #include <fcntl.h>
 #include <png.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,8 @@ bool KmsSim::validFd(int fd) {
 
 void KmsSim::log(KmsEvent event) {
   event.us = systick_monotonic_us();
+  // A card that runs for hours keeps its recent history only.
+  if (events_.size() >= kLoggedEvents) events_.erase(events_.begin(), events_.begin() + kLoggedEvents / 2);
   events_.push_back(event);
 }
 
@@ -179,6 +182,7 @@ int KmsSim::close(int fd) {
 }
 
 void KmsSim::watchDumps() {
+  pthread_setname_np(pthread_self(), "kms_sim");  // not the opening thread's name
   while (watching_) {
     std::vector<std::string> nodes;
     {

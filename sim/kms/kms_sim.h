@@ -53,6 +53,7 @@ class KmsSim : public KmsPort {
   void setModes(const std::vector<drmModeModeInfo>& modes);  // default: 1080p60, 1080p50, 720p60
   void setConnected(bool connected);
 
+  // What happened, oldest first; the newest 65536 events at most.
   std::vector<KmsEvent> events();
   void clearEvents();
   uint64_t propertyValue(uint32_t prop);
@@ -124,6 +125,7 @@ class KmsSim : public KmsPort {
   uint32_t crtc_fb_ = 0, crtc_w_ = 0, crtc_h_ = 0;
   uint32_t plane_fb_ = 0, plane_src_w_ = 0, plane_src_h_ = 0;
   std::vector<std::pair<uint32_t, void*>> pending_flips_;
+  static constexpr size_t kLoggedEvents = 1 << 16;  // the log keeps at most this many, the newest
   std::vector<KmsEvent> events_;
   std::atomic<bool> watching_{false};
   std::thread watcher_;

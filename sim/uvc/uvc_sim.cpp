@@ -3,6 +3,7 @@
 #include <linux/videodev2.h>
 // After videodev2.h: the UVC event codes build on V4L2_EVENT_PRIVATE_START.
 #include <linux/usb/g_uvc.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -118,6 +119,7 @@ void UvcSim::stopListening() {
 }
 
 void UvcSim::acceptLoop() {
+  pthread_setname_np(pthread_self(), "uvc_sim");  // not the opening thread's name
   for (;;) {
     const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
@@ -390,6 +392,7 @@ int UvcSim::ioctl(int fd, unsigned long request, void* arg) {
         return -1;
       }
       buffers_.assign(rb->count, std::vector<uint8_t>(size));
+      used_.assign(rb->count, 0);
       return 0;
     }
     case VIDIOC_QUERYBUF: {
@@ -409,6 +412,9 @@ int UvcSim::ioctl(int fd, unsigned long request, void* arg) {
         return -1;
       }
       log_.push_back("QBUF " + std::to_string(b->index));
+      // As the kernel's video-buffer core does for an output buffer: 0 bytes
+      // used means the whole buffer.
+      used_[b->index] = b->bytesused ? b->bytesused : uint32_t(buffers_[b->index].size());
       if (!streaming_) {
         queued_.push_back(b->index);
         return 0;
@@ -417,7 +423,7 @@ int UvcSim::ioctl(int fd, unsigned long request, void* arg) {
         queued_.push_back(b->index);
         return 0;
       }
-      const uint32_t used = b->bytesused > buffers_[b->index].size() ? 0 : b->bytesused;
+      const uint32_t used = used_[b->index] > buffers_[b->index].size() ? 0 : used_[b->index];
       toHost('V', buffers_[b->index].data(), used);
       completeLocked(b->index);
       cv_.notify_all();
@@ -430,7 +436,7 @@ int UvcSim::ioctl(int fd, unsigned long request, void* arg) {
       }
       auto* b = static_cast<v4l2_buffer*>(arg);
       b->index = done_.front();
-      b->bytesused = 0;
+      b->bytesused = used_[b->index];
       b->length = uint32_t(buffers_[b->index].size());
       done_.pop_front();
       return 0;

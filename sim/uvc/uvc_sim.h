@@ -85,6 +85,7 @@ class UvcSim : public UvcPort {
   bool data_pending_ = false;
   uint32_t fmt_w_ = 0, fmt_h_ = 0, fmt_fcc_ = 0, fmt_size_ = 0;
   std::vector<std::vector<uint8_t>> buffers_;
+  std::vector<uint32_t> used_;   // bytes used as last queued, which DQBUF reports
   std::deque<uint32_t> queued_;  // before STREAMON
   std::deque<uint32_t> done_;    // ready to be taken back
   int mapped_ = 0;

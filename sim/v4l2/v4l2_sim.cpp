@@ -1,6 +1,7 @@
 #include "v4l2_sim.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/sysmacros.h>
@@ -623,6 +624,9 @@ void V4l2Sim::completeBuffer(Handle& h, int index, size_t used, uint64_t sequenc
 // queued buffer once per frame interval (frames with no queued buffer are
 // dropped, as a capture device drops them), outside the lock.
 void V4l2Sim::produce(std::shared_ptr<Handle> hp) {
+  // Named as the simulator's, not after the capture thread that started it,
+  // so that a profile or a CPU count tells the two apart.
+  pthread_setname_np(pthread_self(), "v4l2_sim");
   Handle& h = *hp;
   using clock = std::chrono::steady_clock;
   std::unique_lock<std::mutex> lock(mu_);

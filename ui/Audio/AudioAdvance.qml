@@ -110,6 +110,16 @@ FlatBgForm {
         font.pixelSize: 44
         text: (form.page + 1) + "  " + (form.typeNames[form.pageType] || "")
     }
+    AudioTypeIcon {
+        objectName: "pageTypeIcon"
+        x: 1200; y: 40
+        type: form.pageType
+    }
+    AudioPageDots {
+        x: 900; y: 140
+        pages: gIsTisk ? [0] : [0, 1, 2]
+        current: form.page
+    }
     FlatButton {
         objectName: "pageRight"
         visible: !gIsTisk

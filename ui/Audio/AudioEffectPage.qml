@@ -287,6 +287,11 @@ FlatBgForm {
         font.pixelSize: 44
         text: form.title + "   " + (form.page + 1) + "  " + (form.typeNames[form.pageType] || "")
     }
+    AudioTypeIcon {
+        objectName: "effectTypeIcon"
+        x: 1520; y: 40
+        type: form.pageType
+    }
     FlatButton {
         id: defaultButton
         objectName: "effectDefault"

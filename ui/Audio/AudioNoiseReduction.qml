@@ -15,6 +15,7 @@ FlatBgForm {
 
     readonly property bool isActive: loaderBackground.item === form
     property int page: 0
+    property int pageType: 0
     property bool noiseOn: false
     property int level: 50
 
@@ -25,7 +26,9 @@ FlatBgForm {
     function f_open() {
         if (!isActive)
             return
-        page = kvuiproc.uiprocAudio.getSelPageAndType().nPage
+        var selected = kvuiproc.uiprocAudio.getSelPageAndType()
+        page = selected.nPage
+        pageType = selected.nType
         kvuiproc.uiprocAudio.getNoiseReductionFormDev(page)
         if (gIsTisk) {
             keyItemArray = [backButton, switchButton, levelSlider, defaultButton]
@@ -90,6 +93,11 @@ FlatBgForm {
         x: 260; y: 50
         font.pixelSize: 44
         text: qsTr("Noise Reduction") + "   " + (form.page + 1)
+    }
+    AudioTypeIcon {
+        objectName: "effectTypeIcon"
+        x: 1520; y: 40
+        type: form.pageType
     }
     FlatButton {
         id: defaultButton

@@ -10,6 +10,8 @@ Item {
     // name: the function called; args: its arguments.
     signal requested(string name, var args)
 
+    property alias shortcuts: shortcutKeys
+
     // Layer bar: a click on layer `index` (closeAble: the click may close it).
     function f_layerBtnClick(index, closeAble) {
         requested("f_layerBtnClick", [index, closeAble])
@@ -67,6 +69,10 @@ Item {
         var picture = sel === K.E_LAYER_BG ? backgroundIndex : sel === K.E_LAYER_STILL ? captionIndex
                     : sel === K.E_LAYER_LOGO ? logoIndex : sel === K.E_LAYER_TEXT ? 0 : -1
         if (picture >= 0) {
+            // Each slot's state, and the slot shown in red.
+            var states = kvuiproc.uiprocInput.getSignalLightStateByLayerType(sel)
+            for (var slot = 0; slot < 8; ++slot)
+                kb.setButtonColorByState(K.E_KEY_F1 + slot, states["state" + (slot + 1)])
             kb.setButtonColorAndTypeByIndex(K.E_KEY_F1 + picture, "#FF0000", K.E_LED_LIGHT_RED, false)
         } else {
             for (var key = K.E_KEY_F1; key <= K.E_KEY_F8; ++key)

@@ -35,12 +35,13 @@ Item {
                                      qsTr("Add the preset") + " " + (view + 1))
     }
 
-    // The scene's picture: the multiview when it shows, else the preset view.
+    // The scene's picture: the multiview's half-size copy of its picture
+    // when it shows, else the preset view.
     function f_sceneItem() {
-        if (isShowAllPreview && currentMenuForm) {
-            if (typeof currentMenuForm.f_getPreviewImage === "function")
-                currentMenuForm.f_getPreviewImage()
-            return currentMenuForm
+        var pvw = loaderBackground.item
+        if (isShowAllPreview && pvw && pvw.recAllpreview) {
+            pvw.recAllpreview.f_getPreviewImage()
+            return pvw.recAllpreview
         }
         return recPreview
     }

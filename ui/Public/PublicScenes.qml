@@ -157,9 +157,9 @@ Item {
             loadViewIndex = (loadViewIndex + 1) % 16
             return
         }
-        kvuiproc.uiprocScene.setCurrSceneIndex(view)
-        isEdited = false
+        // Taken as a view load is, so that the home page, the layer bar, the
+        // preset frame, the key LEDs, the tally and the cameras follow it.
+        windowRemote.f_dealLoadScene(view)
         kvuiproc.uiprocScene.getCurrSceneIndexFromDev()
-        loadViewIndex = view
     }
 }

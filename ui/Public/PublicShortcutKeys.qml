@@ -10,6 +10,10 @@ Item {
     // CUSTOM key whose backup signal is active, -1 none.
     property int bsLastSelIndex: -1
     readonly property int flashMs: 5000
+    // How long the standby cover turns its spinner before it stays black
+    // (entering) or goes (leaving).
+    property int standbyCoverMs: 5000
+    readonly property string waitDialog: "qrc:/CONTROLS/Controls/FlatWaitDialog.qml"
 
     function f_inRange(f, first, last) {
         return f >= first && f <= last
@@ -113,8 +117,10 @@ Item {
             f_openPage("qrc:/MenuForm_Setting_Fan.qml", publicForm.isFanForm)
         } else if (f_inRange(f, K.E_KEY_FUNC_PTZ_HDMI1, K.E_KEY_FUNC_PTZ_UVC)) {
             f_openPage("qrc:/MenuForm_PTZ.qml", publicForm.isPTZForm)
-            if (currentMenuForm && currentMenuForm.f_btnHDMIClicked)
-                currentMenuForm.f_btnHDMIClicked(f - K.E_KEY_FUNC_PTZ_HDMI1)
+            // The PTZ page is full screen: it sits in the background loader.
+            var ptz = loaderBackground.item
+            if (ptz && ptz.objectName === "MenuForm_PTZ")
+                ptz.f_btnHDMIClicked(f - K.E_KEY_FUNC_PTZ_HDMI1)
         } else if (f_inRange(f, K.E_KEY_FUNC_LED, K.E_KEY_FUNC_LED_PARAM)) {
             f_openPage("qrc:/MenuForm_Setting_LED.qml", publicForm.isLEDForm)
         } else if (f_inRange(f, K.E_KEY_FUNC_DEV, K.E_KEY_FUNC_DEV_C4_S16)) {
@@ -206,6 +212,16 @@ Item {
         }
     }
 
+    // Leaving standby the cover hides itself: the hint loader is emptied with
+    // it, or the window's touch blocker over a loaded hint keeps every touch out.
+    Connections {
+        target: String(loaderMaskHint.source) === shortcuts.waitDialog ? loaderMaskHint.item : null
+        function onVisibleChanged() {
+            if (!loaderMaskHint.item.visible)
+                loaderMaskHint.source = ""
+        }
+    }
+
     Timer {
         id: timerFlashEnd
         interval: shortcuts.flashMs
@@ -225,9 +241,9 @@ Item {
         var info = sys.getStandByParam()
         gIsStandBy = !gIsStandBy
         sys.setStandBy(gIsStandBy)
-        loaderMaskHint.source = "qrc:/CONTROLS/Controls/FlatWaitDialog.qml"
+        loaderMaskHint.source = waitDialog
         if (loaderMaskHint.item)
-            loaderMaskHint.item.f_showDialog(5000, "#000000", qsTr("Please waiting ..."), gIsStandBy)
+            loaderMaskHint.item.f_showDialog(standbyCoverMs, "#000000", qsTr("Please waiting ..."), gIsStandBy)
         kvuiproc.uiprocDealKeyBoard.setKeyBoardStanby(gIsStandBy)
         if (gIsStandBy) {
             info.recordSwitch = false

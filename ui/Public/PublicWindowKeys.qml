@@ -119,7 +119,8 @@ Item {
         }
         if (gIsShowReplayBank && key !== UiprocEnum.E_KEY_MENU)
             return false
-        var menuPasses = key === UiprocEnum.E_KEY_MENU && type !== typeRelease
+        var menuPasses = key === UiprocEnum.E_KEY_MENU
+                && (type === typePress || type === typeHeld || type === typeHeldLong)
         if (f_panelHeld() && !menuPasses) {
             f_refuseKey()
             return false
@@ -386,6 +387,11 @@ Item {
     }
 
     // Routing of one panel event: the window first, then the page that has the panel.
+    // The layers are read again 250 ms after the last take (or T-bar end).
+    function f_restartTbarRead() {
+        timerTBarDelay.restart()
+    }
+
     function f_menuPageHasKeys() {
         return currentMenuForm !== null && (currentBgForm === null || publicForm.isBgShowAllPreviewForm)
     }
@@ -397,6 +403,20 @@ Item {
             currentBgForm.f_dealKeyPress_btn(key, type)
         if (f_menuPageHasKeys() && typeof currentMenuForm.f_dealKeyPress_btn === "function")
             currentMenuForm.f_dealKeyPress_btn(key, type)
+        if (!f_layerBarGets(f_menuPageHasKeys() ? currentMenuForm : currentBgForm))
+            return
+        if (key === UiprocEnum.E_KEY_ZOOM_OUT || key === UiprocEnum.E_KEY_ZOOM_IN)
+            mainformLayerBar.f_dealZoom(key === UiprocEnum.E_KEY_ZOOM_OUT, type)
+        else if (key === UiprocEnum.E_KEY_ENTER)
+            mainformLayerBar.f_dealEnter(type)
+    }
+
+    // The joystick, ZOOM and ENTER edit the selected layer on the pages that
+    // allow it (isLayerScale), whichever of them or the multiview has the
+    // panel; the home page (`page` got the event) hands them on itself.
+    function f_layerBarGets(page) {
+        var multiviewOrNone = currentBgForm === null || publicForm.isBgShowAllPreviewForm
+        return isLayerScale && multiviewOrNone && !(publicForm.isMainForm && page === currentMenuForm)
     }
 
     // The page for bar, knob, T-bar and joystick events.
@@ -434,5 +454,7 @@ Item {
         var page = f_eventPage()
         if (page)
             page.f_dealBarXY(type, x, y)
+        if (f_layerBarGets(page))
+            mainformLayerBar.f_dealBarXY(type, x, y)
     }
 }

@@ -3,27 +3,28 @@
 // Pure rules of the settings pages: the settings list by variant, time zones,
 // the date picker's month lengths, the uptime text and the arrow repeat steps.
 
-// Rows of the settings list. show: "sdi" builds with the input chooser,
+// Rows of the settings list (icon: the row's picture "systemSet/set_<icon>.png").
+// show: "sdi" builds with the input chooser,
 // "notTisk" all but the Tisk panel, "led" the LED-wall build.
 var kRows = [
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "About"), "page": "qrc:/MenuForm_Setting_Version.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Date & Time"), "page": "qrc:/MenuForm_Setting_DateTime.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Input Source"), "page": "qrc:/MenuForm_Setting_InputSource.qml",
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "About"), "icon": "about", "page": "qrc:/MenuForm_Setting_Version.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Date & Time"), "icon": "datetime", "page": "qrc:/MenuForm_Setting_DateTime.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Input Source"), "icon": "input", "page": "qrc:/MenuForm_Setting_InputSource.qml",
      "show": "sdi"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Language"), "page": "qrc:/MenuForm_Setting_Language.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Network"), "page": "qrc:/MenuForm_Setting_Network.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Bluetooth"), "page": "qrc:/MenuForm_BlueTooth.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Scene Loop"), "page": "qrc:/MenuForm_Setting_SceneLoop.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "VFA"), "page": "qrc:/MenuForm_Setting_VFA.qml", "show": "notTisk"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Switch Mode"), "page": "qrc:/MenuForm_Effect.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Fan"), "page": "qrc:/MenuForm_Setting_Fan.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Display"), "page": "qrc:/MenuForm_Setting_System.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Input Property"), "page": "qrc:/MenuForm_Input_Property.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "PGM PTZ Protect"), "page": "qrc:/MenuForm_Setting_PTZ.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "LED"), "page": "qrc:/MenuForm_Setting_LED.qml", "show": "led"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Tbar Calibration"), "page": "qrc:/MenuForm_Setting_TBar.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Home Page"), "page": "qrc:/MenuForm_Preview.qml"},
-    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Factory Reset"), "page": "qrc:/MenuForm_Setting_Factory.qml"}
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Language"), "icon": "language", "page": "qrc:/MenuForm_Setting_Language.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Network"), "icon": "network", "page": "qrc:/MenuForm_Setting_Network.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Bluetooth"), "icon": "bluetooth", "page": "qrc:/MenuForm_BlueTooth.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Scene Loop"), "icon": "sceneloop", "page": "qrc:/MenuForm_Setting_SceneLoop.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "VFA"), "icon": "vfa", "page": "qrc:/MenuForm_Setting_VFA.qml", "show": "notTisk"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Switch Mode"), "icon": "switch", "page": "qrc:/MenuForm_Effect.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Fan"), "icon": "fan", "page": "qrc:/MenuForm_Setting_Fan.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Display"), "icon": "display", "page": "qrc:/MenuForm_Setting_System.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Input Property"), "icon": "colour", "page": "qrc:/MenuForm_Input_Property.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "PGM PTZ Protect"), "icon": "ptz", "page": "qrc:/MenuForm_Setting_PTZ.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "LED"), "icon": "led", "page": "qrc:/MenuForm_Setting_LED.qml", "show": "led"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Tbar Calibration"), "icon": "tbar", "page": "qrc:/MenuForm_Setting_TBar.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Home Page"), "icon": "home", "page": "qrc:/MenuForm_Preview.qml"},
+    {"name": QT_TRANSLATE_NOOP("MenuForm_Setting", "Factory Reset"), "icon": "factory", "page": "qrc:/MenuForm_Setting_Factory.qml"}
 ]
 
 // The rows one build shows, in order.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "layout_pictures.h"
+#include "page_pictures.h"
 #include "ptz_pictures.h"
 
 namespace {
@@ -580,6 +581,7 @@ int main(int argc, char** argv) {
     draw(QLatin1String(picture.name), picture.width, picture.height, picture.draw);
   addLayoutPictures(draw);
   addPtzPictures(draw);
+  addPagePictures(draw);
   if (!written) return 1;
   list << "    </qresource>\n</RCC>\n";
   return 0;

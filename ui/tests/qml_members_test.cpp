@@ -3,10 +3,14 @@
 // handles a member of the UI-process library that the stand-in does not have.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMetaEnum>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -95,6 +99,43 @@ class MemberCheck {
     return problems;
   }
 
+  struct Handler {
+    const QMetaObject* meta;
+    QString signal;
+  };
+  // The library's signals a QML text handles, by the object's type.
+  QList<Handler> handlers(const QString& text) const {
+    QList<Handler> found;
+    QRegularExpression block(R"(Connections\s*\{)");
+    for (auto m = block.globalMatch(text); m.hasNext();) {
+      auto match = m.next();
+      int depth = 1, end = match.capturedEnd();
+      while (end < text.size() && depth > 0) {
+        if (text[end] == '{') ++depth;
+        if (text[end] == '}') --depth;
+        ++end;
+      }
+      const QString body = text.mid(match.capturedEnd(), end - match.capturedEnd());
+      const QMetaObject* meta = nullptr;
+      auto target = QRegularExpression(R"(target:\s*(?:kvuiproc\.(\w+)|(uiProc|CodeImage))\b)").match(body);
+      if (!target.hasMatch()) continue;
+      if (!target.captured(1).isEmpty()) {
+        meta = objectMeta(target.captured(1));
+      } else {
+        meta = target.captured(2) == "uiProc" ? &UiprocMain::staticMetaObject : &UiprocImageShow::staticMetaObject;
+      }
+      if (!meta) continue;  // the object itself is reported above
+      QRegularExpression handler(R"((?:function\s+on([A-Z]\w*)\s*\(|\bon([A-Z]\w*)\s*:))");
+      for (auto h = handler.globalMatch(body); h.hasNext();) {
+        auto hm = h.next();
+        QString name = hm.captured(1).isEmpty() ? hm.captured(2) : hm.captured(1);
+        name[0] = name[0].toLower();
+        found.append({meta, name});
+      }
+    }
+    return found;
+  }
+
  private:
   const QMetaObject* objectMeta(const QString& property) const {
     QObject* object = kvuiproc_->property(property.toLatin1()).value<QObject*>();
@@ -115,34 +156,8 @@ class MemberCheck {
   // braces of a block whose target is one of the library's objects.
   template <typename Report>
   void checkHandlers(const QString& text, Report report) const {
-    QRegularExpression block(R"(Connections\s*\{)");
-    for (auto m = block.globalMatch(text); m.hasNext();) {
-      auto match = m.next();
-      int depth = 1, end = match.capturedEnd();
-      while (end < text.size() && depth > 0) {
-        if (text[end] == '{') ++depth;
-        if (text[end] == '}') --depth;
-        ++end;
-      }
-      const QString body = text.mid(match.capturedEnd(), end - match.capturedEnd());
-      const QMetaObject* meta = nullptr;
-      QString type;
-      auto target = QRegularExpression(R"(target:\s*(?:kvuiproc\.(\w+)|(uiProc|CodeImage))\b)").match(body);
-      if (!target.hasMatch()) continue;
-      if (!target.captured(1).isEmpty()) {
-        meta = objectMeta(target.captured(1));
-      } else {
-        meta = target.captured(2) == "uiProc" ? &UiprocMain::staticMetaObject : &UiprocImageShow::staticMetaObject;
-      }
-      if (!meta) continue;  // the object itself is reported above
-      QRegularExpression handler(R"((?:function\s+on([A-Z]\w*)\s*\(|\bon([A-Z]\w*)\s*:))");
-      for (auto h = handler.globalMatch(body); h.hasNext();) {
-        auto hm = h.next();
-        QString name = hm.captured(1).isEmpty() ? hm.captured(2) : hm.captured(1);
-        name[0] = name[0].toLower();
-        if (!isSignal(meta, name)) report(QString(meta->className()) + " has no signal " + name);
-      }
-    }
+    for (const Handler& h : handlers(text))
+      if (!isSignal(h.meta, h.signal)) report(QString(h.meta->className()) + " has no signal " + h.signal);
   }
 
   QObject* kvuiproc_;
@@ -163,21 +178,128 @@ class QmlMembersTest : public ::testing::Test {
   std::unique_ptr<QObject> kvuiproc_;
 };
 
-TEST_F(QmlMembersTest, EveryMemberTheScreensUseExists) {
-  MemberCheck checker(kvuiproc_.get());
-  QStringList problems;
-  int files = 0;
+// The QML files of the program's tree (its tests' pages left out), by path.
+QHash<QString, QString> programQml() {
+  QHash<QString, QString> texts;
   QDirIterator it(UI_SOURCE_DIR, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     if (path.startsWith(UI_SOURCE_DIR "/tests/")) continue;
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    problems += checker.check(path, QString::fromUtf8(file.readAll()));
-    ++files;
+    if (file.open(QIODevice::ReadOnly)) texts.insert(path, QString::fromUtf8(file.readAll()));
   }
-  EXPECT_GE(files, 2);
+  return texts;
+}
+
+TEST_F(QmlMembersTest, EveryMemberTheScreensUseExists) {
+  MemberCheck checker(kvuiproc_.get());
+  QStringList problems;
+  const QHash<QString, QString> files = programQml();
+  for (auto it = files.constBegin(); it != files.constEnd(); ++it) problems += checker.check(it.key(), it.value());
+  EXPECT_GE(files.size(), 2);
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
+// Whether `&Type::signal` at `at` is a connection's source (its second
+// argument), which listens to the signal rather than emitting it.
+bool isConnectionSource(const QString& sources, int at) {
+  const int statement =
+      qMax(sources.lastIndexOf(';', at), qMax(sources.lastIndexOf('{', at), sources.lastIndexOf('}', at)));
+  const int open = sources.indexOf(QRegularExpression(R"(\bconnect\s*\()"), statement + 1);
+  if (open < 0 || open > at) return false;
+  int depth = 0, commas = 0;
+  for (int i = sources.indexOf('(', open); i < at; ++i) {
+    if (sources[i] == '(') ++depth;
+    if (sources[i] == ')') --depth;
+    if (sources[i] == ',' && depth == 1) ++commas;
+  }
+  return commas == 1;
+}
+
+// Whether the stand-in's sources emit `signal`: "emit signal(" (also on
+// another object); its name as a text handed to a call that emits by name
+// (QMetaObject::invokeMethod, answerLater and the routes' helpers; the call
+// log's "call("name")" is not one); or `&Type::signal` emitted through a
+// table or forwarded as a connection's receiver.
+bool emittedIn(const QString& sources, const QString& signal) {
+  const QString name = QRegularExpression::escape(signal);
+  if (QRegularExpression(R"(\bemit\s+(?:[\w.]+(?:->|\.))?)" + name + R"(\s*\()").match(sources).hasMatch()) return true;
+  if (QRegularExpression(R"re((?<!\bcall\()")re" + name + "\"").match(sources).hasMatch()) return true;
+  for (auto m = QRegularExpression(R"(&\w+::)" + name + R"(\b)").globalMatch(sources); m.hasNext();)
+    if (!isConnectionSource(sources, m.next().capturedStart())) return true;
+  return false;
+}
+
+// Every stand-in source but the test probe's (which emits whatever a test names).
+QString standInSources() {
+  QString all;
+  QDirIterator it(PANELCORE_SOURCE_DIR, {"*.cpp", "*.h"}, QDir::Files);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.contains("panelcore_probe.")) continue;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll()) + "\n";
+  }
+  return all;
+}
+
+// Remote control arrives only from the device's web service and the cloud,
+// which do not run on this machine: those signals have no source here.
+bool fromOutsideThisMachine(const QMetaObject* meta, const QString& signal) {
+  const QByteArray type = meta->className();
+  return type == "UiprocAnswerWeb" || (type == "UiprocDealSdk" && signal == "sigRtmpParams") ||
+         (type == "CUiSystemSet_VESK_Desktop" && signal == "sigUpdatePTZInfo");
+}
+
+// A screen that waits for a signal nobody emits waits for ever: every signal
+// a page or the window handles is emitted somewhere in the stand-in.
+TEST_F(QmlMembersTest, EverySignalTheScreensHandleIsEmitted) {
+  MemberCheck checker(kvuiproc_.get());
+  const QString sources = standInSources();
+  ASSERT_FALSE(sources.isEmpty());
+  QStringList silent;
+  const QHash<QString, QString> files = programQml();
+  for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+    for (const auto& h : checker.handlers(it.value()))
+      if (!fromOutsideThisMachine(h.meta, h.signal) && !emittedIn(sources, h.signal))
+        silent.append(it.key() + ": " + h.meta->className() + "." + h.signal);
+  silent.removeDuplicates();
+  EXPECT_TRUE(silent.isEmpty()) << "handled but never emitted:\n" << silent.join("\n").toStdString();
+}
+
+// And no object of the library declares a signal it never emits.
+TEST_F(QmlMembersTest, EverySignalTheStandInDeclaresIsEmitted) {
+  const QString sources = standInSources();
+  QStringList silent;
+  const QMetaObject* meta = kvuiproc_->metaObject();
+  for (int p = meta->propertyOffset(); p < meta->propertyCount(); ++p) {
+    QObject* object = meta->property(p).read(kvuiproc_.get()).value<QObject*>();
+    if (!object) continue;
+    const QMetaObject* type = object->metaObject();
+    for (int m = type->methodOffset(); m < type->methodCount(); ++m) {
+      const QMetaMethod method = type->method(m);
+      const QString name = QString::fromLatin1(method.name());
+      if (method.methodType() == QMetaMethod::Signal && !fromOutsideThisMachine(type, name) &&
+          !emittedIn(sources, name))
+        silent.append(QString(type->className()) + "." + name);
+    }
+  }
+  silent.removeDuplicates();
+  EXPECT_TRUE(silent.isEmpty()) << "declared but never emitted:\n" << silent.join("\n").toStdString();
+}
+
+TEST(EmittedIn, FindsEachFormOfEmissionAndNotTheCallLog) {
+  EXPECT_TRUE(emittedIn("emit updateDevTemp(text);", "updateDevTemp"));
+  EXPECT_TRUE(emittedIn("if (self) emit self->sendUpdateFailed(1);", "sendUpdateFailed"));
+  EXPECT_TRUE(emittedIn("answerLater(\"sigNetStatus\", {up});", "sigNetStatus"));
+  EXPECT_TRUE(emittedIn("QMetaObject::invokeMethod(o, \"updateMac\", Q_ARG(QString, m));", "updateMac"));
+  EXPECT_FALSE(emittedIn("call(\"getDevTemp\"); emit updateDevTempX(t);", "getDevTemp"));
+  EXPECT_FALSE(emittedIn("emit updateDevTempX(t); // updateDevTemp", "updateDevTemp"));
+  EXPECT_TRUE(emittedIn("{\"Img\", &UiprocImageShow::callRefreshSubImg}; emit(this->*r)();", "callRefreshSubImg"));
+  EXPECT_TRUE(
+      emittedIn("connect(s, &CameraSearch::found, this, &CUiprocCommunication::updateIPList);", "updateIPList"));
+  EXPECT_FALSE(
+      emittedIn("connect(&link, &PanelcoreLink::panelKey, this, &UiprocDealKeyBoard::onPanelKey);", "panelKey"));
 }
 
 // The checker itself finds each kind of missing member.
@@ -199,28 +321,28 @@ TEST_P(MemberCheckFinds, TheMissingMember) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MemberCheckFinds,
-    ::testing::Values(Misuse{"Method", "Page.qml", "kvuiproc.uiprocSys.getSDKInitTime(); kvuiproc.uiprocSys.getFanCurve()",
-                             "CUiSystemSet_VESK_Desktop has no member getFanCurve"},
-                      Misuse{"Object", "Page.qml", "kvuiproc.f_connectBIZ(); kvuiproc.uiprocNothing.foo()",
-                             "kvuiproc has no object uiprocNothing"},
-                      Misuse{"InsideKovauiproc", "Kovauiproc.qml", "uiprocMcu.connectBIZ(); uiprocMcu.bizConnect()",
-                             "CUiMCUSet_VESK_Desktop has no member bizConnect"},
-                      Misuse{"UiProc", "Page.qml", "uiProc.setLanguage(1); uiProc.getLanguageName()",
-                             "UiprocMain has no member getLanguageName"},
-                      Misuse{"CodeImage", "Page.qml", "CodeImage.screenCount; CodeImage.callRefreshSub7Img",
-                             "UiprocImageShow has no member callRefreshSub7Img"},
-                      Misuse{"Enum", "Page.qml", "UiprocEnum.E_KEY_F1 + UiprocEnum.E_KEY_F9",
-                             "UiprocEnum has no value E_KEY_F9"},
-                      Misuse{"TypeEnum", "Page.qml", "UiprocVideoSet.E_LOOP_ALL + UiprocVideoSet.E_LOOP_TWO",
-                             "UiprocVideoSet has no value E_LOOP_TWO"},
-                      Misuse{"TypeEnumOfAnotherType", "Page.qml", "UiprocAudioPlay.E_STATE_PLAYING + UiprocVideoSet.E_STATE_PLAYING",
-                             "UiprocVideoSet has no value E_STATE_PLAYING"},
-                      Misuse{"Handler", "Page.qml",
-                             "Connections { target: kvuiproc.uiprocSys\n function onSigVersionType(t) {}\n"
-                             " function onSigNetSpeed(up) {} }",
-                             "CUiSystemSet_VESK_Desktop has no signal sigNetSpeed"},
-                      Misuse{"OldHandler", "Page.qml", "Connections { target: CodeImage; onCallRefreshSub9Img: x() }",
-                             "UiprocImageShow has no signal callRefreshSub9Img"}),
+    ::testing::Values(
+        Misuse{"Method", "Page.qml", "kvuiproc.uiprocSys.getSDKInitTime(); kvuiproc.uiprocSys.getFanCurve()",
+               "CUiSystemSet_VESK_Desktop has no member getFanCurve"},
+        Misuse{"Object", "Page.qml", "kvuiproc.f_connectBIZ(); kvuiproc.uiprocNothing.foo()",
+               "kvuiproc has no object uiprocNothing"},
+        Misuse{"InsideKovauiproc", "Kovauiproc.qml", "uiprocMcu.connectBIZ(); uiprocMcu.bizConnect()",
+               "CUiMCUSet_VESK_Desktop has no member bizConnect"},
+        Misuse{"UiProc", "Page.qml", "uiProc.setLanguage(1); uiProc.getLanguageName()",
+               "UiprocMain has no member getLanguageName"},
+        Misuse{"CodeImage", "Page.qml", "CodeImage.screenCount; CodeImage.callRefreshSub7Img",
+               "UiprocImageShow has no member callRefreshSub7Img"},
+        Misuse{"Enum", "Page.qml", "UiprocEnum.E_KEY_F1 + UiprocEnum.E_KEY_F9", "UiprocEnum has no value E_KEY_F9"},
+        Misuse{"TypeEnum", "Page.qml", "UiprocVideoSet.E_LOOP_ALL + UiprocVideoSet.E_LOOP_TWO",
+               "UiprocVideoSet has no value E_LOOP_TWO"},
+        Misuse{"TypeEnumOfAnotherType", "Page.qml", "UiprocAudioPlay.E_STATE_PLAYING + UiprocVideoSet.E_STATE_PLAYING",
+               "UiprocVideoSet has no value E_STATE_PLAYING"},
+        Misuse{"Handler", "Page.qml",
+               "Connections { target: kvuiproc.uiprocSys\n function onSigVersionType(t) {}\n"
+               " function onSigNetSpeed(up) {} }",
+               "CUiSystemSet_VESK_Desktop has no signal sigNetSpeed"},
+        Misuse{"OldHandler", "Page.qml", "Connections { target: CodeImage; onCallRefreshSub9Img: x() }",
+               "UiprocImageShow has no signal callRefreshSub9Img"}),
     [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,11 +60,12 @@ TEST_P(EnglishFile, ShowsItsText) {
   EXPECT_EQ(QCoreApplication::translate(GetParam().context, GetParam().source), QString::fromUtf8(GetParam().shown));
 }
 
-// The 76 replacements on screen.
+// The 76 replacements on screen, and the window's texts again in the
+// contexts of the Public files its code is split into (5).
 const Entry kReplacements[] = {
 #include "en_replacements.inc"
 };
-static_assert(sizeof kReplacements / sizeof kReplacements[0] == 76, "the English file replaces 76 texts");
+static_assert(sizeof kReplacements / sizeof kReplacements[0] == 81, "the English file replaces 81 texts");
 INSTANTIATE_TEST_SUITE_P(Replacements, EnglishFile, ::testing::ValuesIn(kReplacements));
 
 // Sources without an entry in their context show unchanged.

@@ -47,6 +47,17 @@
     </message>
 </context>
 <context>
+    <name>FlatMainPstForm</name>
+    <message>
+        <source>Tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Save current View?</source>
+        <translation>保存当前场景？</translation>
+    </message>
+</context>
+<context>
     <name>FlatSliderDialog</name>
     <message>
         <source>Close</source>
@@ -1389,6 +1400,17 @@
     <message>
         <source>YES</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>MenuForm_Preview</name>
+    <message>
+        <source>Jump to pre monitoring</source>
+        <translation>跳转到预监</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
     </message>
 </context>
 <context>

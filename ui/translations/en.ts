@@ -392,6 +392,20 @@
     </message>
 </context>
 <context>
+    <name>PublicScenes</name>
+    <message>
+        <source>Save</source>
+        <translation>SAVE</translation>
+    </message>
+</context>
+<context>
+    <name>PublicShortcutKeys</name>
+    <message>
+        <source>Tips</source>
+        <translation>Alert</translation>
+    </message>
+</context>
+<context>
     <name>TestForm_Touch</name>
     <message>
         <source>H Pos</source>

@@ -1,14 +1,19 @@
-#include <gtest/gtest.h>
+#include "uart.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
+#include "board_link.h"
 #include "device_root.h"
-#include "uart.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -81,6 +86,34 @@ TEST(Serial, MissingDeviceAndBadPortsAreReported) {
   UARTSendBuffer(7, reinterpret_cast<const uint8_t*>("x"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Can't Open Serial Port /dev/ttyS3 !\nUARTInit error port = 3\nUARTSendBuffer error port = 7\n");
+}
+
+// Port 1's receive thread sleeps until bytes come (a read every millisecond
+// would wake hundreds of times in the window) and hands them to the audio
+// board's link as they come.
+TEST(SerialReceive, WaitsForBytesAndPassesThemOn) {
+  TempDeviceRoot root;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  ASSERT_EQ(symlink(ptsname(master), root.prepare("/dev/ttyS3").c_str()), 0);
+  BoardLink_Init();
+  testing::internal::CaptureStdout();
+  UARTInit(1);
+  testing::internal::GetCapturedStdout();
+  for (int i = 0; i < 500 && voluntarySwitches("uart_rx") < 0; ++i)  // the thread names itself as it starts
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const long before = voluntarySwitches("uart_rx");
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window observed, not a wait for an event
+  EXPECT_LT(voluntarySwitches("uart_rx") - before, 30);
+  const uint8_t sent[3] = {0x5A, 0x01, 0xA5};
+  ASSERT_EQ(write(master, sent, sizeof sent), ssize_t(sizeof sent));
+  uint8_t got[3] = {};
+  EXPECT_EQ(Board_ReceiveBuffer(1, got, 3, 5000), 3);
+  EXPECT_EQ(std::memcmp(got, sent, 3), 0);
+  close(master);
 }
 
 TEST(Serial, CopyTextStopsAtTheFirstControlCharacter) {

@@ -183,6 +183,78 @@ TEST_F(Blocks, Block0StartsTheStreamAgain) {
   EXPECT_EQ(flashBytes(0, 2900), std::string(stream.begin() + 128, stream.begin() + 3028));
 }
 
+// Garbage in block 0 would otherwise put the daemon in upload mode, where it
+// answers no one else for 10 s.
+TEST_F(Blocks, AGarbageBlock0IsRefusedAtOnceAndEveryoneIsServedOn) {
+  const Bytes garbage = Pattern(1024, 99);
+  testing::internal::CaptureStdout();
+  const auto r = sendBlock(0, garbage.data());
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].negative()) << r[0];
+  EXPECT_NE(out.find("update block 0 refused: no image header"), std::string::npos) << out;
+  EXPECT_FALSE(Update_IsActive());
+  EXPECT_EQ(flashWrites(), 0u);
+  sendFrom(1);
+  const auto other = request(0x10);  // one command pass
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_TRUE(other[0].positiveEchoOf(0x10, 0, 0, 0)) << other[0];
+  // Nor does garbage continue a stream it did not start.
+  sendFrom(0);
+  EXPECT_EQ(Positives(sendBlock(1, stream.data() + 1024)), 0u);
+  EXPECT_EQ(flashWrites(), 0u);
+}
+
+// Blocks 2-8 of a 9-block FPGA image after its sender sent blocks 0 and 1:
+// from whom and after how long of a pause. (While the stream's upload window
+// lasts, no other client is served at all.)
+struct LaterCase {
+  const char* name;
+  int sender;  // 0 the sender of block 0, 1 another client
+  uint32_t pauseMs;
+  bool accepted;
+};
+
+class LaterBlocks : public Blocks, public testing::WithParamInterface<LaterCase> {};
+
+TEST_P(LaterBlocks, BelongToTheSenderOfBlock0WhileItsBlocksKeepComing) {
+  const LaterCase& c = GetParam();
+  const Bytes image = PadToBlocks(MakeImage(kKindFpga, 0, Pattern(9000, 3)));
+  ASSERT_EQ(image.size(), 9u * 1024);
+  ASSERT_EQ(Positives(sendBlock(0, image.data())), 1u);
+  ASSERT_EQ(Positives(sendBlock(1, image.data() + 1024)), 1u);
+  const std::string before = flashBytes(0, 9 * 1024);
+  clock.advanceMs(c.pauseMs);
+  sendFrom(c.sender);
+  // The other client sends bytes of its own, with no header.
+  const Bytes later = c.sender == 0 ? image : Pattern(9 * 1024, 4);
+  testing::internal::CaptureStdout();
+  size_t positives = 0;
+  for (uint16_t n = 2; n < 9; ++n) positives += Positives(sendBlock(n, later.data() + 1024 * n));
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (c.accepted) {
+    EXPECT_EQ(positives, 7u);
+    EXPECT_EQ(flashBytes(0, 9000), std::string(image.begin() + 128, image.begin() + 9128));
+    return;
+  }
+  EXPECT_EQ(positives, 0u) << out;
+  EXPECT_EQ(flashWrites(), 2u) << "nothing of the later blocks lands";
+  EXPECT_EQ(flashBytes(0, 9 * 1024), before);
+  EXPECT_FALSE(Update_IsActive());
+  // The stream is over: its image stays unfinished, also for its own sender.
+  EXPECT_NE(out.find("its image is unfinished"), std::string::npos) << out;
+  EXPECT_EQ(Update_GetResult(), kUpdateBlockFailed);
+  sendFrom(0);
+  EXPECT_EQ(Positives(sendBlock(2, image.data() + 2048)), 0u);
+  EXPECT_EQ(flashWrites(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, LaterBlocks,
+                         testing::Values(LaterCase{"SameSenderWithinTheWindow", 0, 9000, true},
+                                         LaterCase{"SameSenderAfterTheWindow", 0, 10000, false},
+                                         LaterCase{"OtherClientAfter30s", 1, 30000, false}),
+                         [](const testing::TestParamInfo<LaterCase>& i) { return std::string(i.param.name); });
+
 TEST_F(Blocks, ActiveFor10SecondsAfterTheLastData) {
   EXPECT_FALSE(Update_IsActive());
   request(0x10);

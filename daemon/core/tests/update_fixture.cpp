@@ -38,12 +38,12 @@ constexpr uint8_t kGuids[5][16] = {
 void toPanel(const uint8_t* bytes, int length) { PanelBoard().feed(bytes, size_t(length)); }
 void toAudio(const uint8_t* bytes, int length) { AudioBoard().feed(bytes, size_t(length)); }
 
-// The update tool's side: a UDP socket on 127.0.0.1:5000.
+// The update tool's side: a UDP socket on 127.0.0.1 at its own port.
 class Client {
  public:
-  Client() {
+  explicit Client(uint16_t port) {
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = address(5000);
+    sockaddr_in a = address(port);
     bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
   ~Client() { close(fd_); }
@@ -82,7 +82,7 @@ struct World {
   TempDeviceRoot root;
   SimBoard panel{"panel", [](const uint8_t* b, size_t n) { Board_PushBytes(0, b, int(n)); }};
   SimBoard audio{"audio", [](const uint8_t* b, size_t n) { Board_PushBytes(1, b, int(n)); }};
-  Client client;
+  Client clients[2] = {Client(5000), Client(5001)};
   std::string tools, fakeLog;
 };
 World* g_world = nullptr;
@@ -122,12 +122,13 @@ const testing::Environment* const g_environment = testing::AddGlobalTestEnvironm
 // Waits until the receive thread has put every datagram sent so far into the
 // channel rings.
 void settle() {
-  for (int i = 0; i < 5000 && Udp_ReceivedCount() < g_world->client.sent(); ++i) usleep(1000);
+  const uint64_t sent = g_world->clients[0].sent() + g_world->clients[1].sent();
+  for (int i = 0; i < 5000 && Udp_ReceivedCount() < sent; ++i) usleep(1000);
 }
 
-std::vector<Reply> collectReplies(size_t expect) {
+std::vector<Reply> collectReplies(Client& client, size_t expect) {
   std::vector<Reply> out;
-  for (const std::string& text : g_world->client.receive(expect)) {
+  for (const std::string& text : client.receive(expect)) {
     Reply r{};
     if (text.size() == size_t(kCommandFrameLen) && text.compare(0, 2, "<F") == 0) {
       Command_TypeDef c;
@@ -220,7 +221,8 @@ void UpdateReceiver::SetUp() {
   }
   SetAudioBoardVersion(0);
   Update_Forget();
-  g_world->client.receive(0);
+  for (Client& c : g_world->clients) c.receive(0);
+  client_ = 0;
 }
 
 void UpdateReceiver::TearDown() { Flash_UsePort(nullptr); }
@@ -236,10 +238,11 @@ std::vector<Reply> UpdateReceiver::request(uint8_t sub, uint8_t d0, uint8_t d1, 
   text[kCommandFrameLen - 1] = '>';
   std::string datagram(text, kCommandFrameLen);
   datagram.append(after.begin(), after.end());
-  g_world->client.send(datagram);
+  Client& client = g_world->clients[client_];
+  client.send(datagram);
   settle();
   TaskCommand();
-  return collectReplies(expect);
+  return collectReplies(client, expect);
 }
 
 std::vector<Reply> UpdateReceiver::sendBlock(uint16_t n, const uint8_t* data, uint8_t sub, bool bad_sum, int length) {

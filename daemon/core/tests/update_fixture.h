@@ -61,10 +61,17 @@ class UpdateReceiver : public testing::Test {
   // How many replies of a stream were positive.
   static size_t Positives(const std::vector<Reply>& replies);
 
+  // Later requests go out from the update tool's socket (0, port 5000) or a
+  // second client's (1, port 5001).
+  void sendFrom(int client) { client_ = client; }
+
   std::string flashBytes(size_t from, size_t length) const;
   std::string fakeLog() const;  // what the fake insmod recorded
   std::string gpio(int line) const;
 
   VirtualClock clock;
   MtdSim flash{1u << 20};
+
+ private:
+  int client_ = 0;
 };

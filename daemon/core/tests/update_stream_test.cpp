@@ -80,10 +80,12 @@ TEST_F(UpdateReceiver, ASkippedImageThenFlashAndPanelImagesLandByteForByte) {
 }
 
 TEST_F(UpdateReceiver, UnknownHeadersAreDiscardedAndKind4IsSkipped) {
-  Bytes noise = Pattern(1024, 11);  // no GUID at its start: the whole chunk goes
+  // The zeros after the skipped image and the noise have no GUID at their
+  // start: the rest of their chunks goes.
+  Bytes noise = Pattern(1024, 11);
   const Bytes kind4 = MakeImage(kKindSkip4, 0, Pattern(1500, 12));
   const Bytes fpga = MakeImage(kKindFpga, 0, Pattern(2000, 13));
-  const auto replies = sendStream(PadToBlocks(Concat({noise, kind4, fpga})));
+  const auto replies = sendStream(PadToBlocks(Concat({PadToBlocks(kind4), noise, fpga})));
   EXPECT_EQ(signs(replies), std::string(replies.size(), '+'));
   EXPECT_EQ(flashBytes(0, 2000), str(fpga, 128));
 }

@@ -31,15 +31,16 @@ void ChipFixture::SetUp() {
   clock_ = std::make_unique<VirtualClock>();
   root_ = std::make_unique<TempDeviceRoot>();
   sim_ = std::make_unique<HdmiChipSim>(root_->root());
-  ASSERT_TRUE(sim_->start());
   for (int n = 0; n < 5; ++n) sim_->command("input " + std::to_string(n) + " off");
-  GsvTransport_CloseNodes();
+  port_ = std::make_unique<HdmiChipSimPort>(*sim_);
+  GsvTransport_UsePort(port_.get());
   AvChip_SetOps(nullptr);
   out_ = std::make_unique<CapturedOutput>();
 }
 
 void ChipFixture::TearDown() {
-  GsvTransport_CloseNodes();
+  GsvTransport_UsePort(nullptr);
+  port_.reset();
   sim_.reset();
   out_.reset();
   root_.reset();

@@ -1,5 +1,5 @@
 // The whole driver with its GSV2K11 layer against the simulated chips, in
-// this process: DEVICE_SIM, a fresh device root, the virtual clock (the
+// this process through the in-process port: DEVICE_SIM, a fresh device root, the virtual clock (the
 // driver's waits cost nothing), the driver's output line by line and the
 // simulator's request log decoded.
 #pragma once
@@ -13,6 +13,7 @@
 #include "av_types.h"
 #include "device_root.h"
 #include "driver_fixture.h"
+#include "hdmichip_port.h"
 #include "hdmichip_sim.h"
 #include "systick_clock.h"
 
@@ -50,5 +51,6 @@ class ChipFixture : public ::testing::Test {
   std::unique_ptr<VirtualClock> clock_;
   std::unique_ptr<TempDeviceRoot> root_;
   std::unique_ptr<HdmiChipSim> sim_;
+  std::unique_ptr<HdmiChipSimPort> port_;
   std::unique_ptr<CapturedOutput> out_;
 };

@@ -1,5 +1,6 @@
-// The bridge transport against the simulated chips: the bytes on the node
-// sockets, the GPIO levels before them, failures and the node lifecycle.
+// The bridge transport against the simulated chips: the bytes on the bridge,
+// the GPIO levels before them, failures and the node lifecycle; each on the
+// node sockets and through the in-process port alike.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,23 +12,32 @@
 #include "driver_fixture.h"
 #include "gsv.h"
 #include "gsv_transport.h"
+#include "hdmichip_port.h"
 #include "hdmichip_sim.h"
 
 namespace {
 
 class Transport : public ::testing::Test {
  protected:
+  // The simulated chips reached in this process instead of on their sockets.
+  virtual bool inProcess() const { return false; }
   void SetUp() override {
     setenv("DEVICE_SIM", "1", 1);
     clock_ = std::make_unique<VirtualClock>();
     root_ = std::make_unique<TempDeviceRoot>();
     sim_ = std::make_unique<HdmiChipSim>(root_->root());
-    ASSERT_TRUE(sim_->start());
-    GsvTransport_CloseNodes();
+    if (inProcess()) {
+      port_ = std::make_unique<HdmiChipSimPort>(*sim_);
+      GsvTransport_UsePort(port_.get());
+    } else {
+      ASSERT_TRUE(sim_->start());
+      GsvTransport_CloseNodes();
+    }
     out_ = std::make_unique<CapturedOutput>();
   }
   void TearDown() override {
-    GsvTransport_CloseNodes();
+    GsvTransport_UsePort(nullptr);
+    port_.reset();
     sim_.reset();
     out_.reset();
     root_.reset();
@@ -71,10 +81,18 @@ class Transport : public ::testing::Test {
   std::unique_ptr<VirtualClock> clock_;
   std::unique_ptr<TempDeviceRoot> root_;
   std::unique_ptr<HdmiChipSim> sim_;
+  std::unique_ptr<HdmiChipSimPort> port_;
   std::unique_ptr<CapturedOutput> out_;
 };
 
-TEST_F(Transport, WriteToSlot4SelectsItsPathThenSendsTheHeadAndData) {
+class BothWays : public Transport, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool inProcess() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Transport, BothWays, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InProcess" : "Sockets"; });
+
+TEST_P(BothWays, WriteToSlot4SelectsItsPathThenSendsTheHeadAndData) {
   start();
   const uint64_t slept = clock_->sleptUs();
   const uint8_t data[3] = {0x11, 0x22, 0x33};
@@ -86,7 +104,7 @@ TEST_F(Transport, WriteToSlot4SelectsItsPathThenSendsTheHeadAndData) {
   EXPECT_EQ(sim_->reg(4, 0x27, 0x0E), 0x33);
 }
 
-TEST_F(Transport, AnotherSlotSelectsAgainAndTheSameSlotOnce) {
+TEST_P(BothWays, AnotherSlotSelectsAgainAndTheSameSlotOnce) {
   start();
   sim_->setReg(2, 0x40, 0x10, 0x5A);
   EXPECT_EQ(Gsv_ReadReg(GsvAddressWord(2, 0x40), 0x10), 0x5A);
@@ -99,7 +117,7 @@ TEST_F(Transport, AnotherSlotSelectsAgainAndTheSameSlotOnce) {
   EXPECT_EQ(sim_->flaggedCount(), 0u);
 }
 
-TEST_F(Transport, EverySlotReachesItsOwnChip) {
+TEST_P(BothWays, EverySlotReachesItsOwnChip) {
   start();
   for (uint8_t slot = 0; slot < 7; ++slot) ASSERT_EQ(Gsv_WriteReg(GsvAddressWord(slot, 0x40), 0x10, slot + 1), 0);
   for (uint8_t slot = 0; slot < 7; ++slot) {
@@ -109,7 +127,7 @@ TEST_F(Transport, EverySlotReachesItsOwnChip) {
   EXPECT_EQ(sim_->flaggedCount(), 0u);
 }
 
-TEST_F(Transport, SlotOutsideTheBoardIsRefusedWithoutSendingAnything) {
+TEST_P(BothWays, SlotOutsideTheBoardIsRefusedWithoutSendingAnything) {
   start();
   EXPECT_EQ(Gsv_WriteReg(7u << 24 | 0x1B000u, 0x00, 1), -1);
   uint8_t b[2] = {0xAA, 0xAA};
@@ -119,7 +137,7 @@ TEST_F(Transport, SlotOutsideTheBoardIsRefusedWithoutSendingAnything) {
   EXPECT_TRUE(log().empty());
 }
 
-TEST_F(Transport, FailedReadsLeaveZerosReportFailureAndAreLoggedOnceASecond) {
+TEST_P(BothWays, FailedReadsLeaveZerosReportFailureAndAreLoggedOnceASecond) {
   start();
   clock_->advanceMs(2000);             // earlier tests' reports are long past
   ASSERT_EQ(Gsv_GpioWrite(99, 0), 0);  // slot 3 held in reset: the bridge read fails
@@ -143,7 +161,7 @@ TEST_F(Transport, FailedReadsLeaveZerosReportFailureAndAreLoggedOnceASecond) {
   EXPECT_EQ(Gsv_ReadReg(GsvAddressWord(3, 0x20), 0x00), 0);
 }
 
-TEST_F(Transport, TransfersLongerThanTheBridgeTakesAreRefusedUnsent) {
+TEST_P(BothWays, TransfersLongerThanTheBridgeTakesAreRefusedUnsent) {
   start();
   std::vector<uint8_t> big(2048, 0x5A);
   EXPECT_EQ(Gsv_I2cWrite(GsvAddressWord(5, 0x10), 0, big.data(), 1017), -1);
@@ -157,7 +175,7 @@ TEST_F(Transport, TransfersLongerThanTheBridgeTakesAreRefusedUnsent) {
   EXPECT_EQ(sim_->flaggedCount(), 0u);
 }
 
-TEST_F(Transport, StartResetsEveryChipAndOpensEachNodeOnceForTheProcess) {
+TEST_P(BothWays, StartResetsEveryChipAndOpensEachNodeOnceForTheProcess) {
   ASSERT_EQ(Gsv_Init(), 0);
   const char* const expected[] = {"gsv device[0] rst gpio=103", "gsv device[1] rst gpio=102",
                                   "gsv device[2] rst gpio=98",  "gsv device[3] rst gpio=99",
@@ -185,7 +203,7 @@ TEST_F(Transport, StartResetsEveryChipAndOpensEachNodeOnceForTheProcess) {
   }
 }
 
-TEST_F(Transport, MissingNodeStopsTheStartClosesWhatItOpenedAndIsRetriedNextTime) {
+TEST_F(Transport, MissingSocketNodeStopsTheStartClosesWhatItOpenedAndIsRetriedNextTime) {
   unlink((root_->root() + "/dev/gsv1").c_str());
   const int before = openDescriptors();
   EXPECT_EQ(Gsv_Init(), -1);

@@ -189,8 +189,12 @@ TEST_F(GadgetTest, HostRecordsThenStops) {
   send("IN", "ON");
   ASSERT_TRUE(waitFor([&] { return opens("playback") == 1; }, 1000)) << "the next pass opens it";
   ASSERT_TRUE(waitFor([&] { return push(block(0)) == 1; }));
+  // Each block once the feeder has taken the one before, as a producer at
+  // the card's pace hands them over: a feeder late on a loaded machine must
+  // not make the test outrun it.
   std::vector<std::string> sent;
   for (int k = 1; k <= 8; ++k) {
+    ASSERT_TRUE(waitFor([] { return uac_process_api_get_playback_vector_pcm_data_length() < kBlock; }));
     sent.push_back(block(k));
     ASSERT_EQ(push(sent.back()), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(21));
@@ -236,8 +240,9 @@ TEST_F(GadgetTest, HostPlaysCaptureFollowsRecordEnable) {
 TEST_F(GadgetTest, SlowCardKeepsAboutTwoBlocks) {
   start();
   // Armed first: the feeder writes only what it is given, so a hold set after
-  // the first block could wait behind a write that has already happened.
-  sim->control(kCard, "hold 300");
+  // the first block could wait behind a write that has already happened. It
+  // lasts until released, after every block is given.
+  sim->control(kCard, "hold");
   send("IN", "ON");
   ASSERT_TRUE(waitFor([&] { return push(block(0)) == 1; }));
   ASSERT_TRUE(waitFor([&] { return countLines(sim->log(kCard), "fault hold") == 1; }));
@@ -247,6 +252,7 @@ TEST_F(GadgetTest, SlowCardKeepsAboutTwoBlocks) {
     ASSERT_EQ(push(sent.back()), 1);
   }
   EXPECT_GT(uac_process_api_get_playback_vector_pcm_data_length(), 8 * kBlock) << "the feeder sits in the write";
+  sim->control(kCard, "release");
   ASSERT_TRUE(waitFor([&] {
     const auto p = playedBlocks();
     return !p.empty() && p.back() == sent.back();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,40 @@ TEST(EngineStart, StartsOnceStopsOnceAndStartsAgain) {
   EXPECT_THAT(steps.take(), ElementsAreArray(kStart)) << "a start after a stop starts everything again";
   castkit_uninit();
   EXPECT_THAT(steps.take(), ElementsAreArray(kStop));
+}
+
+// What WebKit's own processes read, set by the engine for them.
+constexpr const char* kWebKitEnvironment[] = {"GST_PLUGIN_PATH",
+                                              "GST_REGISTRY",
+                                              "GST_PLUGIN_SCANNER",
+                                              "SSL_CERT_FILE",
+                                              "WPE_BACKEND",
+                                              "WEBKIT_WEB_PROCESS_PATH",
+                                              "WEBKIT_INJECTED_BUNDLE_PATH"};
+int g_webkit_environment_seen = -1;
+
+void countWebKitEnvironment() {
+  g_webkit_environment_seen = 0;
+  for (const char* name : kWebKitEnvironment) g_webkit_environment_seen += getenv(name) != nullptr;
+}
+
+// The environment is complete before the first step starts a thread: set
+// later, it would race the running threads' getenv calls (device paths).
+TEST(EngineStart, WebKitEnvironmentIsSetBeforeTheFirstStep) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        {
+          TempDeviceRoot root;
+          for (const char* name : kWebKitEnvironment) unsetenv(name);
+          RecordedSteps steps;
+          engine_steps().base_start[0].run = countWebKitEnvironment;
+          castkit_init();
+          castkit_uninit();
+        }
+        _exit(g_webkit_environment_seen);
+      },
+      testing::ExitedWithCode(int(std::size(kWebKitEnvironment))), "");
 }
 
 TEST(EngineStart, VersionText) { EXPECT_STREQ(castkit_version(), "v2.70-20250212"); }

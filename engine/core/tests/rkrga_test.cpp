@@ -236,6 +236,22 @@ TEST(BlitterGeometry, CropWritesExactlyItsRectangle) {
   EXPECT_TRUE(dst.guard_intact());
 }
 
+// A full-size picture, written in large blocks, arrives exactly at any
+// destination alignment and stops at its last byte.
+TEST(BlitterGeometry, LargeCopiesAreExactAtEveryAlignment) {
+  const int w = 1920, h = 1088;
+  const size_t n = size_t(w) * h * 3 / 2;
+  Buffer src(n + 64);
+  fill_pattern(src.data(), src.size);
+  for (size_t offset : {0, 1, 7, 15, 33}) {
+    Buffer dst(n + offset, 0x5A);
+    ASSERT_EQ(rkrga_simple_copy_image(src.data() + 3, dst.data() + offset, w, h, NV12), 1) << offset;
+    EXPECT_EQ(0, std::memcmp(src.data() + 3, dst.data() + offset, n)) << offset;
+    EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.begin() + long(offset), [](uint8_t b) { return b == 0x5A; }));
+    EXPECT_TRUE(dst.guard_intact()) << offset;
+  }
+}
+
 TEST(BlitterGeometry, SurfaceValueGivesTheSameResultAsItsFourcc) {
   Buffer src(size_t(64) * 32 * 3 / 2), a(size_t(64) * 32 * 3), b(size_t(64) * 32 * 3);
   fill_pattern(src.data(), src.size);

@@ -245,6 +245,21 @@ TEST(FrameRingV3, OversizedOrStoragelessPushesAreRefused) {
   EXPECT_EQ(video_buf_fifo_v3_init(&bare, VIDEO_BUF_FIFO_V3_MAX_SLOTS + 1, nullptr, nullptr), -1);
 }
 
+TEST(FrameRingV3, CancelledPushLeavesNothingToPopAndTheSlotFree) {
+  _video_buf_fifo_v3 ring;
+  int calls = 0;
+  ASSERT_EQ(video_buf_fifo_v3_init(&ring, 4, &calls, fillSlots), 1);
+  unsigned char* out = nullptr;
+  ASSERT_EQ(video_buf_fifo_v3_push_start_v2(&ring, &out, 100, 10, 5, FOURCC_NV12), 0);
+  video_buf_fifo_v3_push_cancel(&ring);
+  EXPECT_EQ(video_buf_fifo_v3_pop_start(&ring), -1) << "nothing was committed";
+  ASSERT_EQ(video_buf_fifo_v3_push_start_v2(&ring, &out, 60, 6, 5, FOURCC_NV12), 0) << "the same slot again";
+  video_buf_fifo_v3_push_end(&ring);
+  ASSERT_EQ(video_buf_fifo_v3_pop_start(&ring), 0);
+  EXPECT_EQ(video_buf_fifo_v3_get_cur_buf(&ring)->length, 60u);
+  video_buf_fifo_v3_pop_end(&ring);
+}
+
 TEST(CopyBuffer, WritesAndReadsFiveBuffersInOrder) {
   copy_buffer ring(8, 4, 0);  // 48 bytes a frame
   const auto data = frame(48, 8);

@@ -178,8 +178,32 @@ TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
   }
   // The stamps are as far apart as the pushes were (a loaded machine can
   // stretch the 50 ms sleeps between them).
-  EXPECT_NEAR(double(int64_t(audio[2].header.pts) - int64_t(audio[0].header.pts)),
-              double(pushed_at[2] - pushed_at[0]), 40.0);
+  EXPECT_NEAR(double(int64_t(audio[2].header.pts) - int64_t(audio[0].header.pts)), double(pushed_at[2] - pushed_at[0]),
+              40.0);
+}
+
+TEST_F(NdiSender, UnitsPushedWithinAMillisecondGetStrictlyRisingStamps) {
+  const std::string url = start("Sender D", 1920, 1080, 60.0f, 48000);
+  ASSERT_FALSE(url.empty());
+  Recorder rec(url);
+  ASSERT_TRUE(eventually([&] { return rec.connected(); }));
+  const AacClip& clip = aac_sine_clip();
+  // A key frame first: a receiver takes pictures from one on.
+  const auto key = unit(0x67, 2000), other = unit(0x41, 2000);
+  for (int i = 0; i < 8; ++i) {
+    const auto& u = i == 0 ? key : other;
+    ndi_hx_tx_ctrl_push_video_data(u.data(), uint32_t(u.size()), 1920, 1080, 0);
+    ndi_hx_tx_ctrl_push_audio_data(clip.frames[0].data(), uint32_t(clip.frames[0].size()));
+  }
+  ASSERT_TRUE(rec.waitFor(8, 8, 3000));
+  for (bool video : {true, false}) {
+    SCOPED_TRACE(video ? "video" : "audio");
+    const auto packets = ofKind(rec.packets(), video);
+    for (size_t i = 1; i < packets.size(); ++i) {
+      const int64_t dts = packets[i].header.dts, before = packets[i - 1].header.dts;  // packed fields
+      EXPECT_GT(dts, before) << i;
+    }
+  }
 }
 
 TEST_F(NdiSender, ASecondInitIsRefusedAndTheRunningSenderKeepsGoing) {

@@ -18,11 +18,12 @@
 
 #include "castkit_api.h"
 #include "device_root.h"
-#include "video/h26x_encoder_ctrl.h"
+#include "fake_df.h"
 #include "record_ctrl.h"
 #include "record_file_size.h"
 #include "recording_media.h"
 #include "udisk_ctrl.h"
+#include "video/h26x_encoder_ctrl.h"
 
 namespace {
 
@@ -136,11 +137,6 @@ uint64_t sizeProbe(const char* path) {
 class RecordingControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_path_ = getenv("PATH");
-    root_.writeFile("/fake/bin/df", "#!/bin/sh\nexec cat \"$DEVICE_ROOT/fake/df.txt\"\n");
-    chmod((root_.root() + "/fake/bin/df").c_str(), 0755);
-    setenv("PATH", (root_.root() + "/fake/bin:" + old_path_).c_str(), 1);
-    fs::create_directories(root_.root() + "/tmp");
     setDisks({});
     kovavesk_record_set_check_period_ms(50);
     kovavesk_record_media_file_set_record_flv_or_mp4(false);
@@ -151,7 +147,6 @@ class RecordingControl : public ::testing::Test {
     record_set_file_size_probe(nullptr);
     setLarge("");
     kovavesk_record_media_file_set_record_flv_or_mp4(false);
-    setenv("PATH", old_path_.c_str(), 1);
   }
 
   // The mounted disks, by folder name under /media ("udisk0"); each listed
@@ -164,7 +159,7 @@ class RecordingControl : public ::testing::Test {
       const bool full = name.size() > 5 && name.compare(name.size() - 5, 5, "-full") == 0;
       df += "/dev/sdx1 30G 1.0G " + std::string(full ? "50M" : "29G") + " 4% " + mount + "\n";
     }
-    root_.writeFile("/fake/df.txt", df);
+    df_.list(df);
     udisk_ctrl_get_mount_udisk_info();
   }
   std::string folder(const std::string& disk) const { return root_.root() + "/media/" + disk + "/kova-quarn/record"; }
@@ -185,7 +180,7 @@ class RecordingControl : public ::testing::Test {
   }
 
   TempDeviceRoot root_;
-  std::string old_path_;
+  FakeDf df_{root_};
 };
 
 TEST_F(RecordingControl, ALostDiskMovesTheRecordingToTheNextFromAnAskedIdr) {
@@ -381,7 +376,7 @@ TEST_P(UdiskQuestions, AnswerFromTheDiskTable) {
     if (!ro) fs::create_directories(mount);  // a mount point that is not there cannot be written
     df += "/dev/sdx1 30G 1.0G " + std::string(full ? "50M" : "29G") + " 4% " + mount + "\n";
   }
-  root_.writeFile("/fake/df.txt", df);
+  df_.list(df);
   udisk_ctrl_get_mount_udisk_info();
   EXPECT_EQ(kovavesk_udisk_is_exist_udisk(), c.exist);
   EXPECT_EQ(kovavesk_udisk_is_no_enough_space(), c.no_space);

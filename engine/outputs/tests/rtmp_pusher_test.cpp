@@ -1,21 +1,26 @@
 // The pusher thread against a real RTMP server (nginx) in a private network
 // namespace: what a new stream receives first, the recording it leaves, and
 // reconnection after the link drops.
-#include <gtest/gtest.h>
+#include "rtmp_pusher.h"
 
-#include <csignal>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "avlog.h"
 #include "device_root.h"
 #include "media_fixture.h"
 #include "netns.h"
 #include "nginx_rtmp.h"
 #include "rtmp_packetiser.h"
-#include "rtmp_pusher.h"
 #include "tcp_proxy.h"
 
 namespace {
@@ -152,8 +157,10 @@ TEST_F(RtmpPusher, NewStreamWaitsForAKeyFrameThenGetsHeadersFirst) {
   EXPECT_EQ(rtmp_pusher_url_count(), 0);
   EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 0);
 
-  const std::string streams = command_output("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,"
-                                          "channels -of csv=p=0 '" + server_->recording("first") + "'");
+  const std::string streams = command_output(
+      "ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,"
+      "channels -of csv=p=0 '" +
+      server_->recording("first") + "'");
   EXPECT_NE(streams.find("h264,320,240"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;
 }
@@ -197,8 +204,7 @@ TEST_F(RtmpPusher, DroppedLinksAreReopenedInOneMonitorPass) {
   proxy_a.dropAll();
   proxy_b.dropAll();
   const auto dropped = std::chrono::steady_clock::now();
-  ASSERT_TRUE(waitFor([&] { return proxy_a.accepted() == 2 && proxy_b.accepted() == 2; }, 8000))
-      << "both reconnect";
+  ASSERT_TRUE(waitFor([&] { return proxy_a.accepted() == 2 && proxy_b.accepted() == 2; }, 8000)) << "both reconnect";
   EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(3000 + 2000));
   ASSERT_TRUE(waitFor([&] { return metadataCount(url_a) == 2 && metadataCount(url_b) == 2; }, 5000))
       << "each new stream starts again with metadata";
@@ -235,6 +241,56 @@ TEST_F(RtmpPusher, AServerThatWasDownIsRetriedWithoutAFileChange) {
   TcpProxy proxy(19352, 1935);  // the server comes up
   EXPECT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 4500));
   EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 2);
+}
+
+TEST_F(RtmpPusher, AUrlThatFailsIsRetriedAfterAGrowingPauseAndLoggedOnce) {
+  // A server that closes every connection at once: each attempt fails.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = loopback_address(19353);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  std::mutex times_mutex;
+  std::vector<std::chrono::steady_clock::time_point> attempts;
+  std::atomic<bool> serving{true};
+  std::thread server([&] {
+    while (serving) {
+      pollfd pfd{listener, POLLIN, 0};
+      if (poll(&pfd, 1, 50) != 1) continue;
+      const int client = accept(listener, nullptr, nullptr);
+      if (client < 0) continue;
+      close(client);
+      std::lock_guard<std::mutex> lock(times_mutex);
+      attempts.push_back(std::chrono::steady_clock::now());
+    }
+  });
+  auto attemptCount = [&] {
+    std::lock_guard<std::mutex> lock(times_mutex);
+    return attempts.size();
+  };
+  root_.writeFile("/tmp/log_file", "0");
+  log_gate_monitor_process(nullptr);  // the engine's lines print
+  const std::string url = "rtmp://127.0.0.1:19353/live/closing";
+  root_.writeFile("/usr/bin/rtmp.ini", url + "\n");
+  testing::internal::CaptureStdout();
+  rtmp_pusher_ctrl_enable(true);
+  const bool retried = waitFor([&] { return attemptCount() == 2; }, 8000);
+  // The next pause is twice the first: nothing more for a while.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  const std::string out = testing::internal::GetCapturedStdout();
+  serving = false;
+  server.join();
+  close(listener);
+  ASSERT_TRUE(retried);
+  EXPECT_EQ(attemptCount(), 2u) << "the second pause is longer than the first";
+  EXPECT_GE(attempts[1] - attempts[0], std::chrono::milliseconds(2900));
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("start connect url:" + url), 1u) << out;
+  EXPECT_EQ(count("cannot be connected"), 1u) << out;
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 1);
 }
 
 TEST_F(RtmpPusher, UnitsWithoutStreamsAreNotQueued) {

@@ -15,6 +15,7 @@
 #include "nginx_rtmp.h"
 #include "rtmp_packetiser.h"
 #include "systick_clock.h"
+#include "tcp_proxy.h"
 
 namespace {
 
@@ -44,6 +45,18 @@ _RTMPMetadata metadataFor(const MediaFixture& media) {
   meta.nSpsLen = sps_len;
   meta.nPpsLen = pps_len;
   return meta;
+}
+
+// A server that accepts TCP (the kernel completes the handshake) but never
+// speaks RTMP; its listening socket, or -1.
+int listenSilently(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = loopback_address(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::string md5Column(const std::string& framemd5) {
@@ -85,13 +98,16 @@ TEST_F(RtmpServer, PublishedStreamIsRecordedAndDecodesLikeItsSource) {
   std::string streams;
   for (int i = 0; i < 100 && streams.find("aac") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    streams = command_output("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
-                          "-of csv=p=0 '" + rec + "' 2>/dev/null");
+    streams = command_output(
+        "ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
+        "-of csv=p=0 '" +
+        rec + "' 2>/dev/null");
   }
   EXPECT_NE(streams.find("h264,320,240"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac,48000,2"), std::string::npos) << streams;
 
-  const std::string source = md5Column(command_output("ffmpeg -v error -i '" + media.h264_path + "' -map 0:v -f framemd5 -"));
+  const std::string source =
+      md5Column(command_output("ffmpeg -v error -i '" + media.h264_path + "' -map 0:v -f framemd5 -"));
   const std::string received = md5Column(command_output("ffmpeg -v error -i '" + rec + "' -map 0:v -f framemd5 -"));
   EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), long(media.video_units.size()));
   EXPECT_EQ(received, source);
@@ -112,18 +128,40 @@ TEST_F(RtmpServer, ShortUrlsAndUnreachableServersFailCleanly) {
 }
 
 TEST_F(RtmpServer, ASilentServerCostsAFewSecondsNotThirty) {
-  // Accepts TCP (the kernel completes the handshake) but never speaks RTMP.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(1937);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
+  const int fd = listenSilently(1937);
+  ASSERT_GE(fd, 0);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(rtmp_pusher_connect_create("rtmp://127.0.0.1:1937/live/silent"), nullptr);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took, std::chrono::seconds(kRtmpConnectTimeoutMs / 1000 * 2 + 1));
+  close(fd);
+}
+
+TEST_F(RtmpServer, UrlsWithoutAUsableHostAreRefusedBeforeAnyConnect) {
+  const std::string long_host = "rtmp://" + std::string(300, 'h') + ".example/live/a";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(rtmp_pusher_connect_create(long_host.c_str()), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("refused"), std::string::npos);
+  EXPECT_FALSE(rtmp_url_is_usable(long_host.c_str()));
+  EXPECT_FALSE(rtmp_url_is_usable("rtmp://:1935/live/a"));
+  EXPECT_FALSE(rtmp_url_is_usable("example.com/live/a")) << "no scheme";
+  EXPECT_FALSE(rtmp_url_is_usable(nullptr));
+  EXPECT_TRUE(rtmp_url_is_usable(("rtmp://" + std::string(255, 'h') + "/live/a").c_str()));
+  EXPECT_TRUE(rtmp_url_is_usable(server_->url("a").c_str()));
+}
+
+TEST_F(RtmpServer, ACancelCutsAConnectToASilentServerShort) {
+  const int fd = listenSilently(1937);
+  ASSERT_GE(fd, 0);
+  RtmpCanceller canceller;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread cancel([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    canceller.cancel();
+  });
+  EXPECT_EQ(rtmp_pusher_connect_create("rtmp://127.0.0.1:1937/live/silent", &canceller), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kRtmpConnectTimeoutMs / 2));
+  cancel.join();
   close(fd);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device_root.h"
+#include "rtmp_link.h"
 #include "rtmp_pusher.h"
 
 namespace {
@@ -40,11 +41,15 @@ TEST_P(UrlFile, CountsLinesAndMergesTheFirstFour) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlFile,
     ::testing::Values(
-        FileCase{"FiveLinesFourMerged", "rtmp://a/1\nrtmp://b/2\nrtmp://c/3\nrtmp://d/4\nrtmp://e/5\n", 5,
+        FileCase{"FiveLinesFourMerged",
+                 "rtmp://a/1\nrtmp://b/2\nrtmp://c/3\nrtmp://d/4\nrtmp://e/5\n",
+                 5,
                  {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"}},
         FileCase{"SixCharactersAndLineFeedCount", "abcdef\nabcde\nrtmp://x/y", 2, {"abcdef", "rtmp://x/y", "", ""}},
         FileCase{"CarriageReturnsAreRemoved", "rtmp://a/1\r\nrtmp://b/2\r\n", 2, {"rtmp://a/1", "rtmp://b/2", "", ""}},
-        FileCase{"TheSameUrlTwiceTakesOneSlot", "rtmp://a/1\nrtmp://a/1\nrtmp://b/2\n", 3,
+        FileCase{"TheSameUrlTwiceTakesOneSlot",
+                 "rtmp://a/1\nrtmp://a/1\nrtmp://b/2\n",
+                 3,
                  {"rtmp://a/1", "rtmp://b/2", "", ""}},
         FileCase{"NoCountingLine", "\n\nabc\n", 0, {"", "", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -92,19 +97,25 @@ class AacTiming : public ::testing::TestWithParam<TimingCase> {};
 TEST_P(AacTiming, FollowsTheSampleCountAndSnapsBack) {
   const TimingCase& c = GetParam();
   std::vector<uint32_t> got;
-  for (uint32_t t : c.elapsed) got.push_back(rtmp_pusher_audio_timestamp(0, t));
+  RtmpAudioTiming timing;
+  for (uint32_t t : c.elapsed) got.push_back(timing.next(t));
   EXPECT_EQ(got, c.stamps);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AacTiming,
-    ::testing::Values(
-        // 1024 x n / 48 from the first frame's time: steps of 21 or 22 ms.
-        TimingCase{"RealPace", {100, 121, 143, 164, 185}, {100, 121, 142, 164, 185}},
-        // Frames arriving faster than real time run ahead and snap back.
-        TimingCase{"AheadSnapsBack", {100, 121, 125, 150}, {100, 121, 125, 146}},
-        // More than a second behind: back on the elapsed time.
-        TimingCase{"FarBehindSnaps", {100, 1200, 1230}, {100, 1200, 1221}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, AacTiming,
+                         ::testing::Values(
+                             // 1024 x n / 48 from the first frame's time: steps of 21 or 22 ms.
+                             TimingCase{"RealPace", {100, 121, 143, 164, 185}, {100, 121, 142, 164, 185}},
+                             // Frames arriving faster than real time run ahead and snap back.
+                             TimingCase{"AheadSnapsBack", {100, 121, 125, 150}, {100, 121, 125, 146}},
+                             // More than a second behind: back on the elapsed time.
+                             TimingCase{"FarBehindSnaps", {100, 1200, 1230}, {100, 1200, 1221}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(LinkRetry, APauseOfThreeSecondsDoublesUpToThirty) {
+  std::vector<uint32_t> pauses;
+  for (int failures = 1; failures <= 7; ++failures) pauses.push_back(rtmp_link_retry_pause_ms(failures));
+  EXPECT_EQ(pauses, (std::vector<uint32_t>{3000, 6000, 12000, 24000, 30000, 30000, 30000}));
+}

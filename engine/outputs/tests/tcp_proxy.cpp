@@ -6,9 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-sockaddr_in loopback(int port) {
+sockaddr_in loopback_address(int port) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16_t(port));
@@ -16,13 +14,11 @@ sockaddr_in loopback(int port) {
   return addr;
 }
 
-}  // namespace
-
 TcpProxy::TcpProxy(int listen_port, int target_port) : target_port_(target_port) {
   listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
   int on = 1;
   setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr = loopback(listen_port);
+  sockaddr_in addr = loopback_address(listen_port);
   bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   listen(listen_fd_, 8);
   acceptor_ = std::thread([this] { acceptLoop(); });
@@ -50,7 +46,7 @@ void TcpProxy::acceptLoop() {
     const int client = accept(listen_fd_, nullptr, nullptr);
     if (client < 0) continue;
     const int server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = loopback(target_port_);
+    sockaddr_in addr = loopback_address(target_port_);
     if (connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
       close(client);
       close(server);
@@ -69,9 +65,14 @@ void TcpProxy::pump(int client, int server) {
   pollfd pfds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
   bool open = true;
   while (open && run_) {
+    pfds[0].events = reading_ ? POLLIN : 0;
     if (poll(pfds, 2, 50) <= 0) continue;
     for (int i = 0; i < 2 && open; ++i) {
       if (!(pfds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (i == 0 && !reading_) {
+        open = !(pfds[i].revents & (POLLHUP | POLLERR));  // the client gave up
+        continue;
+      }
       const ssize_t n = read(pfds[i].fd, buf, sizeof buf);
       if (n <= 0) {
         open = false;

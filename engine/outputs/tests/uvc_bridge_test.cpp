@@ -5,9 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
-
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "fourcc.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kNode = 7;  // no such node under the test's root: its thread ends at once
+// How long a fill is watched for not returning while no picture is ready.
+constexpr auto kNoPictureYet = std::chrono::milliseconds(150);
 
 // A node record without gadget (its loop ends), with picture buffers for a
 // committed size and format and the bridge open for it.
@@ -45,12 +48,16 @@ struct Bridge {
     uvc_video_id_exit_all();
   }
   // One fill of the V4L2 buffer; its used bytes.
-  uint32_t fill(uint32_t wait_ms = 0) {
+  uint32_t fill() {
     v4l2_buffer b{};
     b.index = 0;
     b.bytesused = 12345;
-    uvc_user_fill_buffer(&dev, &b, kNode, wait_ms);
+    uvc_user_fill_buffer(&dev, &b, kNode);
     return b.bytesused;
+  }
+  // A fill on another thread, for a node that waits for its next picture.
+  std::future<uint32_t> fillLater() {
+    return std::async(std::launch::async, [this] { return fill(); });
   }
 };
 
@@ -109,9 +116,10 @@ TEST(UvcBridge, H264WaitsForAParameterSetOrIdrPicture) {
   std::vector<uint8_t> sps = {0, 0, 0, 1, 0x67, 1, 2, 3};
   uvc_read_camera_buffer(slice.data(), -1, uint32_t(slice.size()), nullptr, 0);
   uvc_read_camera_buffer(short_code.data(), -1, uint32_t(short_code.size()), nullptr, 0);
-  EXPECT_EQ(0u, b.fill());  // nothing ready within the wait: sent empty
+  std::future<uint32_t> first = b.fillLater();
+  EXPECT_EQ(first.wait_for(kNoPictureYet), std::future_status::timeout) << "nothing to send yet: the node waits";
   uvc_read_camera_buffer(sps.data(), -1, uint32_t(sps.size()), nullptr, 0);
-  ASSERT_EQ(sps.size(), b.fill());
+  ASSERT_EQ(sps.size(), first.get());
   EXPECT_EQ(0, memcmp(b.v4l2_mem.data(), sps.data(), sps.size()));
   // Once started, any unit goes through.
   uvc_read_camera_buffer(slice.data(), -1, uint32_t(slice.size()), nullptr, 0);
@@ -150,7 +158,13 @@ TEST(UvcBridge, FullFreeListRefusesThePictureAndReopens) {
     ASSERT_EQ(picture.size(), b.fill());
     EXPECT_EQ(i + 1, b.v4l2_mem[0]);
   }
-  EXPECT_EQ(0u, b.fill());
+  // None left: the node waits, and a node that stops meanwhile gives its
+  // buffer back as it was (a picture was sent before).
+  std::future<uint32_t> next = b.fillLater();
+  EXPECT_EQ(next.wait_for(kNoPictureYet), std::future_status::timeout);
+  uvc_set_user_run_state(false, kNode);
+  EXPECT_EQ(12345u, next.get());
+  EXPECT_EQ(3, b.v4l2_mem[0]);
 }
 
 TEST(UvcBridge, OversizedPictureIsRefusedWithoutReopen) {
@@ -169,10 +183,15 @@ TEST(UvcBridge, StoppedNodeWithoutPictureSendsItsBufferZeroed) {
   EXPECT_EQ(std::vector<uint8_t>(b.v4l2_mem.size(), 0), b.v4l2_mem);
 }
 
-TEST(UvcBridge, WaitingNodeGivesTheBufferBackEmptyAfterTheWait) {
+TEST(UvcBridge, ALatePictureIsWaitedForNeverReplacedByAnEmptyBuffer) {
   Bridge b(16, 8, FOURCC_YUYV);
-  EXPECT_EQ(0u, b.fill(20));
-  EXPECT_EQ(0xEE, b.v4l2_mem[0]);  // untouched
+  std::future<uint32_t> pending = b.fillLater();
+  EXPECT_EQ(pending.wait_for(kNoPictureYet), std::future_status::timeout);
+  EXPECT_EQ(0xEE, b.v4l2_mem[0]) << "untouched while it waits";
+  std::vector<uint8_t> picture(16 * 8 * 2, 0x31);
+  uvc_read_camera_buffer(picture.data(), -1, uint32_t(picture.size()), nullptr, 0);
+  EXPECT_EQ(picture.size(), pending.get());
+  EXPECT_EQ(0x31, b.v4l2_mem[0]);
 }
 
 TEST(UvcBridge, MjpegPictureFromTheDmaBufCarriesTheCounter) {

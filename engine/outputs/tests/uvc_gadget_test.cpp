@@ -194,6 +194,18 @@ class UvcGadget : public ::testing::Test {
     ASSERT_TRUE(eventually([] { return uvc_gadget_is_streamon(); }));
   }
 
+  // One flat NV12 picture of the committed size into the feeding FIFO, as
+  // the programme capture hands it over.
+  void feedPicture(int value) {
+    unsigned char* slot = nullptr;
+    ASSERT_TRUE(eventually([&] {
+      slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080, FOURCC_NV12);
+      return slot != nullptr;
+    }));
+    memset(slot, value, 1920 * 1080 * 3 / 2);
+    uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end();
+  }
+
   bool logged(const std::string& line) {
     const auto log = sim_.log();
     return std::find(log.begin(), log.end(), line) != log.end();
@@ -309,6 +321,22 @@ TEST_F(UvcGadget, MjpegPicturesCarryARisingCounter) {
     counters.push_back(counter);
   }
   EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), counters);
+}
+
+TEST_F(UvcGadget, ALatePictureIsWaitedForWhileTheHostsRequestsAreAnswered) {
+  start();
+  stream(1, 333333);
+  // No picture yet: the host gets nothing, not an empty (on the kernel a
+  // stale, whole-length) buffer, and its requests are answered meanwhile.
+  EXPECT_EQ(0, next(500).type);
+  Message len = request(0xA1, UVC_GET_LEN, UVC_VS_PROBE_CONTROL << 8, 1, 2);
+  EXPECT_EQ('R', len.type);
+  feedPicture(128);
+  Message m = next(3000);
+  ASSERT_EQ('V', m.type) << "the next picture, when it comes";
+  ASSERT_GT(m.payload.size(), 40u);
+  EXPECT_EQ(0xFF, m.payload[0]);
+  EXPECT_EQ(0xD8, m.payload[1]);
 }
 
 TEST_F(UvcGadget, H264UnitsOfAnotherSizeAreDroppedAndTheStreamStartsAtAParameterSet) {
@@ -485,13 +513,7 @@ TEST_F(UvcGadget, StopTakesTheNodeDownBeforeFreeingTheFifoSlots) {
   g_record_slots = false;
   ASSERT_EQ(3, g_slots_recorded.load());
   stream(1, 333333);
-  unsigned char* slot = nullptr;
-  ASSERT_TRUE(eventually([&] {
-    slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080, FOURCC_NV12);
-    return slot != nullptr;
-  }));
-  memset(slot, 90, 1920 * 1080 * 3 / 2);
-  uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end();
+  feedPicture(90);
   ASSERT_EQ('V', next_picture().type);  // the drain thread is at work
 
   g_watched_sim = &sim_;
@@ -535,16 +557,7 @@ TEST_F(UvcGadget, FailedMjpegOpenRefusesTheStreamUntilItsNextStart) {
   stream(1, 333333);
   // The count goes up as the open begins, the refusal comes inside it.
   ASSERT_TRUE(eventually([&] { return uvc_encode_open_count() == opens + 1 && g_refused_mjpeg_opens.load() == 0; }));
-  auto feed = [&](int value) {
-    unsigned char* slot = nullptr;
-    ASSERT_TRUE(eventually([&] {
-      slot = uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(nullptr, 1920 * 1080 * 3 / 2, 1920, 1080, FOURCC_NV12);
-      return slot != nullptr;
-    }));
-    memset(slot, value, 1920 * 1080 * 3 / 2);
-    uvc_gadget_uvc_ctrl_copy_to_uvc_buffer_to_fifo_v1_end();
-  };
-  for (int i = 0; i < 3; ++i) feed(60);
+  for (int i = 0; i < 3; ++i) feedPicture(60);
   // Refused: the pictures are dropped, the webcam goes on streaming, and the
   // bridge is not opened again for each picture.
   EXPECT_EQ(0, next_picture(600).type);
@@ -558,7 +571,7 @@ TEST_F(UvcGadget, FailedMjpegOpenRefusesTheStreamUntilItsNextStart) {
   }  // the empty buffers sent before the stop
   stream(1, 333333);
   ASSERT_TRUE(eventually([&] { return uvc_encode_open_count() == opens + 2; }));
-  feed(60);
+  feedPicture(60);
   Message m = next_picture();
   ASSERT_EQ('V', m.type);
   ASSERT_GT(m.payload.size(), 2u);

@@ -155,8 +155,7 @@ TEST(ProgrammeRecord, FollowsTheOutputFormatTable) {
                         {23, 0, 0, 0},
                         {69, 0, 0, 0},
                         {71, 0, 0, 0},
-                        {124, 0, 0, 0},
-                        {127, 0, 0, 0}};
+                        {99, 0, 0, 0}};
   for (const Case& c : cases) {
     _Zarkeno_Video_Dev_Msg r{};
     r.kind = 7;  // kept: the format thread writes only the format part
@@ -169,6 +168,19 @@ TEST(ProgrammeRecord, FollowsTheOutputFormatTable) {
     EXPECT_EQ(r.formats[0].height, c.height) << c.code;
     EXPECT_FLOAT_EQ(r.formats[0].fps, c.fps) << c.code;
     EXPECT_EQ(r.kind, 7);
+  }
+}
+
+TEST(ProgrammeRecord, AThreeDigitCodeTakesWhateverTheBridgeDelivers) {
+  // 124 is the custom timing; the engine has no size for any index from 100 on.
+  for (int code : {100, 123, 124, 125, 127}) {
+    _Zarkeno_Video_Dev_Msg r{};
+    rk3568_csi_record_for_code(code, &r);
+    EXPECT_EQ(r.signal, 1) << code;
+    EXPECT_EQ(r.format_count, 1) << code;
+    EXPECT_EQ(r.formats[0].fourcc, FOURCC_NV12) << code;
+    EXPECT_EQ(r.formats[0].width, 0u) << code;
+    EXPECT_EQ(r.formats[0].height, 0u) << code;
   }
 }
 
@@ -356,7 +368,7 @@ TEST_F(Supervisors, CodesWithoutAProgrammeFormatKeepTheCaptureClosed) {
   advance(100);
   ASSERT_EQ(uvc_video_is_running(&pgm), 1);
   size_t opens = 1;
-  for (const char* code : {"0", "1", "23", "69", "71", "124"}) {
+  for (const char* code : {"0", "1", "23", "69", "71", "99"}) {
     root.writeFile(kOut, formatBytes(code));
     advance(600);
     EXPECT_EQ(uvc_video_is_running(&pgm), 0) << code;
@@ -368,6 +380,32 @@ TEST_F(Supervisors, CodesWithoutAProgrammeFormatKeepTheCaptureClosed) {
     EXPECT_EQ(uvc_video_is_running(&pgm), 1) << "after " << code;
     EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), ++opens);
   }
+}
+
+TEST_F(Supervisors, ACustomFormatCapturesWhatTheNodeDeliversAndKeepsRunning) {
+  root.writeFile(kOut, formatBytes("124"));
+  startProgramme();
+  ASSERT_TRUE(waitFramesFlowing()) << "the programme is captured with the custom format";
+  _Zarkeno_Video_Format_Enum delivered{};
+  ASSERT_TRUE(rk3568_csi_dev_delivered_format(&delivered));
+  // The node as it stands: its first size and rate.
+  EXPECT_EQ(delivered.width, 1920u);
+  EXPECT_EQ(delivered.height, 1080u);
+  EXPECT_FLOAT_EQ(delivered.fps, 60.0f);
+  EXPECT_EQ(pgm.format.width, 1920u);
+  EXPECT_TRUE(toolCalls().empty()) << "no size of its own for the image processor";
+  // Another three-digit code, and the capture goes on as it is.
+  root.writeFile(kOut, formatBytes("110"));
+  advance(6000, 50);
+  EXPECT_EQ(uvc_video_is_running(&pgm), 1);
+  EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), 1u) << "never restarted";
+  // A format with a size of its own brings its own capture back.
+  root.writeFile(kOut, formatBytes("2"));
+  advance(6000, 50);
+  ASSERT_EQ(uvc_video_is_running(&pgm), 1);
+  ASSERT_TRUE(rk3568_csi_dev_delivered_format(&delivered));
+  EXPECT_EQ(delivered.width, 1280u);
+  EXPECT_EQ(toolCalls(), ispCommands(1280, 720));
 }
 
 TEST_F(Supervisors, RebootFlagKeepsBothDevicesClosed) {

@@ -12,6 +12,7 @@
 #include "codec_test_support.h"
 #include "command.h"
 #include "fourcc.h"
+#include "thread_wakeups.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
 
@@ -192,6 +193,23 @@ TEST_F(EncoderTest, UninitJoinsAThreadBusyLongerThanTheOldWaitBeforeTheRecordIsR
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   rkmpp_encoder_api_uninit(again);
   EXPECT_EQ(g_most_inside, 1) << "two encoder threads ran at once";
+}
+
+// With nothing pushed the encoder thread sleeps until a frame is committed
+// (a poll of the ring every 100 us would wake thousands of times in the
+// window), and a frame pushed then is encoded at once.
+TEST_F(EncoderTest, IdleEncoderThreadWaitsForTheNextFrame) {
+  const int w = 320, h = 192;
+  const int index =
+      rkmpp_encoder_api_init(w, h, 30, FOURCC_NV12, RKMPP_CODING_AVC, 500, 30, 0, 0, UnitCollector::callback);
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(UnitCollector::get().waitFor(1));
+  const long before = voluntarySwitches("mpi_enc_test");
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window observed, not a wait for an event
+  EXPECT_LT(voluntarySwitches("mpi_enc_test") - before, 100);
+  ASSERT_TRUE(push_frame(index, moving_nv12(w, h, 0), w, h));
+  EXPECT_TRUE(UnitCollector::get().waitFor(2));
 }
 
 // 10 s of a moving pattern: the stream's rate stays within 15% of the

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "castkit_api.h"
 #include "core/tests/picture_fixture.h"
 #include "fourcc.h"
 
@@ -251,5 +252,65 @@ TEST_F(StillPictures, RawReadsWriteOnlyWhatFits) {
   EXPECT_EQ(raw(bmp, buf, int(buf.size()), &w, &h, FOURCC_YUYV), 0);
   EXPECT_EQ(kovavesk_picture_get_raw_data(nullptr, buf.data(), 10, &w, &h, int(FOURCC_NV12)), 0);
 }
+
+// A BMP made by ffmpeg (64x48, B, G, R rows bottom-up after a 54-byte
+// header), damaged as a USB disk's file may be, through the engine's exports.
+struct BmpDamage {
+  const char* name;
+  int32_t width, height;  // written over the header's, when not 0
+  size_t keep;            // bytes kept, 0: all
+  bool shown;             // else every read gives 0
+};
+
+class DamagedBmps : public StillPictures, public testing::WithParamInterface<BmpDamage> {};
+
+TEST_P(DamagedBmps, AreRefusedThroughBothExports) {
+  const BmpDamage& c = GetParam();
+  std::vector<uint8_t> bytes = read_bytes(make("made.bmp", 64, 48, "bgr24"));
+  ASSERT_EQ(bytes.size(), 54u + 64 * 48 * 3);
+  for (int i = 0; i < 4; ++i) {
+    if (c.width) bytes[18 + size_t(i)] = uint8_t(uint32_t(c.width) >> (8 * i));
+    if (c.height) bytes[22 + size_t(i)] = uint8_t(uint32_t(c.height) >> (8 * i));
+  }
+  if (c.keep) bytes.resize(c.keep);
+  const std::string path = dir.file("damaged.bmp");
+  write_bytes(path, bytes.data(), bytes.size());
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+
+  std::vector<uint8_t> buf(size_t(1920) * 1080 * 3, 0xAB);
+  int w = 0, h = 0;
+  const int bgr = castkit_get_picture_raw_data(name.data(), buf.data(), int(buf.size()), &w, &h, int(FOURCC_BGR3));
+  const int nv12 = castkit_get_picture_raw_data(name.data(), buf.data(), int(buf.size()), &w, &h, int(FOURCC_NV12));
+  const int started = castkit_picture_display_start(name.data());
+  castkit_picture_display_stop();
+  if (c.shown) {
+    EXPECT_EQ(bgr, 64 * 48 * 3);
+    EXPECT_EQ(nv12, 64 * 48 * 3 / 2);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    return;
+  }
+  EXPECT_EQ(bgr, 0);
+  EXPECT_EQ(nv12, 0);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(pushCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, DamagedBmps,
+                         testing::Values(BmpDamage{"Intact", 0, 0, 0, true},
+                                         BmpDamage{"StoredTopDown", 0, -48, 0, true},
+                                         BmpDamage{"Claims100000x100000", 100000, 100000, 0, false},
+                                         BmpDamage{"Claims30000x30000", 30000, 30000, 0, false},
+                                         BmpDamage{"ClaimsTallerThanTopDownAllows", 0, -2000000000, 0, false},
+                                         BmpDamage{"ClaimsNegativeWidth", -64, 0, 0, false},
+                                         BmpDamage{"Claims1921Wide", 1921, 0, 0, false},
+                                         BmpDamage{"CutAfterTheHeader", 0, 0, 54, false},
+                                         BmpDamage{"CutHalfWay", 0, 0, 54 + 64 * 24 * 3, false},
+                                         BmpDamage{"CutInTheHeader", 0, 0, 20, false}),
+                         [](const testing::TestParamInfo<BmpDamage>& i) { return std::string(i.param.name); });
 
 }  // namespace

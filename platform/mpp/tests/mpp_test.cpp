@@ -177,6 +177,29 @@ TEST(MppEncoder, HeaderFirstThenOneUnitPerPictureAsFfprobeReadsIt) {
   EXPECT_NE(probe.find("has_b_frames=0"), std::string::npos) << probe;
 }
 
+// The encoder reads the caller's frame buffer in place; the caller fills it
+// again for the next picture as soon as the unit is out, so each unit must
+// hold its own picture: flat pictures of another grey each, decoded by ffmpeg.
+TEST(MppEncoder, EachUnitHoldsThePictureOfItsOwnCall) {
+  const int w = 128, h = 128, pictures = 8;
+  TaskEncoder enc(w, h, MPP_VIDEO_CodingAVC, 30, 8000);
+  std::vector<uint8_t> stream = enc.header();
+  for (int n = 0; n < pictures; ++n) {
+    std::vector<uint8_t> picture(size_t(w) * h * 3 / 2, 128);
+    std::fill(picture.begin(), picture.begin() + w * h, uint8_t(40 + 20 * n));
+    const std::vector<uint8_t> unit = enc.encode(picture);
+    ASSERT_FALSE(unit.empty()) << "picture " << n;
+    stream.insert(stream.end(), unit.begin(), unit.end());
+  }
+  const std::string path = temp_file("grey.h264");
+  save(path, stream);
+  const std::string decoded = command_output("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt yuv420p -");
+  const size_t frame = size_t(w) * h * 3 / 2;
+  ASSERT_EQ(decoded.size(), frame * pictures);
+  for (int n = 0; n < pictures; ++n)
+    EXPECT_NEAR(uint8_t(decoded[size_t(n) * frame + size_t(w) * h / 2]), 40 + 20 * n, 2) << "picture " << n;
+}
+
 TEST(MppEncoder, HevcHeaderHoldsItsThreeParameterSets) {
   TaskEncoder enc(320, 240, MPP_VIDEO_CodingHEVC, 0, 500);
   std::vector<uint8_t> h = enc.header();
@@ -297,6 +320,91 @@ TEST(MppDecoder, FirstPictureIsAnnouncedThenComesAsNv12WithAlignedStrides) {
   mpi->reset(ctx);
   mpp_destroy(ctx);
 }
+
+// Pictures decoded into the caller's buffers (from the second on) and copied
+// ones (the first) alike come out as FFmpeg decodes the stream, at sizes
+// whose strides pad the picture and at one that needs none.
+class MppDecoderSizes : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(MppDecoderSizes, PicturesAreFfmpegsByteForByte) {
+  const int w = GetParam().first, h = GetParam().second, count = 8;
+  TaskEncoder enc(w, h, MPP_VIDEO_CodingAVC, 30, 2000);
+  std::vector<std::vector<uint8_t>> units{enc.header()};
+  std::vector<uint8_t> stream = units[0];
+  for (int n = 0; n < count; ++n) {
+    units.push_back(enc.encode(moving_nv12(w, h, n)));
+    stream.insert(stream.end(), units.back().begin(), units.back().end());
+  }
+  const std::string path = temp_file("sizes.h264");
+  save(path, stream);
+  ASSERT_EQ(run_command("ffmpeg -v error -y -i " + path + " -pix_fmt nv12 -f rawvideo " + path + ".nv12").status, 0);
+  std::vector<uint8_t> ref;
+  if (FILE* f = fopen((path + ".nv12").c_str(), "rb")) {
+    uint8_t chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) ref.insert(ref.end(), chunk, chunk + n);
+    fclose(f);
+  }
+  const size_t picture = size_t(w) * h * 3 / 2;
+  ASSERT_EQ(ref.size(), picture * count);
+
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+  uint32_t split = 1;
+  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_PARSER_SPLIT_MODE, &split), MPP_OK);
+  ASSERT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+  MppBufferGroup group = nullptr;
+  ASSERT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
+  MppPacket packet = nullptr;
+  mpp_packet_init(&packet, nullptr, 0);
+  int shown = 0;
+  auto take = [&] {
+    for (MppFrame frame = nullptr; mpi->decode_get_frame(ctx, &frame) == MPP_OK && frame; frame = nullptr) {
+      if (mpp_frame_get_info_change(frame)) {
+        EXPECT_EQ(mpi->control(ctx, MPP_DEC_SET_EXT_BUF_GROUP, group), MPP_OK);
+        EXPECT_EQ(mpp_buffer_group_limit_config(group, mpp_frame_get_buf_size(frame), 24), MPP_OK);
+        EXPECT_EQ(mpi->control(ctx, MPP_DEC_SET_INFO_CHANGE_READY, nullptr), MPP_OK);
+      } else if (shown < count) {
+        const size_t hs = mpp_frame_get_hor_stride(frame), vs = mpp_frame_get_ver_stride(frame);
+        const auto* y = static_cast<const uint8_t*>(mpp_buffer_get_ptr(mpp_frame_get_buffer(frame)));
+        const uint8_t* want = ref.data() + size_t(shown) * picture;
+        size_t differing = 0;
+        for (int r = 0; r < h; ++r) differing += memcmp(y + r * hs, want + size_t(r) * w, size_t(w)) != 0;
+        for (int r = 0; r < h / 2; ++r)
+          differing += memcmp(y + hs * vs + r * hs, want + size_t(w) * h + size_t(r) * w, size_t(w)) != 0;
+        EXPECT_EQ(differing, 0u) << "picture " << shown << " of " << w << "x" << h;
+        ++shown;
+      }
+      mpp_frame_deinit(&frame);
+    }
+  };
+  for (auto& u : units) {
+    mpp_packet_set_data(packet, u.data());
+    mpp_packet_set_pos(packet, u.data());
+    mpp_packet_set_size(packet, u.size());
+    mpp_packet_set_length(packet, u.size());
+    for (int tries = 0; tries < 3 && mpi->decode_put_packet(ctx, packet) != MPP_OK; ++tries) take();
+    take();
+  }
+  mpp_packet_set_length(packet, 0);
+  mpp_packet_set_eos(packet);
+  mpi->decode_put_packet(ctx, packet);
+  take();
+  take();
+  EXPECT_EQ(shown, count);
+  EXPECT_EQ(mpp_buffer_group_usage(group), 0u) << "frames give their buffers back";
+  mpp_packet_deinit(&packet);
+  mpi->reset(ctx);
+  mpp_destroy(ctx);
+  mpp_buffer_group_put(group);
+}
+
+INSTANTIATE_TEST_SUITE_P(MppDecoder, MppDecoderSizes,
+                         testing::Values(std::make_pair(1920, 1080), std::make_pair(960, 540),
+                                         std::make_pair(1440, 1080), std::make_pair(1280, 720)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& i) {
+                           return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
+                         });
 
 TEST(MppDecoder, WithoutTimeOutNothingReadyGivesNoFrameAndOk) {
   MppCtx ctx = nullptr;

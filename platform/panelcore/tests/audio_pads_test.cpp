@@ -98,7 +98,13 @@ TEST_F(AudioPads, DeleteAllGoesBackToTheDeliveredPads) {
   EXPECT_EQ(pads["effect12"].toString(), "");
   EXPECT_EQ(pads["effectIndex"].toInt(), 0);
   EXPECT_FALSE(QFile::exists(folder() + "boo.mp3")) << "the copied file goes";
-  EXPECT_TRUE(QFile::exists(folder() + "Cheer.mp3")) << "a delivered file stays";
+  // Every delivered file is there again as delivered (the "x" that stood
+  // under one of their names is gone): each an MP3 of a second or so.
+  for (int pad = 1; pad <= 8; ++pad) {
+    const QString file = pads[QStringLiteral("effect%1").arg(pad)].toString();
+    EXPECT_GT(audio_.getAudioFileDuration(file), 200) << file.toStdString();
+    EXPECT_LT(audio_.getAudioFileDuration(file), 2000) << file.toStdString();
+  }
 }
 
 TEST(AudioPadsUsbId, Fields) {
@@ -203,8 +209,10 @@ TEST_F(AudioPads, EffectPlaysOnTheEnginesPlayer) {
 // A pad played through the library is heard on the processor's HDMI output:
 // the engine's player feeds the output's mixer, whose play thread writes the
 // simulated "rockchiphdmi" card. What the card played is the file, as long as
-// the file, scaled by the pad's volume.
-TEST_F(AudioPads, EffectReachesTheHdmiCard) {
+// the file, scaled by the pad's volume: a test tone, and a delivered pad file.
+class AudioPadsHeard : public AudioPads, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AudioPadsHeard, EffectReachesTheHdmiCard) {
   constexpr int kCard = 2;
   constexpr int kFrameBytes = 4;  // 48 kHz stereo S16
   SimCardConfig hdmi;
@@ -218,7 +226,11 @@ TEST_F(AudioPads, EffectReachesTheHdmiCard) {
   // The card is being fed (silence) before the pad plays.
   ASSERT_TRUE(QTest::qWaitFor([&] { return sim.played(kCard).size() >= 4 * size_t(kHdmitxAudioBlock); }, kWaitMs));
 
-  const std::string file = audio_fixture("tone.wav");  // 1.5 s, 48 kHz stereo
+  std::string file = audio_fixture("tone.wav");  // 1.5 s, 48 kHz stereo
+  if (std::string(GetParam()) != "tone.wav") {
+    ASSERT_TRUE(panelcore::layOutDeliveredEffects());
+    file = (folder() + GetParam()).toStdString();
+  }
   UiprocDealSdk sdk;
   sdk.playAudioEffect(QString::fromStdString(file), 20);
   EXPECT_TRUE(QTest::qWaitFor([] { return kovavesk_audio_file_is_playing(); }, kWaitMs));
@@ -246,5 +258,10 @@ TEST_F(AudioPads, EffectReachesTheHdmiCard) {
   int shift = 0;
   EXPECT_GT(aligned_snr_db(reference, heard, 8, &shift), 40.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, AudioPadsHeard, ::testing::Values("tone.wav", "Dindin.mp3"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
 
 }  // namespace

@@ -8,17 +8,22 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "objects_fixture.h"
+#include "package_builder.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -214,8 +219,49 @@ TEST_F(PanelObjectsTest, UnsafeOrUnknownUpdateNamesAreRefused) {
     sys.start_upgrade_software(QString::fromLatin1(name));
     ASSERT_TRUE(failed.wait(1000));
     EXPECT_EQ(failed[0][0].toInt(), 1);
-    EXPECT_TRUE(panelcore::waitFirmwareStream(0)) << "no stream started";
+    EXPECT_TRUE(panelcore::waitUpdateJob(0)) << "no stream started";
   }
+}
+
+// An "RKFW" package goes to the launcher on the update thread: the call
+// returns while the launcher still waits for the recovery partition (here
+// a pipe the test holds), and the screens' thread goes on. The launcher then
+// writes the recovery item, reads it back and writes the recovery's command.
+TEST_F(PanelObjectsTest, LauncherPackageRunsOffTheCallersThread) {
+  PackageLayout layout;
+  layout.items = {{"recovery", 5000}};
+  const BuiltPackage package = build_package(layout);
+  const std::string recoveryData = item_data(0, 5000);
+  root_.writeFile("/usr/sddata/update/pkg.img", package.bytes);
+  root_.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
+  root_.writeFile("/userdata/.keep", "");
+  const std::string partition = root_.prepare("/dev/block/by-name/recovery");
+  ASSERT_EQ(mkfifo(partition.c_str(), 0600), 0);
+
+  CUiSystemSet_VESK_Desktop sys;
+  sys.start_upgrade_software(QStringLiteral("pkg.img"));  // returns: the launcher waits for the pipe
+  EXPECT_FALSE(panelcore::waitUpdateJob(0)) << "the launcher runs on its own thread";
+  QElapsedTimer turning;
+  turning.start();
+  QTest::qWait(50);  // the caller's event loop runs meanwhile
+  EXPECT_GE(turning.elapsed(), 50);
+
+  // The partition as the launcher writes it, then as it reads it back.
+  std::string written;
+  {
+    std::ifstream in(partition, std::ios::binary);
+    written.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(written, recoveryData);
+  {
+    std::ofstream out(partition, std::ios::binary);
+    out << written;
+  }
+  ASSERT_TRUE(panelcore::waitUpdateJob(20000));
+  std::ifstream command(root_.root() + "/userdata/recovery/command");
+  std::string line;
+  std::getline(command, line);
+  EXPECT_EQ(line, "--update_package=" + root_.root() + "/usr/sddata/update/pkg.img");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "netns.h"
 #include "panelcore_link.h"
 #include "peer_process.h"
+#include "simulated_device.h"
 #include "test_app.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
@@ -181,6 +183,91 @@ TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
     for (int i = 0; i < 30 && !ledCopy; ++i)
       for (const std::string& d : other.take(200)) ledCopy = ledCopy || d.compare(0, 8, "<F0100f0") == 0;
     EXPECT_TRUE(ledCopy) << readText(log);
+
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// Sends one request frame to controld from a client of its own (another
+// program on the device) and waits for the answer.
+bool requestFromAnotherClient(int command, int sub, int d0, int d1, int d2) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(1000);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  const int bytes[7] = {0, 7, command, sub, d0, d1, d2};
+  int sum = 0;
+  char frame[32] = "<T";
+  for (int i = 0; i < 7; ++i) {
+    sum += bytes[i];
+    snprintf(frame + 2 + 2 * i, 3, "%02x", bytes[i]);
+  }
+  snprintf(frame + 16, 5, "%02x>", sum & 0xFF);
+  sendto(fd, frame, 19, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  pollfd p{fd, POLLIN, 0};
+  const bool answered = poll(&p, 1, 5000) > 0;
+  close(fd);
+  return answered;
+}
+
+// What the window follows the device by, through the real daemon: the
+// panel's joystick and knobs, the temperature of the thermal zone, the
+// front-panel board's and the FPGA's versions, and a view another client
+// loads.
+TEST(LinkSystem, JoystickKnobsTemperatureVersionsAndViewLoadsReachTheScreens) {
+  TempDeviceRoot root;
+  root.writeFile("/sys/class/thermal/thermal_zone0/temp", "47300\n");
+  const int status = run_in_private_netns([&] {
+    setenv("DEVICE_SIM", "1", 1);
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readText(device.boardsLog());
+    const std::string &simLog = device.boardsLog(), &log = device.controldLog();
+    const std::string control = root.root() + "/dev/boards.ctl";
+    ASSERT_TRUE(controldAnswers(15000)) << readText(log);
+
+    ensureTestApp();
+    UiprocDealKeyBoard keys;
+    CUiSystemSet_VESK_Desktop sys;
+    CUiMCUSet_VESK_Desktop boardsObject;
+    UiprocScene scene;
+    keys.bizConnect();
+    sys.bizConnect();
+    boardsObject.connectBIZ();
+    scene.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy joystick(&keys, &UiprocDealKeyBoard::updateButtonBarXY);
+    QSignalSpy menuKnob(&keys, &UiprocDealKeyBoard::updateButtonKnobMenu);
+    QSignalSpy focusKnob(&keys, &UiprocDealKeyBoard::updateButtonKnobFocus);
+    QSignalSpy temperature(&sys, &CUiSystemSet_VESK_Desktop::updateDevTemp);
+    QSignalSpy mcu(&boardsObject, &CUiMCUSet_VESK_Desktop::sendMCUVersion);
+    QSignalSpy fpga(&boardsObject, &CUiMCUSet_VESK_Desktop::sendFPGAVersion);
+    QSignalSpy viewLoaded(&scene, &UiprocScene::updateLoadSenceFinish);
+
+    boards(control, simLog, "panel event 0x11 40 12");  // joystick up and right
+    ASSERT_TRUE(until([&] { return joystick.size() == 1; }, 3000));
+    EXPECT_EQ(joystick[0], (QList<QVariant>{0x11, 40, 12}));
+    boards(control, simLog, "panel key " + std::to_string(UiprocEnum::E_KEY_MenuKnob) + " 1 3");
+    boards(control, simLog, "panel key " + std::to_string(UiprocEnum::E_KEY_FocusKnob) + " 0 2");
+    ASSERT_TRUE(until([&] { return menuKnob.size() == 1 && focusKnob.size() == 1; }, 3000));
+    EXPECT_EQ(menuKnob[0], (QList<QVariant>{1, 3}));
+    EXPECT_EQ(focusKnob[0], (QList<QVariant>{0, 2}));
+
+    sys.getDevTemp();
+    ASSERT_TRUE(until([&] { return temperature.size() == 1; }, 5000)) << readText(log);
+    EXPECT_EQ(temperature[0][0].toString(), "47.3");
+
+    boards(control, simLog, "panel answer 0x9A 0xB1 0xB1 1 0x04 0x01");  // the board's version 0x0104
+    boardsObject.f_getSNToolVerSion();
+    ASSERT_TRUE(until([&] { return mcu.size() == 1 && fpga.size() == 1; }, 5000)) << readText(log);
+    EXPECT_EQ(mcu[0][0].toString(), "1.4");
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+$").match(fpga[0][0].toString()).hasMatch())
+        << fpga[0][0].toString().toStdString();
+
+    ASSERT_TRUE(requestFromAnotherClient(0x68, 0x18, 3, 0, 0)) << readText(log);  // load view 4
+    ASSERT_TRUE(until([&] { return viewLoaded.size() == 1; }, 5000)) << readText(log);
+    EXPECT_EQ(viewLoaded[0][0].toInt(), 3);
 
     PanelcoreLink::instance().stopNetwork();
   });

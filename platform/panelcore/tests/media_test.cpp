@@ -3,6 +3,7 @@
 // the engine as it runs without a media player: refusing, never pausing).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -169,7 +170,9 @@ TEST_F(MediaTest, PauseAnswerIsTheEnginesFlag) {
 }
 
 // The engine takes a new delay only while replay is off: the stand-in
-// switches it off around the change and answers the length in force.
+// switches it off around the change. A set is not answered (the replay
+// page's count would take the answer as its length); the question after it
+// is, with the length in force.
 TEST_F(MediaTest, ReplayLengthChangedWhileOn) {
   delayed_playback_init();
   UiprocDealSdk sdk;
@@ -178,12 +181,14 @@ TEST_F(MediaTest, ReplayLengthChangedWhileOn) {
   ASSERT_TRUE(castkit_delayed_playback_is_enabled());
   QSignalSpy time(&sdk, &UiprocDealSdk::sigPlayBackTime);
   sdk.setPlayBackTime(20);
-  ASSERT_TRUE(time.wait(5000));
-  EXPECT_EQ(time.at(0).at(0).toInt(), 20);
+  EXPECT_EQ(castkit_delay_playback_get_seconds(), 20);
   EXPECT_TRUE(castkit_delayed_playback_is_enabled());
   sdk.setPlayBackTime(0);  // out of range: the length in force stays
+  sdk.getPlayBackTime();
   ASSERT_TRUE(time.wait(5000));
-  EXPECT_EQ(time.at(1).at(0).toInt(), 20);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(time.size(), 1) << "only the question is answered";
+  EXPECT_EQ(time.at(0).at(0).toInt(), 20);
   castkit_delayed_playback_enabled(false);
   delayed_playback_uninit();
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "device_model.h"
 #include "device_root.h"
 #include "objects_fixture.h"
 #include "output_formats.h"
@@ -67,9 +68,9 @@ TEST_F(OutputObjectsTest, AnswersBecomeTheScreensSignals) {
   PanelcoreLink& link = PanelcoreLink::instance();
   emit link.deviceReply(reply(0x76, 0x23, 0, 5, 0));
   emit link.deviceReply(reply(0x76, 0x22, 1, 2, 0));
-  emit link.deviceReply(reply(0x76, 0x23, 3, 1, 0));  // the outputs no screen shows
-  emit link.deviceReply(reply(0x86, 0x0B, 0, 1, 0));  // HDMI
-  emit link.deviceReply(reply(0x86, 0x0A, 1, 0, 0));  // DVI
+  emit link.deviceReply(reply(0x76, 0x23, 3, 1, 0));           // the outputs no screen shows
+  emit link.deviceReply(reply(0x86, 0x0B, 0, 1, 0));           // HDMI
+  emit link.deviceReply(reply(0x86, 0x0A, 1, 0, 0));           // DVI
   emit link.deviceReply(reply(0x68, 0xFF, 0xFF, 0xFF, 0xFF));  // a refusal nobody waits for
   sys.setTbarFaderOnoff(0, 0, 1);
   emit link.deviceReply(reply(0x68, 0x56, 0, 0, 1));
@@ -88,8 +89,8 @@ TEST_F(OutputObjectsTest, AnswersBecomeTheScreensSignals) {
 
 TEST_F(OutputObjectsTest, UrlsWithControlCharactersNeverReachTheUrlFile) {
   UiprocDealStream stream;
-  stream.setStreamUrlList(QVariantList{"rtmp://a/live/1\nrtmp://evil/x", "rtmp://b/live/2\r", "rtmp://c/\tlive",
-                                       "rtmp://d/live/4"});
+  stream.setStreamUrlList(
+      QVariantList{"rtmp://a/live/1\nrtmp://evil/x", "rtmp://b/live/2\r", "rtmp://c/\tlive", "rtmp://d/live/4"});
   QFile file(QString::fromStdString(root_.root() + "/usr/bin/rtmp.ini"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().toStdString(), "rtmp://b/live/2\nrtmp://d/live/4\n")
@@ -147,6 +148,19 @@ TEST_F(OutputObjectsTest, TheCloudServerIsReachableOnlyWhenItAcceptsWithinTheTim
   EXPECT_FALSE(status[2][0].toBool());
   close(listener);
   close(closed);
+}
+
+// The cloud server is a setting: a host name by default, another one once
+// stored (as a deployment writes it into the settings file).
+TEST_F(OutputObjectsTest, TheCloudServerIsASetting) {
+  panelcore::forget();
+  UiprocAnswerWeb web;
+  const QString server = web.getCloudServer();
+  EXPECT_TRUE(server.endsWith(QLatin1String(":443"))) << server.toStdString();
+  EXPECT_FALSE(server.contains(QLatin1String(".invalid"))) << "a name that can be reached";
+  panelcore::store(QStringLiteral("cloudServer"), QStringLiteral("relay.example.net:8443"));
+  EXPECT_EQ(web.getCloudServer(), QStringLiteral("relay.example.net:8443"));
+  panelcore::forget();
 }
 
 }  // namespace

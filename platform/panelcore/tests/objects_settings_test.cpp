@@ -32,6 +32,17 @@ TEST_F(SettingsObjectsTest, DateAndTimeMoveTheDeviceClockNotTheHosts) {
   EXPECT_LT(qAbs(QDateTime::currentDateTime().secsTo(hostBefore)), 5) << "the host's clock is left alone";
 }
 
+// The network time service: with the automatic time on, the device's clock
+// follows the network time (the host's) again; off, a set time stays.
+TEST_F(SettingsObjectsTest, TheTimeServiceDropsASetTimeOnlyWithTheAutomaticTime) {
+  ASSERT_TRUE(sys_.setSystemDate("2031", "06", "01"));
+  sys_.initNtpdService();
+  EXPECT_EQ(shown(sys_).date(), QDate(2031, 6, 1));
+  sys_.setSystemTimeAutoSync(true);
+  sys_.initNtpdService();
+  EXPECT_LT(qAbs(shown(sys_).secsTo(QDateTime::currentDateTime())), 5);
+}
+
 TEST_F(SettingsObjectsTest, ImpossibleDatesAndTimesAreRefusedAndKeepTheClock) {
   ASSERT_TRUE(sys_.setSystemDate("2031", "01", "15"));
   const struct {

@@ -26,8 +26,8 @@ std::vector<Bytes> queued() {
   std::vector<Bytes> out;
   for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
     const QVariantMap r = v.toMap();
-    out.push_back({r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(),
-                   r["param3"].toInt()});
+    out.push_back(
+        {r["command"].toInt(), r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(), r["param3"].toInt()});
   }
   return out;
 }
@@ -156,6 +156,19 @@ QByteArray lastPayload() {
   return records.isEmpty() ? QByteArray() : QByteArray::fromHex(records.last().toMap()["payload"].toByteArray());
 }
 
+// The panel standing by: every key dark, the table kept and lit again after.
+TEST_F(ObjectsTest, PanelStandbySendsADarkTableAndTheKeptOneAfter) {
+  UiprocDealKeyBoard keys;
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "#FF0000", UiprocEnum::E_LED_LIGHT_ON, false);
+  keys.setKeyBoardStanby(true);
+  const QByteArray dark = lastPayload();
+  ASSERT_GE(dark.size(), 1 + 4 * 37);
+  for (int key = 0; key < 37; ++key) EXPECT_EQ(dark[1 + 4 * key], 0) << key;
+  EXPECT_EQ(dark.mid(1 + 4 * UiprocEnum::E_KEY_MENU + 1, 3).toHex().toStdString(), "ff0000");
+  keys.setKeyBoardStanby(false);
+  EXPECT_EQ(lastPayload().mid(1 + 4 * UiprocEnum::E_KEY_MENU, 4).toHex().toStdString(), "01ff0000");
+}
+
 TEST_F(ObjectsTest, LedChangeWithSendGoesOutAsTheWholeTable) {
   UiprocDealKeyBoard keys;
   keys.setButtonColor(UiprocEnum::E_KEY_F3, 0, 255, 0);  // stored only
@@ -207,9 +220,9 @@ class PanelEvents : public ObjectsTest {
 using Clicks = std::vector<std::pair<int, int>>;
 
 TEST_F(PanelEvents, AHeldKeyReportsEachStageOnceThenItsRelease) {
-  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 1);
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 1, 0);
   spin(300);
-  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 2);
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 2, 0);
   const int m = UiprocEnum::E_KEY_MENU;
   EXPECT_EQ(clicks(), (Clicks{{m, 1}, {m, 4}, {m, 8}, {m, 16}, {m, 2}}));
 }
@@ -220,21 +233,21 @@ TEST_F(PanelEvents, AShortPressReportsNoStageAndAReleaseStopsTheStages) {
   keys_.setHoldLongMs(1000);
   keys_.setHoldVeryLongMs(1500);
   const int f = UiprocEnum::E_KEY_F1, v = UiprocEnum::E_KEY_VIEW_2;
-  emit PanelcoreLink::instance().panelKey(f, 1);
-  emit PanelcoreLink::instance().panelKey(f, 2);
-  emit PanelcoreLink::instance().panelKey(v, 1);
+  emit PanelcoreLink::instance().panelKey(f, 1, 0);
+  emit PanelcoreLink::instance().panelKey(f, 2, 0);
+  emit PanelcoreLink::instance().panelKey(v, 1, 0);
   QElapsedTimer waited;
   waited.start();
   while (clicks().size() < 4 && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  emit PanelcoreLink::instance().panelKey(v, 2);
+  emit PanelcoreLink::instance().panelKey(v, 2, 0);
   spin(1700);  // past where the later stages would have come
   EXPECT_EQ(clicks(), (Clicks{{f, 1}, {f, 2}, {v, 1}, {v, 4}, {v, 2}}));
 }
 
 TEST_F(PanelEvents, OtherStatesAndDetachedObjectsHearNothing) {
-  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_F1, 4);  // the board's own repeat
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_F1, 4, 0);  // the board's own repeat
   keys_.bizDisconnect();
-  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_F1, 1);
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_F1, 1, 0);
   spin(60);
   EXPECT_TRUE(clicks().empty());
 }
@@ -307,8 +320,8 @@ TEST_F(ObjectsTest, TheLedTableTheDeviceReportsIsTheAnswerOfGetButtonColor) {
 
 TEST_F(ObjectsTest, StreamUrlsGoToTheEnginesUrlFileAtMostFour) {
   UiprocDealStream stream;
-  stream.setStreamUrlList(QVariantList{"rtmp://a.example/live/1", "short", "rtmp://b/x/2", "rtmp://c/x/3",
-                                       "rtmp://d/x/4", "rtmp://e/x/5"});
+  stream.setStreamUrlList(
+      QVariantList{"rtmp://a.example/live/1", "short", "rtmp://b/x/2", "rtmp://c/x/3", "rtmp://d/x/4", "rtmp://e/x/5"});
   EXPECT_EQ(root_.readFile("/usr/bin/rtmp.ini"), "rtmp://a.example/live/1\nrtmp://b/x/2\nrtmp://c/x/3\nrtmp://d/x/4\n");
   stream.setStreamUrlList(QVariantList{});
   EXPECT_EQ(root_.readFile("/usr/bin/rtmp.ini"), "");

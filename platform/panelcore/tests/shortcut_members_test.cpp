@@ -216,4 +216,17 @@ TEST_F(ShortcutMembers, SceneKeysLightStoredScenesAndDarkenTheOthers) {
   }
 }
 
+// The automatic source test of test builds: the five inputs in turn, again
+// and again, from the first call on.
+TEST_F(ShortcutMembers, TheSourceTestNamesTheInputsInTurn) {
+  CUiInputSet_VESK_Desktop input;
+  input.autoChangeSourceMs = 20;
+  QSignalSpy sources(&input, &CUiInputSet_VESK_Desktop::sigTestChangeSourceIndex);
+  input.td_testAutoChangeSource();
+  while (sources.size() < 7) ASSERT_TRUE(sources.wait(2000));
+  std::vector<int> seen;
+  for (const QList<QVariant>& args : sources) seen.push_back(args.at(0).toInt());
+  EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 7), (std::vector<int>{0, 1, 2, 3, 4, 0, 1}));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,7 +231,9 @@ TEST_F(AlsaSimTest, ConfigurationFollowsChanges) {
 
 class Playback {
  public:
-  explicit Playback(unsigned period = 1024) {
+  // started_by_writes false: the card starts only when asked (its start
+  // threshold is beyond any buffer), so no time between writes can run it dry.
+  explicit Playback(unsigned period = 1024, bool started_by_writes = true) {
     EXPECT_EQ(snd_pcm_open(&pcm_, "hw:3,0", SND_PCM_STREAM_PLAYBACK, 0), 0);
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
@@ -243,6 +246,15 @@ class Playback {
     snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer);
     snd_pcm_hw_params_set_period_size_near(pcm_, hw, &p, nullptr);
     EXPECT_EQ(snd_pcm_hw_params(pcm_, hw), 0);
+    if (!started_by_writes) {
+      snd_pcm_sw_params_t* sw;
+      snd_pcm_sw_params_alloca(&sw);
+      snd_pcm_sw_params_current(pcm_, sw);
+      snd_pcm_uframes_t boundary = 0;
+      snd_pcm_sw_params_get_boundary(sw, &boundary);
+      snd_pcm_sw_params_set_start_threshold(pcm_, sw, boundary);
+      EXPECT_EQ(snd_pcm_sw_params(pcm_, sw), 0);
+    }
     block_.assign(period * 2, 100);
   }
   ~Playback() { snd_pcm_close(pcm_); }
@@ -262,14 +274,15 @@ struct FaultCase {
 // Each injected fault shows in the next write; the card plays on after the
 // usual repair (prepare after an xrun or an I/O error, resume after a
 // suspend). An I/O error holds until that repair, so a later write that
-// moved frames before meeting it cannot hide it.
+// moved frames before meeting it cannot hide it. The card is not started by
+// the writes, so a slow test cannot run it dry before the fault.
 TEST_F(AlsaSimTest, InjectedFaults) {
   AlsaSim sim(root.root(), {card(3, "a")});
   const std::vector<FaultCase> cases = {
       {"epipe", -EPIPE}, {"estrpipe", -ESTRPIPE}, {"eagain", -EAGAIN}, {"short", 512}, {"error", -EIO}, {"dry", -EPIPE},
   };
   for (const auto& c : cases) {
-    Playback p;
+    Playback p(1024, false);
     ASSERT_EQ(p.write(), 1024) << c.command;
     sim.control(3, c.command);
     EXPECT_EQ(p.write(), c.first) << c.command;
@@ -280,10 +293,17 @@ TEST_F(AlsaSimTest, InjectedFaults) {
     if (c.first == -EPIPE) {
       EXPECT_EQ(snd_pcm_prepare(p.pcm()), 0);
     }
+    snd_pcm_sframes_t then;
     if (c.first == -ESTRPIPE) {
+      // Resumed, the card runs again: a writer later than the one period it
+      // holds finds it dry and prepares it, as after any xrun.
       EXPECT_EQ(snd_pcm_resume(p.pcm()), 0);
+      then = p.write();
+      if (then == -EPIPE && snd_pcm_prepare(p.pcm()) == 0) then = p.write();
+    } else {
+      then = p.write();
     }
-    EXPECT_EQ(p.write(), 1024) << c.command << " then";
+    EXPECT_EQ(then, 1024) << c.command << " then";
   }
 }
 
@@ -297,16 +317,43 @@ TEST_F(AlsaSimTest, RunningDryIsAnXrun) {
   EXPECT_EQ(countLines(sim.log(3), "xrun"), 1);
 }
 
-// Writes block until a period is free, so a writer is paced by the card.
+// Writes block until a period is free, so a writer is paced by the card:
+// by the card's own log, no transfer ends further ahead of what its clock
+// has played since it started than one buffer. A writer stalled for longer
+// than the buffer lasts (a loaded machine) finds the card dry and prepares
+// it again, as any writer does; the card's clock then starts anew.
 TEST_F(AlsaSimTest, BlockingWritesArePaced) {
   AlsaSim sim(root.root(), {card(3, "a")});
   Playback p(1024);
-  const auto t0 = Clock::now();
-  for (int i = 0; i < 24; ++i) ASSERT_EQ(p.write(), 1024);  // 24 periods: 512 ms, 4 of them buffered
-  const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-  EXPECT_GT(elapsed, 0.40);
-  EXPECT_LT(elapsed, 1.5);
-  EXPECT_EQ(countLines(sim.log(3), "xrun"), 0);
+  snd_pcm_uframes_t buffer = 0, period = 0;
+  ASSERT_EQ(snd_pcm_get_params(p.pcm(), &buffer, &period), 0);
+  ASSERT_EQ(buffer, 4096u);
+  for (int written = 0; written < 24;) {  // 24 periods: 512 ms, 4 of them buffered
+    const snd_pcm_sframes_t n = p.write();
+    if (n == -EPIPE) {
+      ASSERT_EQ(snd_pcm_prepare(p.pcm()), 0);
+      continue;
+    }
+    ASSERT_EQ(n, 1024);
+    ++written;
+  }
+  long long started_us = -1;  // the card's clock is still
+  uint64_t frames = 0;
+  for (const std::string& line : sim.log(3)) {
+    std::istringstream in(line);
+    long long us;
+    std::string what;
+    in >> us >> what;
+    if (what == "prepare") started_us = -1;
+    if (what == "start") started_us = us;
+    if (what != "play") continue;
+    uint64_t position, count;
+    in >> position >> count;
+    const uint64_t played = started_us < 0 ? 0 : uint64_t(us - started_us) * 48000 / 1000000;
+    EXPECT_LE(position + count, played + buffer) << line;
+    frames += count;
+  }
+  EXPECT_EQ(frames, 24u * 1024);
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "hdmichip_control.h"
 
 namespace {
 
@@ -322,6 +326,46 @@ TEST(SimCommands, LinesAreUnderstoodOrRefused) {
       {"", true},
   };
   for (const auto& c : cases) EXPECT_EQ(sim.command(c.line), c.ok) << c.line;
+}
+
+// The log keeps the most recent entries, oldest first, once it has wrapped.
+TEST(SimLog, KeepsTheLatestEntriesInOrder) {
+  HdmiChipSim sim("/nonexistent");
+  const int extra = 7;
+  for (int i = 0; i < int(HdmiChipSim::kEventsKept) + extra; ++i) sim.setGpio(i % 2 ? 100 : 101, 1);
+  sim.connect(2);
+  const std::vector<HdmiChipSim::Event> log = sim.events();
+  ASSERT_EQ(log.size(), HdmiChipSim::kEventsKept);
+  EXPECT_EQ(log.front().text(), extra % 2 ? "gpio 101=1" : "gpio 100=1");  // entry `extra + 1` of the run
+  EXPECT_EQ(log[log.size() - 2].text(), "gpio 101=1");
+  EXPECT_EQ(log.back().text(), "connect gsv2");
+  sim.clearEvents();
+  sim.disconnect(2);
+  ASSERT_EQ(sim.events().size(), 1u);
+  EXPECT_EQ(sim.events()[0].text(), "disconnect gsv2");
+}
+
+// The command FIFO served on its own thread, as controld's in-process chips
+// and the program have it: lines split across writes are put together, and
+// each reaches the chips in order.
+TEST(SimControl, FifoLinesReachTheChipsInOrder) {
+  std::string dir = (std::filesystem::temp_directory_path() / "kv-hdmictl-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  HdmiChipSim sim(dir);
+  HdmiChipControl control;
+  ASSERT_TRUE(control.start(sim, dir + "/hdmichip.ctl"));
+  {
+    std::ofstream fifo(dir + "/hdmichip.ctl");
+    fifo << "clear-log\nstats " << dir << "/first" << std::flush;
+    fifo << ".stats\nnonsense\nstats " << dir << "/second.stats\n";
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(dir + "/second.stats") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/first.stats"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/second.stats"));
+  control.stop();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -21,23 +21,40 @@ from kova_peer import Peer, request  # noqa: E402
 
 DECODER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "settings", "decode_settings.py")
 QUERIES = ("AT+I2SCFG", "AT+NAME", "AT+STAT")  # a query may be asked twice when its answer is late
-# The factory restore that a fresh settings folder causes, then the power-on.
-COLD_START_LINES = ["AT+RESTORE", "AT+I2SCFG", "AT+I2SCFG=65", "AT+REBOOT", "AT+NAME=kova-quarn_s-,1", "AT+NAME",
-                    "AT+I2SCFG", "AT+NAME", "AT+BTEN=1"]
+STORED_NAME = "kova-quarn_s"  # the name of fresh settings
+BT_RESULTS = ("read audio bt ", "bt module did not answer", "compare bt name ")
 
 
-def cold_start_lines(daemon_log):
-    """The lines of a cold start, given what the daemon read back: a module
-    whose answer came later than the daemon waits for counts as not having
-    the I2S setting or the name, which the daemon then sends again (a loaded
-    machine delays the simulated module that way)."""
-    lines = list(COLD_START_LINES)
-    if "read audio bt i2s config=65" not in daemon_log:
-        at = len(lines) - 1 - lines[::-1].index("AT+I2SCFG")
-        lines[at + 1:at + 1] = ["AT+I2SCFG=65", "AT+REBOOT"]
-    if "power on set bt name=kova-quarn_s-" in daemon_log:
-        lines.insert(lines.index("AT+BTEN=1"), "AT+NAME=kova-quarn_s-,0")
-    return lines
+def cold_start_lines(controld_text):
+    """The AT lines of the factory restore that a fresh settings folder causes,
+    then of the power-on, as the daemon owes them for the answers its log shows
+    it got. The module answers within the daemon's 10 ms at once, but on a
+    loaded machine its answer can come later: the daemon then goes on as for a
+    module that does not answer (sets the I2S value and reboots, sends the
+    stored name)."""
+    results = [l for l in controld_text.splitlines() if l.startswith(BT_RESULTS)]
+
+    def take(prefix):
+        if results and results[0].startswith(prefix):
+            return results.pop(0)[len(prefix):]
+        return None
+
+    def i2s_lines():
+        value = take("read audio bt i2s config=")
+        return [] if value == "65" else ["AT+I2SCFG=65", "AT+REBOOT"]
+
+    lines = ["AT+RESTORE", "AT+I2SCFG"] + i2s_lines() + ["AT+NAME=%s-,1" % STORED_NAME, "AT+NAME"]
+    name = take("read audio bt name=")
+    kept = take("bt module did not answer")
+    check(name is not None or kept is not None, "the restore's name read in the log: %r" % results)
+    lines += ["AT+I2SCFG"] + i2s_lines() + ["AT+NAME"]
+    take("read audio bt name=")
+    compared = take("compare bt name ")
+    check(compared is not None, "the power-on's name comparison in the log: %r" % results)
+    usr, result = compared.rsplit(",usr=", 1)[1].rsplit(",result=", 1)
+    if result == "1":
+        lines.append("AT+NAME=%s,0" % usr)
+    return lines + ["AT+BTEN=1"], (name if kept is None else None)
 
 
 def check(cond, what):
@@ -123,17 +140,13 @@ def main():
         ready = time.monotonic()
 
         # The Bluetooth module: factory restore of the fresh settings, power-on,
-        # then the state query.
+        # then the state query, 3 s after the power-on.
         lines = wait_for("the state query", lambda: "AT+STAT" in boards.bt_lines() and boards.bt_lines(), 11)
-        check(lines == cold_start_lines(controld.text()) + ["AT+STAT"], "AT lines: %r" % lines)
-        # The daemon reads the state answer 10 ms after asking, twice at
-        # most, once: a module that answers later (a loaded machine delays
-        # the simulated one) leaves the state as it was, 0.
-        try:
-            wait_for("the state answer taken", lambda: "BT A2DPSTAT=0" in controld.text(), 2)
-        except AssertionError:
-            check("BT STATE=" not in controld.text(), "a state answer read but not taken")
-        check(decoded(args.settings, "btname") == "kova-quarn_s-", "btName is the module's answer after the restore")
+        expected, restore_name = cold_start_lines(controld.text())
+        check(lines == expected + ["AT+STAT"], "AT lines: %r, owed for the answers taken: %r" % (lines, expected))
+        # After the restore btName is the module's answer, or stays when none came.
+        check(decoded(args.settings, "btname") == (restore_name or STORED_NAME),
+              "btName after the restore: %r" % decoded(args.settings, "btname"))
 
         # Power-on sends the microphone gains of the selected presets: 3 and 8.
         gains = [f for f, _ in boards.audio_frames() if f[2:4] == bytes([0x81, 6])]
@@ -160,6 +173,14 @@ def main():
         # status block with the power-on gains; the record reaches the disk.
         blocks = wait_for("the second status block", lambda: len(status_blocks(boards)) >= 2 and status_blocks(boards),
                           max(1, 19 - (time.monotonic() - ready)))
+        # The state query ran on the daemon's main loop long before this sync:
+        # the module's state is stored when its answer came in time; the
+        # query was asked again when nothing came at first.
+        if "BT STATE=" in controld.text():
+            check("BT A2DPSTAT=0" in controld.text(), "the state answer taken")
+        else:
+            raw = [l for l in boards.text().splitlines() if l.startswith("bt < ")]
+            check(raw[-2:] == ["bt < AT+STAT"] * 2, "no state answer taken, yet not asked again: %r" % raw[-3:])
         check(blocks[1] == expected_status(3, 8), "status block after 15 s: %s" % blocks[1].hex())
         frames = [f for f, _ in boards.audio_frames()]
         version = [i for i, f in enumerate(frames) if f[2:4] == bytes([0x68, 1])]

@@ -45,6 +45,10 @@ void Device::pressKey(int key) const {
   panel("panel key " + std::to_string(key) + " 2 0");
 }
 
+bool Device::programmeSoundCaptured() const {
+  return readText(path("/sim/alsa/card1.log")).find(" pause 0") != std::string::npos;
+}
+
 std::string Device::ask(int command, int sub, int d0, int d1) const {
   return command_output(std::string("cd '") + PEER_DIR +
                         "' && python3 -c 'import sys; from kova_peer import *; p = Peer(); "

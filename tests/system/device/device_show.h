@@ -30,6 +30,9 @@ class Device {
   int programmeInput() const;
   int presetInput() const;
   std::string streamRecording() const { return path("/rtmp/rec/programme.flv"); }
+  // Whether the engine has the simulated programme sound card capturing:
+  // opened, started and resumed.
+  bool programmeSoundCaptured() const;
   // The recordings on one simulated disk, oldest first.
   std::vector<std::string> recordings(const std::string& disk) const;
   // The multiview as the engine captured it, as RGB: its preview JPEG taken

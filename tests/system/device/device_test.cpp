@@ -1,5 +1,5 @@
 // The whole device on one PC, started exactly as scripts/run starts it (the
-// simulated boards, HDMI chips, controld, nginx with its RTMP module, a
+// simulated boards, controld with the simulated HDMI chips, nginx with its RTMP module, a
 // simulated USB disk and panelui with the engine on a virtual display) in a
 // private network namespace, then a show driven through the real peers: the
 // Python protocol client over UDP, the simulated front panel's control FIFO,
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,7 +72,7 @@ void expectIndicatorShown(const FpgaLabel& icon, const std::vector<uint8_t>& rgb
 
 std::string sanitizerReports(const std::string& root) {
   std::string found;
-  for (const char* log : {"/controld.log", "/panelui.log", "/boards.log", "/hdmichip_sim.log"}) {
+  for (const char* log : {"/controld.log", "/panelui.log", "/boards.log"}) {
     const std::string text = readText(root + log);
     for (const char* mark : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"}) {
       const size_t at = text.find(mark);
@@ -91,7 +92,7 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     // Start-up: every program up, the guide printed, controld answering.
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
     const std::vector<pid_t> programs = run.programs();
-    ASSERT_GE(programs.size(), 6u) << "boards, chips, controld, nginx, panelui, Xvfb\n" << run.output();
+    ASSERT_GE(programs.size(), 5u) << "boards, controld, nginx, panelui, Xvfb\n" << run.output();
     for (pid_t pid : programs) EXPECT_TRUE(processAlive(pid)) << "pid " << pid << " died\n" << run.output();
     for (const char* line : {"ffplay rtmp://127.0.0.1:", "UDP 127.0.0.1:1000", "card0.dump", "boards.ctl",
                              "/media/udisk/sda1/kova-brel/record", "Ctrl-C"})
@@ -104,6 +105,12 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
       at = ui_log.find(line, at);
       ASSERT_NE(at, std::string::npos) << "panelui start-up line missing or out of order: " << line << "\n" << ui_log;
     }
+
+    // The engine opens the programme sound card 20 s after its start, later
+    // than "ready" (which waits for panelui's window only): the show begins
+    // once the card captures, so the stream and the recording carry the
+    // programme sound from their start.
+    ASSERT_TRUE(waitFor([&] { return device.programmeSoundCaptured(); }, 60000)) << readText(r + "/sim/alsa/card1.log");
 
     // The show: ONAIR and RECORD on the front panel start the stream and the
     // recording through panelui and the engine.
@@ -122,10 +129,6 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
         30000))
         << "nginx's recording shows the programme input\n"
         << readText(r + "/rtmp/logs/error.log") << readText(r + "/panelui.log").substr(0, 6000);
-    // The engine opens the programme sound card 20 s after it starts: from
-    // then on the stream carries the card's tone.
-    const auto sounding = [&] { return tonePitch(device.streamRecording(), 2.0) > 0; };
-    EXPECT_TRUE(waitFor(sounding, 60000)) << "no programme sound in the stream";
     EXPECT_EQ(streamSummary(device.streamRecording()), "h264,1920,1080\naac,48000,2\n");
 
     // A take over UDP, then one from the panel's take key: the stream shows
@@ -181,11 +184,12 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     EXPECT_TRUE(waitFor([&] { return !device.recordings("sdb1").empty(); }, 15000))
         << "no recording on the second disk\n"
         << readText(r + "/panelui.log").substr(0, 6000);
-    // It carries picture and sound before the device is stopped.
+    // It goes on with the programme sound (and holds more than the AAC
+    // decoder's first frame, which gives no sound, when Ctrl-C ends it).
     EXPECT_TRUE(waitFor(
         [&] {
           const std::vector<std::string> second = device.recordings("sdb1");
-          return !second.empty() && streamSummary(second.front()) == "h264,1920,1080\naac,48000,2\n";
+          return !second.empty() && std::abs(tonePitch(second.front(), 0.5) - kTonePitch) < 20.0;
         },
         15000));
 

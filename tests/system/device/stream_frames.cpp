@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "command.h"
+#include "media_stamps.h"
 
 namespace {
 
@@ -58,11 +59,8 @@ std::string streamSummary(const std::string& file) {
 }
 
 bool decodesCleanly(const std::string& file, std::string* errors) {
-  const CommandResult r =
-      run_command("ffmpeg -nostdin -v error -i " + quoted(file) +
-                  " -f null - 2>&1 | grep -v -e 'non monotonically increasing dts' -e 'Last message repeated'");
-  *errors = r.output;
-  return r.output.empty();
+  *errors = decode_errors(file);
+  return errors->empty();
 }
 
 double tonePitch(const std::string& file, double seconds) {

@@ -21,9 +21,8 @@ double lastVideoTime(const std::string& file);
 // audio stream, one a line, as ffprobe reports them.
 std::string streamSummary(const std::string& file);
 
-// Whether ffmpeg decodes the whole file without an error message. Repeated
-// timestamps are not counted: the device stamps packets with the time they
-// are sent or written, which two packets sent in one millisecond share.
+// Whether ffmpeg decodes the whole file and remuxes it to MP4 without an
+// error message, and every track's decode stamps rise strictly.
 bool decodesCleanly(const std::string& file, std::string* errors);
 
 // The pitch of the file's last `seconds` of sound (first channel), from its

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,7 @@ class FifoServer : public testing::Test {
     task_ = new std::thread([] {
       while (running_) {
         TaskCommand();
+        ++passes_;
         std::this_thread::sleep_for(milliseconds(5));
       }
     });
@@ -62,7 +64,8 @@ class FifoServer : public testing::Test {
     // The first answer also waits for the interpreter to start.
     const std::string opened = peer.ask("open", 60000);
     ASSERT_EQ(opened.rfind("opened", 0), 0u) << opened;
-    for (int i = 0; i < 150 && zark_fifo_server_send(nullptr, 0) < 0; ++i) std::this_thread::sleep_for(milliseconds(100));
+    for (int i = 0; i < 150 && zark_fifo_server_send(nullptr, 0) < 0; ++i)
+      std::this_thread::sleep_for(milliseconds(100));
     ASSERT_GE(zark_fifo_server_send(nullptr, 0), 0) << "the server never opened its write side";
   }
 
@@ -74,10 +77,12 @@ class FifoServer : public testing::Test {
 
   static TempDeviceRoot* root_;
   static std::atomic<bool> running_;
+  static std::atomic<uint64_t> passes_;  // of the command server's loop
   static std::thread* task_;
 };
 TempDeviceRoot* FifoServer::root_ = nullptr;
 std::atomic<bool> FifoServer::running_{false};
+std::atomic<uint64_t> FifoServer::passes_{0};
 std::thread* FifoServer::task_ = nullptr;
 
 TEST_F(FifoServer, AloneItCreatesItsFifoAndSendsNothing) {
@@ -214,6 +219,45 @@ TEST_F(FifoServer, StatusMessagesCarryTheStreamMaskAndTheRecordingFlag) {
     EXPECT_EQ(rfifo_msg_ack_record_status(), 3);
     EXPECT_EQ(peer.ask("read 5000"), c.record);
   }
+}
+
+// The web side keeps the FIFO open and stops reading: once the FIFO is full,
+// what the server sends is dropped, and neither the status senders nor the
+// command server's loop wait for the reader.
+TEST_F(FifoServer, AReaderThatStopsReadingHoldsUpNoSender) {
+  FifoPeer peer;
+  openPeer(peer);
+  std::atomic<bool> filled{false};
+  std::atomic<int> sent{0}, dropped{0};
+  std::thread statuses([&] {
+    // 30000 messages of 3 bytes are more than a FIFO holds.
+    for (int i = 0; i < 30000 && dropped == 0; ++i) (rfifo_msg_ack_record_status() == 3 ? sent : dropped)++;
+    filled = true;
+  });
+  const auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(milliseconds(10));
+    return done();
+  };
+  if (!waitFor([&] { return filled.load(); })) {
+    ADD_FAILURE() << "a status sender waits for the reader";
+    peer.ask("leave");  // a write to a FIFO without reader fails: the sender comes back
+    statuses.join();
+    return;
+  }
+  // A request whose reply cannot go out: the loop goes on regardless.
+  ASSERT_EQ(peer.ask("request 00 31 f0 af 00 05 00 sum=+1"), "sent");
+  const uint64_t before = passes_;
+  EXPECT_TRUE(waitFor([&] { return passes_ > before + 100; })) << "the command server's loop stopped";
+  EXPECT_EQ(rfifo_msg_ack_stream_status(), -1) << "still full";
+  // Reading again, the web side finds whole messages only, and the link works on.
+  EXPECT_EQ(peer.ask("drain 500", 30000), "drained 0 " + std::to_string(sent.load()));
+  statuses.join();
+  EXPECT_GT(sent, 0);
+  EXPECT_EQ(dropped, 1);
+  ASSERT_EQ(peer.ask("setting af rtmp://after/1"), "sent");
+  EXPECT_EQ(peer.ask("read 3000"), "reply 00 21 f0 af 00 0f 00");
+  EXPECT_EQ(rfifo_msg_ack_record_status(), 3);
+  EXPECT_EQ(peer.ask("read 3000"), "status c0 02 00");
 }
 
 }  // namespace

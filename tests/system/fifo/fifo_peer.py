@@ -23,6 +23,9 @@ Driven line by line on standard input; each command prints one line:
   read MS                   the next item within MS ms:
                             "reply A S C SUB D0 D1 D2" (hex), "status XX YY ZZ",
                             "none", or "malformed <text>"
+  drain MS                  reads items until none comes for MS ms ->
+                            "drained <replies> <statuses>", or the first
+                            "malformed <text>"
   quit
 Any "<hex>" argument may be given as a text with %xx escapes.
 """
@@ -150,6 +153,13 @@ def main():
                 print("sent")
             elif cmd == "read":
                 print(link.read(int(words[1])))
+            elif cmd == "drain":
+                counts = {"reply": 0, "status": 0}
+                item = link.read(int(words[1]))
+                while item.split(" ")[0] in counts:
+                    counts[item.split(" ")[0]] += 1
+                    item = link.read(int(words[1]))
+                print(item if item != "none" else "drained %d %d" % (counts["reply"], counts["status"]))
             else:
                 print("unknown command " + cmd)
         except OSError as e:

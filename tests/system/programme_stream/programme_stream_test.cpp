@@ -6,9 +6,11 @@
 // input's after a take.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,14 +19,17 @@
 #include "command.h"
 #include "device_root.h"
 #include "hdmi_frames.h"
+#include "media_stamps.h"
 #include "netns.h"
 #include "nginx_rtmp.h"
 #include "output_format.h"
 #include "programme_captures.h"
 #include "programme_video.h"
+#include "recording_control.h"
 #include "rtmp_pusher.h"
 #include "simulated_fpga_daemon.h"
 #include "take.h"
+#include "udisk_ctrl.h"
 #include "v4l2_port.h"
 #include "v4l2_sim.h"
 
@@ -85,6 +90,21 @@ class ProgrammeStream : public ::testing::Test {
         25000);
   }
 
+  int streamedPictures() {
+    return std::atoi(command_output("ffprobe -v error -select_streams v -count_packets -show_entries "
+                                    "stream=nb_read_packets -of csv=p=0 '" +
+                                    server->recording("programme") + "'")
+                         .c_str());
+  }
+  // One USB disk, as the df stand-in lists it.
+  void plugDisk() {
+    root.writeFile("/host-bin/df",
+                   "#!/bin/sh\necho '/dev/sda1 30G 1.0G 29G 4% " + root.root() + "/media/udisk/sda1'\n");
+    chmod((root.root() + "/host-bin/df").c_str(), 0755);
+    std::filesystem::create_directories(root.root() + "/media/udisk/sda1");
+    udisk_ctrl_get_mount_udisk_info();
+  }
+
   TempDeviceRoot root;
   std::unique_ptr<NginxRtmp> server;
   std::string old_path;
@@ -102,6 +122,39 @@ TEST_F(ProgrammeStream, NginxRecordsTheProgrammeInputThenThePresetOneAfterATake)
 
   ASSERT_EQ(Take_Execute(0), 1);
   EXPECT_TRUE(recordingShows(kPresetInput)) << "last centre " << last_seen;
+}
+
+TEST_F(ProgrammeStream, ACustomOutputFormatKeepsTheProgrammeStreamedAndRecorded) {
+  ASSERT_TRUE(recordingShows(kProgrammeInput)) << "last centre " << last_seen;
+  // The daemon writes 124 (the custom timing) as three digits.
+  root.writeFile("/usr/sddata/out_format.sav", "124");
+  // The output format reads as what the capture delivers.
+  ASSERT_TRUE(waitFor(
+      [] {
+        int w = 0, h = 0;
+        float fps = 0;
+        kovavesk_get_output_format(&w, &h, &fps);
+        return w == 1920 && h == 1080 && fps == 60.0f;
+      },
+      5000));
+  const int before = streamedPictures();
+  ASSERT_TRUE(waitFor([&] { return streamedPictures() > before + 60; }, 15000)) << "the stream goes on";
+
+  plugDisk();
+  ASSERT_NE(kovavesk_start_record_media_file(1920, 1080, 60, 2, 48000), nullptr);
+  const std::string file = kovavesk_get_current_media_file_name();
+  const std::string pictures =
+      "ffprobe -v error -select_streams v -count_packets -show_entries "
+      "stream=nb_read_packets -of csv=p=0 '" +
+      file + "'";
+  EXPECT_TRUE(waitFor([&] { return std::atoi(command_output(pictures).c_str()) > 60; }, 20000))
+      << "the recording takes the programme";
+  kovavesk_stop_record_media_file();
+  EXPECT_EQ(command_output("ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height "
+                           "-of csv=p=0 '" +
+                           file + "'"),
+            "h264,1920,1080\n");
+  EXPECT_EQ(decode_errors(file), "") << "it plays";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "castkit_api.h"
 #include "command.h"
 #include "device_root.h"
+#include "fake_df.h"
 #include "recording_control.h"
 #include "recording_media.h"
 #include "udisk_ctrl.h"
@@ -53,18 +54,12 @@ namespace {
 class KilledRecording : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    old_path_ = getenv("PATH");
-    root_.writeFile("/fake/bin/df", "#!/bin/sh\nexec cat \"$DEVICE_ROOT/fake/df.txt\"\n");
-    chmod((root_.root() + "/fake/bin/df").c_str(), 0755);
-    setenv("PATH", (root_.root() + "/fake/bin:" + old_path_).c_str(), 1);
-    std::filesystem::create_directories(root_.root() + "/tmp");
     std::filesystem::create_directories(root_.root() + "/media/udisk0");
-    root_.writeFile("/fake/df.txt", "/dev/sdx1 30G 1.0G 29G 4% " + root_.root() + "/media/udisk0\n");
+    df_.list("/dev/sdx1 30G 1.0G 29G 4% " + root_.root() + "/media/udisk0\n");
   }
-  void TearDown() override { setenv("PATH", old_path_.c_str(), 1); }
 
   TempDeviceRoot root_;
-  std::string old_path_;
+  FakeDf df_{root_};
 };
 
 TEST_P(KilledRecording, PlaysUpToAboutItsLastSecond) {

@@ -3,7 +3,9 @@
 // panelui on a virtual display), in the variant with the NDI output and a
 // network link named eth0: touches through xdotool (output_scenarios.py)
 // start the stream, a recording and the NDI sender; ffprobe reads what nginx
-// received and the file on the disk, and this process finds the sender.
+// received and the file on the disk, and this process finds the sender. The
+// panel's ONAIR and RECORD keys then run and stop the running times; a sound
+// pad plays its delivered file on the simulated HDMI sound card.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -64,9 +66,11 @@ TEST(OutputPagesOnTheDevice, StreamRecordAndNdiStartFromThePages) {
     ASSERT_EQ(link.status, 0) << link.output;
     const std::string r = root.root();
     setenv("KV_RUN_PANEL_SETTINGS", "deviceForNDI=true", 1);
+    setenv("KV_SIM_HDMI_SOUND_RECORD", "1", 1);  // the pad's sound is heard on the HDMI card
     Device device(r);
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     unsetenv("KV_RUN_PANEL_SETTINGS");
+    unsetenv("KV_SIM_HDMI_SOUND_RECORD");
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
     std::smatch display;
     const std::string output = run.output();
@@ -99,6 +103,14 @@ TEST(OutputPagesOnTheDevice, StreamRecordAndNdiStartFromThePages) {
     ASSERT_EQ(pages.step("ndi_on"), 0) << uiLog();
     std::string seen;
     EXPECT_TRUE(waitFor([&] { return senderFound(&seen); }, 20000)) << "found:\n" << seen;
+
+    // ONAIR and RECORD of the panel board: the status bar's stream and record
+    // times and the switcher's count-up clocks run, and stop at the second press.
+    EXPECT_EQ(pages.step("running_times_by_the_keys"), 0) << uiLog();
+
+    // The mixer's third pad plays its delivered file (laid out by
+    // scripts/run) on the HDMI output's sound card.
+    EXPECT_EQ(pages.step("pad_plays"), 0) << uiLog();
 
     EXPECT_NE(run.interrupt(60000), -1) << run.output();
   });

@@ -5,11 +5,14 @@ next one expects it, and saves the pages it shows as PNGs.
 Usage: output_scenarios.py STEP --display :N --control FIFO --sim-log LOG
 --shots DIR. Exits non-zero (with the reason) when something misbehaves."""
 import argparse
+import array
+import math
 import os
 import subprocess
 import sys
 import time
 
+from kova_peer import Peer
 from ui_scenarios import HEIGHT, WIDTH, Boards, Screen, check, near
 
 MENU_KEY = 27
@@ -26,6 +29,10 @@ RECORD_BUTTON = (1757, 110)
 RECORD_BUTTON_FACE = (1690, 135)  # clear of the text and of the pointer
 UNDER_SAVING_HINT = (1200, 615)    # a record page card the saving hint covers
 GREEN = (0x00, 0xB5, 0x78)
+ONAIR_KEY, RECORD_KEY = 28, 29
+# The status bar's stream and record time texts (its bottom row).
+STREAM_TIME = [(x, y) for x in range(470, 700, 2) for y in range(1000, 1032, 2)]
+RECORD_TIME = [(x, y) for x in range(780, 1010, 2) for y in range(1000, 1032, 2)]
 RIGHT_SIDE = [(x, y) for x in range(1140, 1880, 37) for y in range(40, 880, 29)]
 
 
@@ -49,6 +56,7 @@ class PointerlessScreen(Screen):
 class Steps:
     def __init__(self, args):
         self.screen, self.boards, self.shots = PointerlessScreen(args.display), Boards(args.control, args.sim_log), args.shots
+        self.control = args.control
 
     def right_side(self, raw):
         return [self.screen.pixel(raw, x, y) for x, y in RIGHT_SIDE]
@@ -126,6 +134,65 @@ class Steps:
             pass  # gone before it was seen
         self.pixel_is(UNDER_SAVING_HINT, card, "the saving hint gone", 70)
 
+    def device_clock(self, clock):
+        """The switcher's count-up clock (0 recording, 1 streaming): its run
+        state and seconds."""
+        _, block = self.client.read_block(0xB2)
+        check(block is not None and len(block) >= 10, "the count-up clocks: %r" % (block,))
+        b = block[5 * clock:5 * clock + 5]
+        return b[0], (b[1] << 8 | b[2]) * 3600 + b[3] * 60 + b[4]
+
+    def time_runs(self, area, clock, what):
+        """The status bar's time text changes from second to second, and the
+        switcher's clock runs and counts."""
+        texts = []
+
+        def changed(raw):
+            texts.append([self.screen.pixel(raw, x, y) for x, y in area])
+            return len(texts) > 1 and texts[-1] != texts[-2]
+        for _ in range(3):
+            self.screen.wait_for(changed, what + " advances on the status bar", 10)
+            texts[:] = texts[-1:]
+        state, seconds = self.device_clock(clock)
+        check(state == 1 and seconds >= 1, what + ": the switcher's clock runs (%d, %d s)" % (state, seconds))
+
+    def time_stops(self, area, clock, what):
+        """The text holds still for three seconds, and the switcher's clock
+        stands at zero."""
+        def text():
+            raw = self.screen.grab()
+            return [self.screen.pixel(raw, x, y) for x, y in area]
+        end = time.monotonic() + 30
+        while True:
+            first = text()
+            time.sleep(3)
+            if first == text():
+                break
+            check(time.monotonic() < end, what + " stops on the status bar")
+        check(self.device_clock(clock) == (0, 0), what + ": the switcher's clock stopped: %r" % (self.device_clock(clock),))
+
+    def key(self, code):
+        self.boards.do("panel key %d 1 0" % code)
+        self.boards.do("panel key %d 2 0" % code)
+
+    def running_times_by_the_keys(self):
+        """ONAIR and RECORD of the panel board: the stream and record times
+        advance on the status bar and on the switcher's clocks, and stop at
+        the second press."""
+        self.client = Peer()
+        self.client.wait_ready()
+        if self.device_clock(1)[0] != 0:  # streaming from an earlier step
+            self.key(ONAIR_KEY)
+            self.time_stops(STREAM_TIME, 1, "the stream time")
+        self.key(ONAIR_KEY)
+        self.time_runs(STREAM_TIME, 1, "the stream time")
+        self.key(ONAIR_KEY)
+        self.time_stops(STREAM_TIME, 1, "the stream time")
+        self.key(RECORD_KEY)
+        self.time_runs(RECORD_TIME, 0, "the record time")
+        self.key(RECORD_KEY)
+        self.time_stops(RECORD_TIME, 0, "the record time")
+
     def ndi_on(self):
         self.card(NDI_CARD, "ndi")
         self.screen.touch(*SWITCH)
@@ -137,10 +204,76 @@ class Steps:
         check(near(self.screen.pixel(raw, *SWITCH_ON_AT), GREEN, 12), "the NDI switch stays on")
         save(self.screen, os.path.join(self.shots, "device_output_ndi_on.png"))
 
+    def pad_plays(self):
+        """The mixer's third pad: its delivered effect (two bell tones, 1318.5
+        Hz then 1046.5 Hz, each half a second) heard on the simulated HDMI
+        sound card."""
+        def menu_key():
+            self.boards.do("panel key %d 1 0" % MENU_KEY)
+            self.boards.do("panel key %d 2 0" % MENU_KEY)
+        # Home, then MENU: the main menu (MENU on a menu page goes back a page).
+        self.open_by(lambda: self.screen.touch(*HOME), "the home page", None)
+        self.open_by(menu_key, "the main menu", None)
+        self.screen.touch(*MAIN_MENU_AUDIO)
+        self.pixel_is(MIXER_CORNER, MIXER_BACKGROUND, "the mixer", 20)
+        played = os.path.join(os.path.dirname(os.path.dirname(self.control)), "sim", "alsa", "card0.play")
+        mark = os.path.getsize(played)
+        self.screen.touch(*PAD_3)
+        end = time.monotonic() + 20
+        while True:
+            with open(played, "rb") as f:
+                f.seek(mark)
+                heard = f.read()
+            start = heard_start(heard)
+            if start >= 0 and len(heard) - start >= HDMI_BYTES_A_SECOND:
+                break
+            check(time.monotonic() < end, "the pad heard on the HDMI card (%d bytes, start %d)" % (len(heard), start))
+            time.sleep(0.2)
+        left = left_channel(heard[start:start + HDMI_BYTES_A_SECOND])
+        rate = HDMI_BYTES_A_SECOND // 4
+        first, second = left[:int(rate * 0.45)], left[int(rate * 0.55):int(rate * 0.95)]
+        for part, tone, other in ((first, 1318.5, 1046.5), (second, 1046.5, 1318.5)):
+            check(tone_power(part, tone, rate) > 20 * tone_power(part, other, rate),
+                  "%.1f Hz heard over %.1f Hz" % (tone, other))
+            check(tone_power(part, tone, rate) > 20 * tone_power(part, 440.0, rate), "%.1f Hz over 440 Hz" % tone)
+        save(self.screen, os.path.join(self.shots, "device_output_pad_playing.png"))
+
+
+MAIN_MENU_AUDIO = (1698, 570)           # the main menu's AUDIO tile
+HOME = (1250, 980)                      # the window's home button
+MIXER_CORNER = (1905, 1070)
+MIXER_BACKGROUND = (0x26, 0x26, 0x26)
+PAD_3 = (40 + 80 + 12 + 2 * (190 + 12) + 95, 890 + 85)
+HDMI_BYTES_A_SECOND = 48000 * 4         # S16_LE stereo at 48 kHz
+
+
+def heard_start(data):
+    """Offset of the first stereo frame that is not silent, -1 for none."""
+    for i in range(0, len(data) - 3, 4):
+        if data[i:i + 4] != b"\0\0\0\0":
+            return i
+    return -1
+
+
+def left_channel(data):
+    samples = array.array("h")
+    samples.frombytes(data[:len(data) // 4 * 4])
+    return samples[0::2]
+
+
+def tone_power(samples, hz, rate):
+    """Goertzel: the power of one frequency in the samples."""
+    k = 2 * math.cos(2 * math.pi * hz / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - k * s1 * s2
+
 
 if __name__ == "__main__":
     steps = [name for name in vars(Steps) if not name.startswith("_") and name not in
-             ("right_side", "open_by", "pixel_is", "output_menu", "card")]
+             ("right_side", "open_by", "pixel_is", "output_menu", "card", "device_clock", "time_runs", "time_stops",
+              "key")]
     parser = argparse.ArgumentParser()
     parser.add_argument("step", choices=sorted(steps))
     parser.add_argument("--display", required=True)

@@ -19,6 +19,7 @@ class PanelUiProcess {
   // Reads standard error until `text` has appeared; false on time-out or end of output.
   bool waitFor(const std::string& text, std::chrono::milliseconds timeout);
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
   bool running();
   // Sends SIGTERM and reaps; returns the wait status.
   int terminate();

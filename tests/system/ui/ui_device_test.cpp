@@ -107,6 +107,19 @@ TEST(PanelUiOnTheDevice, HomeTileSetsThePresetSourceAndTheF3Led) {
               "ui_scenarios.py", true);
 }
 
+// F2 on the panel with the home page shown: input 2 becomes the selected
+// layer's preset source on the device, read back by an independent client.
+TEST(PanelUiOnTheDevice, F2OnTheHomePageSetsThePresetSource) {
+  runScenario("f2_puts_input_2_on_the_preset", "[General]\nsdkInitTime=-11\n");
+}
+
+// Started in standby: a key leaves it, and once the cover has gone the
+// touches act again (the multiview gives way to the home page, Settings
+// opens the main menu).
+TEST(PanelUiOnTheDevice, LeavingStandbyGivesTheTouchesBack) {
+  runScenario("standby_left_then_touches_act", "[General]\nsdkInitTime=-11\nstandBy=true\n");
+}
+
 // The transition and chroma key pages on the device: a touched effect tile
 // and colour tile reach controld, which an independent client reads back
 // (ui_layout_scenarios.py); the reopened chroma key page shows the report.
@@ -119,6 +132,20 @@ TEST(PanelUiOnTheDevice, EffectAndChromaKeyReachTheDevice) {
 // right corner on the device.
 TEST(PanelUiOnTheDevice, PipTileMovesLayerAOnTheDevice) {
   runScenario("pip_tile_to_the_device", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
+}
+
+// The layer window page opened on layer A; the panel's layer B key makes B
+// the edited layer while it is open; one step of H Pos then moves layer B's
+// window on the device by that step, with B's own other values, and leaves
+// layer A's window as it was (ui_layout_scenarios.py).
+TEST(PanelUiOnTheDevice, LayerWindowPageFollowsTheEditedLayer) {
+  runScenario("layer_window_a_then_b", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
+}
+
+// The joystick held to the right on the panel: layer A moves right on the
+// device while it is held, and stays where it is once let go.
+TEST(PanelUiOnTheDevice, HeldJoystickMovesLayerAOnTheDevice) {
+  runScenario("held_joystick_moves_layer_a", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
 // The input pages reached through the settings list of the SDI build: IN 2
@@ -143,6 +170,48 @@ TEST(PanelUiOnTheDevice, MixerFaderDelayMeterAndEchoDefaultOnTheDevice) {
 TEST(PanelUiOnTheDevice, SettingsPagesReachControldTheLedCardAndTheLauncher) {
   runScenario("settings_pages_to_the_device", "[General]\nsdkInitTime=-11\nversionType=4\n", "settings_scenarios.py",
               false, {}, true);
+}
+
+// A picture file of the switcher: the 20-byte head with the size at bytes
+// 16-19, then the RGB rows.
+std::string pictureFile(int width, int height) {
+  std::string bytes(20, '\0');
+  bytes[16] = char(width & 0xFF);
+  bytes[17] = char(width >> 8);
+  bytes[18] = char(height & 0xFF);
+  bytes[19] = char(height >> 8);
+  return bytes + std::string(size_t(width * height * 3), '\x60');
+}
+
+// The screens follow the device (follow_scenarios.py): a view another
+// client loads switches the background and the logo on in the layer bar and
+// on the panel's layer keys.
+TEST(PanelUiOnTheDevice, AViewLoadedByAnotherClientShowsItsPictureLayers) {
+  runScenario("view_load_sets_background_and_logo", "[General]\nsdkInitTime=-11\n", "follow_scenarios.py", false,
+              {{"/usr/sddata/Background/BKG_001.bin", pictureFile(64, 36)},
+               {"/usr/sddata/LOGO/LOGO_001.bin", pictureFile(32, 32)}});
+}
+
+// Joystick frames of the panel board move the selected layer A's frame on the
+// preset view and its window on the device.
+TEST(PanelUiOnTheDevice, TheJoystickMovesTheSelectedLayer) {
+  runScenario("joystick_moves_layer_a", "[General]\nsdkInitTime=-11\n", "follow_scenarios.py");
+}
+
+// The Tisk panel's menu knob moves the main menu's focus to the PTZ tile
+// (its push opens the page) and the focus knob focuses camera 1 there.
+TEST(PanelUiOnTheDevice, TheKnobsMoveTheFocus) {
+  runScenario("knobs_move_the_focus",
+              "[General]\nsdkInitTime=-11\ndevVersion=1\nptzConfig=1, 127.0.0.1\nptzPort\\0=" +
+                  std::to_string(kCameraPort) + "\n",
+              "follow_scenarios.py", true);
+}
+
+// The status bar's temperature is the simulated thermal zone's (47.3 °C,
+// the picture of 45 to 50 degrees).
+TEST(PanelUiOnTheDevice, TheStatusBarShowsTheThermalZonesTemperature) {
+  runScenario("temperature_of_the_thermal_zone", "[General]\nsdkInitTime=-11\n", "follow_scenarios.py", false,
+              {{"/sys/class/thermal/thermal_zone0/temp", "47300\n"}});
 }
 
 }  // namespace

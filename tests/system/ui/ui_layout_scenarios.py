@@ -102,6 +102,22 @@ def preset_window(peer, layer):
     return [data[i] | data[i + 1] << 8 for i in range(8, 16, 2)]
 
 
+def open_layer_window(screen, boards):
+    """The main menu's PIP tile, then SCALE: the layer window page. Returns
+    the test that tells the PIP page on screen."""
+    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
+
+    def on_pip_page(raw):
+        return near(screen.pixel(raw, *corner), PIP_TILE, 4) and not near(screen.pixel(raw, 1135, 130),
+                                                                           MAIN_MENU_TILE)
+    main_menu(screen, boards)
+    screen.touch(*tile_centre(2, 204))
+    screen.wait_for(on_pip_page, "the PIP page", 20)
+    screen.touch(*tile_centre(7))
+    screen.wait_for(lambda raw: not on_pip_page(raw), "the layer window page", 20)
+    return on_pip_page
+
+
 def pip_tile_to_the_device(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     peer = Peer()
@@ -113,18 +129,9 @@ def pip_tile_to_the_device(args):
     check(peer.send_block(0x01, 0, block), "controld answers the window block")
     check(preset_window(peer, 0) == [100, 60, 640, 360], "controld keeps layer A's window")
 
-    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
-
-    def on_pip_page(raw):
-        return near(screen.pixel(raw, *corner), PIP_TILE, 4) and not near(screen.pixel(raw, 1135, 130),
-                                                                           MAIN_MENU_TILE)
-    main_menu(screen, boards)
-    screen.touch(*tile_centre(2, 204))
-    screen.wait_for(on_pip_page, "the PIP page", 20)
     # SCALE opens the layer window page, which asks the device for layer A's
     # window: the window keeps the answer as layer A's record.
-    screen.touch(*tile_centre(7))
-    screen.wait_for(lambda raw: not on_pip_page(raw), "the layer window page", 20)
+    on_pip_page = open_layer_window(screen, boards)
     time.sleep(1)
     # MENU there goes back to the PIP page.
     boards.do("panel key %d 1 0" % MENU_KEY)
@@ -235,8 +242,98 @@ def input_pages_by_touch(args):
     check(connector(peer, 1) == 1, "IN 2 stays on its SDI connector after the brightness change")
 
 
+LAYER_B_KEY = 3                        # the panel's layer key of layer B (key = 6 - layer)
+WINDOW_ROW, WINDOW_ROW_GAP = 110, 12   # the layer window page's rows
+H_POS_ROW = 2
+
+
+def window_block(x, y, w, h):
+    """A preset layer's window block: crop words (the whole source), scale
+    words, then three record bytes."""
+    return b"".join(bytes((v & 0xFF, v >> 8)) for v in (0, 0, 1920, 1080, x, y, w, h)) + bytes(3)
+
+
+def layer_window_a_then_b(args):
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    # Both layers on the preset, each with a window of its own.
+    check(peer.command(0x75, 30, 0, 18) is not None, "controld takes PIP mode 18")
+    a, b = [100, 60, 640, 360], [1200, 600, 480, 270]
+    for layer, window in ((0, a), (1, b)):
+        check(peer.send_block(0x01, layer, window_block(*window)), "controld answers the window block")
+    check(preset_window(peer, 0) == a and preset_window(peer, 1) == b, "controld keeps both windows")
+
+    open_layer_window(screen, boards)  # on layer A
+
+    # The H Pos row's value: settled on layer A's, then on layer B's once
+    # the layer key has made B the edited layer and the device answered.
+    top = MENU_Y + H_POS_ROW * (WINDOW_ROW + WINDOW_ROW_GAP)
+    value = [(MENU_X + x, top + y) for x in range(640, 735, 3) for y in range(25, 85, 3)]
+
+    def settled(what, unlike=None):
+        last = None
+        end = time.monotonic() + 20
+        while True:
+            raw = screen.grab()
+            shown = [screen.pixel(raw, *p) for p in value]
+            if shown == last and (unlike is None or shown != unlike):
+                return shown
+            check(time.monotonic() < end, what)
+            last = shown
+            time.sleep(0.5)
+    shown_a = settled("layer A's values shown")
+    boards.do("panel key %d 1 0" % LAYER_B_KEY)
+    boards.do("panel key %d 2 0" % LAYER_B_KEY)
+    settled("layer B's values shown", unlike=shown_a)
+
+    # One step of H Pos: layer B's window moves by one pixel, and nothing
+    # else of it (nor of layer A) changes.
+    screen.touch(MENU_X + 600, top + 53)
+    until(lambda: preset_window(peer, 1) == [1201, 600, 480, 270],
+          "controld's layer B window: %r" % (preset_window(peer, 1),), 15)
+    check(preset_window(peer, 0) == a, "layer A's window stays: %r" % (preset_window(peer, 0),))
+
+
+JOYSTICK_RIGHT = 0x01   # a joystick report's type: x negative, the right
+
+
+def held_joystick_moves_layer_a(args):
+    """The joystick held to the right (the panel board reports it again and
+    again): layer A moves right on the device while it is held, and stays
+    where it is once the reports end."""
+    boards = Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    # Layer A's window set by another client, read again by the program when
+    # the T-bar reports an end.
+    check(peer.send_block(0x01, 0, window_block(100, 60, 640, 360)), "controld answers the window block")
+    boards.do("panel tbar 1 1024")
+    time.sleep(1)
+
+    # Hold: until the layer moves (the program takes joystick moves from its
+    # third second on), then on, collecting where controld has it meanwhile.
+    seen, end = [100], time.monotonic() + 40
+    while len(seen) < 4:
+        check(time.monotonic() < end, "layer A moves right while the joystick is held: %r" % seen)
+        boards.do("panel event %d 5 0" % JOYSTICK_RIGHT)
+        x = preset_window(peer, 0)[0]
+        if x != seen[-1]:
+            check(x > seen[-1], "only to the right: %r then %d" % (seen, x))
+            seen.append(x)
+        time.sleep(0.05)
+    # Let go: the last place goes out, then nothing moves.
+    time.sleep(1)
+    last = preset_window(peer, 0)
+    check(last[0] >= seen[-1] and last[1:] == [60, 640, 360], "layer A kept its row and size: %r" % last)
+    time.sleep(1)
+    check(preset_window(peer, 0) == last, "layer A stays once the joystick is let go")
+
+
 SCENARIOS = {"effect_and_chroma_key_to_the_device": effect_and_chroma_key_to_the_device,
+             "held_joystick_moves_layer_a": held_joystick_moves_layer_a,
              "input_pages_by_touch": input_pages_by_touch,
+             "layer_window_a_then_b": layer_window_a_then_b,
              "pip_tile_to_the_device": pip_tile_to_the_device}
 
 if __name__ == "__main__":

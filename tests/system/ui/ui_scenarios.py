@@ -178,6 +178,28 @@ PIP_LAYER = 0x75, 0x1B      # the layer preset sources go to: data byte 1
 PRESET_SOURCE = 0x75, 0x03  # a layer's preset source (d0 the layer): data byte 1
 
 
+def selected_preset_source(client):
+    """The preset source of the layer the preset acts on, as controld answers
+    an independent client."""
+    layer = client.command(*PIP_LAYER)
+    check(layer is not None and not layer.negative, "the layer the preset source goes to: %r" % layer)
+    answer = client.command(PRESET_SOURCE[0], PRESET_SOURCE[1], layer.data[1])
+    check(answer is not None and not answer.negative, "a preset source answer: %r" % answer)
+    return answer.data[1]
+
+
+def on_home_page(screen, raw):
+    return near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6)
+
+
+def leave_multiview(screen):
+    """Layer A is selected at start; a touch on the multiview's preset area
+    leaves it for the home page."""
+    screen.wait_for(lambda raw: not on_home_page(screen, raw), "the multiview", 60)
+    screen.touch(480, 270)
+    screen.wait_for(lambda raw: on_home_page(screen, raw), "the home page", 20)
+
+
 def led_tables(log_text):
     """The key LED tables (brightness, then state, red, green, blue a key)
     the panel board received, oldest first."""
@@ -212,17 +234,9 @@ def home_tile_preset_led_and_tally(args):
     client.wait_ready()
 
     def preset_source():
-        layer = client.command(*PIP_LAYER)
-        check(layer is not None and not layer.negative, "the layer the preset source goes to: %r" % layer)
-        answer = client.command(PRESET_SOURCE[0], PRESET_SOURCE[1], layer.data[1])
-        check(answer is not None and not answer.negative, "a preset source answer: %r" % answer)
-        return answer.data[1]
+        return selected_preset_source(client)
     check(preset_source() != 2, "input 3 is not the preset source yet")
-    # Layer A is selected at start; a touch on the multiview's preset area
-    # leaves it for the home page.
-    screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
-    screen.touch(480, 270)
-    screen.wait_for(lambda raw: near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the home page", 20)
+    leave_multiview(screen)
     with open(args.sim_log) as f:
         seen = len(led_tables(f.read()))
     seen_packets = len(camera_packets())
@@ -252,6 +266,57 @@ def home_tile_preset_led_and_tally(args):
 
 
 
+F1_KEY, F2_KEY = 19, 20  # the F1 and F2 keys' codes
+
+
+def f2_puts_input_2_on_the_preset(args):
+    """F1, then F2 on the panel, on the home page: inputs 1 and 2 in turn
+    become the preset source of the selected layer on the device."""
+    boards = Boards(args.control, args.sim_log)
+    client = Peer()
+    client.wait_ready()
+    leave_multiview(Screen(args.display))
+    for key, source in ((F1_KEY, 0), (F2_KEY, 1)):
+        boards.do("panel key %d 1 0" % key)
+        boards.do("panel key %d 2 0" % key)
+        end = time.monotonic() + 20
+        while selected_preset_source(client) != source:
+            check(time.monotonic() < end, "the client reads preset source %d (input %d)" % (source, source + 1))
+            time.sleep(0.2)
+
+
+SETTINGS_BUTTON = (1793, 981)
+
+
+def standby_left_then_touches_act(args):
+    """The device starts in standby; a key leaves it, under the black cover
+    for its 5 s. Once the cover has gone a touch on the multiview's preset
+    area shows the home page and one on the Settings button the main menu."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    black = (0, 0, 0)
+
+    def inputs_shown(raw):
+        return all(max(c) - min(c) > 60 for c in (screen.pixel(raw, x, y) for x, y in INPUT_TILES))
+    screen.wait_for(inputs_shown, "the multiview's input pictures on screen", 60)
+    boards.do("panel key %d 1 0" % F2_KEY)
+    boards.do("panel key %d 2 0" % F2_KEY)
+
+    def covered(raw):
+        return all(near(screen.pixel(raw, x, y), black, 0) for x, y in ((5, 5), (1910, 1070)) + INPUT_TILES)
+    screen.wait_for(covered, "the standby cover over the whole window", 20)
+    # The cover takes touches while it shows: touch until the home page does.
+    end = time.monotonic() + 40
+    while True:
+        screen.touch(480, 270)
+        try:
+            screen.wait_for(lambda raw: on_home_page(screen, raw), "the home page", 2)
+            break
+        except AssertionError:
+            check(time.monotonic() < end, "a touch on the preset area shows the home page after standby")
+    screen.touch(*SETTINGS_BUTTON)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, 1135, 130), MAIN_MENU_TILE), "the main menu", 20)
+
+
 def run_scenarios(scenarios, *extra):
     """Runs the scenario named on the command line with the harness's options
     (display, board control FIFO, board and panelui logs) and the script's own
@@ -270,7 +335,9 @@ def run_scenarios(scenarios, *extra):
         sys.exit(1)
 
 SCENARIOS = {"lock_menu_led_and_main_menu": lock_menu_led_and_main_menu,
-             "home_tile_preset_led_and_tally": home_tile_preset_led_and_tally}
+             "home_tile_preset_led_and_tally": home_tile_preset_led_and_tally,
+             "f2_puts_input_2_on_the_preset": f2_puts_input_2_on_the_preset,
+             "standby_left_then_touches_act": standby_left_then_touches_act}
 
 if __name__ == "__main__":
     run_scenarios(SCENARIOS, ("--camera-log", False))

@@ -7,6 +7,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device_root.h"
 #include "netns.h"
@@ -17,17 +19,13 @@ namespace {
 
 using namespace ui_system;
 
-// Saving a view stores its preset in both cameras (controld then reports the
-// view stored); with protection on in T-bar mode, taking it moves the camera
-// of layer B's preset source but not layer A's, which is live on the
-// programme; in direct mode taking it moves that one too; VFA's no-source
-// rule makes controld take view 6 and the programme camera recalls preset 15;
-// a pad arrow pressed and released on the PTZ page reaches the camera as up,
-// stop, stop.
-TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
+// Runs one scenario of views_scenarios.py on the device with the stored
+// settings `ini` and the files `files` laid out under the device root.
+void runViewsScenario(const std::string& scenario, const std::string& ini,
+                      const std::vector<std::pair<std::string, std::string>>& files = {}) {
   TempDeviceRoot root;
-  root.writeFile("/usr/sddata/panelcore.ini",
-                 "[General]\nsdkInitTime=-11\nptzConfig=1, 127.0.0.2, 127.0.0.3\nptzProtect=true\neffectMode=1\n");
+  root.writeFile("/usr/sddata/panelcore.ini", ini);
+  for (const auto& [path, bytes] : files) root.writeFile(path, bytes);
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
     // The chips are up before controld starts, and go after it.
@@ -52,9 +50,9 @@ TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
     ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
         << readFile(uiLog);
     std::ostringstream cmd;
-    cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 views_scenarios.py"
-        << " views_cameras_and_vfa --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log "
-        << simLog << " --ui-log " << uiLog << " --cameras " << cameraLogs[0] << "," << cameraLogs[1];
+    cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 views_scenarios.py " << scenario
+        << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
+        << uiLog << " --cameras " << cameraLogs[0] << "," << cameraLogs[1];
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
     stop(ui);
     stop(xvfb);
@@ -66,6 +64,27 @@ TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
                      << readFile(cameraLogs[1]);
   });
   EXPECT_EQ(status, 0);
+}
+
+// Saving a view stores its preset in both cameras (controld then reports the
+// view stored); with protection on in T-bar mode, taking it moves the camera
+// of layer B's preset source but not layer A's, which is live on the
+// programme; in direct mode taking it moves that one too; VFA's no-source
+// rule makes controld take view 6 and the programme camera recalls preset 15;
+// a pad arrow pressed and released on the PTZ page reaches the camera as up,
+// stop, stop.
+TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
+  runViewsScenario("views_cameras_and_vfa",
+                   "[General]\nsdkInitTime=-11\nptzConfig=1, 127.0.0.2, 127.0.0.3\nptzProtect=true\neffectMode=1\n");
+}
+
+// Two views stored on the device (layer A alone over the whole output;
+// layers A and B, A in the top left quarter) with their pictures kept by the
+// program; the scene loop switched on from its page: the layer bar and the
+// preset view's frame follow each view the loop takes.
+TEST(ViewsOnTheDevice, SceneLoopTakesRefreshTheLayerBarAndThePresetFrame) {
+  runViewsScenario("scene_loop_follows_views", "[General]\nsdkInitTime=-11\n",
+                   {{"/usr/sddata/scene/scene0.png", "stored"}, {"/usr/sddata/scene/scene1.png", "stored"}});
 }
 
 }  // namespace

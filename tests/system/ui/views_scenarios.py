@@ -11,7 +11,8 @@ import sys
 import time
 
 from ui_scenarios import Boards, Screen, check, near, MENU_KEY, run_scenarios  # noqa: E402
-from ui_layout_scenarios import MENU_X, MENU_Y, TILE_W, TILE_H, main_menu, tile_centre, until  # noqa: E402
+from ui_layout_scenarios import (MENU_X, MENU_Y, SETTINGS_LIST, TILE_W, TILE_H, main_menu, shows,  # noqa: E402
+                                 tile_centre, until, window_block)
 from kova_peer import Frame, Peer  # noqa: E402
 
 EFFECT_TILE_N, PTZ_TILE, SCENE_TILE = 1, 3, 4   # TRANSIT EFFECTS, PTZ and SCENE on the main menu
@@ -233,7 +234,76 @@ def views_cameras_and_vfa(args):
     check(moves(cameras.since(marks, 1)) == [], "camera 2 is not driven: %r" % cameras.since(marks, 1))
 
 
-SCENARIOS = {"views_cameras_and_vfa": views_cameras_and_vfa}
+SCENE_LOOP_ROW = 5                     # "Scene Loop" in the settings list of this build
+LAYER_B_BUTTON = (137, 20 + 3 * 148 + 74)
+LAYER_OFF = (0x30, 0x34, 0x37)
+PRESET_VIEW = (320, 20, 744, 420)      # the window's preset picture with the selected layer's frame
+FRAME_BLUE = (0, 0, 255)
+
+
+def store_view(peer, view, mode, windows):
+    """Programme and preset as `mode` (PIP) with the layers' windows, stored
+    as `view` (a take swaps preset and programme: the preset is set again)."""
+    for step in range(2):
+        check(peer.command(0x75, 30, 0, mode) is not None, "controld takes PIP mode %d" % mode)
+        for layer, window in windows.items():
+            check(peer.send_block(0x01, layer, window_block(*window)), "controld answers the window block")
+        if step == 0:
+            check(peer.command(0x75, 66) is not None, "controld takes the preset")
+    check(peer.command(0x68, 26, 1, view) is not None, "view %d stored by the client" % (view + 1))
+    until(lambda: view_stored(peer, view), "controld reports view %d stored" % (view + 1))
+
+
+def scene_loop_follows_views(args):
+    """Views 1 (layer A alone over the whole output) and 2 (layers A and B,
+    A in the top left quarter) stored, the loop switched on from its page:
+    the layer bar's LAYER B and the preset view's frame follow each take."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    # Inputs 1 and 2 carry a picture (a layer of an input without one is
+    # switched off by the next refresh of the preset): layer A shows input
+    # 1, layer B input 2.
+    until(lambda: all(inputs_locked(peer)[:2]), "inputs 1 and 2 locked: %r" % (inputs_locked(peer),), 60)
+    for step in ((0x75, 2, 0, 0), (0x75, 66), (0x75, 2, 0, 0), (0x75, 30, 0, 18)):
+        check(peer.command(*step) is not None, "controld answers %r" % (step,))
+    until(lambda: layers(peer)[:2] == (0, 1), "layer A on input 1, layer B on input 2: %r" % (layers(peer),))
+    check(peer.command(0x75, 26, 0) is not None, "layer A is the PIP layer")
+    store_view(peer, 0, 16, {0: (0, 0, 1920, 1080)})
+    store_view(peer, 1, 18, {0: (0, 0, 960, 540), 1: (1280, 720, 640, 360)})
+
+    to_main_menu(screen, boards)
+    screen.touch(*tile_centre(8, 204))
+    screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST), "the settings list", 20)
+    screen.touch(MENU_X + 374, MENU_Y + SCENE_LOOP_ROW * 110 + 50)
+    screen.wait_for(lambda raw: not shows(screen, raw, SETTINGS_LIST), "the scene loop page", 20)
+    time.sleep(1)
+    screen.touch(MENU_X + 640, MENU_Y + 55)  # the loop's switch
+
+    x0, y0, w, h = PRESET_VIEW
+    line = y0 + h // 4  # crosses both frames' sides
+
+    def frame_sides(raw):
+        return [x for x in range(x0, x0 + w) if near(screen.pixel(raw, x, line), FRAME_BLUE, 40)]
+
+    def view_1(raw):  # B off, A's frame along the whole preset view
+        sides = frame_sides(raw)
+        return (near(screen.pixel(raw, *LAYER_B_BUTTON), LAYER_OFF, 6) and any(x > x0 + w - 12 for x in sides)
+                and not any(abs(x - (x0 + w // 2)) < 8 for x in sides))
+
+    def view_2(raw):  # B on, A's frame ending half way across
+        sides = frame_sides(raw)
+        return (not near(screen.pixel(raw, *LAYER_B_BUTTON), LAYER_OFF, 6)
+                and any(abs(x - (x0 + w // 2)) < 8 for x in sides) and not any(x > x0 + w - 12 for x in sides))
+
+    # The loop's spacing is at most 60 s and at least 5 s: each view comes
+    # within two spacings, one after the other, twice over.
+    for want, what in ((view_1, "view 1"), (view_2, "view 2"), (view_1, "view 1 again"), (view_2, "view 2 again")):
+        screen.wait_for(want, "the layer bar and the preset frame show " + what, 130)
+
+
+SCENARIOS = {"views_cameras_and_vfa": views_cameras_and_vfa,
+             "scene_loop_follows_views": scene_loop_follows_views}
 
 if __name__ == "__main__":
     run_scenarios(SCENARIOS, ("--cameras", True))

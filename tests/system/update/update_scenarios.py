@@ -126,6 +126,17 @@ def refused(args):
         check("update blockIndex = 1 error" in f.read(), "the daemon reports the block")
 
 
+def garbage(args):
+    """A block 0 of garbage is refused at once and starts no upload mode:
+    another client is answered at once, not 10 s later."""
+    s = Setup(args)
+    reply = s.sender.write_data("fpga", 0, 0, payload(1024, 7))
+    check(reply is not None and reply.negative, "garbage block 0 answered %r" % reply)
+    other = Sender(timeout=3.0)
+    r = other.chip_version("mcu", 0)
+    check(r is not None and r.data == (0, 2, 2), "another client answered at once: %r" % r)
+
+
 def queries(args):
     """Versions and control queries. The panel version is read over the board
     link, which waits 3000 ms for an answer only once it is up (20 ms before

@@ -75,5 +75,6 @@ TEST(UpdateSystem, CompressedFpgaImageDecodesIntoTheFlash) { runScenario("compre
 TEST(UpdateSystem, DamagedAndMisnumberedBlocksAreSentAgain) { runScenario("resend"); }
 TEST(UpdateSystem, ABoardBlockThatNeverSucceedsFailsTheUpdate) { runScenario("refused"); }
 TEST(UpdateSystem, VersionAndControlQueries) { runScenario("queries"); }
+TEST(UpdateSystem, AGarbageBlock0SilencesNoOne) { runScenario("garbage"); }
 
 }  // namespace

@@ -96,7 +96,7 @@ bool Window::waitStreamEnd(int ms) {
   };
   while (t.elapsed() < ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (asked() && panelcore::waitFirmwareStream(0)) {
+    if (asked() && panelcore::waitUpdateJob(0)) {
       QCoreApplication::processEvents();  // the stream's answer, if any
       return true;
     }

@@ -1,10 +1,10 @@
 // A take on the front panel of a running controld, seen through the engine's
 // captures. controld runs whole on the simulated board (boards on its serial
-// ports, HDMI chips with 1080p60 on inputs 0-3, the simulated FPGA publishing
-// what it shows); this process holds the engine's programme capture and
-// multiview previews on the simulated capture nodes. The panel's take key
-// report must put the preset input on the programme frames and the programme
-// window.
+// ports, the HDMI chips it hosts itself with 1080p60 on inputs 0-3, the
+// simulated FPGA publishing what it shows); this process holds the engine's
+// programme capture and multiview previews on the simulated capture nodes.
+// The panel's take key report must put the preset input on the programme
+// frames and the programme window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,12 +53,10 @@ TEST(TakeThroughControld, PanelTakePutsThePresetInputOnTheProgrammeCaptures) {
     quietCaptureTools(root);
     root.prepare(kPreviewJpegFile);
 
-    const std::string boards_log = r + "/boards.log", chips_log = r + "/chips.log", log = r + "/controld.log";
+    const std::string boards_log = r + "/boards.log", log = r + "/controld.log";
     PeerProcess boards({BOARD_SIM_PATH, r}, boards_log);
-    PeerProcess chips({HDMICHIP_SIM_PATH, r}, chips_log);
-    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl") && root.exists("/dev/hdmichip.ctl"); }, 5000))
-        << boards.log() << chips.log();
-    PeerProcess controld({CONTROLD_PATH}, log, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(waitFor([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << boards.log();
+    PeerProcess controld({CONTROLD_PATH}, log, {"DEVICE_SIM=1", "DEVICE_SIM_HDMICHIP=1"});
 
     // The engine's side: programme capture under its supervisor, multiview
     // previews cut into windows.

@@ -2,6 +2,8 @@ import QtQuick 2.15
 
 // Button: text (showModel 0), picture (1), picture and text (2) or a
 // gradient background (3). Its touch area is 22 pixels wider and 40 taller.
+// A finger that slides off the touch area releases the button there (once):
+// whatever a held button repeats stops with it.
 FlatRectangle {
     id: button
 
@@ -60,8 +62,20 @@ FlatRectangle {
         width: button.width + 22
         height: button.height + 40
         enabled: button.enabled
-        onPressed: button.press()
-        onReleased: button.release()
+        property bool released: true
+        function f_release() {
+            if (released)
+                return
+            released = true
+            button.release()
+        }
+        onPressed: {
+            released = false
+            button.press()
+        }
+        onContainsMouseChanged: if (pressed && !containsMouse) f_release()
+        onReleased: f_release()
+        onCanceled: f_release()
         onPressAndHold: button.pressLong()
         onClicked: button.click()
     }

@@ -14,10 +14,24 @@ FlatBgForm {
     anchors.fill: parent
     visible: false
 
-    function f_show() {
+    // Opened by a held push knob: its release is not a choice.
+    property bool isHeldOpen: false
+
+    function f_show(heldOpen) {
+        isHeldOpen = heldOpen === true
         f_openDialog()
         keyItemArray = [takeButton, replaceButton, deleteButton].filter(function (b) { return b.visible })
         keyItemIndex = 0
+        f_focusKeyItem()
+    }
+
+    function f_btnEnter_Tisk_Clicked(type) {
+        if (type === 2 && isHeldOpen) {
+            isHeldOpen = false
+            return
+        }
+        if (type === 2 && !gIsFormChanging && keyItemObj)
+            keyItemObj.f_dealItemClicked()
     }
 
     function f_click(index) {

@@ -17,9 +17,13 @@ FlatBgForm {
     anchors.fill: parent
     visible: false
 
-    function f_init(newParentId, newTitle, newModel, newSelIndex) {
+    // Optional pictures beside the entries (same order), e.g. wiring patterns.
+    property var pictures: []
+
+    function f_init(newParentId, newTitle, newModel, newSelIndex, newPictures) {
         parentId = newParentId
         title = newTitle
+        pictures = newPictures || []
         model = newModel
         selIndex = newSelIndex
         f_openDialog()
@@ -92,6 +96,16 @@ FlatBgForm {
                     anchors.fill: parent
                     anchors.leftMargin: 30
                     text: modelData
+                }
+                Image {
+                    objectName: "entryPicture" + index
+                    visible: source != ""
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: parent.height - 16
+                    fillMode: Image.PreserveAspectFit
+                    source: chooser.pictures[index] || ""
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -4,7 +4,8 @@ import "qrc:/Public"
 
 // The home page's preset view: the preset picture of the engine and a blue
 // frame showing the selected layer's window (not movable by touch; the
-// joystick moves it through the f_layerMoveto* steps).
+// joystick moves it through the f_layerMoveto* steps). A double touch
+// enlarges it on the multiview, a long press offers to save the view.
 Item {
     id: view
     objectName: "FlatMainPstForm"
@@ -18,7 +19,9 @@ Item {
     // Touch: the first touch waits 500 ms for a second one.
     property int pendingArea: -1
 
-    signal requested(string name, var args)
+    readonly property int saveViewMessage: messageBox.no_auto_save_view
+    // This view asked to save the view (the multiview asks the same question).
+    property bool askedSaveView: false
 
     PublicLayerMap {
         id: layerMap
@@ -53,7 +56,6 @@ Item {
 
     // A layer record (output pixels) drawn as the frame.
     function f_updateLayer(record, visible) {
-        requested("f_updateLayer", [record, visible])
         if (!record)
             return
         layerRecord = record
@@ -66,7 +68,6 @@ Item {
     }
 
     function f_setLayerVisible(visible) {
-        requested("f_setLayerVisible", [visible])
         frame.visible = visible
     }
 
@@ -87,7 +88,6 @@ Item {
 
     // Area 0 is this view, 1 the window's programme view.
     function f_dealAreaClick(area) {
-        requested("f_dealAreaClick", [area])
         if (touchTimer.running && pendingArea === area) {
             touchTimer.stop()
             f_dealAreaDoubleClick(area)
@@ -98,13 +98,53 @@ Item {
     }
 
     function f_dealAreaDoubleClick(area) {
-        requested("f_dealAreaDoubleClick", [area])
         touchTimer.stop()
         kvuiproc.uiprocGetImageShareData.setZarkenoPopMode(2)
         windowNav.f_showMultiview()
         var pvw = loaderBackground.item
         if (pvw && pvw.f_showPstAllScreen)
             area === 0 ? pvw.f_showPstAllScreen() : pvw.f_showPgmAllScreen()
+    }
+
+    // The selected layer's frame as the library last had its record: drawn
+    // when the multiview is left, hidden when no layer with a window is selected.
+    function f_showSelectedLayer() {
+        var sel = currentLayerIndex
+        if (sel <= UiprocEnum.E_LAYER_TEXT || layerList[sel] !== 2) {
+            f_setLayerVisible(false)
+            return
+        }
+        f_updateLayer(kvuiproc.uiprocScene.getLayerParamFromModel(sel), true)
+    }
+
+    function f_dealLongPress() {
+        touchTimer.stop()
+        askedSaveView = true
+        messageBox.f_messageText(saveViewMessage, qsTr("Tips"), qsTr("Save current View?"))
+    }
+
+    Connections {
+        target: mainWindow
+        function onIsShowAllPreviewChanged() {
+            if (!isShowAllPreview)
+                view.f_showSelectedLayer()
+        }
+    }
+
+    Connections {
+        target: messageBox
+        function onMessageNo(id) {
+            if (id === view.saveViewMessage)
+                view.askedSaveView = false
+        }
+        function onMessageYes(id) {
+            if (id !== view.saveViewMessage || !view.askedSaveView)
+                return
+            view.askedSaveView = false
+            sceneMode = 1
+            isAutoMode = 1
+            windowNav.f_loadMenu("qrc:/MenuForm_SceneSave.qml")
+        }
     }
 
     Timer {
@@ -114,6 +154,7 @@ Item {
             // A single touch on the programme view opens the scene save page.
             if (view.pendingArea === 1) {
                 sceneMode = 2
+                isAutoMode = 0
                 windowNav.f_loadMenu("qrc:/MenuForm_SceneSave.qml")
             }
         }
@@ -122,5 +163,6 @@ Item {
     MouseArea {
         anchors.fill: parent
         onClicked: view.f_dealAreaClick(0)
+        onPressAndHold: view.f_dealLongPress()
     }
 }

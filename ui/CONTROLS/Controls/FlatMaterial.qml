@@ -277,6 +277,26 @@ Rectangle {
         ndiTimer.stop()
         isNdiSearching = false
         isNdiListShown = ndiModel.count > 0
+        getMaterialFileFinished(ndiModel.count)
+    }
+
+    // The knob's items of the browser (Tisk): the page arrows, the NDI
+    // search button while it shows, then the entries of the list.
+    function f_knobItems() {
+        var list = []
+        if (title.visible)
+            list.push(prevButton, nextButton)
+        if (isNdi) {
+            if (searchButton.visible)
+                list.push(searchButton)
+            for (var i = 0; i < ndiModel.count; ++i) {
+                var row = ndiList.itemAtIndex(i)
+                if (row)
+                    list.push(row)
+            }
+            return list
+        }
+        return list.concat(f_fileItems())
     }
 
     Timer {
@@ -357,6 +377,7 @@ Rectangle {
         width: parent.width
         height: 120
         FlatButton {
+            id: prevButton
             objectName: "materialPrev"
             x: 30; y: 25; width: 70; height: 70
             showModel: 1
@@ -390,6 +411,7 @@ Rectangle {
             }
         }
         FlatButton {
+            id: nextButton
             objectName: "materialNext"
             x: parent.width - 100; y: 25; width: 70; height: 70
             showModel: 1
@@ -573,11 +595,16 @@ Rectangle {
             clip: true
             model: ndiModel
             spacing: 10
-            delegate: Rectangle {
+            delegate: FlatRectangle {
+                objectName: "materialNdi" + index
                 width: ndiList.width
                 height: 110
                 color: "#FF303437"
                 radius: 10
+                function f_dealItemClicked() {
+                    browser.materialItemNDIClick({"index": index, "name": name, "address": address, "xres": xres,
+                                                  "yres": yres, "fps": fps, "channels": channels})
+                }
                 Column {
                     x: 20
                     anchors.verticalCenter: parent.verticalCenter
@@ -591,9 +618,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: browser.materialItemNDIClick({"index": index, "name": name, "address": address,
-                                                             "xres": xres, "yres": yres, "fps": fps,
-                                                             "channels": channels})
+                    onClicked: parent.f_dealItemClicked()
                 }
             }
         }

@@ -145,6 +145,18 @@ Rectangle {
             f_btn_Bar_XY_Clicked(type, x, y)
     }
 
+    // Joystick on list pages: -1 for a pure up or left move (the previous
+    // row), 1 for a pure down or right move (the next), 0 for a diagonal
+    // move or while the 300 ms after the last row change run.
+    property double joystickLockUntil: 0
+    function f_joystickRowStep(type, x, y) {
+        if ((x !== 0) === (y !== 0) || Date.now() < joystickLockUntil)
+            return 0
+        joystickLockUntil = Date.now() + 300
+        var back = x !== 0 ? (type & 0x01) !== 0 : (type & 0x10) !== 0
+        return back ? -1 : 1
+    }
+
     function f_movePageIndex(delta) {
         var index = currentPageIndex + delta % maxPageCount
         currentPageIndex = Math.max(0, Math.min(maxPageCount - 1, index))

@@ -98,4 +98,55 @@ TestCase {
     function f_item(objectName) {
         return findChild(window.contentItem, objectName)
     }
+
+    // The window as drawn: saved as screensDir/<name>.png and read back, so
+    // that a test compares what it shows (f_shownPixel).
+    Canvas {
+        id: pictureReader
+        width: 1920
+        height: 1080
+        visible: false
+        renderStrategy: Canvas.Immediate
+        property string picture: ""
+        onImageLoaded: requestPaint()
+        onPaint: {
+            var ctx = getContext("2d")
+            ctx.clearRect(0, 0, width, height)
+            if (isImageLoaded(picture))
+                ctx.drawImage(picture, 0, 0)
+        }
+    }
+    property var shownPixels: null
+
+    function f_grabShown(name) {
+        wait(50)
+        var saved = false
+        var path = screensDir + "/" + name + ".png"
+        verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
+        tryVerify(function () { return saved }, 5000, "saved " + path)
+        var url = "file://" + path
+        pictureReader.picture = url
+        pictureReader.loadImage(url)
+        tryVerify(function () { return pictureReader.isImageLoaded(url) }, 5000)
+        pictureReader.requestPaint()
+        wait(50)
+        shownPixels = pictureReader.getContext("2d").getImageData(0, 0, 1920, 1080).data
+    }
+
+    // [r, g, b] at (x, y) of `item` in the last picture taken.
+    function f_shownPixel(item, x, y) {
+        var at = item.mapToItem(window.contentArea, x, y)
+        var i = (Math.round(at.y) * 1920 + Math.round(at.x)) * 4
+        return [shownPixels[i], shownPixels[i + 1], shownPixels[i + 2]]
+    }
+
+    // Whether [r, g, b] is within tolerance (3) of "#RRGGBB" or "#AARRGGBB".
+    function f_near(rgb, hex, tolerance) {
+        var h = hex.substring(hex.length - 6)
+        var want = [parseInt(h.substring(0, 2), 16), parseInt(h.substring(2, 4), 16), parseInt(h.substring(4, 6), 16)]
+        for (var k = 0; k < 3; ++k)
+            if (Math.abs(rgb[k] - want[k]) > (tolerance === undefined ? 3 : tolerance))
+                return false
+        return true
+    }
 }

@@ -235,7 +235,8 @@ WindowTestCase {
 
     function test_tisk_pages_between_mic1_and_line() {
         var form = f_open(0, 0, true)
-        verify(!f_child(form, "pageDot1").visible)
+        compare(findChild(form, "pageDot1"), null, "no dot for MIC2")
+        verify(f_child(form, "pageDot2").visible)
         verify(f_child(form, "advanceSet").visible, "advanced settings on page 0")
         f_tap(form, "pageRight")
         compare(form.currentPage, 2)

@@ -349,4 +349,33 @@ WindowTestCase {
         compare(f_child(page, "stripValue" + data.strip).text, data.shown)
         compare(f_callsOf("uiprocAudio.setAudioVolumn"), [])
     }
+
+    // The SDI build asks for the inputs' connectors; an input on its SDI
+    // connector names and pictures its strip SDI; HDMI4 switched to the USB
+    // camera keeps the camera's picture.
+    function test_sdi_build_strips_follow_the_connectors() {
+        f_window()
+        window.gIsTisk = false
+        window.gVersionType = UiprocEnum.E_VT_CUSTOM_SDI
+        window.f_loadMenu("qrc:/MenuForm_Audio.qml")
+        var page = window.loaderBackground.item
+        verify(f_calls().indexOf("uiprocInput.getInputSource()") >= 0)
+        compare(String(f_child(page, "stripPicture1").source), "qrc:/pic/pic/audio/audio_hdmi.png")
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", [1, 1]))
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", [3, 1]))
+        compare(String(f_child(page, "stripPicture1").source), "qrc:/pic/pic/audio/audio_sdi.png")
+        compare(page.f_stripTitle(1), "SDI2")
+        compare(String(f_child(page, "stripPicture0").source), "qrc:/pic/pic/audio/audio_hdmi.png")
+        window.isBar4Use = true
+        compare(String(f_child(page, "stripPicture3").source), "qrc:/pic/pic/audio/audio_usbcam.png")
+        compare(page.f_stripTitle(3), "USB CAM")
+        verify(f_child(page, "stripPicture1").status === Image.Ready)
+        compare(f_child(page, "scaleTop6").text, "0")
+    }
+
+    function test_other_builds_ask_no_connectors() {
+        var page = f_open()
+        page.f_refresh()
+        compare(f_callsOf("uiprocInput.getInputSource"), [])
+    }
 }

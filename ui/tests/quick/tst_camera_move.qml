@@ -85,6 +85,40 @@ WindowTestCase {
         compare(f_moves(), [])
     }
 
+    // A loop step is a view load: the layers are read again, and the cameras
+    // of the view taken go to its presets by the same rules.
+    function test_loop_step_moves_the_cameras_of_the_view_taken() {
+        f_setUp(true, 0, true, false)
+        var sys = window.kvuiproc.uiprocSys
+        for (var v = 0; v < 16; ++v)
+            sys.clearSceneImage(v)
+        sys.setSceneImage(5, null)
+        window.loadViewIndex = 2
+        f_clearCalls()
+        window.windowScenes.f_step()
+        compare(window.loadViewIndex, 5)
+        verify(window.isLoadSceneing)
+        var calls = f_calls()
+        verify(calls.indexOf("uiprocScene.setCurrSceneIndex(5)") >= 0, calls)
+        verify(calls.indexOf("uiprocSwitch.getPIPmodel()") >= 0, calls)
+        verify(calls.indexOf("uiprocScene.getAllPstLayerParam()") >= 0, calls)
+        f_clearCalls()
+        // The device's answers: layer A alone, in the top left quarter; then the sources.
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", [16]))
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLayerInfo", [
+            {"scaleX": 0, "scaleY": 0, "scaleW": 960, "scaleH": 540, "cropX": 0, "cropY": 0, "cropW": 1920,
+             "cropH": 1080}, 0]))
+        f_report(2, 0, 1, 0, true, false)
+        compare(f_moves(), f_expected([[2, 15]]))
+        tryCompare(window, "isLoadSceneing", false)
+        // The layer bar and the preset frame show the view taken.
+        compare(window.layerList[UiprocEnum.E_LAYER_LAYERA], 2)
+        compare(window.layerList[UiprocEnum.E_LAYER_LAYERB], 0)
+        var frame = f_item("pstLayerFrame")
+        verify(frame.visible)
+        compare([frame.x, frame.y, frame.width, frame.height], [0, 0, 372, 210])
+    }
+
     function test_layer_that_is_off_moves_nothing() {
         f_setUp(false, 1, false, true)
         window.loadViewIndex = 6

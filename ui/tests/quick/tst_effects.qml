@@ -341,16 +341,30 @@ WindowTestCase {
         ]
     }
 
+    // Each screen drawn, after its default: the header's type picture of the
+    // input (MIC1, a condenser here) shows; the advanced menu's page dots
+    // light the current page only.
     function test_screens_render(data) {
         var form = f_open(data.url, 0)
         var byDefault = findChild(form, "effectDefault")
         if (byDefault)
             f_tap(byDefault)
-        wait(50)
-        var saved = false
-        var path = screensDir + "/" + data.png + ".png"
-        verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
-        tryVerify(function () { return saved }, 5000, "saved " + path)
+        f_grabShown(data.png)
+        var icon = findChild(form, "effectTypeIcon") || findChild(form, "pageTypeIcon")
+        verify(icon && icon.status === Image.Ready, "the type picture")
+        var lit = 0
+        for (var x = 0; x < icon.width; x += 2)
+            for (var y = 0; y < icon.height; y += 2)
+                if (f_near(f_shownPixel(icon, x, y), "#FFFFFFFF", 30))
+                    ++lit
+        verify(lit > 20, "the type picture is drawn: " + lit)
+        if (data.url !== "qrc:/Audio/AudioAdvance.qml")
+            return
+        for (var page = 0; page < 3; ++page) {
+            var dot = findChild(form, "pageDot" + page)
+            var shown = f_shownPixel(dot, dot.width / 2, dot.height / 2)
+            verify(f_near(shown, page === form.page ? "#FFFFFFFF" : "#FF555555", 10), "dot " + page + ": " + shown)
+        }
     }
 
     function f_noise(index, onoff, level) {

@@ -225,9 +225,10 @@ WindowTestCase {
         f_clearCalls()
         f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
         verify(!test.visible)
+        // The saved list: five leading texts, then keys 1 to 36 (key 0 has no LED).
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByList"),
                 ["uiprocDealKeyBoard.setButtonColorByList(1, 20, true)",
-                 "uiprocDealKeyBoard.setButtonColorByList(21, 37, true)"])
+                 "uiprocDealKeyBoard.setButtonColorByList(21, 36, true)"])
         compare(window.gFanIndex, 1)
         tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk").length > 0 }, 1000)
         compare(f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk"), ["uiprocDealKeyBoard.testKeyBoardForTisk(false)"])

@@ -213,4 +213,180 @@ WindowTestCase {
         tryCompare(window.windowNav, "menuSource", "qrc:/MenuForm_SceneSave.qml", 2000)
         compare(window.sceneMode, 2)
     }
+
+    // F1-F8 pressed on the panel, on the home page and under the multiview:
+    // the selected layer takes the key's source, or a picture layer the
+    // key's slot when it holds a picture and is not the one shown.
+    function test_f_keys_data() {
+        var K = UiprocEnum
+        var rows = [
+            {"tag": "layer A, F2", "layers": [0, 0, 0, 1, 2, 0], "key": K.E_KEY_F2,
+             "calls": ["uiprocSwitch.setPstInputInfo(0, 1)"], "pstA": 1},
+            {"tag": "layer B, F4", "layers": [0, 0, 0, 2, 1, 0], "key": K.E_KEY_F1 + 3,
+             "calls": ["uiprocSwitch.setPstInputInfo(0, 3)"], "pstB": 3},
+            {"tag": "layer A, F6 is no input", "layers": [0, 0, 0, 1, 2, 0], "key": K.E_KEY_F1 + 5, "calls": []},
+            {"tag": "background, F3", "layers": [0, 0, 0, 1, 1, 2], "key": K.E_KEY_F3, "enable": true,
+             "calls": ["uiprocLogo.setBackGroundStyle(0, 3, true)", "uiprocScene.getLayerParam(5)"],
+             "changing": "isBackgroundIndexChanging"},
+            {"tag": "overlay, F2", "layers": [0, 2, 0, 1, 1, 0], "key": K.E_KEY_F2, "enable": true,
+             "calls": ["uiprocLogo.setStillStyle(0, 2, true)", "uiprocScene.getLayerParam(1)"],
+             "changing": "isCaptionIndexChanging"},
+            {"tag": "logo, F8", "layers": [0, 0, 2, 1, 1, 0], "key": K.E_KEY_F8, "enable": true,
+             "calls": ["uiprocLogo.setLogoStyle(0, 8, true)", "uiprocScene.getLayerParam(2)"],
+             "changing": "isLogoIndexChanging"},
+            {"tag": "logo, F1 is the slot shown", "layers": [0, 0, 2, 1, 1, 0], "key": K.E_KEY_F1, "enable": true,
+             "calls": []},
+            {"tag": "background, F5 is an empty slot", "layers": [0, 0, 0, 1, 1, 2], "key": K.E_KEY_F1 + 4,
+             "enable": false, "calls": []}
+        ]
+        var data = []
+        for (var i = 0; i < rows.length; ++i) {
+            for (var multiview = 0; multiview < 2; ++multiview) {
+                var row = JSON.parse(JSON.stringify(rows[i]))
+                row.multiview = multiview === 1
+                row.tag = (row.multiview ? "multiview: " : "home: ") + row.tag
+                data.push(row)
+            }
+        }
+        return data
+    }
+
+    function test_f_keys(d) {
+        f_home(d.layers)
+        window.workTime = 3
+        panelcoreProbe.setReturn("CUiInputSet_VESK_Desktop.isSignalChangeEnable", d.enable === true)
+        if (d.multiview) {
+            window.windowNav.f_showHomeWithMultiview()
+            tryVerify(function () { return window.publicForm.isBgShowAllPreviewForm })
+        }
+        f_clearCalls()
+        f_key(d.key, 1)
+        f_key(d.key, 2)
+        var made = f_calls().filter(function (c) {
+            return /^uiprocSwitch\.setPstInputInfo|^uiprocLogo\.set.*Style|^uiprocScene\.getLayerParam/.test(c)
+        })
+        compare(made, d.calls)
+        compare(window.layerPstA, d.pstA !== undefined ? d.pstA : 0)
+        compare(window.layerPstB, d.pstB !== undefined ? d.pstB : 0)
+        if (d.changing)
+            verify(window[d.changing])
+        compare(f_callsOf("uiprocInput.td_testAutoChangeSource"), [], "not a test build")
+    }
+
+    // Locked, or with the T-bar away from its ends, an F key changes nothing.
+    function test_f_keys_refused_while_the_panel_is_held() {
+        f_home()
+        window.lockFlag = true
+        f_key(UiprocEnum.E_KEY_F3, 1)
+        window.lockFlag = false
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTBarValue", [512]))
+        f_key(UiprocEnum.E_KEY_F3, 1)
+        compare(f_callsOf("uiprocSwitch.setPstInputInfo"), [])
+    }
+
+    // A test build: the first F key also starts the automatic source test,
+    // whose sources then reach the selected layer.
+    function test_test_build_source_test() {
+        f_home()
+        window.gIsTestVersion = true
+        f_key(UiprocEnum.E_KEY_F2, 1)
+        f_key(UiprocEnum.E_KEY_F3, 1)
+        compare(f_callsOf("uiprocInput.td_testAutoChangeSource"), ["uiprocInput.td_testAutoChangeSource()"])
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigTestChangeSourceIndex", [3]))
+        compare(f_callsOf("uiprocSwitch.setPstInputInfo"), ["uiprocSwitch.setPstInputInfo(0, 3)"])
+        compare(window.layerPstA, 3)
+        window.gIsTestVersion = false
+        verify(panelcoreProbe.emitSignal("CUiInputSet_VESK_Desktop", "sigTestChangeSourceIndex", [1]))
+        compare(window.layerPstA, 3, "only a test build follows it")
+    }
+
+    // A picture tile takes touches only on its picture's 300x170 place.
+    function test_picture_tile_touch_area() {
+        f_home()
+        var tile = findChild(home, "homeTile8")
+        mouseClick(tile, 10, 10)
+        verify(!window.publicForm.isBgMaterialForm, "the tile's corner does nothing")
+        compare(window.layerList, [0, 0, 0, 1, 2, 0])
+        var touch = findChild(home, "homeTileTouch8")
+        compare([touch.width, touch.height], [300, 170])
+        mouseClick(tile, tile.width / 2, tile.height / 2)
+        verify(window.publicForm.isBgMaterialForm)
+        compare(window.layerList, [0, 0, 2, 1, 1, 0])
+    }
+
+    // A long press on the preset view offers to save the view; YES opens
+    // the scene save page for the whole preset.
+    function test_preset_view_long_press_saves_the_view() {
+        f_home()
+        mousePress(window.recPreview, 100, 100)
+        tryCompare(window.messageBox, "messageId", 8, 3000)
+        mouseRelease(window.recPreview, 100, 100)
+        compare(window.messageBox.text, "Save current View?")
+        window.messageBox.f_answerRight()
+        tryCompare(window.windowNav, "menuSource", "qrc:/MenuForm_SceneSave.qml", 2000)
+        compare([window.sceneMode, window.isAutoMode], [1, 1])
+    }
+
+    // The preset view's frame shows the selected layer again when the
+    // multiview is left, and follows a picture layer's update.
+    function test_frame_redrawn_when_the_multiview_is_left() {
+        f_home()
+        var frame = findChild(window.recPreview, "pstLayerFrame")
+        // The library's records of layer A and the logo, as last sent.
+        var scene = window.kvuiproc.uiprocScene
+        scene.setLayerParam(UiprocEnum.E_LAYER_LAYERA, {"scaleX": 960, "scaleY": 540, "scaleW": 960, "scaleH": 540})
+        scene.setLayerParam(UiprocEnum.E_LAYER_LOGO, {"scaleX": 0, "scaleY": 0, "scaleW": 480, "scaleH": 270})
+        window.recPreview.f_setLayerVisible(false)
+        window.isShowAllPreview = true
+        window.isShowAllPreview = false
+        verify(frame.visible)
+        fuzzyCompare(frame.x, 372, 0.5)
+        fuzzyCompare(frame.width, 372, 0.5)
+
+        window.layerList = [0, 0, 2, 1, 1, 0]
+        window.currentLayerIndex = UiprocEnum.E_LAYER_LOGO
+        home = window.loaderMenu.item
+        home.f_updateLogo()
+        fuzzyCompare(frame.x, 0, 0.5)
+        fuzzyCompare(frame.width, 186, 0.5)
+        home.f_updateBG()
+        fuzzyCompare(frame.width, 186, 0.5, "another layer's update leaves the frame")
+
+        window.layerList = [0, 0, 0, 0, 0, 0]
+        window.currentLayerIndex = -1
+        window.isShowAllPreview = true
+        window.isShowAllPreview = false
+        verify(!frame.visible, "no layer selected: no frame")
+    }
+
+    // Tisk: the knob walks the eight tiles and the three navigation buttons
+    // on the home page (not under the multiview); the push acts on release.
+    function test_tisk_knob_list() {
+        f_window({"CUiSystemSet_VESK_Desktop.getDevVersion": 1})
+        verify(window.gIsTisk)
+        window.currentLayerIndex = UiprocEnum.E_LAYER_LAYERA
+        window.windowNav.f_sourceClicked()
+        home = window.loaderMenu.item
+        tryVerify(function () { return home.keyItemArray.length === 11 })
+        compare(home.keyItemArray[8], window.gBtnHome)
+        compare(home.keyItemArray[10], window.gBtnSysSet)
+        var knob = function (type, detents) {
+            verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [type, detents]))
+            wait(home.knobStepMs + 20)
+        }
+        knob(0, 1)
+        knob(0, 3)
+        compare(home.keyItemIndex, 2, "one step per event")
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 1)
+        compare(f_callsOf("uiprocSwitch.setPstInputInfo"), [], "not on the press")
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(f_callsOf("uiprocSwitch.setPstInputInfo"), ["uiprocSwitch.setPstInputInfo(0, 2)"])
+        for (var i = 0; i < 12; ++i)
+            knob(0, 1)
+        compare(home.keyItemIndex, 10, "held at the last item")
+        window.windowNav.f_showHomeWithMultiview()
+        knob(1, 1)
+        compare(home.keyItemIndex, 10, "not under the multiview")
+    }
 }

@@ -17,12 +17,13 @@ WindowTestCase {
         compare(page.objectName, "KeyColorForm_Setting")
     }
 
-    // A device list: brightness 80; key 33 red "ff", green "8", blue "0"; key 19 white.
+    // A device list: brightness 80 (hexadecimal "50", as every entry); key
+    // 33 red "ff", green "8", blue "0"; key 19 white.
     function f_list() {
         var list = []
         for (var i = 0; i < 149; ++i)
             list.push("0")
-        list[0] = "80"
+        list[0] = "50"
         list[4 * 33 + 2] = "ff"; list[4 * 33 + 3] = "8"; list[4 * 33 + 4] = "0"
         list[4 * 19 + 2] = "ff"; list[4 * 19 + 3] = "ff"; list[4 * 19 + 4] = "ff"
         return list
@@ -40,6 +41,23 @@ WindowTestCase {
         compare(page.keyColours[33], "#FF0800")
         compare(page.keyColours[19], "#FFFFFF")
         verify(Qt.colorEqual(findChild(page, "key33").color, "#FF0800"))
+    }
+
+    // The list as the stand-in writes it after the brightness was set: the
+    // page shows the brightness that was set, for every value of its range.
+    function test_brightness_reads_as_the_stand_in_writes_it_data() {
+        return [{"tag": "0", "v": 0}, {"tag": "9", "v": 9}, {"tag": "10", "v": 10}, {"tag": "80", "v": 80},
+                {"tag": "100", "v": 100}]
+    }
+
+    function test_brightness_reads_as_the_stand_in_writes_it(d) {
+        f_page()
+        var keys = window.kvuiproc.uiprocDealKeyBoard
+        keys.setButtonBrightness(d.v)
+        var list = keys.getButtonColorByStringList()
+        compare(list.length, 149, "five leading texts and four a key for keys 1 to 36")
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonInfoList", [list]))
+        compare(page.brightness, d.v)
     }
 
     function test_picked_colour_goes_to_the_touched_key() {

@@ -50,12 +50,41 @@ WindowTestCase {
         compare(leds[leds.length - 1], "uiprocDealKeyBoard.setButtonColor(255, 255, 255, 255, true)")
     }
 
-    // A picture layer selected: its picture's F key red, no tally.
-    function test_background_selected_shows_its_picture() {
-        f_leds({"layerList": [0, 0, 0, 1, 1, 2], "backgroundIndex": 4})
+    // A picture layer selected: each F key shows whether its slot holds a
+    // picture, the key of the picture shown is red, no tally goes out.
+    function test_picture_layer_selected_shows_its_slots_data() {
+        var K = UiprocEnum
+        return [
+            {"tag": "background, picture 5", "layers": [0, 0, 0, 1, 1, 2], "store": "setSignalBackground",
+             "filled": [2, 5], "index": {"backgroundIndex": 4}},
+            {"tag": "logo, picture 1", "layers": [0, 0, 2, 1, 1, 0], "store": "setSignalLOGO", "filled": [1],
+             "index": {"logoIndex": 0}},
+            {"tag": "overlay, picture 3", "layers": [0, 2, 0, 1, 1, 0], "store": "setSignalStill", "filled": [3, 8],
+             "index": {"captionIndex": 2}}
+        ]
+    }
+
+    function test_picture_layer_selected_shows_its_slots(d) {
+        var K = UiprocEnum
+        f_window()
+        window.workTime = 3
+        for (var i = 0; i < d.filled.length; ++i)
+            window.kvuiproc.uiprocInput[d.store](d.filled[i], "/pictures/p" + d.filled[i] + ".png")
+        window.layerList = d.layers
+        for (var k in d.index)
+            window[k] = d.index[k]
+        f_clearCalls()
+        window.gKeyBoardFunc.f_Key_F_ColorSet()
+        tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.setButtonColor").length > 0 }, 2000)
+        var want = []
+        for (var slot = 1; slot <= 8; ++slot)
+            want.push("uiprocDealKeyBoard.setButtonColorByState(" + (K.E_KEY_F1 + slot - 1) + ", "
+                      + (d.filled.indexOf(slot) >= 0 ? K.E_LED_LIGHT_ON : K.E_LED_LIGHT_OFF) + ")")
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByState"), want)
+        var shown = d.index[Object.keys(d.index)[0]]
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"),
-                ["uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + (UiprocEnum.E_KEY_F1 + 4) + ", \"#FF0000\", "
-                 + UiprocEnum.E_LED_LIGHT_RED + ", false)"])
+                ["uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + (K.E_KEY_F1 + shown) + ", \"#FF0000\", "
+                 + K.E_LED_LIGHT_RED + ", false)"])
         compare(f_callsOf("uiprocCommu.setCameraColor"), [])
     }
 

@@ -97,12 +97,42 @@ WindowTestCase {
 
     readonly property string menuFlash: "uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + UiprocEnum.E_KEY_MENU
 
+    // MENU held long (past its held-long stage, not to the very long one).
     function f_lock() {
         f_key(UiprocEnum.E_KEY_MENU, 1)
         f_key(UiprocEnum.E_KEY_MENU, 4)
         f_key(UiprocEnum.E_KEY_MENU, 8)
+        f_key(UiprocEnum.E_KEY_MENU, 2)
+    }
+
+    // Locked, MENU passes pressed, held and held long; held very long it is
+    // refused like any other key. A hold that locks and goes on to that stage
+    // spends the long press on it, so its release flashes as refused too.
+    function test_menu_held_very_long_is_refused_under_the_lock() {
+        f_started()
+        f_lock()
+        verify(window.lockFlag)
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_MENU, 1)
+        f_key(UiprocEnum.E_KEY_MENU, 4)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"), [])
+        verify(!window.lockFlagHint)
+        f_key(UiprocEnum.E_KEY_MENU, 16)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"), [menuFlash + ", \"#FF0000\", 2, true)"])
+        verify(window.lockFlagHint)
+        verify(window.lockFlag, "still locked")
+
+        f_lock()
+        verify(!window.lockFlag)
+        f_lock()
+        f_key(UiprocEnum.E_KEY_MENU, 1)
+        f_key(UiprocEnum.E_KEY_MENU, 4)
+        f_key(UiprocEnum.E_KEY_MENU, 8)
+        verify(!window.lockFlag)
+        f_clearCalls()
         f_key(UiprocEnum.E_KEY_MENU, 16)
         f_key(UiprocEnum.E_KEY_MENU, 2)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"), [], "unlocked: the very long stage passes")
     }
 
     function test_menu_held_long_on_the_multiview_locks_and_unlocks() {

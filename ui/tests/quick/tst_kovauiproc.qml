@@ -63,6 +63,7 @@ TestCase {
         var calls = panelcoreProbe.calls().filter(function (c) { return /BIZ\(\)|bizConnect\(\)/.test(c) })
         compare(calls, connectCalls("connectBIZ", "bizConnect"))
         compare(window.f_QSTR("Tips"), "Tips")
+        wait(0)  // the answers to the window's first questions
         panelcoreProbe.clear()
         window.destroy()
         wait(0)

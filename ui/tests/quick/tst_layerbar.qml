@@ -55,11 +55,10 @@ WindowTestCase {
 
     function test_click(d) {
         f_bar(null, d.layers)
-        if (d.logo) {
-            var info = window.mLayerInfo
-            info.layerLogo = d.logo
-            window.mLayerInfo = info
-        }
+        // The library's record of the logo: set up with a picture, or never.
+        if (d.logo)
+            window.kvuiproc.uiprocScene.setLayerParam(UiprocEnum.E_LAYER_LOGO, d.logo)
+        f_clearCalls()
         bar.f_layerClick(d.click, true)
         compare(window.layerList, d.after)
         compare(window.currentLayerIndex, d.after.indexOf(2))
@@ -157,18 +156,43 @@ WindowTestCase {
             verify(Math.abs(sent[f] - rec[f]) <= 1, f + " " + sent[f] + " against " + rec[f])
     }
 
+    // The joystick moves the working copy at once; the step timer makes it
+    // the rectangle and sends it, and the end time sends the last.
     function test_joystick_moves_layer_a_to_the_right_border() {
         f_bar(null, [0, 0, 0, 1, 2, 0])
-        window.isLayerClick = true
-        window.layerAX = 1915
-        window.layerAY = 500
-        window.layerAW = 400
-        window.layerAH = 225
+        f_layerA(1915, 500, 400, 225)
         bar.f_dealBarXY(0x01, 5, 0)
-        compare(window.layerAX, 1920)
-        compare(window.layerAY, 500)
-        // After the end time the layer goes out.
-        tryCompare(window.mLayerInfo.layerPstArr[0], "scaleX", 1920, 2000)
+        compare(window.tlayerAX, 1920)
+        compare(window.tlayerAY, 500)
+        tryCompare(window, "layerAX", 1920, 5000)
+        tryCompare(window.mLayerInfo.layerPstArr[0], "scaleX", 1920, 5000)
+    }
+
+    // Held, the joystick's reports keep coming: the layer goes out while it
+    // is held, each time it has moved, and once more when the reports end.
+    function test_held_joystick_sends_while_held() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(0, 500, 400, 225)
+        var sentX = function () {
+            return f_callsOf("uiprocScene.setLayerParam").map(function (c) { return Number(/scaleX: ([0-9.]+)/.exec(c)[1]) })
+        }
+        var reports = 0
+        var start = Date.now()
+        while (sentX().length < 3) {
+            bar.f_dealBarXY(0x01, 5, 0)
+            reports += 1
+            verify(Date.now() - start < 20000, "three sends while held")
+            wait(50)
+        }
+        var held = sentX()
+        for (var i = 1; i < held.length; ++i)
+            verify(held[i] > held[i - 1], "each send a new place: " + held)
+        verify(held[held.length - 1] <= window.tlayerAX)
+        tryCompare(bar, "pressZoomTimes", 0, 5000, "the steps end with the reports")
+        compare(sentX().slice(-1)[0], reports * 10, "the last place goes out")
+        var count = sentX().length
+        wait(500)
+        compare(sentX().length, count, "nothing more once the reports end")
     }
 
     // PTZ: one site per direction while it repeats, then the stop twice.
@@ -190,43 +214,74 @@ WindowTestCase {
         compare(f_callsOf("uiprocCommu.setCameraIndex").length, 4)
     }
 
-    // ZOOM_OUT held from the panel grows layer A in growing steps (1, then
-    // 10) keeping its aspect, and the release sends it; the size never passes
-    // the layer area.
     function f_layerA(x, y, w, h) {
         window.isLayerClick = true
-        window.layerAX = x
-        window.layerAY = y
-        window.layerAW = w
-        window.layerAH = h
+        bar.f_setRect(true, {"x": x, "y": y, "w": w, "h": h})
     }
 
-    function test_zoom_out_held_then_released() {
+    // The ZOOM step for the 200 ms steps counted while held.
+    function f_zoomStep(count) {
+        return count <= 3 ? 1 : count <= 10 ? 10 : count <= 18 ? 50 : 100
+    }
+
+    // ZOOM_OUT held: the panel reports it pressed, then held at 0.5 s, 1.5 s
+    // and 3 s. Each report grows layer A by the step of the time held (lines,
+    // the width by 16:9); the step timer sends each new size while the key is
+    // held, the release sends the last and ends the steps.
+    function test_zoom_out_held_grows_by_its_stages() {
         f_bar(null, [0, 0, 0, 1, 2, 0])
         f_layerA(0, 0, 960, 540)
-        for (var i = 0; i < 5; ++i)
-            f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
-        // Steps 1, 1, 1, 1, 10 lines, the width by 16:9.
-        fuzzyCompare(window.layerAH, 540 + 14, 0.01)
-        fuzzyCompare(window.layerAW, 960 + 14 * 1920 / 1080, 0.01)
-        compare(f_callsOf("uiprocScene.setLayerParam"), [], "nothing sent while held")
+        var sentH = function () {
+            return f_callsOf("uiprocScene.setLayerParam").map(function (c) { return Number(/scaleH: ([0-9.]+)/.exec(c)[1]) })
+        }
+        var stages = [{"type": 1, "count": 0}, {"type": 4, "count": 2}, {"type": 8, "count": 7}, {"type": 16, "count": 15}]
+        var h = 540
+        for (var i = 0; i < stages.length; ++i) {
+            var stage = stages[i]
+            tryVerify(function () { return bar.pressZoomTimes >= stage.count }, 10000, "steps counted: " + stage.count)
+            var step = f_zoomStep(bar.pressZoomTimes)
+            f_key(UiprocEnum.E_KEY_ZOOM_OUT, stage.type)
+            h += step
+            fuzzyCompare(window.tlayerAH, h, 0.01)
+            fuzzyCompare(window.tlayerAW, 960 + (h - 540) * 1920 / 1080, 0.01)
+            compare(sentH().length, i, "sent by the step timer, not at once")
+            tryVerify(function () { return sentH().length === i + 1 }, 5000, "stage " + stage.type + " sent while held")
+            compare(sentH()[i], h)
+            compare(window.layerAH, h)
+        }
+        verify(h - 540 >= 1 + 1 + 10 + 50, "the later stages grow by 10 and 50 lines: " + (h - 540))
+        wait(500)
+        compare(sentH().length, stages.length, "an unchanged layer is not sent again")
         f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
         compare(bar.pressZoomTimes, 0)
-        compare(window.mLayerInfo.layerPstArr[0].scaleH, 554)
-        compare(f_callsOf("uiprocScene.setLayerParam").length, 1)
-        for (i = 0; i < 40; ++i)
+        compare(sentH().length, stages.length + 1)
+        compare(window.mLayerInfo.layerPstArr[0].scaleH, h)
+        wait(500)
+        compare(sentH().length, stages.length + 1, "the steps end with the release")
+    }
+
+    // Whatever the steps, the size never passes the layer area.
+    function test_zoom_out_stops_at_the_layer_area() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(0, 0, 1600, 900)
+        for (var i = 0; i < 200; ++i)
             f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
-        compare([window.layerAW, window.layerAH], [1920, 1080])
+        fuzzyCompare(window.tlayerAW, 1920, 0.01)
+        fuzzyCompare(window.tlayerAH, 1080, 0.01)
+        f_key(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        var sent = window.mLayerInfo.layerPstArr[0]
+        compare([sent.scaleW, sent.scaleH], [1920, 1080])
     }
 
     function test_zoom_in_stops_at_the_minimum() {
         f_bar(null, [0, 0, 0, 1, 2, 0])
-        f_layerA(100, 100, 400, 225)
+        f_layerA(100, 100, 240, 135)
         for (var i = 0; i < 40; ++i)
             f_key(UiprocEnum.E_KEY_ZOOM_IN, 1)
-        verify(window.layerAH >= 100, "height " + window.layerAH)
-        verify(window.layerAW >= 192, "width " + window.layerAW)
-        compare([window.layerAX, window.layerAY], [100, 100])
+        verify(window.tlayerAH < 135, "it shrank")
+        verify(window.tlayerAH >= 100, "height " + window.tlayerAH)
+        verify(window.tlayerAW >= 192, "width " + window.tlayerAW)
+        compare([window.tlayerAX, window.tlayerAY], [100, 100])
     }
 
     // ENTER released makes layer B fill the layer area and sends it.
@@ -267,5 +322,88 @@ WindowTestCase {
         verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTBarValue", [512]))
         f_key(UiprocEnum.E_KEY_ZOOM_OUT, 1)
         compare([window.layerAW, window.layerAH], [960, 540])
+    }
+
+    // The joystick on the logo moves the preset view's frame; the logo's
+    // position goes out for the coordinate that changed.
+    function test_joystick_moves_the_logo() {
+        f_bar(null, [0, 0, 2, 1, 1, 0])
+        var rec = {"scaleX": 100, "scaleY": 100, "scaleW": 400, "scaleH": 200, "cropX": 0, "cropY": 0, "cropW": 0,
+                   "cropH": 0, "onOff": 1, "selIndex": 1}
+        var info = window.mLayerInfo
+        info.layerLogo = rec
+        window.mLayerInfo = info
+        window.kvuiproc.uiprocScene.setLayerParam(UiprocEnum.E_LAYER_LOGO, rec)
+        f_clearCalls()
+        window.recPreview.f_updateLayer(rec, true)
+        window.isLayerClick = true
+        var frame = findChild(window.recPreview, "pstLayerFrame")
+        var x0 = frame.x
+        bar.f_dealBarXY(0x01, 5, 0)
+        compare(frame.x, x0 + 10, "right: 10 pixels of the preset view")
+        tryVerify(function () { return f_callsOf("uiprocLogo.setLogoPosX").length === 1 }, 5000)
+        var x = Math.round((x0 + 10) * 1920 / 744)
+        compare(f_callsOf("uiprocLogo.setLogoPosX"), ["uiprocLogo.setLogoPosX(0, " + x + ")"])
+        compare(f_callsOf("uiprocLogo.setLogoPosY"), [], "y did not change")
+        verify(f_callsOf("uiprocScene.setLayerParam").length >= 1)
+        tryCompare(window.mLayerInfo.layerLogo, "scaleX", x, 5000)
+        tryCompare(bar, "pressZoomTimes", 0, 5000)
+        f_clearCalls()
+        bar.f_dealBarXY(0x10, 0, 5)
+        tryVerify(function () { return f_callsOf("uiprocLogo.setLogoPosY").length === 1 }, 5000)
+        compare(f_callsOf("uiprocLogo.setLogoPosY"), ["uiprocLogo.setLogoPosY(1, " + Math.round((frame.y) * 1080 / 420) + ")"])
+        compare(f_callsOf("uiprocLogo.setLogoPosX"), [])
+    }
+
+    // The overlay goes out as a still picture's position.
+    function test_joystick_moves_the_overlay() {
+        f_bar(null, [0, 2, 0, 1, 1, 0])
+        var rec = {"scaleX": 600, "scaleY": 300, "scaleW": 400, "scaleH": 200, "cropX": 0, "cropY": 0, "cropW": 0,
+                   "cropH": 0, "onOff": 1, "selIndex": 1}
+        var info = window.mLayerInfo
+        info.layerStill = rec
+        window.mLayerInfo = info
+        window.kvuiproc.uiprocScene.setLayerParam(UiprocEnum.E_LAYER_STILL, rec)
+        f_clearCalls()
+        window.recPreview.f_updateLayer(rec, true)
+        window.isLayerClick = true
+        bar.f_dealBarXY(0x00, 5, 0)
+        tryVerify(function () { return f_callsOf("uiprocLogo.setStillPosX").length === 1 }, 5000)
+        verify(Number(/, ([0-9]+)\)/.exec(f_callsOf("uiprocLogo.setStillPosX")[0])[1]) < 600, "left")
+        compare(f_callsOf("uiprocLogo.setLogoPosX"), [])
+    }
+
+    // YES to "Goto MediaForm?" opens the media library of that layer's pictures.
+    function test_goto_media_form_data() {
+        var K = UiprocEnum
+        return [{"tag": "logo, YES", "layer": K.E_LAYER_LOGO, "yes": true, "kind": K.E_METERIAL_LOGO},
+                {"tag": "background, YES", "layer": K.E_LAYER_BG, "yes": true, "kind": K.E_METERIAL_BG},
+                {"tag": "overlay, NO", "layer": K.E_LAYER_STILL, "yes": false}]
+    }
+
+    function test_goto_media_form(d) {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        bar.f_layerClick(d.layer, true)
+        compare(window.messageBox.messageId, 1001)
+        if (d.yes)
+            window.messageBox.f_answerRight()
+        else
+            window.messageBox.f_answerLeft()
+        compare(window.publicForm.isBgMaterialForm, d.yes)
+        compare(window.gIsFirstShowMaterial, d.yes)
+        compare(window.layerList[d.layer], 2)
+        if (d.yes)
+            compare(window.loaderBackground.item.materialKind, d.kind)
+    }
+
+    // Tisk: ENTER released opens the PTZ page instead of filling the layer area.
+    function test_tisk_enter_opens_the_ptz_page() {
+        f_bar({"CUiSystemSet_VESK_Desktop.getDevVersion": 1}, [0, 0, 0, 1, 2, 0])
+        verify(window.gIsTisk)
+        f_layerA(100, 100, 400, 225)
+        f_key(UiprocEnum.E_KEY_ENTER, 1)
+        f_key(UiprocEnum.E_KEY_ENTER, 2)
+        compare(window.windowNav.menuSource, "qrc:/MenuForm_PTZ.qml")
+        compare(window.layerAW, 400, "the layer keeps its size")
     }
 }

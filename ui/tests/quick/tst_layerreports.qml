@@ -2,7 +2,9 @@ import QtQuick 2.15
 import QtTest 1.15
 import vesk_desktop 1.0
 
-// The device's reports on layers A and B: PIP model and layer sources.
+// The device's reports on the layers: PIP model and layer sources, the
+// picture layers' records, finished sets and takes, a view loaded elsewhere;
+// the joystick, ZOOM and ENTER on the pages that edit layers.
 WindowTestCase {
     name: "LayerReports"
 
@@ -100,5 +102,148 @@ WindowTestCase {
                 ["uiprocCommu.setCameraColor(0, " + window.ptz_TALLY_LED_RED_ON + ", \"10.0.0.1\")",
                  "uiprocCommu.setCameraColor(1, " + window.ptz_TALLY_LED_OFF + ", \"10.0.0.2\")",
                  "uiprocCommu.setCameraColor(2, " + window.ptz_TALLY_LED_GREEN_ON + ", \"10.0.0.3\")"])
+    }
+
+    // Reports that a setting took: what the window asks for next.
+    function test_setting_reports_data() {
+        return [
+            {"tag": "layer switched on or off", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updatePIPOnOff",
+             "args": [1, 1], "asks": ["uiprocSwitch.getLayerABInputInfo()"]},
+            {"tag": "PIP model set", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish",
+             "args": [18], "asks": ["uiprocScene.getAllPstLayerParam()"]},
+            {"tag": "PIP model set on the PIP settings page (it asks for its own layer)",
+             "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish", "args": [18],
+             "page": "qrc:/MenuForm_PIP_Setting.qml", "only": "uiprocScene.getAllPstLayerParam", "asks": []},
+            {"tag": "preset source set, A selected", "object": "CUiSwitchSet_VESK_Desktop",
+             "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": ["uiprocScene.getLayerParam(4)"]},
+            {"tag": "preset source set, B selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 2],
+             "signal": "updateSetPstInputInfoFinish", "args": [1, 2], "asks": ["uiprocScene.getLayerParam(3)"]},
+            {"tag": "preset source set, logo selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 1],
+             "logo": true, "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": []},
+            {"tag": "new format on A's preset source", "object": "CUiInputSet_VESK_Desktop",
+             "signal": "updateInputFormat", "args": ["1280x720@60", 2], "asks": ["uiprocScene.getLayerParam(4)"]},
+            {"tag": "new format on another input", "object": "CUiInputSet_VESK_Desktop",
+             "signal": "updateInputFormat", "args": ["1280x720@60", 1], "asks": []}
+        ]
+    }
+
+    function test_setting_reports(d) {
+        f_window()
+        if (d.page)
+            window.windowNav.f_loadMenu(d.page)
+        var list = f_list((d.layers || [2, 1])[0], (d.layers || [2, 1])[1])
+        if (d.logo)
+            list[UiprocEnum.E_LAYER_LOGO] = 2
+        window.layerList = list
+        window.currentLayerIndex = list.indexOf(2)
+        window.layerPstA = 2
+        window.layerPstB = 0
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal(d.object, d.signal, d.args))
+        var asked = d.only ? f_callsOf(d.only)
+                           : f_calls().filter(function (c) { return /^uiproc(Switch|Scene)\.get/.test(c) })
+        compare(asked, d.asks)
+    }
+
+    // A picture layer's record: its picture index, on flag, list entry and
+    // layer key LED follow the device.
+    function test_picture_layer_records_data() {
+        var K = UiprocEnum
+        return [
+            {"tag": "background on", "layer": K.E_LAYER_BG, "onOff": 1, "before": 0, "after": 1,
+             "flag": "isBackgroundOpen", "index": "backgroundIndex", "key": K.E_KEY_LAYER_1, "colour": "#00FF00",
+             "source": K.E_SIGNAL_BACKGROUND},
+            {"tag": "logo off", "layer": K.E_LAYER_LOGO, "onOff": 0, "before": 1, "after": 0, "flag": "isLogoOpen",
+             "index": "logoIndex", "key": K.E_KEY_LAYER_4, "colour": "#FFFFFF", "source": K.E_SIGNAL_LOGO},
+            {"tag": "selected overlay stays selected", "layer": K.E_LAYER_STILL, "onOff": 1, "before": 2, "after": 2,
+             "flag": "isCaptionOpen", "index": "captionIndex", "key": K.E_KEY_LAYER_5, "colour": "#00FF00",
+             "source": K.E_SIGNAL_STILL}
+        ]
+    }
+
+    function test_picture_layer_records(d) {
+        f_window()
+        var list = [0, 0, 0, 1, 0, 0]
+        list[d.layer] = d.before
+        window.layerList = list
+        window[d.flag] = d.before > 0
+        wait(0)
+        f_clearCalls()
+        var record = {"cropX": 0, "cropY": 0, "cropW": 100, "cropH": 50, "scaleX": 10, "scaleY": 20, "scaleW": 100,
+                      "scaleH": 50, "selIndex": 3, "onOff": d.onOff}
+        verify(panelcoreProbe.emitSignal("UiprocScene", "sigLayerInfo", [d.layer, record]))
+        compare(window[d.index], 3)
+        compare(window[d.flag], d.onOff === 1)
+        tryVerify(function () { return window.layerList[d.layer] === d.after }, 1000, "the list entry")
+        verify(f_callsOf("uiprocDealKeyBoard.setButtonColorByIndex").indexOf(
+                   "uiprocDealKeyBoard.setButtonColorByIndex(" + d.key + ", \"" + d.colour + "\")") >= 0)
+        compare(f_callsOf("uiprocInput.setSignalSource"), ["uiprocInput.setSignalSource(" + d.source + ", 4)"])
+    }
+
+    // While its picture is being changed, the report changes the picture only.
+    function test_picture_change_keeps_the_on_flag() {
+        f_window()
+        window.isLogoOpen = true
+        window.isLogoIndexChanging = true
+        verify(panelcoreProbe.emitSignal("UiprocScene", "sigLayerInfo", [UiprocEnum.E_LAYER_LOGO,
+                   {"scaleX": 0, "scaleY": 0, "scaleW": 10, "scaleH": 10, "selIndex": 5, "onOff": 0}]))
+        compare(window.logoIndex, 5)
+        verify(window.isLogoOpen)
+        verify(!window.isLogoIndexChanging)
+    }
+
+    // A view another client loaded: the window reads the layers as after its
+    // own load; its own load's answer asks nothing more.
+    function test_view_loaded_elsewhere_is_followed() {
+        f_window()
+        window.loadViewIndex = 2
+        window.isLoadSceneing = false
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLoadSenceFinish", [5]))
+        compare(window.loadViewIndex, 5)
+        verify(window.isLoadSceneing && window.isFirstReadLayer)
+        for (var call of ["uiprocSwitch.getPIPmodel()", "uiprocScene.getAllPstLayerParam()",
+                          "uiprocScene.getAllMediaLayerParam()", "uiprocScene.getDskPara()"])
+            verify(f_calls().indexOf(call) >= 0, call)
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLoadSenceFinish", [5]))
+        compare(f_callsOf("uiprocSwitch.getPIPmodel"), [])
+    }
+
+    // Finished sets and takes ask for the state they changed.
+    function test_finished_sets_read_again() {
+        f_window()
+        window.layerList = f_list(0, 2)
+        window.currentLayerIndex = layerB
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateSetPstInputInfoFinish", [0, 3]))
+        compare(f_callsOf("uiprocScene.getLayerParam"), ["uiprocScene.getLayerParam(" + layerB + ")"])
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPOnOff", [1, 1]))
+        compare(f_callsOf("uiprocSwitch.getLayerABInputInfo"), ["uiprocSwitch.getLayerABInputInfo()"])
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateCurrentLayerFull", [true, false]))
+        verify(window.layerAFull && !window.layerBFull)
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateSwitchMode", []))
+        tryVerify(function () { return f_callsOf("uiprocSwitch.getPIPmodel").length === 1 }, 2000, "read after a take")
+        verify(window.isFirstReadLayer)
+    }
+
+    // The joystick moves the selected layer on the PIP page too (the layer
+    // bar takes it on every page that edits layers).
+    function test_joystick_on_the_pip_page() {
+        f_window()
+        window.isShowAllPreview = false
+        window.windowNav.f_loadMenu("qrc:/MenuForm_PIP.qml")
+        tryVerify(function () { return window.publicForm.isPipForm && window.currentMenuForm !== null }, 3000)
+        window.layerList = f_list(2, 0)
+        window.currentLayerIndex = layerA
+        window.isLayerClick = true
+        window.mainformLayerBar.f_setRect(true, {"x": 500, "y": 300, "w": 640, "h": 360})
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", [0x01, 5, 0]))
+        compare(window.tlayerAX, 510)
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", [0x10, 0, 5]))
+        compare(window.tlayerAY, 290)
+        tryCompare(window, "layerAX", 510, 5000)
+        tryCompare(window, "layerAY", 290, 5000)
     }
 }

@@ -99,6 +99,20 @@ WindowTestCase {
             verify(calls[0].indexOf(", 2)") > 0 && calls[0].indexOf("ethIndex: 3") > 0, calls[0])
     }
 
+    // The wiring list shows each pattern's drawn picture; the other lists none.
+    function test_wiring_list_shows_the_patterns() {
+        var page = f_open()
+        mouseClick(findChild(page, "ledRow4"), 40, 40)
+        var chooser = f_item("cmbListView")
+        compare(chooser.pictures.length, 8)
+        compare(chooser.pictures[5], "qrc:/pic/pic/systemSet/led_connect_6.png")
+        tryVerify(function () { var p = findChild(chooser, "entryPicture0"); return p && p.status === Image.Ready }, 2000)
+        chooser.f_choose(5)
+        mouseClick(findChild(page, "ledRow3"), 40, 40)
+        compare(chooser.pictures.length, 0)
+        chooser.f_choose(0)
+    }
+
     // Press, held 4, 4, 8, 16, release: +1, +1, +6, +11, +21, one send 300 ms later.
     function test_zoom_steps_and_one_send() {
         var page = f_open()

@@ -367,4 +367,111 @@ WindowTestCase {
         compare(f_callsOf("uiprocInput.setSignalSource"),
                 ["uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_STILL + ", 4)"])
     }
+
+    // --- Tisk: the knob over the browser, the slots and the buttons ------------------
+
+    function f_openTisk(signal, files) {
+        var all = {"UiprocPublic.getFilePathForSdcard": folder, "UiprocPublic.getMaterialFilePathForSdcard": shownFolder,
+                   "UiprocDealSdk.td_getUdiskExist": true, "CUiInputSet_VESK_Desktop.getBackgroundFileList": 0}
+        f_window(all)
+        window.gIsTisk = true
+        window.publicForm.f_loadMaterialForm(signal)
+        var page = window.loaderBackground.item
+        verify(page && page.objectName === "MenuForm_Material")
+        var slot = findChild(page, "materialSlot2")
+        tryVerify(function () { return slot.x > 0 }, 2000)
+        if (files) {
+            f_files("CUiInputSet_VESK_Desktop", files)
+            var timer = findChild(page, "knobListTimer")
+            verify(timer.running)
+            compare(timer.interval, files.length > 10 ? 800 : 500)
+            tryVerify(function () { return !timer.running }, 3000)
+        }
+        return page
+    }
+
+    function test_tisk_knob_list_follows_the_list_data() {
+        return [{"tag": "3 files: 500 ms", "files": 3}, {"tag": "12 files: 800 ms", "files": 12}]
+    }
+
+    // The list ends: the knob's list is rebuilt after 500 ms (800 ms past ten
+    // entries) with the page arrows, every file, the eight slots and the buttons.
+    function test_tisk_knob_list_follows_the_list(data) {
+        var names = []
+        for (var i = 0; i < data.files; ++i)
+            names.push("p" + i + ".bmp")
+        var page = f_openTisk(UiprocEnum.E_SIGNAL_BACKGROUND, names)
+        var list = page.keyItemArray.map(function (item) { return item.objectName })
+        var expected = ["materialPrev", "materialNext"]
+        for (var f = 0; f < data.files; ++f)
+            expected.push("materialFile" + f)
+        for (var s = 1; s <= 8; ++s)
+            expected.push("materialSlot" + s)
+        expected.push("materialHome", "materialSettings")
+        // The grid makes the tiles it shows: a long list's later ones join when scrolled to.
+        compare(list.slice(0, 2 + Math.min(data.files, 9)), expected.slice(0, 2 + Math.min(data.files, 9)))
+        compare(list.slice(list.length - 10), expected.slice(expected.length - 10))
+    }
+
+    // The push knob applies the focused slot; a long push on a filled slot
+    // offers Replace and Delete (no Take), and its release applies nothing.
+    function test_tisk_push_and_long_push_on_a_slot() {
+        var page = f_openTisk(UiprocEnum.E_SIGNAL_BACKGROUND, ["a.bmp", "b.bmp"])
+        f_slots(page, ["/a.bmp", "/b.bmp"])
+        page.f_buildKnobList()
+        var slot2 = page.keyItemArray.indexOf(findChild(page, "materialSlot2"))
+        verify(slot2 > 0)
+        page.keyItemIndex = slot2
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(f_callsOf("uiprocLogo.setBackGroundStyle"), ["uiprocLogo.setBackGroundStyle(0, 2, true)"])
+        page.f_endChange()
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 1)
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 8)
+        var box = findChild(page, "slotActions")
+        verify(box.visible, "the action box opens")
+        compare(box.keyItemArray.map(function (b) { return b.butText }), ["Replace", "Delete"])
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(f_callsOf("uiprocLogo.setBackGroundStyle"), [], "the long push's release applies nothing")
+        verify(box.visible)
+        // Delete: the knob's second button asks as a long touch does.
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [0, 1]))
+        tryVerify(function () { return !window.gIsFormChanging }, 2000)
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        verify(!box.visible)
+        compare(window.messageBox.text, "Delete the Background 2?")
+        compare(window.messageBox.messageId, 1002)
+        window.messageBox.messageYes(1002)
+        window.messageBox.f_hide()
+        compare(f_callsOf("uiprocInput.setSignalBackground"), ["uiprocInput.setSignalBackground(2, \"\")"])
+    }
+
+    function test_tisk_replace_and_empty_slot_go_to_the_browser_data() {
+        return [{"tag": "Replace on a filled slot", "slot": 1, "replace": true},
+                {"tag": "long push on an empty slot", "slot": 4, "replace": false}]
+    }
+
+    // The slot is chosen and the knob is on the browser's first file: its
+    // push brings that file into the slot.
+    function test_tisk_replace_and_empty_slot_go_to_the_browser(data) {
+        var page = f_openTisk(UiprocEnum.E_SIGNAL_BACKGROUND, ["a.bmp", "b.bmp"])
+        f_slots(page, ["/a.bmp", "/b.bmp"])
+        page.f_buildKnobList()
+        page.keyItemIndex = page.keyItemArray.indexOf(findChild(page, "materialSlot" + (data.slot + 1)))
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 8)
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)  // the long push's release
+        if (data.replace) {
+            var box = findChild(page, "slotActions")
+            verify(box.visible, "the release chooses nothing")
+            f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)  // Replace, the first button
+            verify(!box.visible)
+        }
+        compare(page.curSourceIndex, data.slot)
+        compare(page.keyItemObj.objectName, "materialFile0")
+        tryVerify(function () { return !window.gIsFormChanging }, 2000)
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(f_callsOf("uiprocPublic.cpoyFiletoLocalPath").length, 1, "the file comes into the slot")
+    }
 }

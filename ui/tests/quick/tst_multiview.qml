@@ -288,4 +288,64 @@ WindowTestCase {
         verify(String(picture.source).toLowerCase().indexOf("image://mymaincodeimg/") === 0)
         compare(picture.cache, false)
     }
+
+    // A pinch on the enlarged preset view scales layer A's frame about its
+    // centre and sends it; the logo's frame is not pinched.
+    function test_pinch_on_the_enlarged_preset_data() {
+        return [
+            {"tag": "layer A grows by half", "layers": [0, 0, 0, 1, 2, 0], "to": 165, "sent": [240, 135, 1440, 810]},
+            {"tag": "layer A never below 384x216", "layers": [0, 0, 0, 1, 2, 0], "to": 22, "sent": [768, 432, 384, 216]},
+            {"tag": "the logo is not pinched", "layers": [0, 0, 2, 1, 1, 0], "to": 165}
+        ]
+    }
+
+    function test_pinch_on_the_enlarged_preset(d) {
+        f_multiview(null, d.layers)
+        var info = window.mLayerInfo
+        info.layerLogo = {"scaleX": 480, "scaleY": 270, "scaleW": 960, "scaleH": 540, "cropX": 0, "cropY": 0,
+                          "cropW": 0, "cropH": 0, "onOff": 1, "selIndex": 1}
+        window.mLayerInfo = info
+        window.mainformLayerBar.f_setRect(true, {"x": 480, "y": 270, "w": 960, "h": 540})
+        page.f_showPstAllScreen()
+        var frame = findChild(page, "frameBig")
+        verify(frame.visible)
+        compare([frame.x, frame.y, frame.width, frame.height], [480, 270, 960, 540])
+        f_clearCalls()
+        // The fingers 200 apart; the pinch starts once they have moved, 220
+        // apart, and its scale counts from there.
+        var touch = touchEvent(frame)
+        touch.press(0, frame, 380, 270).press(1, frame, 580, 270).commit()
+        for (var step = 0; step <= 10; ++step) {
+            var half = 110 + (d.to - 110) * step / 10
+            touch.move(0, frame, 480 - half, 270).move(1, frame, 480 + half, 270).commit()
+        }
+        touch.release(0, frame, 480 - d.to, 270).release(1, frame, 480 + d.to, 270).commit()
+        if (!d.sent) {
+            // One finger's move drags it at most: its size stays.
+            var logo = window.mLayerInfo.layerLogo
+            compare([logo.scaleW, logo.scaleH], [960, 540])
+            return
+        }
+        compare(f_callsOf("uiprocScene.setLayerParam").length, 1)
+        var rec = window.mLayerInfo.layerPstArr[0]
+        compare([rec.scaleX, rec.scaleY, rec.scaleW, rec.scaleH], d.sent)
+        compare([frame.x, frame.y, frame.width, frame.height], d.sent)
+        verify(!findChild(page, "framePinchOutline").visible)
+    }
+
+    // The joystick reaches the layer bar also while the multiview covers the
+    // home page, and the frames follow.
+    function test_joystick_under_the_multiview() {
+        f_multiview()
+        window.isLayerClick = true
+        window.gIsWaitWebBoot = false
+        window.mainformLayerBar.f_setRect(true, {"x": 100, "y": 200, "w": 960, "h": 540})
+        page.f_initLayerParam()
+        var small = findChild(page, "frameSmall")
+        compare(small.x, 50)
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", [0x01, 5, 0]))
+        compare(window.tlayerAX, 110)
+        tryCompare(window.mLayerInfo.layerPstArr[0], "scaleX", 110, 5000)
+        compare(small.x, 55)
+    }
 }

@@ -87,10 +87,10 @@ WindowTestCase {
     function test_cloud_data() {
         return [
             {"tag": "unreachable", "up": false, "info": null, "title": "Waring",
-             "text": "Can not connect to cloud.yarro.invalid:443"},
+             "text": "Can not connect to cloud.yarro.com:443"},
             {"tag": "unbound", "up": true, "info": {"code": "4711", "userid": 0, "device_uuid": "u"},
              "title": "Verification Code:4711",
-             "text": "kova-quarn is not bond to YARRO Cloud yet\nLogin cloud.yarro.invalid:443 to bind with code"},
+             "text": "kova-quarn is not bond to YARRO Cloud yet\nLogin cloud.yarro.com:443 to bind with code"},
             {"tag": "bound", "up": true, "info": {"code": "4711", "userid": 88, "device_uuid": "u"},
              "title": "Device Bound", "text": "YARRO Cloud account number:88"}
         ]
@@ -100,7 +100,7 @@ WindowTestCase {
         var menu = f_open("qrc:/MenuForm_Output.qml", {"CUiSystemSet_VESK_Desktop.getNetStatus": data.up})
         window.gIsTisk = false
         f_tap(menu, "outputCard7")
-        compare(f_callsOf("uiprocSys.getNetStatus"), ["uiprocSys.getNetStatus(\"cloud.yarro.invalid:443\")"])
+        compare(f_callsOf("uiprocSys.getNetStatus"), ["uiprocSys.getNetStatus(\"cloud.yarro.com:443\")"])
         tryCompare(window.messageBox, "visible", !data.up || false, 2000)
         if (data.up) {
             tryVerify(function () { return f_callsOf("uiprocAnswerWeb.getBindVerifyCode").length === 1 }, 2000)
@@ -108,6 +108,17 @@ WindowTestCase {
         }
         compare(window.messageBox.title, data.title)
         compare(window.messageBox.text, data.text)
+    }
+
+    // The server is the library's setting: another one is asked for and shown.
+    function test_cloud_server_is_the_setting() {
+        var menu = f_open("qrc:/MenuForm_Output.qml", {"CUiSystemSet_VESK_Desktop.getNetStatus": false,
+                                                        "UiprocAnswerWeb.getCloudServer": "relay.example.net:8443"})
+        window.gIsTisk = false
+        f_tap(menu, "outputCard7")
+        compare(f_callsOf("uiprocSys.getNetStatus"), ["uiprocSys.getNetStatus(\"relay.example.net:8443\")"])
+        tryVerify(function () { return window.messageBox.visible }, 2000)
+        compare(window.messageBox.text, "Can not connect to relay.example.net:8443")
     }
 
     function test_rebind_asks_a_new_code() {
@@ -122,12 +133,12 @@ WindowTestCase {
         verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode",
                                          [{"code": "2", "userid": 88, "device_uuid": "u"}]))
         compare(window.messageBox.title, "Verification Code:2")
-        compare(window.messageBox.text, "Login cloud.yarro.invalid:443 to bind with code")
+        compare(window.messageBox.text, "Login cloud.yarro.com:443 to bind with code")
         // A code arriving while a box is open only replaces its title.
         verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", "sigShowBindVerifyCode",
                                          [{"code": "3", "userid": 0, "device_uuid": "u"}]))
         compare(window.messageBox.title, "Verification Code:3")
-        compare(window.messageBox.text, "Login cloud.yarro.invalid:443 to bind with code")
+        compare(window.messageBox.text, "Login cloud.yarro.com:443 to bind with code")
     }
 
     // --- sources
@@ -493,14 +504,23 @@ WindowTestCase {
                 .map(function (p) { return {"tag": p, "page": p} })
     }
 
+    // Each page drawn: its first row stands where the page is (not the
+    // window's background), and the record page's button shows the start
+    // picture (a red dot) until recording, then the stop picture.
     function test_pages_as_pictures(data) {
         var page = f_open("qrc:/" + data.page + ".qml", urlReturns)
         if (page.f_setType)
             page.f_setType(1)
-        wait(50)
-        var path = screensDir + "/output_" + data.page + ".png"
-        var saved = false
-        verify(window.contentArea.grabToImage(function (result) { saved = result.saveToFile(path) }))
-        tryVerify(function () { return saved }, 5000, path)
+        f_grabShown("output_" + data.page)
+        verify(!f_near(f_shownPixel(page, 700, 40), "#FF1A1C1E", 10), "the page's first row is drawn")
+        if (data.page !== "MenuForm_Output_Record")
+            return
+        var button = findChild(page, "recordButton")
+        var dot = f_shownPixel(button, button.width / 2, 8 + button.height * 0.55 / 2)
+        verify(f_near(dot, "#FFE02020", 40), "the start picture's red dot: " + dot)
+        window.recordCheck = true
+        f_grabShown("output_record_running")
+        var square = f_shownPixel(button, button.width / 2, 8 + button.height * 0.55 / 2)
+        verify(f_near(square, "#FFFFFFFF", 40), "the stop picture's white square on red: " + square)
     }
 }

@@ -245,4 +245,101 @@ WindowTestCase {
         page.f_apply(0, 5000)
         compare(f_callsOf("uiprocLogo.setMaterialPosX"), ["uiprocLogo.setMaterialPosX(2, 1080)"])
     }
+
+    // Layer B edited while the page shows layer A: B's own window shows at
+    // once, the device is asked for B, A's late answer is not taken, and the
+    // next change sends B's record with B's values only.
+    function test_switching_to_layer_b_loads_its_values() {
+        f_page(0)
+        window.layerPstB = 3
+        f_report({"scaleX": 100, "scaleY": 50, "scaleW": 640, "scaleH": 360, "cropX": 0, "cropW": 1920})
+        var info = window.mLayerInfo
+        info.layerPstArr[1] = {"scaleX": 1200, "scaleY": 600, "scaleW": 480, "scaleH": 270, "cropX": 20,
+                               "cropY": 30, "cropW": 800, "cropH": 700, "onOff": 1, "selIndex": 3}
+        window.mLayerInfo = info
+        f_clearCalls()
+        window.layerList = [0, 0, 0, 2, 1, 0]
+        compare(page.scale, [480, 270, 1200, 600, 270])
+        compare(page.crop, [800, 700, 20, 30])
+        var calls = f_calls()
+        verify(calls.indexOf("uiprocScene.getLayerParam(3)") >= 0, calls)
+        verify(calls.indexOf("uiprocInput.getInputFormat(3)") >= 0, calls)
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLayerInfo", [
+            {"scaleX": 1, "scaleY": 2, "scaleW": 3, "scaleH": 4, "cropX": 5, "cropY": 6, "cropW": 7, "cropH": 8}, 0]))
+        compare(page.scale, [480, 270, 1200, 600, 270], "layer A's answer is not B's")
+        page.f_apply(3, 700)
+        var sent = f_callsOf("uiprocScene.setLayerParam")
+        compare(sent.length, 1)
+        verify(sent[0].indexOf("uiprocScene.setLayerParam(3, ") === 0, sent[0])
+        var fields = ["scaleX: 1200", "scaleY: 700", "scaleW: 480", "scaleH: 270", "cropX: 20", "cropY: 30",
+                      "cropW: 800", "cropH: 700"]
+        for (var i = 0; i < fields.length; ++i)
+            verify(sent[0].indexOf(fields[i]) > 0, fields[i] + " in " + sent[0])
+        var a = window.mLayerInfo.layerPstArr[0]
+        compare([a.scaleX, a.scaleY, a.scaleW, a.scaleH], [1, 2, 3, 4], "layer A's record keeps A's report")
+        // B's answer fills the rows; back to A shows A's record again.
+        f_report({"scaleX": 10, "scaleY": 20, "scaleW": 960, "scaleH": 540})
+        compare(page.scale, [480, 270, 1200, 700, 270], "a layer-0 report is A's")
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLayerInfo", [
+            {"scaleX": 40, "scaleY": 30, "scaleW": 960, "scaleH": 540, "cropX": 0, "cropY": 0, "cropW": 1920,
+             "cropH": 1080}, 1]))
+        compare(page.scale, [960, 540, 40, 30, 540])
+        window.layerList = [0, 0, 0, 1, 2, 0]
+        compare(page.scale.slice(0, 4), [960, 540, 10, 20], "A's last report")
+    }
+
+    // The logo edited while the page shows layer A: its two position rows
+    // from the window's record; nothing of layer A goes out.
+    function test_switching_to_the_logo_shows_its_rows() {
+        f_page(1)
+        window.layerList = [0, 0, 2, 1, 1, 0]
+        compare(page.listType, 0)
+        compare(page.rows.length, 2)
+        compare([page.f_value(0), page.f_value(1)], [10, 20])
+        page.f_apply(0, 30)
+        compare(f_callsOf("uiprocScene.setLayerParam"), [])
+        compare(f_callsOf("uiprocLogo.setMaterialPosX"), ["uiprocLogo.setMaterialPosX(2, 30)"])
+    }
+
+    function test_confirmations_ask_again_data() {
+        return [{"tag": "PIP model", "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish"},
+                {"tag": "layer window", "object": "UiprocScene", "signal": "updateSetParaFinish"}]
+    }
+
+    // The device confirms a change: the page reads the edited layer again.
+    function test_confirmations_ask_again(d) {
+        f_page(0, 1920, 1080, [0, 0, 0, 2, 1, 0])
+        window.layerPstB = 2
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal(d.object, d.signal, [1]))
+        compare(f_callsOf("uiprocScene.getLayerParam"), ["uiprocScene.getLayerParam(3)"])
+        compare(f_callsOf("uiprocInput.getInputFormat"), ["uiprocInput.getInputFormat(2)"])
+    }
+
+    function test_joystick_selects_rows_data() {
+        return [
+            {"tag": "down", "type": 0x00, "x": 0, "y": 40, "rows": [1, 2]},
+            {"tag": "right", "type": 0x00, "x": 40, "y": 0, "rows": [1, 2]},
+            {"tag": "up", "type": 0x10, "x": 0, "y": 40, "rows": [0, 0]},
+            {"tag": "left", "type": 0x01, "x": 40, "y": 0, "rows": [0, 0]},
+            {"tag": "diagonal", "type": 0x00, "x": 40, "y": 40, "rows": [0, 0]}
+        ]
+    }
+
+    // A pure move steps one row (clamped); a second move within 300 ms is
+    // ignored; diagonal moves never count.
+    function test_joystick_selects_rows(d) {
+        f_page(0)
+        page.f_btn_Bar_XY_Clicked(d.type, d.x, d.y)
+        page.f_btn_Bar_XY_Clicked(d.type, d.x, d.y)
+        compare(page.selectedRow, d.rows[0], "once within 300 ms")
+        tryVerify(function () { return Date.now() >= page.joystickLockUntil }, 1000)
+        page.f_btn_Bar_XY_Clicked(d.type, d.x, d.y)
+        compare(page.selectedRow, d.rows[1])
+        for (var i = 0; i < 8 && d.rows[1] > 0; ++i) {
+            page.joystickLockUntil = 0
+            page.f_btn_Bar_XY_Clicked(d.type, d.x, d.y)
+        }
+        compare(page.selectedRow, d.rows[1] > 0 ? page.rows.length - 1 : 0, "clamped")
+    }
 }

@@ -53,16 +53,31 @@ WindowTestCase {
         verify(!findChild(page, "replayVeil").visible)
     }
 
+    SignalSpy {
+        id: replayTimeSpy
+        signalName: "sigPlayBackTime"
+    }
+
+    // Length 0: the count runs past any length the engine holds (at most
+    // 60 s) until paused; the stand-in's queued answers, if any, come in
+    // before the count is checked.
     function test_length_zero_runs_until_paused() {
         var page = f_replay()
+        wait(50)  // the opening's answers
         page.timeBox.mValue = 0
         page.speedBox.mValue = -1
         f_clearCalls()
+        replayTimeSpy.target = window.kvuiproc.uiprocDealSdk
+        replayTimeSpy.clear()
         page.browser.playbackStartClick()
         compare(f_callsOf("uiprocDealSdk.setPlayBackTime"), ["uiprocDealSdk.setPlayBackTime(0)"])
-        for (var tick = 0; tick < 5; ++tick)
+        wait(50)
+        compare(replayTimeSpy.count, 0, "the set is not answered")
+        compare(page.browser.playbackTotal, 0)
+        for (var tick = 0; tick < 65; ++tick)
             page.counter.triggered()
         verify(page.counter.running)
+        compare(page.browser.playbackCurr, 65)
         page.browser.playbackPauseClick()
         verify(!page.counter.running)
         compare(f_callsOf("uiprocDealSdk.setPlayBackStarting"),

@@ -290,12 +290,113 @@ WindowTestCase {
         compare(f_takes(), ["uiprocScene.setCurrSceneIndex(0)"])
     }
 
+    // A save asked on the whole multiview (isAutoMode 2) returns there with
+    // the preset picture enlarged, as two double touches on it do.
+    function test_save_from_the_multiview_returns_to_its_enlarged_preset() {
+        f_window()
+        f_views([3])
+        window.windowNav.f_showHomeWithMultiview()
+        tryVerify(function () { return window.loaderBackground.item && window.loaderBackground.item.objectName === "MainFormPvw" })
+        window.loaderBackground.item.f_longPress(UiprocEnum.E_PVW_ALLPREVIEW)
+        compare(window.messageBox.messageId, 7)
+        window.messageBox.messageYes(7)
+        window.messageBox.f_hide()
+        page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_SceneSave")
+        compare(window.isAutoMode, 2)
+        f_touch(4)
+        f_clearCalls()
+        page.f_saveButton()
+        window.messageBox.messageYes(window.messageBox.no_auto_overwrite_view)
+        window.messageBox.f_hide()
+        compare(f_callsOf("uiprocScene.saveScene"), ["uiprocScene.saveScene(3)"])
+        compare(String(window.loaderMenu.source), "qrc:/MainForm.qml")
+        var multiview = window.loaderBackground.item
+        verify(multiview && multiview.objectName === "MainFormPvw", "the multiview is shown")
+        compare(multiview.curPVWImageType, 1, "the preset picture is enlarged")
+        compare(f_callsOf("uiprocSwitch.setPVWShowModel").filter(function (c) { return c.indexOf("(1, 5)") > 0 }).length, 2)
+    }
+
+    // A touch on the home page's programme view opens the save page plainly:
+    // an earlier "Save the edited content ?" leaves no view to take behind.
+    function test_programme_view_touch_opens_a_plain_save_page() {
+        f_open([5])
+        window.isEdited = true
+        f_touch(6)
+        window.messageBox.messageYes(window.messageBox.no_save_current_view)
+        window.messageBox.f_hide()
+        compare(window.isAutoMode, 3)
+        window.f_loadMenu("qrc:/MainForm.qml")
+        var pst = f_item("FlatMainPstForm")
+        pst.f_dealAreaClick(1)
+        tryVerify(function () { return window.loaderMenu.item && window.loaderMenu.item.objectName === "MenuForm_SceneSave" }, 3000)
+        page = window.loaderMenu.item
+        compare(window.sceneMode, 2)
+        compare(window.isAutoMode, 0)
+        compare(page.selectedView, -1, "no view chosen for the operator")
+        f_clearCalls()
+        f_touch(2)
+        window.messageBox.messageYes(window.messageBox.no_save_view)
+        window.messageBox.f_hide()
+        compare(f_callsOf("uiprocScene.saveScene"), ["uiprocScene.saveScene(1)"])
+        compare(f_takes(), [], "nothing taken but what was asked")
+    }
+
     function f_openLoop(seconds) {
         f_window()
         window.sceneLoopTime = seconds
         window.f_loadMenu("qrc:/MenuForm_Setting_SceneLoop.qml")
         page = window.loaderMenu.item
         compare(page.objectName, "MenuForm_Setting_SceneLoop")
+    }
+
+    // The spacing's arrows: a step at once, repeats while held, sent once
+    // when the finger lifts or slides off (which also ends the repeats).
+    function test_loop_page_arrows_data() {
+        return [{"tag": "lifted", "slide": false}, {"tag": "slid off", "slide": true}]
+    }
+
+    function test_loop_page_arrows(d) {
+        f_openLoop(10)
+        f_clearCalls()
+        var slider = findChild(page, "secondsSlider")
+        var add = findChild(slider, "addArrow")
+        verify(add.visible)
+        mousePress(add, add.width / 2, add.height / 2)
+        compare(page.seconds, 11, "a step at once")
+        tryVerify(function () { return page.seconds >= 13 }, 5000, "repeats while held")
+        compare(f_callsOf("uiprocScene.setSceneControlTime"), [], "nothing sent while held")
+        if (d.slide)
+            mouseMove(add, add.width / 2, add.height + 200, -1, Qt.LeftButton)
+        else
+            mouseRelease(add, add.width / 2, add.height / 2)
+        verify(!slider.arrowHeld)
+        var stopped = page.seconds
+        compare(f_callsOf("uiprocScene.setSceneControlTime"), ["uiprocScene.setSceneControlTime(" + stopped + ")"])
+        compare(window.sceneLoopTime, stopped)
+        wait(350)
+        compare(page.seconds, stopped, "no repeat after the release")
+        if (d.slide)
+            mouseRelease(add, add.width / 2, add.height + 200)
+        compare(f_callsOf("uiprocScene.setSceneControlTime").length, 1, "sent once")
+        var reduce = findChild(slider, "reduceArrow")
+        mouseClick(reduce, reduce.width / 2, reduce.height / 2)
+        compare(page.seconds, stopped - 1)
+    }
+
+    // The step grows with the repeats: 1 to the 8th, 2 from the 9th, 5 from the 15th; held in 5-60.
+    function test_loop_page_arrow_steps_data() {
+        return [{"tag": "press", "repeats": 0, "from": 10, "to": 11}, {"tag": "8th", "repeats": 8, "from": 10, "to": 11},
+                {"tag": "9th", "repeats": 9, "from": 10, "to": 12}, {"tag": "15th", "repeats": 15, "from": 10, "to": 15},
+                {"tag": "top", "repeats": 15, "from": 58, "to": 60}]
+    }
+
+    function test_loop_page_arrow_steps(d) {
+        f_openLoop(d.from)
+        var slider = findChild(page, "secondsSlider")
+        slider.arrowRepeats = d.repeats
+        slider.addPress()
+        compare(page.seconds, d.to)
     }
 
     function test_loop_page_sends_a_held_spacing_on_open_data() {

@@ -136,4 +136,33 @@ WindowTestCase {
         compare(f_callsOf("uiprocScene.saveScene"), [])
         compare(f_callsOf("uiprocSys.setSceneImage"), [])
     }
+
+    // A scene stored from the multiview keeps the multiview's picture (its
+    // half-size copy, taken at the store), not a grab of the home page;
+    // from the home page it keeps the preset view.
+    function test_stored_picture_data() {
+        return [{"tag": "multiview", "multiview": true, "item": "recAllpreview"},
+                {"tag": "home page", "multiview": false, "item": "FlatMainPstForm"}]
+    }
+
+    function test_stored_picture(d) {
+        f_window()
+        window.gIsTisk = true
+        f_views([])
+        window.windowNav.f_sourceClicked()
+        if (d.multiview) {
+            window.windowNav.f_showHomeWithMultiview()
+            tryVerify(function () { return window.publicForm.isBgShowAllPreviewForm })
+            CodeImage.callRefreshAllMainImg()
+        }
+        f_key(UiprocEnum.E_KEY_VIEW_1 + 1, 8)
+        f_clearCalls()
+        window.messageBox.messageYes(window.messageBox.messageId)
+        compare(f_callsOf("uiprocSys.setSceneImage"), ["uiprocSys.setSceneImage(1, \"" + d.item + "\")"])
+        if (d.multiview) {
+            var copy = findChild(window.loaderBackground.item, "recAllpreview")
+            compare(String(copy.source), String(findChild(window.loaderBackground.item, "pvwPicture").source))
+            compare([copy.width, copy.height], [960, 540])
+        }
+    }
 }

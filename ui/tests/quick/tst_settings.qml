@@ -60,6 +60,14 @@ WindowTestCase {
         for (var j = 0; j < data.hasNot.length; ++j)
             verify(texts.indexOf(data.hasNot[j]) < 0, data.hasNot[j])
         compare(f_callsOf("uiProc.initLedConnect"), ["uiProc.initLedConnect(" + data.variant + ")"])
+        // Each row's picture is one of the drawn ones, a different one a row.
+        var seen = {}
+        for (var r = 1; r <= texts.length; ++r) {
+            var icon = findChild(findChild(page, "settingRow" + r), "rowIcon")
+            compare(icon.status, Image.Ready, texts[r - 1])
+            verify(!seen[icon.source], "a picture of its own: " + texts[r - 1])
+            seen[icon.source] = true
+        }
     }
 
     function test_tap_opens_the_page_and_keeps_the_row() {

@@ -36,6 +36,26 @@ WindowTestCase {
                  + UiprocEnum.E_LED_LIGHT_FLASH2 + ", true)"])
     }
 
+    function test_ptz_key_opens_the_page_on_its_camera_data() {
+        var K = UiprocEnum
+        return [{"tag": "HDMI3 from home", "func": K.E_KEY_FUNC_PTZ_HDMI1 + 2, "camera": 3, "shown": false},
+                {"tag": "HDMI2 on the open page", "func": K.E_KEY_FUNC_PTZ_HDMI1 + 1, "camera": 2, "shown": true}]
+    }
+
+    // The page opens (or stays) and drives the camera of the key's input.
+    function test_ptz_key_opens_the_page_on_its_camera(d) {
+        f_window({"CUiSystemSet_VESK_Desktop.getPTZConfig": ["1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"]})
+        if (d.shown) {
+            window.f_loadMenu("qrc:/MenuForm_PTZ.qml")
+            compare(window.loaderBackground.item.objectName, "MenuForm_PTZ")
+        }
+        f_press(d.func)
+        var page = window.loaderBackground.item
+        verify(page && page.objectName === "MenuForm_PTZ", "the PTZ page is shown")
+        compare(page.curCamera, d.camera)
+        verify(f_calls().indexOf("uiprocCommu.setCameraIndex(" + (d.camera - 1) + ")") >= 0, f_calls())
+    }
+
     // The flashing key goes dark 5 s after the last flash, and the fan page closes.
     function test_flash_ends_after_5_s() {
         f_window()
@@ -143,6 +163,29 @@ WindowTestCase {
         compare(f_callsOf("uiprocDealSdk.setRecordEnable"), [])
         compare(f_callsOf("uiprocDealSdk.setStreamEnable"), [])
         verify(!window.recordCheck)
+    }
+
+    // Standby holds the window under its black cover; a key leaves it, the
+    // cover goes after its time and a touch on the multiview acts again.
+    function test_leaving_standby_gives_the_touch_screen_back() {
+        f_window()
+        window.gKeyBoardFunc.shortcuts.standbyCoverMs = 300
+        verify(window.isShowAllPreview)
+        var loader = findChild(window, "loaderMaskHint")
+        window.gKeyBoardFunc.f_dealStandbyFunc()
+        verify(window.gIsStandBy)
+        wait(500)
+        verify(String(loader.source).indexOf("FlatWaitDialog.qml") >= 0, "the cover stays: " + loader.source)
+        mouseClick(window.contentItem, 480, 270)
+        wait(700)
+        verify(window.isShowAllPreview, "a touch in standby reaches nothing")
+
+        f_key(UiprocEnum.E_KEY_F1, 1)
+        f_key(UiprocEnum.E_KEY_F1, 2)
+        verify(!window.gIsStandBy)
+        tryCompare(loader, "source", "", 10000)
+        mouseClick(window.contentItem, 480, 270)
+        tryCompare(window, "isShowAllPreview", false, 10000)
     }
 
     readonly property int custom4: UiprocEnum.E_KEY_CUSTOM_1 + 3

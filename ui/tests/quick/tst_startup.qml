@@ -159,7 +159,9 @@ WindowTestCase {
                             "uiprocGetImageShareData.setZarkenoPopMode(2)",
                             // the home page reads its picture tiles
                             "uiprocInput.getSignalSource(4)",
-                            "uiProc.initLedConnect(0)"]))
+                            "uiProc.initLedConnect(0)",
+                            // the status bar, with no address known
+                            "uiprocSys.getDeviceIp()"]))
         verify(window.isShowAllPreview)
         verify(window.publicForm.isMainForm)
         verify(window.publicForm.isBgShowAllPreviewForm)
@@ -229,6 +231,8 @@ WindowTestCase {
                              "uiprocSwitch.setSwitchMode(0, 1)", "uiprocSwitch.setPIPmodel(19, true)",
                              "uiprocLogo.initDefultBG()", "uiprocOutput.getNDIPushStreamParams()"])
         verify(window.isBackgroundOpen)
+        tryVerify(function () { return window.layerList[UiprocEnum.E_LAYER_BG] === 1 }, 1000,
+                  "the background layer is on in the list")
     }
 
     function test_ndi_sender_is_off_after_start_data() {

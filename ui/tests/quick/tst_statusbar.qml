@@ -125,6 +125,57 @@ WindowTestCase {
         compare(info.uploadSpeed, "0Kbps")
         compare(info.uploadSpeedType, -1)
         compare(info.streamTime, "000:00:00")
-        verify(f_callsOf("uiprocSys.setDeviceBaseInfoByKey").indexOf("uiprocSys.setDeviceBaseInfoByKey(\"upSpeed\", \"0Kbps\")") >= 0)
+        verify(f_callsOf("uiprocSys.setDeviceBaseInfoByKey").indexOf("uiprocSys.setDeviceBaseInfoByKey(\"upSpeed\", \"0Kbps\", true)") >= 0)
+    }
+
+    // The running times the library reports show on the next second, while
+    // streaming or recording; stopped, they go idle.
+    function test_running_times_follow_the_reports() {
+        f_bar()
+        window.streamCheck = true
+        window.recordCheck = true
+        verify(panelcoreProbe.emitSignal("UiprocDealStream", "sigUpdateStreamTime", ["000:01:07"]))
+        verify(panelcoreProbe.emitSignal("UiprocDealRecord", "sigUpdateRecordTime", ["001:00:02"]))
+        f_second(10)
+        compare(findChild(info, "statusText_stream").text, "000:01:07")
+        compare(findChild(info, "statusText_record").text, "001:00:02")
+        window.recordCheck = false
+        f_second(11)
+        compare(findChild(info, "statusText_stream").text, "000:01:07")
+        compare(findChild(info, "statusText_record").text, "000:00:00")
+    }
+
+    // The device's identity as the library reports it.
+    function test_identity_reports() {
+        f_bar()
+        var sys = "CUiSystemSet_VESK_Desktop"
+        verify(panelcoreProbe.emitSignal(sys, "showIpAddress", ["10.1.2.3", "255.0.0.0", "10.0.0.1", 1]))
+        compare(findChild(info, "statusText_ip").text, "10.1.2.3")
+        verify(f_callsOf("uiprocSys.setDeviceBaseInfoByKey").indexOf('uiprocSys.setDeviceBaseInfoByKey("EthernetIP", "10.1.2.3")') >= 0)
+        verify(panelcoreProbe.emitSignal(sys, "showMacAddress", ["02:AB:00:00:00:07"]))
+        compare(window.devMac, "02:AB:00:00:00:07")
+        compare(f_callsOf("uiprocAnswerWeb.setmDeviceUUID"), ['uiprocAnswerWeb.setmDeviceUUID("02AB00000007")'])
+        verify(panelcoreProbe.emitSignal(sys, "updateDeviceInfo", ["KV2024A0017"]))
+        compare(window.serialNumber, "KV2024A0017")
+        verify(panelcoreProbe.emitSignal("CUiMCUSet_VESK_Desktop", "sendMCUVersion", ["1.4"]))
+        verify(panelcoreProbe.emitSignal("CUiMCUSet_VESK_Desktop", "sendFPGAVersion", ["3.7"]))
+        compare(window.mcuVersion, "1.4")
+        compare(window.fpgaVersion, "3.7")
+        compare(f_callsOf("uiprocAnswerWeb.saveSystemVersion"), ['uiprocAnswerWeb.saveSystemVersion("' + window.veskVersion + '", "1.4", "3.7")'])
+        verify(panelcoreProbe.emitSignal(sys, "sigUpdateScreenLight", [35]))
+        compare(window.screenBright, 35)
+        verify(panelcoreProbe.emitSignal(sys, "updateNoSystem", [1]))
+        compare(window.updateCode, 2)
+    }
+
+    // Leaving the multiview asks whether a USB disk is there; the answer is kept.
+    function test_leaving_the_multiview_asks_for_the_disk() {
+        f_bar()
+        window.isShowAllPreview = true
+        f_clearCalls()
+        window.isShowAllPreview = false
+        compare(f_callsOf("uiprocDealSdk.getUdiskExist"), ["uiprocDealSdk.getUdiskExist()"])
+        verify(panelcoreProbe.emitSignal("UiprocDealSdk", "sigGetUdiskExist", [true]))
+        verify(window.gUdiskExit)
     }
 }

@@ -134,11 +134,17 @@ WindowTestCase {
     function test_online_silent_network_gives_the_hint() {
         var panel = f_panel(true)
         panel.f_show()
+        // While checking, the checking picture turns.
+        var turning = findChild(panel, "checkingPicture")
+        verify(turning.visible && turning.status === Image.Ready)
+        var angle = turning.rotation
+        tryVerify(function () { return turning.rotation !== angle }, 2000, "the picture turns")
         var check = findChild(panel, "checkTimer")
         compare(check.interval, 8000)
         verify(check.running)
         check.triggered()  // no answer within 8 s
         compare(panel.status, 1)
+        verify(!turning.visible)
         compare(findChild(panel, "onlineTitle").text, "Hint")
         mouseClick(findChild(panel, "confirmButton"))
         verify(!panel.visible)

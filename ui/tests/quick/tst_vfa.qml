@@ -239,4 +239,26 @@ WindowTestCase {
         compare(f_cellText(6, "sourceCell"), "MEDIA")
         compare(findChild(page, "vfaItemDialog").sourceNames[1], d.second)
     }
+
+    // A time row's arrows select the row and step it; the time goes out
+    // once when the arrow is let go.
+    function test_time_row_arrows_select_step_and_send_once() {
+        f_settings({"vfaOnoff": 1, "stableTime": 300, "maintainTime": 2000})
+        // The rows are placed at the next frame.
+        tryVerify(function () { return findChild(page, "timeRow1").y > 0 }, 2000)
+        var slider = findChild(page, "timeSlider1")
+        var add = findChild(slider, "addArrow")
+        verify(add.visible)
+        mousePress(add, add.width / 2, add.height / 2)
+        compare(page.selectedRow, 1)
+        compare(page.live, 3)
+        compare(f_callsOf("uiprocScene.setVFASceneBaseInfo"), [])
+        mouseRelease(add, add.width / 2, add.height / 2)
+        compare(f_callsOf("uiprocScene.setVFASceneBaseInfo"), ["uiprocScene.setVFASceneBaseInfo({maintainTime: 3000})"])
+        var reduce = findChild(findChild(page, "timeSlider0"), "reduceArrow")
+        mouseClick(reduce, reduce.width / 2, reduce.height / 2)
+        compare(page.selectedRow, 0)
+        compare(page.detection, 2)
+        compare(f_callsOf("uiprocScene.setVFASceneBaseInfo").length, 2)
+    }
 }

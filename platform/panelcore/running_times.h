@@ -1,0 +1,25 @@
+// The recording's and the stream's running times. This program counts them
+// from the starts it is told of, and runs the switcher's two count-up clocks
+// with them (the times its multiview shows: clock 0 recording, clock 1
+// streaming); a reading of those clocks sets a running count to the
+// switcher's.
+#pragma once
+#include <QString>
+
+namespace panelcore {
+
+enum class RunningTime { Record = 0, Stream = 1 };
+
+// Zeroes and runs the count and the switcher's clock.
+void startRunningTime(RunningTime which);
+// Stops the count and zeroes the switcher's clock.
+void stopRunningTime(RunningTime which);
+bool runningTimeRuns(RunningTime which);
+// Seconds since the start; 0 while stopped.
+int runningSeconds(RunningTime which);
+// The switcher's count of a clock (its 0xF1 0xB2 block); ignored while stopped.
+void setRunningSecondsFromDevice(RunningTime which, int seconds);
+// "000:00:00": hours in three digits, as the multiview shows them.
+QString runningTimeText(int seconds);
+
+}  // namespace panelcore

@@ -1,0 +1,292 @@
+// What the window follows the device by: the answers to its periodic
+// questions, the switcher's layer and view reports (its own answers and
+// other clients' copies), the panel's knobs and joystick, the running
+// times and the records and slots the window reads back.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "layer_records.h"
+#include "objects_fixture.h"
+#include "output_formats.h"
+#include "running_times.h"
+#include "uiproc_enum.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+class DeviceReports : public PanelObjectsTest {
+ protected:
+  void SetUp() override {
+    PanelObjectsTest::SetUp();
+    panelcore::forgetLayerRecords();
+    for (UiprocObject* o : std::initializer_list<UiprocObject*>{&sys_, &mcu_, &sw_, &scene_, &input_})
+      QMetaObject::invokeMethod(o, "bizConnect");
+    mcu_.connectBIZ();
+  }
+  static void reply(int command, int sub, int d0, int d1, int d2, const QByteArray& payload = {}) {
+    model_Protocoldata r;
+    r.command = uint8_t(command);
+    r.subCommand = uint8_t(sub);
+    r.param1 = uint8_t(d0);
+    r.param2 = uint8_t(d1);
+    r.param3 = uint8_t(d2);
+    r.payload = payload;
+    emit PanelcoreLink::instance().deviceReply(r);
+  }
+  static void copyOfOtherClient(int command, int sub, int d0, int d1, int d2) {
+    emit PanelcoreLink::instance().notification(command, sub, d0, d1, d2);
+  }
+  CUiSystemSet_VESK_Desktop sys_;
+  CUiMCUSet_VESK_Desktop mcu_;
+  CUiSwitchSet_VESK_Desktop sw_;
+  UiprocScene scene_;
+  CUiInputSet_VESK_Desktop input_;
+};
+
+TEST_F(DeviceReports, PeriodicAnswersBecomeTheWindowsTexts) {
+  QSignalSpy temp(&sys_, &CUiSystemSet_VESK_Desktop::updateDevTemp);
+  QSignalSpy mcu(&mcu_, &CUiMCUSet_VESK_Desktop::sendMCUVersion);
+  QSignalSpy fpga(&mcu_, &CUiMCUSet_VESK_Desktop::sendFPGAVersion);
+  QSignalSpy serial(&sys_, &CUiSystemSet_VESK_Desktop::updateDeviceInfo);
+
+  reply(0x68, 0x2B, 41, 5, 1);  // temperature: degrees, tenths, d2 set
+  reply(0x68, 0x2B, 1, 3, 0);   // the fan level answer of the same command
+  ASSERT_EQ(temp.size(), 1);
+  EXPECT_EQ(temp[0][0].toString(), "41.5");
+
+  reply(0x9A, 0xB1, 1, 0x04, 0x01);   // front-panel board: 0x0104, low byte first
+  reply(0x9A, 0xB1, 1, 0xFF, 0xFF);   // the board did not answer controld
+  reply(0x9A, 0xB1, 10, 0x09, 0x02);  // an audio board's version is not the panel's
+  reply(0x9A, 0xB3, 0, 3, 7);         // main FPGA: major, minor
+  ASSERT_EQ(mcu.size(), 1);
+  EXPECT_EQ(mcu[0][0].toString(), "1.4");
+  ASSERT_EQ(fpga.size(), 1);
+  EXPECT_EQ(fpga[0][0].toString(), "3.7");
+
+  QByteArray block("KV2024A0017");
+  block.append(QByteArray(20 - block.size(), '\0')).append(char(0x5A));  // 20 bytes and the sum
+  reply(0xF1, 0x44, 0, 21, 0, block);
+  ASSERT_EQ(serial.size(), 1);
+  EXPECT_EQ(serial[0][0].toString(), "KV2024A0017");
+}
+
+TEST_F(DeviceReports, PeriodicQuestionsGoToTheirCommands) {
+  sys_.getDevTemp();
+  mcu_.f_getSNToolVerSion();
+  mcu_.getKovaSn();
+  EXPECT_EQ(queuedRecords(),
+            (std::vector<std::vector<int>>{
+                {0x68, 0x2B, 0, 0, 1}, {0x9A, 0xB1, 1, 0, 0}, {0x9A, 0xB3, 0, 0, 0}, {0xF1, 0x44, 0, 0, 0}}));
+}
+
+struct SwitchCase {
+  const char* name;
+  bool otherClient;
+  std::vector<int> frame;  // command, sub-command, d0, d1, d2
+  const char* signal;      // null: none
+  std::vector<QVariant> args;
+  const char* also = nullptr;  // another signal the frame gives
+};
+
+class SwitchReports : public DeviceReports, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchReports, BecomeTheirSignals) {
+  const SwitchCase& c = GetParam();
+  const char* watched[][2] = {{"CUiSwitchSet_VESK_Desktop", "updateSetPIPModelFinish"},
+                              {"CUiSwitchSet_VESK_Desktop", "updateSetPstInputInfoFinish"},
+                              {"CUiSwitchSet_VESK_Desktop", "updatePIPOnOff"},
+                              {"CUiSwitchSet_VESK_Desktop", "updateSwitchMode"},
+                              {"CUiSwitchSet_VESK_Desktop", "updatePIPModel"},
+                              {"CUiInputSet_VESK_Desktop", "sigUpdateSelectLayerIndex"},
+                              {"UiprocScene", "updateSetParaFinish"},
+                              {"UiprocScene", "updateLoadSenceFinish"}};
+  std::vector<std::unique_ptr<QSignalSpy>> spies;
+  QObject* objects[] = {&sw_, &input_, &scene_};
+  for (const auto& s : watched)
+    for (QObject* o : objects) {
+      const QMetaObject* meta = o->metaObject();
+      if (QByteArray(meta->className()) != s[0]) continue;
+      for (int m = 0; m < meta->methodCount(); ++m)
+        if (meta->method(m).name() == s[1]) spies.push_back(std::make_unique<QSignalSpy>(o, meta->method(m)));
+    }
+  ASSERT_EQ(spies.size(), std::size(watched));
+  const auto& f = c.frame;
+  if (c.otherClient)
+    copyOfOtherClient(f[0], f[1], f[2], f[3], f[4]);
+  else
+    reply(f[0], f[1], f[2], f[3], f[4]);
+  for (size_t i = 0; i < spies.size(); ++i) {
+    const bool expected = c.signal && QByteArray(c.signal) == watched[i][1];
+    const bool also = c.also && QByteArray(c.also) == watched[i][1];
+    SCOPED_TRACE(watched[i][1]);
+    ASSERT_EQ(spies[i]->size(), expected || also ? 1 : 0);
+    if (!expected) continue;
+    ASSERT_EQ(spies[i]->at(0).size(), int(c.args.size()));
+    for (size_t a = 0; a < c.args.size(); ++a) EXPECT_EQ(spies[i]->at(0)[int(a)], c.args[a]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SwitchReports,
+    ::testing::Values(
+        SwitchCase{
+            "PipModelSetIsFinished", false, {0x75, 0x1E, 0, 18, 0}, "updateSetPIPModelFinish", {18}, "updatePIPModel"},
+        SwitchCase{"PresetSourceSet", false, {0x75, 0x02, 1, 3, 0}, "updateSetPstInputInfoFinish", {1, 3}},
+        SwitchCase{"LayerSwitchedOn", true, {0x75, 0x1C, 0, 1, 0}, "updatePIPOnOff", {0, 1}},
+        SwitchCase{"TakeByThisProgram", false, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
+        SwitchCase{"TakeByAnotherClient", true, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
+        SwitchCase{
+            "LayerWindowSet", false, {0xF0, 0x01, 1, 0, 0}, "updateSetParaFinish", {int(UiprocEnum::E_LAYER_LAYERB)}},
+        SwitchCase{"PipLayerSetElsewhere",
+                   true,
+                   {0x75, 0x1A, 0, 1, 0},
+                   "sigUpdateSelectLayerIndex",
+                   {int(UiprocEnum::E_LAYER_LAYERB)}},
+        SwitchCase{"PipLayerSetHereSelectsNothing", false, {0x75, 0x1A, 0, 1, 0}, nullptr, {}},
+        SwitchCase{"ViewLoadedElsewhere", true, {0x68, 0x18, 4, 0, 0}, "updateLoadSenceFinish", {4}},
+        SwitchCase{"NegativeReplyIsNoReport", true, {0x75, 0xFF, 0xFF, 0xFF, 0xFF}, nullptr, {}},
+        SwitchCase{"LayerAboveBIsNotReported", false, {0x75, 0x02, 2, 3, 0}, nullptr, {}}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+// A PIP model another client set is the model in force; this program's own
+// answer reports it once (with the page routes).
+TEST_F(DeviceReports, PipModelOfAnotherClientIsReported) {
+  QSignalSpy model(&sw_, &CUiSwitchSet_VESK_Desktop::updatePIPModel);
+  copyOfOtherClient(0x75, 0x1E, 0, 17, 0);
+  reply(0x75, 0x1E, 0, 16, 0);
+  ASSERT_EQ(model.size(), 2);
+  EXPECT_EQ(model[0][0].toInt(), 17);
+  EXPECT_EQ(model[1][0].toInt(), 16);
+}
+
+QByteArray layerBlock(std::vector<int> words) {
+  QByteArray block;
+  for (int w : words) block.append(char(w & 0xFF)).append(char(w >> 8));
+  return block.append(QByteArray(6, '\0'));
+}
+
+TEST_F(DeviceReports, LayerRecordsAreKeptAndTheirFullnessReported) {
+  PanelcoreLink::instance().model().outputFormat = uint8_t(panelcore::outputFormatIndex("1920x1080@60"));
+  QSignalSpy full(&sw_, &CUiSwitchSet_VESK_Desktop::updateCurrentLayerFull);
+  EXPECT_EQ(scene_.getLayerParamFromModel(UiprocEnum::E_LAYER_LAYERA).value("scaleW").toInt(), 0);
+  reply(0xF1, 0x01, 0, 24, 0, layerBlock({0, 0, 1920, 1080, 0, 0, 1920, 1080}));
+  reply(0xF1, 0x01, 1, 24, 0, layerBlock({0, 0, 1920, 1080, 960, 0, 960, 540}));
+  ASSERT_EQ(full.size(), 2);
+  EXPECT_EQ(full[1][0].toBool(), true);
+  EXPECT_EQ(full[1][1].toBool(), false);
+  const QVariantMap b = scene_.getLayerParamFromModel(UiprocEnum::E_LAYER_LAYERB);
+  EXPECT_EQ(b.value("scaleX").toInt(), 960);
+  EXPECT_EQ(b.value("scaleH").toInt(), 540);
+
+  // A picture layer's record: its on flag and picture index.
+  QByteArray logo(20, '\0');
+  logo[8] = char(100);
+  logo[18] = 3;
+  logo[19] = 1;
+  reply(0xF1, 0x01, 10, 21, 0, logo + char(0));
+  const QVariantMap l = scene_.getLayerParamFromModel(UiprocEnum::E_LAYER_LOGO);
+  EXPECT_EQ(l.value("selIndex").toInt(), 3);
+  EXPECT_EQ(l.value("onOff").toInt(), 1);
+  EXPECT_EQ(l.value("scaleX").toInt(), 100);
+}
+
+TEST_F(DeviceReports, PictureSlotsGiveTheFKeyStatesAndWhichMayBeShown) {
+  input_.setSignalBackground(2, "/usr/sddata/Background/sea.png");
+  input_.setSignalLOGO(8, "/usr/sddata/LOGO/mark.png");
+  const QVariantMap bg = input_.getSignalLightStateByLayerType(UiprocEnum::E_LAYER_BG);
+  for (int slot = 1; slot <= 8; ++slot)
+    EXPECT_EQ(bg.value(QString("state%1").arg(slot)).toInt(),
+              slot == 2 ? UiprocEnum::E_LED_LIGHT_ON : UiprocEnum::E_LED_LIGHT_OFF)
+        << slot;
+  EXPECT_TRUE(input_.isSignalChangeEnable(UiprocEnum::E_LAYER_BG, 2));
+  EXPECT_FALSE(input_.isSignalChangeEnable(UiprocEnum::E_LAYER_BG, 8));
+  EXPECT_TRUE(input_.isSignalChangeEnable(UiprocEnum::E_LAYER_LOGO, 8));
+  EXPECT_FALSE(input_.isSignalChangeEnable(UiprocEnum::E_LAYER_LOGO, 9));
+  EXPECT_FALSE(input_.isSignalChangeEnable(UiprocEnum::E_LAYER_LAYERA, 2));
+}
+
+class KnobsAndJoystick : public PanelObjectsTest {
+ protected:
+  void SetUp() override {
+    PanelObjectsTest::SetUp();
+    keys_.bizConnect();
+  }
+  UiprocDealKeyBoard keys_;
+  QSignalSpy menu_{&keys_, &UiprocDealKeyBoard::updateButtonKnobMenu};
+  QSignalSpy focus_{&keys_, &UiprocDealKeyBoard::updateButtonKnobFocus};
+  QSignalSpy joystick_{&keys_, &UiprocDealKeyBoard::updateButtonBarXY};
+  QSignalSpy clicks_{&keys_, &UiprocDealKeyBoard::updateButtonClick};
+};
+
+TEST_F(KnobsAndJoystick, KnobKeysTurnAndTheJoystickMoves) {
+  PanelcoreLink& link = PanelcoreLink::instance();
+  emit link.panelKey(UiprocEnum::E_KEY_MenuKnob, 1, 3);   // three detents left
+  emit link.panelKey(UiprocEnum::E_KEY_FocusKnob, 0, 2);  // two detents right
+  emit link.panelKey(UiprocEnum::E_KEY_FocusKnob, 0, 0);  // no detent: nothing turned
+  emit link.panelJoystick(0x11, 40, 12);
+  ASSERT_EQ(menu_.size(), 1);
+  EXPECT_EQ(menu_[0], (QList<QVariant>{1, 3}));
+  ASSERT_EQ(focus_.size(), 1);
+  EXPECT_EQ(focus_[0], (QList<QVariant>{0, 2}));
+  ASSERT_EQ(joystick_.size(), 1);
+  EXPECT_EQ(joystick_[0], (QList<QVariant>{0x11, 40, 12}));
+  EXPECT_TRUE(clicks_.isEmpty());  // a knob is no key press
+
+  keys_.testKeyBoard(UiprocEnum::E_KEY_FocusKnob, 1, 4);  // the virtual panel's knob
+  ASSERT_EQ(focus_.size(), 2);
+  EXPECT_EQ(focus_[1], (QList<QVariant>{1, 4}));
+  keys_.bizDisconnect();
+  emit link.panelJoystick(0x00, 1, 1);
+  EXPECT_EQ(joystick_.size(), 1);
+}
+
+// What the local web service is told: the record and stream switch and the versions.
+TEST_F(DeviceReports, TheWebServiceIsToldTheSwitchesAndTheVersions) {
+  UiprocAnswerWeb web;
+  sys_.setSyetemMJson(0, "", -1, true);
+  web.saveSystemVersion("3.1.0", "1.4", "3.7");
+  std::vector<std::pair<int, QString>> told;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    if (r["web"].toBool()) told.push_back({r["command"].toInt() << 8 | r["subCommand"].toInt(), r["text"].toString()});
+  }
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].first, 0xE101);
+  EXPECT_EQ(told[0].second, R"({"index":-1,"kind":0,"on":true,"url":""})");
+  EXPECT_EQ(told[1].first, 0xE102);
+  EXPECT_EQ(told[1].second, R"({"fpga":"3.7","mcu":"1.4","system":"3.1.0"})");
+}
+
+TEST(RunningTimeText, HoursInThreeDigits) {
+  EXPECT_EQ(panelcore::runningTimeText(0), "000:00:00");
+  EXPECT_EQ(panelcore::runningTimeText(3661), "001:01:01");
+  EXPECT_EQ(panelcore::runningTimeText(1000 * 3600 + 59), "1000:00:59");
+  EXPECT_EQ(panelcore::runningTimeText(-5), "000:00:00");
+}
+
+// The running times run the switcher's count-up clocks (0x68 sub 150: state,
+// clock), and its clock block sets a running count.
+TEST_F(DeviceReports, RunningTimesRunTheSwitchersClocksAndFollowTheirReading) {
+  UiprocDealRecord record;
+  UiprocDealStream stream;
+  record.startRecordTime();
+  stream.startStreamTime();
+  stream.stopStreamTime();
+  EXPECT_EQ(queuedRecords(), (std::vector<std::vector<int>>{{0x68, 0x96, 0, 0, 0},
+                                                            {0x68, 0x96, 1, 0, 0},
+                                                            {0x68, 0x96, 0, 1, 0},
+                                                            {0x68, 0x96, 1, 1, 0},
+                                                            {0x68, 0x96, 0, 1, 0}}));
+  // Clock 0 at 1:02:03, clock 1 stopped at 0:00:09.
+  reply(0xF1, 0xB2, 0, 11, 0, QByteArray::fromHex("010001020300000000090f"));
+  EXPECT_EQ(panelcore::runningSeconds(panelcore::RunningTime::Record), 3723);
+  EXPECT_EQ(stream.getStreamTime(), 0);
+  record.stopRecordTime(true);
+  EXPECT_EQ(panelcore::runningSeconds(panelcore::RunningTime::Record), 0);
+}
+
+}  // namespace

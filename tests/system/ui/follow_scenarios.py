@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The screens follow the device: scenarios of the operator program on the
+simulated device (started by ui_device_test.cpp as ui_scenarios.py's are),
+where what goes in is a panel board frame, a request of another client on
+UDP or a device state, and what comes out is on the screen and in the
+device. Usage: follow_scenarios.py NAME --display :N --control FIFO
+--sim-log LOG --ui-log LOG [--camera-log LOG]."""
+import json
+import time
+
+from kova_peer import Peer
+from ui_layout_scenarios import until
+from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, near, run_scenarios
+
+PRESET_AREA = (480, 270)          # the multiview's preset picture: a touch leaves the multiview
+# A point of each layer bar button (rows: text, overlay, logo, B, A,
+# background) below its picture and left of its text.
+LAYER_ROW_Y = [133 + 148 * i for i in range(6)]
+LAYER_BUTTON_EDGE_X = 40
+LAYER_ON = (0x00, 0xB5, 0x78)
+LAYER_OFF = (0x30, 0x34, 0x37)
+KEY_LAYER_BG, KEY_LAYER_LOGO = 1, 4
+TEMPERATURE_BULB = (50, 972)      # the bulb of the status bar's temperature picture
+ORANGE_FROM_45 = (0xF0, 0x80, 0x00)
+
+
+def to_home_page(screen):
+    """Leaves the multiview for the home page, where the layer bar and the
+    status bar show."""
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
+    end = time.monotonic() + 30
+    while True:
+        screen.touch(*PRESET_AREA)
+        try:
+            return screen.wait_for(lambda raw: near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "home page", 4)
+        except AssertionError:
+            check(time.monotonic() < end, "the home page")
+
+
+def layer_button(screen, raw, row):
+    return screen.pixel(raw, LAYER_BUTTON_EDGE_X, LAYER_ROW_Y[row])
+
+
+def key_colour(client, key):
+    answer = client.command(0x25, key)
+    check(answer is not None and not answer.negative, "key %d's colour: %r" % (key, answer))
+    return answer.data
+
+
+def view_load_sets_background_and_logo(args):
+    """Another client loads a view that has the background and the logo on
+    (their first pictures are on the device): the layer bar's BACKGROUND and
+    LOGO buttons turn on, and the device's layer key LEDs turn green."""
+    screen = Screen(args.display)
+    client = Peer()
+    client.wait_ready()
+    # View 6 stored with both on, then both switched off on the preset.
+    for command, sub, d0, d1, d2 in ((0x92, 0x52, 0, 1, 0), (0x92, 0x32, 0, 1, 0), (0x68, 26, 1, 5, 0),
+                                     (0x92, 0x52, 0, 0, 0), (0x92, 0x32, 0, 0, 0)):
+        answer = client.command(command, sub, d0, d1, d2)
+        check(answer is not None and not answer.negative, "request %x %x: %r" % (command, sub, answer))
+    raw = to_home_page(screen)
+    time.sleep(5)  # past the start-up's own reading of the picture layers
+    raw = screen.grab()
+    check(near(layer_button(screen, raw, 5), LAYER_OFF, 8), "BACKGROUND off: %r" % (layer_button(screen, raw, 5),))
+    check(near(layer_button(screen, raw, 2), LAYER_OFF, 8), "LOGO off: %r" % (layer_button(screen, raw, 2),))
+
+    answer = client.command(0x68, 24, 5)  # load view 6
+    check(answer is not None and not answer.negative, "view load: %r" % answer)
+    def device_state():
+        bg, logo = client.command(0x92, 0x53, 0), client.command(0x92, 0x33, 0)
+        blocks = [client.read_block(0x01, layer) for layer in (10, 12)]
+        return "device: background %r, logo %r, records %r" % (bg, logo, blocks)
+    try:
+        screen.wait_for(lambda raw: near(layer_button(screen, raw, 5), LAYER_ON, 8)
+                        and near(layer_button(screen, raw, 2), LAYER_ON, 8), "BACKGROUND and LOGO on", 20)
+    except AssertionError as e:
+        raw = screen.grab()
+        raise AssertionError("%s (buttons %r %r; %s)" % (e, layer_button(screen, raw, 5), layer_button(screen, raw, 2),
+                                                        device_state()))
+    until(lambda: key_colour(client, KEY_LAYER_BG) == (0, 255, 0) and key_colour(client, KEY_LAYER_LOGO) == (0, 255, 0),
+          "the device's BACKGROUND and LOGO key LEDs green")
+
+
+def preset_window_x(client):
+    """Layer A's window X on the device (0x75 sub 13, low byte first)."""
+    answer = client.command(0x75, 13, 0)
+    check(answer is not None and not answer.negative, "layer A's window X: %r" % answer)
+    return answer.data[1] | answer.data[2] << 8
+
+
+def blue_left_edge(screen, raw, y=230):
+    """The leftmost pixel of the preset view's blue layer frame on row y."""
+    for x in range(316, 1070):
+        r, g, b = screen.pixel(raw, x, y)
+        if b > 200 and r < 60 and g < 60:
+            return x
+    return None
+
+
+def joystick_moves_layer_a(args):
+    """Joystick frames of the panel board (right, ten times) move the
+    selected layer A: its frame on the preset view and its window on the
+    device."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    client = Peer()
+    client.wait_ready()
+    to_home_page(screen)
+    time.sleep(4)  # start-up tick 3 lets the joystick edit the selected layer
+    before_x = preset_window_x(client)
+    before_edge = until(lambda: blue_left_edge(screen, screen.grab()), "layer A's frame on the preset view")
+    for _ in range(10):
+        boards.do("panel event 0x01 40 0")  # x negative: right
+        time.sleep(0.05)
+    until(lambda: preset_window_x(client) >= before_x + 90, "layer A's window moved right on the device")
+    moved = until(lambda: (lambda e: e if e and e > before_edge + 30 else None)(blue_left_edge(screen, screen.grab())),
+                  "layer A's frame moved right on the preset view")
+    check(moved - before_edge < 50, "the frame moved by the joystick's steps: %d to %d" % (before_edge, moved))
+
+
+def camera_packets(log):
+    try:
+        with open(log) as f:
+            return [json.loads(line)["packet"] for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
+MENU_KEY, ENTER_TISK_KEY, MENU_KNOB_KEY, FOCUS_KNOB_KEY = 27, 100, 101, 102
+PTZ_TILE = 2  # the main menu's third tile
+
+
+def knobs_move_the_focus(args):
+    """The Tisk panel: the menu knob's frames move the main menu's knob focus
+    to the PTZ tile, whose page the knob's push opens; there the focus
+    knob's frames focus camera 1 (VISCA focus, 81 01 04 08 ...)."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
+    time.sleep(3)  # past the start-up's first ticks
+    before = screen.grab()
+    boards.do("panel key %d 1 0" % MENU_KEY)
+    boards.do("panel key %d 2 0" % MENU_KEY)
+    screen.wait_for(lambda raw: raw != before, "the main menu", 20)
+    time.sleep(1)
+    for _ in range(PTZ_TILE):
+        boards.do("panel key %d 0 1" % MENU_KNOB_KEY)  # one detent right
+        time.sleep(0.4)  # the page takes one step per 200 ms
+    seen = len(camera_packets(args.camera_log))
+    boards.do("panel key %d 1 0" % ENTER_TISK_KEY)
+    boards.do("panel key %d 2 0" % ENTER_TISK_KEY)
+    time.sleep(3)  # the PTZ page opens and reads its cameras
+    end = time.monotonic() + 20
+    while not any(p.startswith("81010408") for p in camera_packets(args.camera_log)[seen:]):
+        boards.do("panel key %d 0 2" % FOCUS_KNOB_KEY)  # two detents right
+        check(time.monotonic() < end, "camera 1 focuses: %r" % camera_packets(args.camera_log)[seen:])
+        time.sleep(0.5)
+
+
+def temperature_of_the_thermal_zone(args):
+    """The thermal zone reads 47.3 °C: the status bar's temperature picture
+    is the orange one (45 to below 50), from the device's answer."""
+    screen = Screen(args.display)
+    to_home_page(screen)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *TEMPERATURE_BULB), ORANGE_FROM_45, 40),
+                    "the orange temperature picture", 30)
+
+
+SCENARIOS = {"view_load_sets_background_and_logo": view_load_sets_background_and_logo,
+             "joystick_moves_layer_a": joystick_moves_layer_a,
+             "knobs_move_the_focus": knobs_move_the_focus,
+             "temperature_of_the_thermal_zone": temperature_of_the_thermal_zone}
+
+if __name__ == "__main__":
+    run_scenarios(SCENARIOS, ("--camera-log", False))
