@@ -7,6 +7,17 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# The clang trees link with lld: several hundred test programs, each linked
+# in a fraction of the time the default linker takes. (The GCC device build
+# keeps the default linker, whose warnings about the static C library guard
+# controld's static link.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  find_program(KV_LLD ld.lld)
+  if(KV_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # SANITIZE=address (ASan+UBSan, what the tests run) or thread (TSan targets only).
 set(SANITIZE "" CACHE STRING "address, thread or empty")
 if(SANITIZE STREQUAL "address")

@@ -3,13 +3,15 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [TIMEOUT s] [LOCK name])
+# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [TIMEOUT s] [LOCK name] [COST s])
 # (TSAN tests carry the label tsan; TIMEOUT, 300 s unless given, is each test's;
-# tests that share a LOCK name never run at the same time.)
+# tests that share a LOCK name never run at the same time; COST, the seconds a
+# test takes, makes a parallel run start the long ones first, so that they do
+# not end it alone.)
 # TSAN tests are the thread-stress targets: they build only in the thread
 # build, and only they build there.
 function(kv_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT;LOCK;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KV_SIMULATORS)  # tests run on the simulated hardware
     return()
   endif()
@@ -37,8 +39,12 @@ function(kv_add_test)
   if(T_LOCK)
     set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
+  set(cost)
+  if(T_COST)
+    set(cost COST ${T_COST})
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT} ${lock})
+    PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT} ${lock} ${cost})
 endfunction()
 
 # kv_add_fuzz(NAME n SOURCES ... [LIBS ...] [SECONDS s]): libFuzzer target, run
@@ -64,7 +70,7 @@ function(kv_add_fuzz)
 endfunction()
 
 # kv_add_bench(NAME n SOURCES ... [LIBS ...]): Google Benchmark binary, built
-# with everything and run by scripts/bench, never by the tests.
+# in the unsanitized trees and run by scripts/bench, never by the tests.
 function(kv_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(SANITIZE STREQUAL "thread")

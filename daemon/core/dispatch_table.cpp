@@ -1,6 +1,5 @@
-// The command table: one handler per command byte. Each later group adds its
-// line here; a group whose code is not built yet answers negatively through
-// its stand-in (daemon/pending/core.cpp).
+// The command table: one handler per command byte; a command group adds its
+// line here.
 #include <array>
 
 #include "cmd_groups.h"

@@ -1,6 +1,6 @@
 # The exported API, engine start-up and shut-down, the named-FIFO link and
-# the engine's command server; the stand-ins for the modules the exports
-# reach that have not landed yet.
+# the engine's command server; the exports an older interface keeps, with
+# their fixed results (api_stubs.cpp).
 set(kv_api_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(castkit PRIVATE
   ${kv_api_dir}/engine_start.cpp

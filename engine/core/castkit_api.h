@@ -20,7 +20,7 @@ void castkit_init();
 void castkit_uninit();
 const char* castkit_version();  // static text, not to be freed
 
-// Operator-screen previews (api_preview.cpp). A copying pop writes a whole
+// Operator-screen previews (api_video.cpp). A copying pop writes a whole
 // frame (up to 1920x1080x3 bytes) into the caller's buffer and returns its
 // length, 0 when the ring is empty.
 int castkit_qt_display_pop_one_channel_pvw_image(int channel, char* buffer, int* width, int* height, int* fourcc);

@@ -51,7 +51,11 @@ int rkrga_api_add_logo_with_blend(void* bg, int, int, int bg_width, int bg_heigh
 void drm_rga_test(void);
 void print_rga_all_msg(void);
 
-// Timing of the last dma-buf copy.
-extern struct timeval start;
-extern struct timeval end;
-extern int64_t usec1;
+// Timing of the last dma-buf copy. Exported, but the library's own uses
+// bind to its own definitions (protected): "end" is also the linker's name
+// for the end of a program's data, which a program's linker may define and
+// export in its place.
+#define KV_OWN_DATA __attribute__((visibility("protected")))
+extern KV_OWN_DATA struct timeval start;
+extern KV_OWN_DATA struct timeval end;
+extern KV_OWN_DATA int64_t usec1;

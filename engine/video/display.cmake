@@ -23,6 +23,6 @@ kv_add_test(NAME delayed_playback_tests
 kv_add_test(NAME delayed_playback_tsan
   SOURCES ${kv_display_tests}/delayed_playback_test.cpp
   LIBS castkit kv_virtual_clock TSAN)
-kv_add_test(NAME delayed_playback_peer_tests LABELS peer
+kv_add_test(NAME delayed_playback_peer_tests LABELS peer COST 150
   SOURCES ${kv_display_tests}/delayed_playback_peer_test.cpp
   LIBS castkit kv_rtmp_testkit)

@@ -70,6 +70,12 @@ int labelWindow(uint16_t address, int* reg) {
   return -1;
 }
 
+// The register of a label window's block (kLabelCtrl .. kLabelSize).
+size_t labelRegister(int window, int reg) {
+  const bool high = window > 10;
+  return size_t((high ? window - 10 : window) * kRegsPerPage + reg + (high ? kLabelHigh : 0));
+}
+
 }  // namespace
 
 FpgaSim::FpgaSim() : regs_(kPages * kRegsPerPage, 0), ready_(kPages, true) {}
@@ -245,6 +251,7 @@ void FpgaSim::labelWrite(uint16_t address, uint32_t old, uint32_t value) {
   int reg = 0;
   const int w = labelWindow(address, &reg);
   if (w < 0) return;
+  if (reg != kLabelData && value != old) labels_changed_ = true;
   if (reg == kLabelCtrl && (value & kLabelLoad) && !(old & kLabelLoad)) labels_[size_t(w)].clear();
   if (reg != kLabelData) return;
   const uint16_t ctrl = uint16_t(address - kLabelData + kLabelCtrl);
@@ -375,15 +382,39 @@ void FpgaSim::readLevelsFile() {
   }
 }
 
+// The windows that are on; none while a bitmap is being loaded, so that a
+// reader never sees one half written.
+std::vector<FpgaLabel> FpgaSim::shownLabels() {
+  std::vector<FpgaLabel> shown;
+  for (int w = 0; w < kFpgaLabelWindows; ++w) {
+    const uint32_t ctrl = regs_[labelRegister(w, kLabelCtrl)];
+    if (ctrl & kLabelLoad) return last_labels_;
+    if (!(ctrl & 1)) continue;
+    FpgaLabel l = labelLocked(w);
+    if (l.width > 0 && l.height > 0 && !l.bytes.empty()) shown.push_back(std::move(l));
+  }
+  return shown;
+}
+
 // Only under a device root: a simulator in a plain unit test writes nothing.
 void FpgaSim::publishIfChanged() {
   const char* root = std::getenv("DEVICE_ROOT");
   if (!root || !*root) return;
   const FpgaVideoState s = videoState();
-  if (published_ && s == last_state_) return;
-  if (fpga_state_publish(s)) {
+  if ((!published_ || s != last_state_) && fpga_state_publish(s)) {
     published_ = true;
     last_state_ = s;
+  }
+  if (!labels_changed_) return;
+  std::vector<FpgaLabel> labels = shownLabels();
+  if (labels_published_ && labels == last_labels_) {
+    labels_changed_ = false;
+    return;
+  }
+  if (fpga_labels_publish(labels)) {
+    labels_published_ = true;
+    labels_changed_ = false;
+    last_labels_ = std::move(labels);
   }
 }
 
@@ -407,15 +438,22 @@ void FpgaSim::clearMemory() {
 
 FpgaSim::LabelImage FpgaSim::labelImage(int window) {
   std::lock_guard<std::mutex> lock(mu_);
+  return labelLocked(window);
+}
+
+FpgaSim::LabelImage FpgaSim::labelLocked(int window) {
   LabelImage image;
-  if (window < 0 || window > 20) return image;
-  const int p = window <= 10 ? window : window - 10, shift = window <= 10 ? 0 : kLabelHigh;
-  const uint32_t pos = regs_[size_t(p * kRegsPerPage + kLabelPos + shift)];
-  const uint32_t size = regs_[size_t(p * kRegsPerPage + kLabelSize + shift)];
+  if (window < 0 || window >= kFpgaLabelWindows) return image;
+  const uint32_t ctrl = regs_[labelRegister(window, kLabelCtrl)];
+  const uint32_t pos = regs_[labelRegister(window, kLabelPos)];
+  const uint32_t size = regs_[labelRegister(window, kLabelSize)];
+  image.window = window;
   image.x = int(pos >> 16);
   image.y = int(pos & 0xFFFF);
   image.width = int(size >> 16);
   image.height = int(size & 0xFFFF);
+  image.style = int(ctrl >> 2 & 7);
+  image.level = int(ctrl >> 8 & 0xFF);
   image.bytes = labels_[size_t(window)];
   return image;
 }

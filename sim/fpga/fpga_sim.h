@@ -86,20 +86,11 @@ class FpgaSim : public SpiPort {
   // G_CAPTURE bit 16 (rising edge) takes the input frame into picture memory.
   unsigned captures();
 
-  // Label windows 0-20 as the FPGA assembles them: the data words written
-  // while a window's load bit is set, in order (a rising load bit starts a
-  // new bitmap), with the rectangle last written. Rows are the width's bytes
-  // widened to whole words; the first byte of a word is its bits 0-7 and bit
-  // 0 of a byte the leftmost pixel.
-  struct LabelImage {
-    int x = 0, y = 0, width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    int stride() const { return (width + 31) / 32 * 4; }
-    bool pixel(int px, int py) const {
-      const size_t i = size_t(py) * size_t(stride()) + size_t(px / 8);
-      return i < bytes.size() && (bytes[i] >> (px % 8) & 1);
-    }
-  };
+  // Label windows 0-20 as the FPGA assembles them (fpga_state.h): a rising
+  // load bit starts a new bitmap; the rectangle, style and level are those
+  // last written. Under a device root the windows that are on are published
+  // (kFpgaLabelsFile) whenever what they show changes.
+  using LabelImage = FpgaLabel;
   LabelImage labelImage(int window);
   size_t labelStrayWords();  // data words written while the load bit was clear
 
@@ -134,6 +125,8 @@ class FpgaSim : public SpiPort {
   uint32_t takeTimeFromSteps();
   void record(const SimTransfer& t);
   FpgaVideoState videoState();
+  LabelImage labelLocked(int window);
+  std::vector<FpgaLabel> shownLabels();
   void publishIfChanged();
   void labelWrite(uint16_t address, uint32_t old, uint32_t value);
   void readLevelsFile();
@@ -141,8 +134,11 @@ class FpgaSim : public SpiPort {
   std::mutex mu_;
   std::vector<uint32_t> regs_;
   std::map<std::tuple<int, int, int>, std::vector<uint8_t>> memory_;
-  std::array<std::vector<uint8_t>, 21> labels_;
+  std::array<std::vector<uint8_t>, kFpgaLabelWindows> labels_;
   size_t label_stray_ = 0;
+  bool labels_changed_ = false;  // since the labels were last published
+  bool labels_published_ = false;
+  std::vector<FpgaLabel> last_labels_;
   std::deque<SimTransfer> log_;
   size_t count_ = 0;
 

@@ -1,8 +1,9 @@
-// What the simulated FPGA shows, published as a small text file under the
+// What the simulated FPGA shows, published as small text files under the
 // device root for the simulated capture nodes: which bank is on the programme
 // output, the output size, and per video layer page (8-11) whether it is on,
-// its input, window and opacity. The FPGA simulator writes it (temporary
-// file, then rename) whenever one of these changes; readers never see half a
+// its input, window and opacity; and, in a file of their own, the label
+// windows drawn over the multiview. The FPGA simulator writes each (temporary
+// file, then rename) whenever what it holds changes; readers never see half a
 // file. Header-only: the daemon side and the engine side each compile it.
 #pragma once
 #include <fcntl.h>
@@ -11,12 +12,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "devroot.h"
 
 constexpr const char* kFpgaStateFile = "/tmp/fpga_sim.state";
+constexpr const char* kFpgaLabelsFile = "/tmp/fpga_sim.labels";
 // Audio levels given to the simulator from outside: lines "PAGE WORD", the
 // word as the page's level register reads (decimal or 0x hex).
 constexpr const char* kFpgaLevelsFile = "/tmp/fpga_sim.levels";
@@ -102,14 +106,13 @@ inline bool fpga_state_parse(const std::string& text, FpgaVideoState* out) {
   return true;
 }
 
-// Writes the state beside its final name and renames it into place. False
-// when the device root has no "/tmp" folder that can take it.
-inline bool fpga_state_publish(const FpgaVideoState& s) {
-  const std::string path = device_path(kFpgaStateFile);
+// Writes text beside a device file's final name and renames it into place.
+// False when the device root has no "/tmp" folder that can take it.
+inline bool fpga_file_publish(const char* device_file, const std::string& text) {
+  const std::string path = device_path(device_file);
   const std::string folder = path.substr(0, path.rfind('/'));
   mkdir(folder.c_str(), 0777);  // an existing folder is fine
   const std::string temp = path + ".tmp";
-  const std::string text = fpga_state_format(s);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
@@ -121,14 +124,103 @@ inline bool fpga_state_publish(const FpgaVideoState& s) {
   return true;
 }
 
+// The whole text of a published file of at most `limit` bytes; false when
+// there is none (or a longer one).
+inline bool fpga_file_read(const char* device_file, size_t limit, std::string* out) {
+  const int fd = ::open(device_path(device_file).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text(limit + 1, '\0');
+  size_t got = 0;
+  ssize_t n;
+  while (got < text.size() && (n = ::read(fd, &text[got], text.size() - got)) > 0) got += size_t(n);
+  ::close(fd);
+  if (got > limit) return false;
+  text.resize(got);
+  *out = std::move(text);
+  return true;
+}
+
+inline bool fpga_state_publish(const FpgaVideoState& s) { return fpga_file_publish(kFpgaStateFile, fpga_state_format(s)); }
+
 // The published state; false when there is none (nothing programmed yet).
 inline bool fpga_state_read(FpgaVideoState* out) {
-  const std::string path = device_path(kFpgaStateFile);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[1024];
-  const ssize_t n = ::read(fd, buf, sizeof buf);
-  ::close(fd);
-  if (n <= 0 || size_t(n) >= sizeof buf) return false;
-  return fpga_state_parse(std::string(buf, size_t(n)), out);
+  std::string text;
+  return fpga_file_read(kFpgaStateFile, 1023, &text) && fpga_state_parse(text, out);
+}
+
+// A label window of the multiview as the FPGA assembles it: the data words
+// written while its load bit was set, in order, with its rectangle (in
+// multiview pixels, a 1920 x 1080 picture), its style (control bits 2-4) and
+// level (bits 8-15). Rows are the width's bytes widened to whole 32-bit
+// words; the first byte of a word is its bits 0-7 and bit 0 of a byte the
+// leftmost pixel.
+constexpr int kFpgaLabelWindows = 21;
+constexpr int kFpgaMultiviewWidth = 1920, kFpgaMultiviewHeight = 1080;
+struct FpgaLabel {
+  int window = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  int style = 0, level = 0;
+  std::vector<uint8_t> bytes;
+
+  int stride() const { return (width + 31) / 32 * 4; }
+  bool pixel(int px, int py) const {
+    const size_t i = size_t(py) * size_t(stride()) + size_t(px / 8);
+    return px >= 0 && py >= 0 && px < width && py < height && i < bytes.size() && (bytes[i] >> (px % 8) & 1);
+  }
+  bool operator==(const FpgaLabel& o) const {
+    return window == o.window && x == o.x && y == o.y && width == o.width && height == o.height &&
+           style == o.style && level == o.level && bytes == o.bytes;
+  }
+};
+
+// The windows that are on, one line each: "label WINDOW X Y WIDTH HEIGHT
+// STYLE LEVEL HEX" (HEX: the bytes, two hex digits each; "-" for none).
+inline std::string fpga_labels_format(const std::vector<FpgaLabel>& labels) {
+  static const char kHex[] = "0123456789abcdef";
+  std::ostringstream out;
+  for (const FpgaLabel& l : labels) {
+    out << "label " << l.window << " " << l.x << " " << l.y << " " << l.width << " " << l.height << " " << l.style
+        << " " << l.level << " ";
+    if (l.bytes.empty()) out << "-";
+    for (uint8_t b : l.bytes) out << kHex[b >> 4] << kHex[b & 15];
+    out << "\n";
+  }
+  return out.str();
+}
+
+// False for text that is not a whole list (a cut line, a bad value).
+inline bool fpga_labels_parse(const std::string& text, std::vector<FpgaLabel>* out) {
+  std::istringstream in(text);
+  std::vector<FpgaLabel> labels;
+  std::string key, hex;
+  while (in >> key) {
+    FpgaLabel l;
+    if (key != "label" || !(in >> l.window >> l.x >> l.y >> l.width >> l.height >> l.style >> l.level >> hex))
+      return false;
+    if (l.window < 0 || l.window >= kFpgaLabelWindows || l.width < 0 || l.height < 0) return false;
+    if (hex != "-") {
+      if (hex.size() % 2) return false;
+      for (size_t i = 0; i < hex.size(); i += 2) {
+        const std::string pair = hex.substr(i, 2);
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(pair.c_str(), &end, 16);
+        if (*end) return false;
+        l.bytes.push_back(uint8_t(v));
+      }
+    }
+    labels.push_back(std::move(l));
+  }
+  if (!text.empty() && text.back() != '\n') return false;
+  *out = std::move(labels);
+  return true;
+}
+
+inline bool fpga_labels_publish(const std::vector<FpgaLabel>& labels) {
+  return fpga_file_publish(kFpgaLabelsFile, fpga_labels_format(labels));
+}
+
+// The published label windows; false when there are none published.
+inline bool fpga_labels_read(std::vector<FpgaLabel>* out) {
+  std::string text;
+  return fpga_file_read(kFpgaLabelsFile, 1 << 20, &text) && fpga_labels_parse(text, out);
 }

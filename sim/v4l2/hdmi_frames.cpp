@@ -112,7 +112,37 @@ std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t 
     if (!covered) shown.push_back(l);
   }
   p->labels = std::move(shown);
+  if (kind_ == Multiview && !labels_.empty()) addOverlays(p.get());
   return p;
+}
+
+// The label windows drawn once over the still parts of the picture (the
+// flat colours and the input names), each then cut out as a tile that every
+// frame stamps over its counters.
+void HdmiFrames::addOverlays(Picture* p) const {
+  const Nv12Canvas& canvas = *p->canvas;
+  std::vector<uint8_t> frame(canvas.frameBytes());
+  canvas.paint(frame.data());
+  for (const Label& l : p->labels)
+    if (l.text) l.text->stamp(frame.data(), canvas.width(), canvas.height(), l.x, l.y);
+  for (const PaintRect& r : sim_draw_labels(frame.data(), canvas.width(), canvas.height(), labels_))
+    p->overlays.push_back(Overlay{
+        r.x, r.y,
+        std::make_shared<TextTile>(frame.data(), canvas.width(), canvas.height(), r.x, r.y, r.width, r.height)});
+}
+
+// Whether the published label windows changed since they were last read.
+bool HdmiFrames::readLabelsIfChanged() {
+  struct stat now {};
+  const bool exists = ::stat(device_path(kFpgaLabelsFile).c_str(), &now) == 0;  // else `now` stays zero
+  const bool had = labels_seen_.st_ino != 0;
+  if (exists == had && (!exists || sameFile(now, labels_seen_))) return false;
+  labels_seen_ = now;
+  std::vector<FpgaLabel> labels;
+  if (exists && !fpga_labels_read(&labels)) labels.clear();
+  if (labels == labels_) return false;
+  labels_ = std::move(labels);
+  return true;
 }
 
 std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width, uint32_t height) {
@@ -133,6 +163,7 @@ std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width
     if (read) state_ = s;
     seen_ = now;
   }
+  if (kind_ == Multiview && readLabelsIfChanged()) changed = true;
   if (changed) {
     picture_ = build(width, height, have_state_ ? &state_ : nullptr);
     width_ = width;
@@ -161,6 +192,7 @@ size_t HdmiFrames::paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32
       x += digit.width();
     }
   }
+  for (const Overlay& o : p->overlays) o.tile->stamp(data, canvas.width(), canvas.height(), o.x, o.y);
   return canvas.frameBytes();
 }
 

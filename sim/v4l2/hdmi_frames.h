@@ -9,7 +9,8 @@
 //   the five inputs where the operator screen's preview windows cut them
 //   (on a 1280x720 picture: preset 0,0 and programme 640,0, each 640x360;
 //   inputs 320x180 at 0,360 320,360 640,360 960,360 and 0,540), scaled to
-//   the capture size.
+//   the capture size, and the FPGA's label windows over them (label_overlay.h)
+//   where the daemon placed them.
 #pragma once
 #include <chrono>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "fpga_state.h"
+#include "label_overlay.h"
 #include "nv12_canvas.h"
 #include "v4l2_sim.h"
 
@@ -39,13 +41,22 @@ class HdmiFrames : public SimFrameSource {
     std::vector<std::shared_ptr<const TextTile>> digits;  // a counter: the tiles of 0-9
     size_t covered_by;                                    // rectangles from this one on lie above it
   };
+  // A label window of the FPGA with what lies under it, stamped last.
+  struct Overlay {
+    int x, y;
+    std::shared_ptr<const TextTile> tile;
+  };
   struct Picture {
     std::unique_ptr<Nv12Canvas> canvas;
     std::vector<Label> labels;
+    std::vector<Overlay> overlays;
   };
-  // Picture for a size and state, rebuilt only when either changes.
+  // Picture for a size, state and label windows, rebuilt only when one of
+  // them changes.
   std::shared_ptr<const Picture> pictureFor(uint32_t width, uint32_t height);
   std::shared_ptr<Picture> build(uint32_t width, uint32_t height, const FpgaVideoState* state) const;
+  void addOverlays(Picture* p) const;
+  bool readLabelsIfChanged();
   void addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state, bool programme, int x,
                       int y, int w, int h) const;
   void addInput(Picture* p, std::vector<PaintRect>* rects, int input, int x, int y, int w, int h) const;
@@ -57,6 +68,8 @@ class HdmiFrames : public SimFrameSource {
   bool have_state_ = false;
   FpgaVideoState state_;
   struct stat seen_ {};
+  std::vector<FpgaLabel> labels_;
+  struct stat labels_seen_ {};
   std::chrono::steady_clock::time_point checked_{};
 };
 

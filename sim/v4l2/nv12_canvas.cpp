@@ -139,6 +139,18 @@ TextTile::TextTile(const std::string& text, int scale, Yuv background)
   nv12_draw_text(pixels_.data(), width_, height_, 0, 0, scale, text);
 }
 
+TextTile::TextTile(const uint8_t* frame, int frame_width, int frame_height, int x, int y, int width, int height)
+    : width_(width), height_(height) {
+  pixels_.resize(size_t(width_) * height_ * 3 / 2);
+  const size_t fw = size_t(frame_width), tw = size_t(width_);
+  const uint8_t* frame_chroma = frame + fw * size_t(frame_height);
+  uint8_t* tile_chroma = pixels_.data() + tw * size_t(height_);
+  for (int r = 0; r < height_; ++r) {
+    memcpy(pixels_.data() + size_t(r) * tw, frame + size_t(y + r) * fw + size_t(x), tw);
+    if (!(r & 1)) memcpy(tile_chroma + size_t(r / 2) * tw, frame_chroma + size_t((y + r) / 2) * fw + size_t(x), tw);
+  }
+}
+
 void TextTile::stamp(uint8_t* frame, int frame_width, int frame_height, int x, int y) const {
   const int x0 = std::max(0, x), x1 = std::min(frame_width, x + width_);
   if (x1 <= x0 || x0 != x) return;  // partly left of the picture: not drawn

@@ -58,6 +58,8 @@ constexpr int kGlyphHeight = 7;
 class TextTile {
  public:
   TextTile(const std::string& text, int scale, Yuv background);
+  // The rectangle x, y, width, height (even, inside the frame) of a picture.
+  TextTile(const uint8_t* frame, int frame_width, int frame_height, int x, int y, int width, int height);
   int width() const { return width_; }
   int height() const { return height_; }
   // Copies the tile with its top-left corner at x, y (even), cut to the frame.

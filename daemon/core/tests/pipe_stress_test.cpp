@@ -45,6 +45,8 @@ TEST(PipeStress, HundredMillionBytesArriveInOrder) {
     if (pipe_read(&r.ring, &byte)) {
       if (byte != streamByte(received)) ++mismatches;
       ++received;
+    } else {
+      std::this_thread::yield();  // an empty ring: the producer's turn, not a spin through its time
     }
   }
   producer.join();

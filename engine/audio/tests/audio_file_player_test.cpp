@@ -295,6 +295,44 @@ TEST_F(PlayerTest, StartReplacesThePlayingFile) {
 
 // The engine's player feeding the HDMI output's mixer, which plays to a
 // simulated card that has started to take blocks.
+// Interleaved 16-bit stereo with every run of silence of a block (1024
+// frames) or more taken out, where it starts in the stream.
+std::string withoutSilence(const std::string& pcm) {
+  constexpr size_t kFrame = 4, kBlockFrames = 1024;
+  std::string out;
+  size_t run = 0;  // frames of silence held back
+  for (size_t at = 0; at + kFrame <= pcm.size(); at += kFrame) {
+    if (!pcm[at] && !pcm[at + 1] && !pcm[at + 2] && !pcm[at + 3]) {
+      ++run;
+      continue;
+    }
+    if (run && run < kBlockFrames) out.append(run * kFrame, '\0');
+    run = 0;
+    out.append(pcm, at, kFrame);
+  }
+  return out;
+}
+
+// Whether `played` is made of pieces of `reference` (each at least 16
+// frames, taken from later and later places in it) and nothing else; the
+// bytes they cover and their number.
+bool piecesOf(const std::string& played, const std::string& reference, size_t* covered, size_t* pieces) {
+  constexpr size_t kLeast = 64;
+  *covered = *pieces = 0;
+  size_t from = 0;  // where the reference may go on
+  for (size_t at = 0; at < played.size();) {
+    const size_t found = reference.find(played.substr(at, kLeast), from);
+    if (found == std::string::npos || played.size() - at < kLeast) return false;
+    size_t n = kLeast;
+    while (at + n < played.size() && found + n < reference.size() && played[at + n] == reference[found + n]) ++n;
+    at += n;
+    from = found + n;
+    *covered += n;
+    ++*pieces;
+  }
+  return true;
+}
+
 class PlayerToHdmiOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -339,19 +377,28 @@ TEST_F(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   EXPECT_EQ(kovavesk_audio_file_set_play_volume(24), 24);
   ASSERT_EQ(audio_file_ctrl_play_start(&path[0]), 1);
   ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); }));
-  std::this_thread::sleep_for(100ms);
-  // The tone went out whole: 1.5 s of stereo, amid silence (a block of it
-  // where the player was late on a loaded machine).
+  // Once the card has played what the mixer held (all but a last partial
+  // block), the tone went out unchanged at this volume, amid silence.
   std::string loud;
-  const std::string card = played().substr(quiet.size());
-  for (size_t at = 0; at + 4096 <= card.size(); at += 4096) {
-    const std::string b = card.substr(at, 4096);
-    if (b.find_first_not_of('\0') != std::string::npos) loud += b;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  for (size_t was = std::string::npos;; std::this_thread::sleep_for(100ms)) {
+    loud = withoutSilence(played().substr(quiet.size()));
+    if (kovavesk_hdmitx_audio_dev_pcm_data_len(0) < 4096 && loud.size() == was) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "the card never caught up with the mixer";
+    was = loud.size();
   }
-  const std::string reference = ffmpeg_reference_pcm(path);
-  const size_t at = loud.find(reference.substr(0, 4096));
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(loud.compare(at, reference.size() - 4096, reference, 0, reference.size() - 4096), 0);
+  const std::string reference = withoutSilence(ffmpeg_reference_pcm(path));
+  size_t covered = 0, pieces = 0;
+  EXPECT_TRUE(piecesOf(loud, reference, &covered, &pieces)) << "the card played what is not the tone, in order";
+  // A card that ran dry (the machine too busy to feed it) makes the mixer
+  // restart, dropping what comes meanwhile, as the device does; otherwise the
+  // tone is there whole.
+  bool ran_dry = false;
+  for (const std::string& line : sim_->log(0)) ran_dry = ran_dry || line.find("xrun") != std::string::npos;
+  if (!ran_dry) {
+    EXPECT_EQ(pieces, 1u);
+    EXPECT_GE(covered, reference.size() - 4096);
+  }
   EXPECT_EQ(kovavesk_audio_file_ctrl_read_pcm_data_callback(nullptr, 4), -1);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "command.h"
+#include "file_bytes.h"
 
 class ScratchDir {
  public:
@@ -45,10 +46,7 @@ inline std::string tool_output(const std::string& command) {
   return command_output("timeout 120 " + command + " </dev/null 2>/dev/null");
 }
 
-inline std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::vector<uint8_t> read_bytes(const std::string& path) { return file_bytes(path); }
 
 inline void write_bytes(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary);

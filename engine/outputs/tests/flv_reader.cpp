@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_bytes.h"
+
 namespace {
 
 uint32_t be(const uint8_t* p, int n) {
@@ -15,8 +17,7 @@ uint32_t be(const uint8_t* p, int n) {
 }  // namespace
 
 FlvRead read_flv(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> b = file_bytes(path);
   FlvRead r;
   r.size = b.size();
   if (b.size() < 13 || memcmp(b.data(), "FLV\x01", 4) != 0 || be(&b[5], 4) != 9 || be(&b[9], 4) != 0) return r;

@@ -7,14 +7,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "file_bytes.h"
 #include "flv_tags.h"
 
 namespace {
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> readAll(const std::string& path) { return file_bytes(path); }
 
 void appendNal(std::vector<uint8_t>& unit, const uint8_t* nal, size_t len) {
   static const uint8_t kCode[4] = {0, 0, 0, 1};
@@ -39,7 +37,8 @@ MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, in
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
   m->dir = tmpl;
   static std::vector<std::string> dirs;
-  if (dirs.empty()) atexit([] {
+  if (dirs.empty())
+    atexit([] {
       for (const auto& d : dirs) std::filesystem::remove_all(d);
     });
   dirs.push_back(m->dir);
@@ -50,13 +49,13 @@ MediaFixture* MediaFixture::make(int width, int height, int fps, int seconds, in
   const std::string rate = video_kbps > 0 ? "-b:v " + std::to_string(video_kbps) + "k " : "";
   // Access unit delimiters make the stream easy to split; they are dropped
   // below, as the device's encoder does not send them.
-  const std::string cmd =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -t " + secs + " -f lavfi -i \"" +
-      (picture.empty() ? "testsrc2=size=" + size + ":rate=" + std::to_string(fps) : picture) + "\" -t " + secs +
-      " -f lavfi -i sine=frequency=440:sample_rate=48000 " +
-      "-map 0:v -c:v libx264 -preset ultrafast -profile:v high -pix_fmt yuv420p -g " + std::to_string(fps / 2) +
-      " -bf 0 " + rate + "-x264-params aud=1" + (x264_extra.empty() ? "" : ":" + x264_extra) + " -f h264 '" +
-      m->h264_path + "' " + "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + m->aac_path + "'";
+  const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -t " + secs + " -f lavfi -i \"" +
+                          (picture.empty() ? "testsrc2=size=" + size + ":rate=" + std::to_string(fps) : picture) +
+                          "\" -t " + secs + " -f lavfi -i sine=frequency=440:sample_rate=48000 " +
+                          "-map 0:v -c:v libx264 -preset ultrafast -profile:v high -pix_fmt yuv420p -g " +
+                          std::to_string(fps / 2) + " -bf 0 " + rate + "-x264-params aud=1" +
+                          (x264_extra.empty() ? "" : ":" + x264_extra) + " -f h264 '" + m->h264_path + "' " +
+                          "-map 1:a -c:a aac -ac 2 -ar 48000 -f adts '" + m->aac_path + "'";
   if (system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
 
   const std::vector<uint8_t> h264 = readAll(m->h264_path);

@@ -9,7 +9,6 @@
 
 #include "ndi/ndi_script.h"
 #include "ndi_discovery.h"
-#include "ndi_output_doubles.h"
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 
@@ -22,7 +21,6 @@ namespace {
 
 class NdiPtz : public ::testing::Test {
  protected:
-  void SetUp() override { ndi_doubles::reset(); }
   void TearDown() override {
     kovavesk_ndi_rx_ctrl_disconnect_source();
     ndi_ptz_ctrl_uninit();

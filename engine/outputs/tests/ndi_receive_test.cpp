@@ -1,31 +1,38 @@
-// The NDI receive path from scripted sources on the wire up to the HDMI
-// output's ring, the decoder and the HDMI output's audio calls (test doubles
-// with the hardware's behaviour: 16-aligned decoded strides, a slot read as a
-// 1920x1080 picture). Pictures are compared with ffmpeg's own decode and
-// scale of the same source by ffmpeg's psnr filter.
+// The NDI receive path from scripted sources on the wire through the
+// hardware decoder (the codec library, with its 16-aligned decoded strides)
+// to the HDMI output's frame ring on the simulated display, and the sound to
+// the HDMI output's simulated card. Pictures are read from the ring slot the
+// display shows and compared with ffmpeg's own decode and scale of the same
+// source by ffmpeg's psnr filter.
 #include "ndi_receive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <thread>
 
+#include "audio_file_player.h"
+#include "audio_fixtures.h"
 #include "audio_samples.h"
 #include "command.h"
+#include "hdmitx_audio.h"
 #include "ndi/ndi_script.h"
 #include "ndi_discovery.h"
 #include "ndi_h264_head.h"
-#include "ndi_output_doubles.h"
+#include "ndi_real_outputs.h"
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 
 using namespace std::chrono_literals;
+using ndi_outputs::RealOutputs;
+using ndi_outputs::RingFrame;
 using ndi_script::Source;
-namespace d = ndi_doubles;
 
 namespace {
 
@@ -76,10 +83,11 @@ double psnrAgainstFfmpeg(const StillClip& clip, const std::vector<uint8_t>& show
 class NdiReceive : public ::testing::Test {
  protected:
   void SetUp() override {
-    d::reset();
+    if (!outputs_) outputs_ = std::make_unique<RealOutputs>();
     kovavesk_ndi_rx_audio_set_volume(24);
   }
   void TearDown() override { kovavesk_ndi_rx_ctrl_disconnect_source(); }
+  int64_t frames() const { return outputs_->framesPushed(); }
 
   // Makes the source known to the receive side and connects to it; waits
   // until the receiver (and, for a source without PTZ, the PTZ probe) is on.
@@ -89,6 +97,8 @@ class NdiReceive : public ::testing::Test {
     ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>(name.c_str())), 1);
     ASSERT_TRUE(eventually([&] { return src.connections() >= receivers; }));
   }
+
+  std::unique_ptr<RealOutputs> outputs_;
 };
 
 }  // namespace
@@ -108,18 +118,17 @@ TEST_P(NdiReceiveFit, H264SourcesAreFittedToTheOutputInOneSlotOfItsSize) {
   ASSERT_TRUE(src.playH264File(clip.h264, c.width, c.height, 30));
   connect(src, "Fit source");
   if (!c.shown) {
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(d::frameCount(), 0u);
-    EXPECT_EQ(d::state().units_decoded, 0) << "nothing of a picture this big is decoded";
+    ASSERT_TRUE(eventually([&] { return src.unitsPlayed() >= 10; }));
+    EXPECT_EQ(frames(), 0) << "nothing of a picture this big is shown";
     return;
   }
-  ASSERT_TRUE(eventually([] { return d::frameCount() >= 3; }));
-  const d::PushedFrame f = d::lastFrame();
+  ASSERT_TRUE(eventually([&] { return frames() >= 3; }));
+  const RingFrame f = outputs_->lastFrame();
   EXPECT_EQ(f.width, 1920);
   EXPECT_EQ(f.height, 1080);
   EXPECT_EQ(f.fourcc, 0x3231564E);  // "NV12"
   EXPECT_EQ(f.stamp, 0u);
-  const double psnr = psnrAgainstFfmpeg(clip, f.slot);
+  const double psnr = psnrAgainstFfmpeg(clip, f.nv12);
   EXPECT_GE(psnr, c.min_psnr) << c.width << "x" << c.height;
 }
 
@@ -139,12 +148,12 @@ TEST_F(NdiReceive, EachFrameIsShownOnceThoughTheFrameSyncRepeatsIt) {
   connect(src, "Counted source");
   ASSERT_TRUE(src.playH264File(clip.h264, 640, 360, 30, false));
   ASSERT_TRUE(eventually([&] { return src.unitsPlayed() == 10; }));
-  EXPECT_TRUE(eventually([] { return d::state().units_decoded >= 10; }));
+  // Every unit once; the decoder may keep the last frame back. Frames the
+  // frame sync repeated would arrive over the next few frame times.
+  EXPECT_TRUE(eventually([&] { return frames() >= 9; }));
   std::this_thread::sleep_for(500ms);
-  // Every unit once; the decoder may keep the last frame back.
-  EXPECT_EQ(d::state().units_decoded, 10);
-  EXPECT_EQ(size_t(d::state().frames_decoded), d::frameCount());
-  EXPECT_GE(d::frameCount(), 9u);
+  EXPECT_GE(frames(), 9);
+  EXPECT_LE(frames(), 10);
 }
 
 TEST_F(NdiReceive, UyvyPicturesAreConvertedAndFittedToTheOutput) {
@@ -158,25 +167,31 @@ TEST_F(NdiReceive, UyvyPicturesAreConvertedAndFittedToTheOutput) {
   Source src("UYVY source");
   src.playUyvy(uyvy, 640, 360, 30);
   connect(src, "UYVY source");
-  ASSERT_TRUE(eventually([] { return d::frameCount() >= 2; }));
-  const d::PushedFrame f = d::lastFrame();
+  ASSERT_TRUE(eventually([&] { return frames() >= 2; }));
+  const RingFrame f = outputs_->lastFrame();
   EXPECT_EQ(f.width, 1920);
   EXPECT_EQ(f.height, 1080);
-  for (size_t i : {size_t(0), size_t(1920 * 540 + 960), size_t(1920 * 1080 - 1)}) EXPECT_EQ(f.slot[i], 200) << i;
-  for (size_t i : {size_t(1920 * 1080), d::kSlotBytes - 1}) EXPECT_EQ(f.slot[i], 128) << i;
+  ASSERT_EQ(f.nv12.size(), size_t(1920 * 1080 * 3 / 2));
+  for (size_t i : {size_t(0), size_t(1920 * 540 + 960), size_t(1920 * 1080 - 1)}) EXPECT_EQ(f.nv12[i], 200) << i;
+  for (size_t i : {size_t(1920 * 1080), f.nv12.size() - 1}) EXPECT_EQ(f.nv12[i], 128) << i;
 }
 
-TEST_F(NdiReceive, NothingIsTakenWhileTheOutputIsNotConnected) {
+// Until the HDMI output is set up the receive path takes nothing, not even
+// sound.
+TEST(NdiReceiveUnplugged, NothingIsTakenWhileTheOutputIsNotConnected) {
+  RealOutputs outputs(false);
   const StillClip clip = stillClip(640, 360);
   Source src("Unplugged output");
   ASSERT_TRUE(src.playH264File(clip.h264, 640, 360, 30));
-  d::state().connected = false;
-  connect(src, "Unplugged output");
-  std::this_thread::sleep_for(800ms);
-  EXPECT_EQ(d::state().units_decoded, 0);
+  src.playAudio([](float* planar, int samples) { std::fill(planar, planar + 2 * samples, 0.5f); }, 2, 48000);
+  ASSERT_GE(ndi_find_source(2, 30), 1);
+  ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>("Unplugged output")), 1);
+  ASSERT_TRUE(eventually([&] { return src.unitsPlayed() >= 10; }));
+  EXPECT_EQ(outputs.framesPushed(), 0);
   EXPECT_EQ(kovavesk_ndi_rx_ctrl_get_pcm_fifo_size(), 0);
-  d::state().connected = true;
-  EXPECT_TRUE(eventually([] { return d::frameCount() >= 1; }));
+  ASSERT_TRUE(outputs.connect());
+  EXPECT_TRUE(eventually([&] { return outputs.framesPushed() >= 1; }));
+  kovavesk_ndi_rx_ctrl_disconnect_source();
 }
 
 namespace {
@@ -187,15 +202,25 @@ struct Levels {
   size_t samples = 0;
 };
 
-Levels levelsOf(const std::vector<d::AudioPut>& puts) {
+// The blocks the HDMI output's card played that carry sound (it is fed
+// silence between them), as interleaved stereo samples.
+std::vector<std::vector<int16_t>> soundBlocks(const std::string& played) {
+  std::vector<std::vector<int16_t>> blocks;
+  for (size_t at = 0; at + kHdmitxAudioBlock <= played.size(); at += kHdmitxAudioBlock) {
+    std::vector<int16_t> b(kHdmitxAudioBlock / 2);
+    std::memcpy(b.data(), played.data() + at, kHdmitxAudioBlock);
+    if (std::any_of(b.begin(), b.end(), [](int16_t v) { return v != 0; })) blocks.push_back(std::move(b));
+  }
+  return blocks;
+}
+
+Levels levelsOf(const std::vector<std::vector<int16_t>>& blocks) {
   Levels l;
   double ls = 0, rs = 0;
   int16_t pl = 0, pr = 0;
-  for (const auto& p : puts) {
-    EXPECT_EQ(p.channel, 1);
-    EXPECT_EQ(p.samples.size(), 2048u);
-    for (size_t i = 0; i + 1 < p.samples.size(); i += 2) {
-      const int16_t a = p.samples[i], b = p.samples[i + 1];
+  for (const auto& p : blocks) {
+    for (size_t i = 0; i + 1 < p.size(); i += 2) {
+      const int16_t a = p[i], b = p[i + 1];
       ls += double(a) * a;
       rs += double(b) * b;
       l.left_crossings += (pl < 0) != (a < 0);
@@ -243,16 +268,16 @@ struct SoundCase {
 
 class NdiReceiveSound : public NdiReceive, public ::testing::WithParamInterface<SoundCase> {};
 
-TEST_P(NdiReceiveSound, BothChannelsReachOutputChannelOneAtThePlayVolume) {
+// Channel 1 of the HDMI output's mixer, alone, goes to the card unchanged.
+TEST_P(NdiReceiveSound, BothChannelsReachTheHdmiOutputAtThePlayVolume) {
   const SoundCase c = GetParam();
   Source src(c.name);
   src.playAudio(sines(c.channels), int(c.channels.size()), 48000);
   ASSERT_EQ(kovavesk_ndi_rx_audio_set_volume(c.volume), c.volume);
   connect(src, c.name);
-  ASSERT_TRUE(eventually([] { return d::putCount() >= 10; }));
-  std::this_thread::sleep_for(500ms);
-  const auto puts = d::puts();
-  const Levels l = levelsOf(std::vector<d::AudioPut>(puts.begin() + 2, puts.end()));
+  ASSERT_TRUE(eventually([&] { return soundBlocks(outputs_->played()).size() >= 26; }, 10s, 50ms));
+  const auto blocks = soundBlocks(outputs_->played());
+  const Levels l = levelsOf(std::vector<std::vector<int16_t>>(blocks.begin() + 2, blocks.end()));
   const double gain = gainOf(c.volume);
   const double seconds = double(l.samples) / 48000.0;
   EXPECT_NEAR(l.left_rms, c.left_rms * gain, 0.03 * c.left_rms * gain + 2);
@@ -282,23 +307,40 @@ TEST_F(NdiReceive, SilenceOnEveryChannelIsNotPassedOn) {
   src.playAudio(sines({{0.0f, 0.f}, {0.0f, 0.f}}), 2, 48000);
   connect(src, "Silent source");
   std::this_thread::sleep_for(800ms);
-  EXPECT_EQ(d::putCount(), 0u);
+  EXPECT_EQ(kovavesk_hdmitx_audio_dev_pcm_data_len(1), 0);
+  EXPECT_TRUE(soundBlocks(outputs_->played()).empty());
   EXPECT_EQ(kovavesk_ndi_rx_ctrl_get_pcm_fifo_size(), 0);
 }
 
+// An audio file (440 Hz) playing on the HDMI output holds the received
+// sound (1 kHz) back: it is taken from the ring all the same, and heard once
+// the file has ended.
 TEST_F(NdiReceive, WhileAnAudioFilePlaysTheRingDrainsUnheard) {
+  kovavesk_audio_file_ctrl_init();
+  std::string file = audio_fixture("tone.wav");
+  ASSERT_EQ(audio_file_ctrl_play_start(&file[0]), 1);
+  ASSERT_TRUE(kovavesk_audio_file_is_playing());
   Source src("Drained source");
-  src.playAudio(sines({{0.5f, 440.f}, {0.5f, 440.f}}), 2, 48000);
-  d::state().file_playing = true;
+  src.playAudio(sines({{0.5f, 1000.f}, {0.5f, 1000.f}}), 2, 48000);
   connect(src, "Drained source");
-  std::this_thread::sleep_for(1000ms);
-  EXPECT_EQ(d::putCount(), 0u);
-  EXPECT_LT(kovavesk_ndi_rx_ctrl_get_pcm_fifo_size(), 3 * 4096) << "the ring is taken from all the same";
-  {
-    std::lock_guard<std::mutex> lock(d::state().mutex);
-    d::state().file_playing = false;
+  int most_queued = 0, most_waiting = 0;
+  while (kovavesk_audio_file_is_playing()) {
+    most_queued = std::max(most_queued, kovavesk_hdmitx_audio_dev_pcm_data_len(1));
+    most_waiting = std::max(most_waiting, kovavesk_ndi_rx_ctrl_get_pcm_fifo_size());
+    std::this_thread::sleep_for(5ms);
   }
-  EXPECT_TRUE(eventually([] { return d::putCount() >= 3; }));
+  EXPECT_EQ(most_queued, 0) << "nothing of the source on the HDMI output while the file plays";
+  EXPECT_LT(most_waiting, 3 * 4096) << "the ring is taken from all the same";
+  auto heard = [&] {
+    int blocks = 0;
+    for (const auto& b : soundBlocks(outputs_->played())) {
+      const Levels l = levelsOf({b});
+      blocks += std::abs(l.left_crossings * 48000.0 / double(l.samples) / 2 - 1000) < 60;
+    }
+    return blocks;
+  };
+  EXPECT_TRUE(eventually([&] { return heard() >= 3; }, 10s, 50ms));
+  kovavesk_audio_file_ctrl_uninit();
 }
 
 TEST_F(NdiReceive, VolumeIndexesOutsideZeroTo37AreIgnored) {
@@ -322,10 +364,13 @@ TEST_F(NdiReceive, TenConnectsAndDisconnectsLeaveNoThreadDecoderOrRing) {
   const size_t threads = thread_names().size();
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
+    const int64_t pictures = frames();
+    const size_t sounds = soundBlocks(outputs_->played()).size();
     ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>("Cycled source")), 1);
     EXPECT_TRUE(ndi_rx_ctrl_get_source_connect_status());
     if (i % 3 == 0) {
-      EXPECT_TRUE(eventually([] { return d::frameCount() > 0 && d::putCount() > 0; }));
+      EXPECT_TRUE(eventually([&] { return frames() > pictures && soundBlocks(outputs_->played()).size() > sounds; },
+                             10s, 50ms));
     }
     kovavesk_ndi_rx_ctrl_disconnect_source();
   }
@@ -333,7 +378,6 @@ TEST_F(NdiReceive, TenConnectsAndDisconnectsLeaveNoThreadDecoderOrRing) {
   EXPECT_FALSE(ndi_rx_output_has_pcm_ring());
   EXPECT_FALSE(ndi_rx_output_has_queue());
   EXPECT_EQ(ndi_rx_output_decoder(), -1);
-  EXPECT_EQ(d::state().live_decoders, 0);
   EXPECT_TRUE(eventually([&] { return src.connections() == 0; }));
   // No more threads than before: the source may still have been reaping a
   // probe's connection when the count was taken.
@@ -344,7 +388,7 @@ TEST_F(NdiReceive, ANameNotInTheListConnectsNothing) {
   EXPECT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>("Nobody")), 0);
   EXPECT_FALSE(ndi_rx_ctrl_get_source_connect_status());
   EXPECT_FALSE(ndi_rx_output_has_queue());
-  EXPECT_EQ(d::state().live_decoders, 0);
+  EXPECT_EQ(ndi_rx_output_decoder(), -1);
 }
 
 TEST_F(NdiReceive, ARescanWhileConnectedKeepsShowingTheConnectedSource) {
@@ -355,15 +399,15 @@ TEST_F(NdiReceive, ARescanWhileConnectedKeepsShowingTheConnectedSource) {
   ASSERT_TRUE(first->playH264File(other.h264, 1280, 720, 30));
   ASSERT_TRUE(shown.playH264File(small.h264, 640, 360, 30));
   connect(shown, "Shown");
-  ASSERT_TRUE(eventually([] { return d::frameCount() >= 2; }));
+  ASSERT_TRUE(eventually([&] { return frames() >= 2; }));
   // The list changes under the connection: the first source goes, another
   // comes, and the finder the connection was found with is replaced.
   first.reset();
   Source later("Later");
   ASSERT_TRUE(later.playH264File(other.h264, 1280, 720, 30));
   for (int i = 0; i < 2; ++i) ASSERT_GE(ndi_find_source(1, 30), 2);
-  const size_t before = d::frameCount();
-  ASSERT_TRUE(eventually([&] { return d::frameCount() >= before + 10; }));
+  const int64_t before = frames();
+  ASSERT_TRUE(eventually([&] { return frames() >= before + 10; }));
   int w = 0, h = 0;
   float fps = 0;
   ndi_rx_ctrl_get_source_xres_yres(&w, &h, &fps);

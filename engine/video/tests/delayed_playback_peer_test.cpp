@@ -20,6 +20,7 @@
 #include "command.h"
 #include "delayed_playback.h"
 #include "device_root.h"
+#include "file_bytes.h"
 #include "hdmitx_display.h"
 #include "media_fixture.h"
 
@@ -46,8 +47,7 @@ std::vector<uint8_t> screenLuma(const std::string& png) {
                         "' -f rawvideo -pix_fmt rgb24 '" + raw + "'")
                 .status,
             0);
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<uint8_t> rgb = file_bytes(raw);
   std::vector<uint8_t> y;
   if (rgb.size() != size_t(kW) * kH * 3) return y;
   y.resize(size_t(kW) * kH);
@@ -61,10 +61,10 @@ std::vector<uint8_t> screenLuma(const std::string& png) {
 // The luma PSNR of the screen against ffmpeg's decode of each unit in turn.
 std::vector<double> psnrByUnit(const std::vector<uint8_t>& screen, const std::string& h264) {
   std::vector<double> out;
-  FILE* pipe = popen(("ffmpeg -nostdin -hide_banner -loglevel error -i '" + h264 +
-                      "' -f rawvideo -pix_fmt yuv420p - 2>/dev/null")
-                         .c_str(),
-                     "r");
+  FILE* pipe = popen(
+      ("ffmpeg -nostdin -hide_banner -loglevel error -i '" + h264 + "' -f rawvideo -pix_fmt yuv420p - 2>/dev/null")
+          .c_str(),
+      "r");
   if (!pipe) return out;
   std::vector<uint8_t> frame(size_t(kW) * kH * 3 / 2);
   while (fread(frame.data(), 1, frame.size(), pipe) == frame.size()) {
@@ -95,7 +95,8 @@ TEST(DelayedPlaybackPeer, TheScreenShowsTheUnitOneDelayBehindTheNewest) {
   // scaler's overshoot at a ramp's edge is not clipped on screen. Every unit
   // is a key unit: a machine too slow to decode in real time drops units from
   // the full queue, which must not leave the shown picture undecodable.
-  const std::unique_ptr<MediaFixture> clip(MediaFixture::make(kW, kH, kFps, 3, 0, "keyint=1",
+  const std::unique_ptr<MediaFixture> clip(
+      MediaFixture::make(kW, kH, kFps, 3, 0, "keyint=1",
                          "color=c=gray:size=480x270:rate=60,geq=lum='mod(X*2+Y+N*37,211)+20':cb=128:cr=128,"
                          "scale=1920:1080"));
   ASSERT_EQ(clip->video_units.size(), 180u);
@@ -143,7 +144,8 @@ TEST(DelayedPlaybackPeer, TheScreenShowsTheUnitOneDelayBehindTheNewest) {
   for (size_t i = 0; i < psnr.size(); ++i)
     if (psnr[i] > 40) matches.push_back(int(i));
   const auto best = std::max_element(psnr.begin(), psnr.end());
-  ASSERT_EQ(matches.size(), 1u) << "units above 40 dB; best " << *best << " at " << (best - psnr.begin()) << " newest " << newest;
+  ASSERT_EQ(matches.size(), 1u) << "units above 40 dB; best " << *best << " at " << (best - psnr.begin()) << " newest "
+                                << newest;
   // At least the delay behind the newest unit (59 units at 60 a second; the
   // dump can come up to 100 ms after the request), and no more than the
   // delay plus the display's ring behind it.

@@ -17,6 +17,7 @@
 
 #include "command.h"
 #include "device_root.h"
+#include "file_bytes.h"
 #include "fourcc.h"
 #include "fpga_state.h"
 #include "hdmi_frames.h"
@@ -62,10 +63,7 @@ std::vector<uint8_t> testFrame(int w, int h) {
   return f;
 }
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> readAll(const std::string& path) { return file_bytes(path); }
 
 double psnr(const uint8_t* a, const uint8_t* b, size_t n) {
   double sum = 0;
@@ -141,25 +139,27 @@ TEST_F(MultiviewPeer, EveryRingPictureMatchesFfmpegOfTheSameFrame) {
     chains.push_back(cut(4, 0, 640, 360, 744, 420));
     const std::vector<std::vector<uint8_t>> refs = references(file, w, h, chains);
 
-    auto judge = [&](int bytes, int got_w, int got_h, size_t ref, const char* what) {
+    // The sizes are read in the body, after the pop that fills them (an
+    // argument beside the pop's call could be read before it).
+    int gw = 0, gh = 0, fc = 0;
+    auto judge = [&](int bytes, size_t ref, const char* what) {
       ASSERT_EQ(size_t(bytes), refs[ref].size()) << what << " at " << w;
-      EXPECT_EQ(size_t(got_w) * got_h * 3, refs[ref].size()) << what;
+      EXPECT_EQ(size_t(gw) * gh * 3, refs[ref].size()) << what;
       const double db = psnr(reinterpret_cast<const uint8_t*>(out.data()), refs[ref].data(), refs[ref].size());
       printf("%s from %dx%d: %.1f dB\n", what, w, h, db);
       EXPECT_GE(db, kMinPsnr) << what << " at " << w << "x" << h;
     };
-    int gw = 0, gh = 0, fc = 0;
     kovavesk_qt_display_set_mode_crop_pvw_image(2);
     send(frame, w, h);
-    judge(kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt(out.data(), &gw, &gh, &fc), gw, gh, 0, "whole multiview");
+    judge(kovavesk_pop_buf_from_fifo_all_pvw_image_to_qt(out.data(), &gw, &gh, &fc), 0, "whole multiview");
 
     kovavesk_qt_display_set_mode_crop_pvw_image(1);
     send(frame, w, h);
-    judge(kovavesk_pop_buf_from_fifo_pgm_image_to_qt(out.data(), &gw, &gh, &fc), gw, gh, 2, "programme window");
+    judge(kovavesk_pop_buf_from_fifo_pgm_image_to_qt(out.data(), &gw, &gh, &fc), 2, "programme window");
     for (int i = 0; i < kThumbnails; ++i)
-      judge(kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(i, out.data(), &gw, &gh, &fc), gw, gh, 3 + size_t(i),
+      judge(kovavesk_pop_buf_from_fifo_one_channel_pvw_image_to_qt(i, out.data(), &gw, &gh, &fc), 3 + size_t(i),
             ("thumbnail " + std::to_string(i)).c_str());
-    judge(kovavesk_pop_buf_from_fifo_pst_image_to_qt(out.data(), &gw, &gh, &fc), gw, gh, 1, "preset window");
+    judge(kovavesk_pop_buf_from_fifo_pst_image_to_qt(out.data(), &gw, &gh, &fc), 1, "preset window");
     const double off = psnr(reinterpret_cast<const uint8_t*>(out.data()), refs[8].data(), refs[8].size());
     EXPECT_LT(off, kMinPsnr) << "the comparison must tell a 4-pixel shift apart";
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
+
 struct Mp4Box {
   std::string type;
   uint64_t offset = 0;  // of the box in the file
@@ -117,8 +119,7 @@ inline std::vector<Mp4Box> parse(const Mp4Read& r, uint64_t begin, uint64_t end,
 
 inline Mp4Read read_mp4(const std::string& path) {
   Mp4Read r;
-  std::ifstream in(path, std::ios::binary);
-  r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  r.bytes = file_bytes(path);
   r.boxes = mp4_reader_detail::parse(r, 0, r.bytes.size(), &r.whole);
   return r;
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "file_bytes.h"
 #include "ndi/ndi_runtime.h"
 #include "ndi/ndi_script.h"
 #include "netns.h"
@@ -41,10 +42,7 @@ std::string temp_dir() {
   return tmpl;
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
+std::vector<uint8_t> read_file(const std::string& path) { return file_bytes(path); }
 
 const AacClip& aac_sine_clip() {
   static AacClip* clip = [] {

@@ -227,14 +227,20 @@ TEST_F(PanelEvents, AHeldKeyReportsEachStageOnceThenItsRelease) {
   EXPECT_EQ(clicks(), (Clicks{{m, 1}, {m, 4}, {m, 8}, {m, 16}, {m, 2}}));
 }
 
+// The release comes once the first stage was reported: the next stage is
+// far enough off that a busy machine's late event loop cannot reach it first.
 TEST_F(PanelEvents, AShortPressReportsNoStageAndAReleaseStopsTheStages) {
+  keys_.setHoldLongMs(1000);
+  keys_.setHoldVeryLongMs(1500);
   const int f = UiprocEnum::E_KEY_F1, v = UiprocEnum::E_KEY_VIEW_2;
   emit PanelcoreLink::instance().panelKey(f, 1, 0);
   emit PanelcoreLink::instance().panelKey(f, 2, 0);
   emit PanelcoreLink::instance().panelKey(v, 1, 0);
-  spin(70);  // past the first stage only
+  QElapsedTimer waited;
+  waited.start();
+  while (clicks().size() < 4 && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   emit PanelcoreLink::instance().panelKey(v, 2, 0);
-  spin(250);
+  spin(1700);  // past where the later stages would have come
   EXPECT_EQ(clicks(), (Clicks{{f, 1}, {f, 2}, {v, 1}, {v, 4}, {v, 2}}));
 }
 

@@ -364,4 +364,44 @@ TEST_F(FpgaSimTest, ReassemblesLabelWindowsFromTheirDataWords) {
   EXPECT_EQ(sim.labelImage(6).bytes.size(), 4u);
 }
 
+// Under a device root the windows that are on are published, whole: not
+// while a bitmap loads, and again when what one shows changes.
+TEST_F(FpgaSimTest, PublishesTheLabelWindowsThatAreOn) {
+  TempDeviceRoot root;
+  const uint16_t ctrl = 0x0130, data = 0x0131, pos = 0x0132, size = 0x0133;  // window 11
+  std::vector<FpgaLabel> shown;
+  writeReg(pos, 1120u << 16 | 897);
+  writeReg(size, 32u << 16 | 1);
+  writeReg(ctrl, 2u << 2 | 2);  // style 2, loading
+  writeReg(data, 0x0000F00F);
+  writeReg(ctrl, 2u << 2 | 2 | 1);  // switched on while it loads
+  ASSERT_TRUE(fpga_labels_read(&shown));
+  EXPECT_TRUE(shown.empty()) << "nothing shown while the bitmap loads";
+  writeReg(ctrl, 2u << 2);
+  ASSERT_TRUE(fpga_labels_read(&shown));
+  EXPECT_TRUE(shown.empty()) << "loaded, but off";
+  writeReg(ctrl, 2u << 2 | 1);
+  ASSERT_TRUE(fpga_labels_read(&shown));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].window, 11);
+  EXPECT_EQ(shown[0].x, 1120);
+  EXPECT_EQ(shown[0].y, 897);
+  EXPECT_EQ(shown[0].style, 2);
+  EXPECT_EQ(shown[0].bytes, (std::vector<uint8_t>{0x0F, 0xF0, 0, 0}));
+
+  writeReg(ctrl, 3u << 2 | 1);  // the blink's other style
+  ASSERT_TRUE(fpga_labels_read(&shown));
+  EXPECT_EQ(shown.at(0).style, 3);
+  const std::string host = root.root() + kFpgaLabelsFile;
+  struct stat before {};
+  ASSERT_EQ(stat(host.c_str(), &before), 0);
+  writeReg(pos, 1120u << 16 | 897);  // the same place again
+  struct stat after {};
+  ASSERT_EQ(stat(host.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "not written again";
+  writeReg(ctrl, 3u << 2);
+  ASSERT_TRUE(fpga_labels_read(&shown));
+  EXPECT_TRUE(shown.empty());
+}
+
 }  // namespace

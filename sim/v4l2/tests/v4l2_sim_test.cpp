@@ -479,6 +479,71 @@ TEST_F(HdmiFramesTest, MultiviewPutsEachPictureWhereThePreviewWindowsCut) {
   }
 }
 
+// The FPGA's label windows are drawn where the daemon placed them on its
+// 1920x1080 multiview, scaled to the capture: set bits in the style's
+// colour, clear bits darkening what lies under them by the level.
+TEST_F(HdmiFramesTest, LabelWindowsShowOverTheMultiviewWhereThePublisherPutThem) {
+  FpgaLabel icon;  // on black: left half set, right half clear
+  icon.window = 11;
+  icon.x = 1122;
+  icon.y = 897;
+  icon.width = 48;
+  icon.height = 6;
+  icon.style = 2;
+  for (int row = 0; row < icon.height; ++row) icon.bytes.insert(icon.bytes.end(), {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0});
+  FpgaLabel name = icon;  // over input 0's cell, with a level
+  name.window = 1;
+  name.x = 96;
+  name.y = 606;
+  name.style = 0;
+  name.level = 128;
+  ASSERT_TRUE(fpga_labels_publish({icon, name}));
+  HdmiFrames multiview(HdmiFrames::Multiview);
+  const Yuv input = yuv_of(sim_input_colour(0));
+  for (const int w : {1920, 1280}) {
+    const int h = w * 9 / 16;
+    const auto f = paint(multiview, w, h);
+    auto here = [&](int x, int y) { return at(f, w, h, x * w / 1920, y * h / 1080); };
+    EXPECT_TRUE(same(here(1122 + 6, 899), yuv_of(sim_label_colour(2)))) << w;
+    EXPECT_TRUE(same(here(1122 + 36, 899), kBlack)) << "a clear bit without a level shows the picture, " << w;
+    EXPECT_TRUE(same(here(96 + 6, 608), yuv_of(sim_label_colour(0)))) << w;
+    const Yuv under = here(96 + 36, 608);
+    EXPECT_EQ(under.y, 16 + (input.y - 16) / 2) << "half darker at level 128, " << w;
+    EXPECT_TRUE(same(here(96 + 36, 620), input)) << "below the window, " << w;
+  }
+  // The frame counters do not cover a window.
+  EXPECT_EQ(paint(multiview, 1920, 1080, 1), paint(multiview, 1920, 1080, 1));
+
+  // Windows switched off are gone with the next look at the file.
+  ASSERT_TRUE(fpga_labels_publish({}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the files are looked at every 5 ms
+  const auto g = paint(multiview, 1920, 1080);
+  EXPECT_TRUE(same(at(g, 1920, 1080, 1128, 899), kBlack));
+}
+
+TEST(FpgaLabelsText, RoundTripsAndRefusesPartialText) {
+  FpgaLabel l;
+  l.window = 15;
+  l.x = 1200;
+  l.y = 945;
+  l.width = 9;
+  l.height = 1;
+  l.style = 3;
+  l.level = 0;
+  l.bytes = {0xA5, 0x01, 0x00, 0x00};
+  std::vector<FpgaLabel> back;
+  const std::string text = fpga_labels_format({l});
+  ASSERT_TRUE(fpga_labels_parse(text, &back));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_TRUE(back[0] == l);
+  EXPECT_TRUE(back[0].pixel(8, 0));
+  EXPECT_FALSE(back[0].pixel(9, 0)) << "beyond the width";
+  EXPECT_FALSE(fpga_labels_parse(text.substr(0, text.size() - 3), &back)) << "a cut line";
+  EXPECT_FALSE(fpga_labels_parse("label 21 0 0 1 1 0 0 ff\n", &back)) << "no window 21";
+  EXPECT_TRUE(fpga_labels_parse("", &back));
+  EXPECT_TRUE(back.empty());
+}
+
 TEST_F(HdmiFramesTest, FrameCounterChangesFromFrameToFrame) {
   HdmiFrames multiview(HdmiFrames::Multiview);
   const auto a = paint(multiview, 1280, 720, 1);

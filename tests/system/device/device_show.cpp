@@ -15,6 +15,7 @@
 #include "command.h"
 #include "fpga_state.h"
 #include "hdmi_frames.h"
+#include "multiview_previews.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,21 @@ int Device::presetInput() const {
   if (!fpga_state_read(&s)) return -1;
   const FpgaLayerState& l = s.layer(false, 0);
   return l.on && !s.layer(false, 1).on ? l.input : -1;
+}
+
+std::vector<uint8_t> Device::multiview(int* width, int* height, int ms) const {
+  const std::string jpeg = path(kPreviewJpegFile);
+  fs::remove(jpeg);
+  if (!waitFor([&] { return fs::exists(jpeg); }, ms)) return {};
+  // Taken aside first: the engine may write the next one meanwhile.
+  const std::string taken = jpeg + ".taken.jpg";
+  fs::rename(jpeg, taken);
+  if (sscanf(command_output("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + taken + "'").c_str(),
+             "%d,%d", width, height) != 2)
+    return {};
+  const std::string rgb = command_output("ffmpeg -nostdin -v error -i '" + taken + "' -f rawvideo -pix_fmt rgb24 -");
+  if (rgb.size() != size_t(*width) * size_t(*height) * 3) return {};
+  return std::vector<uint8_t>(rgb.begin(), rgb.end());
 }
 
 std::vector<std::string> Device::recordings(const std::string& disk) const {

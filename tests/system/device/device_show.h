@@ -35,6 +35,10 @@ class Device {
   bool programmeSoundCaptured() const;
   // The recordings on one simulated disk, oldest first.
   std::vector<std::string> recordings(const std::string& disk) const;
+  // The multiview as the engine captured it, as RGB: its preview JPEG taken
+  // afresh (the engine writes the next one once the last is gone). Empty
+  // when none comes within ms.
+  std::vector<uint8_t> multiview(int* width, int* height, int ms) const;
 
  private:
   std::string root_;

@@ -18,6 +18,8 @@
 #include "device_root.h"
 #include "device_run.h"
 #include "device_show.h"
+#include "fpga_state.h"
+#include "label_overlay.h"
 #include "netns.h"
 #include "stream_frames.h"
 
@@ -28,6 +30,45 @@ namespace {
 constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr double kTonePitch = 1000.0;       // the simulated programme sound card's tone
 constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA's take
+
+// The REC indicator (label window 11) as controld uploaded it to the
+// simulated FPGA; empty bytes when it is not shown.
+FpgaLabel recIndicator() {
+  std::vector<FpgaLabel> labels;
+  if (fpga_labels_read(&labels))
+    for (const FpgaLabel& l : labels)
+      if (l.window == 11) return l;
+  return FpgaLabel{};
+}
+
+// Checks that the captured multiview shows the indicator: its interior set
+// pixels (all eight neighbours set too, which the JPEG keeps) in the running
+// colour, its interior clear ones not.
+void expectIndicatorShown(const FpgaLabel& icon, const std::vector<uint8_t>& rgb, int width, int height) {
+  const Rgb running = sim_label_colour(2);
+  long sum_set[3] = {0, 0, 0}, sum_clear[3] = {0, 0, 0};
+  int set = 0, clear = 0;
+  for (int py = 1; py + 1 < icon.height; ++py) {
+    for (int px = 1; px + 1 < icon.width; ++px) {
+      int around = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) around += icon.pixel(px + dx, py + dy);
+      if (around != 0 && around != 9) continue;
+      const size_t at = (size_t((icon.y + py) * height / kFpgaMultiviewHeight) * size_t(width) +
+                         size_t((icon.x + px) * width / kFpgaMultiviewWidth)) *
+                        3;
+      long* sum = around ? sum_set : sum_clear;
+      for (int c = 0; c < 3; ++c) sum[c] += rgb[at + size_t(c)];
+      ++(around ? set : clear);
+    }
+  }
+  ASSERT_GT(set, 50) << "the icon has letters";
+  ASSERT_GT(clear, 50);
+  EXPECT_NEAR(sum_set[0] / set, running.r, 40);
+  EXPECT_NEAR(sum_set[1] / set, running.g, 40);
+  EXPECT_NEAR(sum_set[2] / set, running.b, 40);
+  EXPECT_LT(sum_clear[0] / clear, 100) << "the ground around the letters is not";
+}
 
 std::string sanitizerReports(const std::string& root) {
   std::string found;
@@ -119,6 +160,20 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     // The recording on the simulated disk; pulling it and plugging a
     // second one moves the recording on.
     ASSERT_TRUE(waitFor([&] { return !device.recordings("sda1").empty(); }, 10000));
+
+    // Recording runs the REC indicator's clock: the multiview shows its
+    // icon in the running style in the third cell of the bottom row (the
+    // FPGA's layout mode 0: cells of 480 x 270 from y 810).
+    ASSERT_TRUE(waitFor([&] { return recIndicator().style == 2; }, 10000)) << readText(r + "/controld.log");
+    const FpgaLabel rec = recIndicator();
+    EXPECT_EQ(rec.width, 160);
+    EXPECT_EQ(rec.height, 36);
+    EXPECT_TRUE(rec.x >= 960 && rec.x + rec.width <= 1440 && rec.y >= 810 && rec.y + rec.height <= 1080)
+        << rec.x << "," << rec.y;
+    int mv_width = 0, mv_height = 0;
+    const std::vector<uint8_t> multiview = device.multiview(&mv_width, &mv_height, 10000);
+    ASSERT_FALSE(multiview.empty()) << "no preview picture of the multiview";
+    expectIndicatorShown(rec, multiview, mv_width, mv_height);
     const std::string first = device.recordings("sda1").front();
     EXPECT_TRUE(waitFor([&] { return streamSummary(first) == "h264,1920,1080\naac,48000,2\n"; }, 10000))
         << streamSummary(first);

@@ -1,8 +1,9 @@
 // The NDI sender in one process, discovery and receive in another, in a
 // private network namespace with only loopback and a link named eth0 up.
-// ffmpeg decodes what crossed the wire; the sound plays on the HDMI
-// output's mixer to a simulated card. The HDMI output's frame ring and the
-// decoder are test doubles until their modules land.
+// What crossed the wire is decoded by the hardware decoder into the HDMI
+// output's frame ring on the simulated display and compared with ffmpeg's
+// decode of the source; the sound plays on the HDMI output's mixer to a
+// simulated card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,21 +14,21 @@
 #include <memory>
 #include <thread>
 
-#include "alsa_sim.h"
+extern "C" {
+#include <libavutil/md5.h>
+}
+
 #include "audio_samples.h"
 #include "castkit_api.h"
 #include "command.h"
-#include "device_root.h"
-#include "hdmitx_audio.h"
 #include "ndi/ndi_script.h"
 #include "ndi_discovery.h"
-#include "ndi_output_doubles.h"
+#include "ndi_real_outputs.h"
 #include "ndi_rx_output.h"
 #include "ndi_testkit.h"
 #include "peer_process.h"
 
 using namespace std::chrono_literals;
-namespace d = ndi_doubles;
 
 namespace {
 
@@ -53,7 +54,6 @@ const Programme& programme() {
 class NdiTwoProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    d::reset();
     const CommandResult link = run_command(
         "ip link add eth0 type veth peer name eth0p && ip addr add 192.168.1.20/24 dev eth0 && "
         "ip link set eth0 up 2>&1");
@@ -72,15 +72,24 @@ class NdiTwoProcess : public ::testing::Test {
   std::unique_ptr<SenderPeer> peer_;
 };
 
-std::string framemd5(const std::string& path) {
-  const CommandResult r =
-      run_command("ffmpeg -nostdin -hide_banner -loglevel error -f h264 -i '" + path + "' -f framemd5 - 2>&1");
+// The MD5 of each frame ffmpeg decodes from the clip, as NV12.
+std::vector<std::string> frameMd5s(const std::string& path) {
+  const CommandResult r = run_command("ffmpeg -nostdin -hide_banner -loglevel error -f h264 -i '" + path +
+                                      "' -pix_fmt nv12 -f framemd5 - 2>&1");
   EXPECT_EQ(r.status, 0) << r.output;
-  std::string lines;
+  std::vector<std::string> md5s;
   std::istringstream in(r.output);
   for (std::string l; std::getline(in, l);)
-    if (!l.empty() && l[0] != '#') lines += l + "\n";
-  return lines;
+    if (!l.empty() && l[0] != '#') md5s.push_back(l.substr(l.rfind(',') + 2));
+  return md5s;
+}
+
+std::string md5Of(const std::vector<uint8_t>& bytes) {
+  uint8_t sum[16];
+  av_md5_sum(sum, bytes.data(), bytes.size());
+  char hex[33];
+  for (int i = 0; i < 16; ++i) snprintf(hex + 2 * i, 3, "%02x", sum[i]);
+  return hex;
 }
 
 // Level and pitch of 48 kHz stereo S16 sound over frames [from, from + n),
@@ -143,11 +152,6 @@ double gainOf(int index) {
   return probe[0] / 10000.0;
 }
 
-void writeUnits(const std::string& path, const std::vector<std::vector<uint8_t>>& units) {
-  std::ofstream out(path, std::ios::binary);
-  for (const auto& u : units) out.write(reinterpret_cast<const char*>(u.data()), long(u.size()));
-}
-
 }  // namespace
 
 TEST_F(NdiTwoProcess, AnotherProcessFindsTheSenderByNameWithItsPictureAndRate) {
@@ -166,57 +170,43 @@ TEST_F(NdiTwoProcess, AnotherProcessFindsTheSenderByNameWithItsPictureAndRate) {
   EXPECT_EQ(row->fourcc, 0x34363248u);
 }
 
+// Every picture the receive path put into the HDMI output's ring is a
+// frame of the source, bit for bit (a 1080p picture is decoded as 1088 lines
+// and cut, not scaled), and they come in the source's order. Half a second
+// of pictures: a decoder that falls far behind on a busy machine (its queue
+// holds two seconds) drops the oldest units, as the device does, and the
+// pictures after a drop are not the source's until the next key frame.
 TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
+  ndi_outputs::RealOutputs outputs;
   _ndi_sources_t* list = nullptr;
   unsigned count = 0;
   castkit_ndi_find_source(&list, &count, 3);
   ASSERT_EQ(count, 1u);
-  {
-    std::lock_guard<std::mutex> lock(d::state().mutex);
-    d::state().keep_units = true;
-    d::state().decode = false;
-  }
   ASSERT_EQ(kovavesk_ndi_rx_ctrl_connect_source(const_cast<char*>(kName)), 1);
-  ASSERT_TRUE(eventually([] { return d::state().units_decoded >= 90; }, 15000ms, 10ms));
+  ASSERT_TRUE(eventually([&] { return outputs.framesPushed() >= 30; }, 30000ms, 10ms));
   kovavesk_ndi_rx_ctrl_disconnect_source();
-  std::vector<std::vector<uint8_t>> got;
-  {
-    std::lock_guard<std::mutex> lock(d::state().mutex);
-    got.assign(d::state().units.begin(), d::state().units.begin() + 90);
+  const std::vector<ndi_outputs::RingFrame> shown = outputs.lastFrames(size_t(outputs.framesPushed()));
+  ASSERT_GE(shown.size(), 30u);
+  const std::vector<std::string> source = frameMd5s(programme().h264);
+  ASSERT_EQ(source.size(), programme().units.size());
+  size_t previous = source.size();
+  for (size_t k = 0; k < shown.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(shown[k].width, 1920);
+    ASSERT_EQ(shown[k].height, 1080);
+    const auto at = std::find(source.begin(), source.end(), md5Of(shown[k].nv12));
+    ASSERT_NE(at, source.end()) << "a picture that is no frame of the source";
+    const size_t index = size_t(at - source.begin());
+    if (previous != source.size()) {
+      const size_t step = (index + source.size() - previous) % source.size();
+      EXPECT_TRUE(step > 0 && step < source.size() / 2) << "frame " << index << " after " << previous;
+    }
+    previous = index;
   }
-  // The receiver starts at a key frame; from there every unit is the
-  // source's next one, byte for byte.
-  const auto& src = programme().units;
-  ASSERT_GE(got[0].size(), 5u);
-  EXPECT_EQ(got[0][4], 0x67);
-  size_t at = src.size();
-  for (size_t i = 0; i < src.size(); ++i)
-    if (src[i] == got[0]) at = i;
-  ASSERT_LT(at, src.size()) << "the first unit received is not one the peer sent";
-  std::vector<std::vector<uint8_t>> expected;
-  for (size_t k = 0; k < got.size(); ++k) expected.push_back(src[(at + k) % src.size()]);
-  for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], expected[k]) << "unit " << k;
-
-  const std::string dir = temp_dir();
-  writeUnits(dir + "/received.h264", got);
-  writeUnits(dir + "/sent.h264", expected);
-  const std::string probe = command_output(
-      "ffprobe -v error -select_streams v:0 -show_entries "
-      "stream=codec_name,width,height -of csv=p=0 '" +
-      dir + "/received.h264' 2>&1");
-  EXPECT_EQ(probe, "h264,1920,1080\n");
-  const std::string received = framemd5(dir + "/received.h264");
-  EXPECT_EQ(std::count(received.begin(), received.end(), '\n'), 90);
-  EXPECT_EQ(received, framemd5(dir + "/sent.h264"));
 }
 
 TEST_F(NdiTwoProcess, TheSoundPlaysOnBothSidesOfTheHdmiOutputAtTheVolume) {
-  TempDeviceRoot root;
-  SimCardConfig hdmi;
-  hdmi.number = 1;
-  hdmi.id = "rockchiphdmi";
-  AlsaSim sim(root.root(), {hdmi});
-  ASSERT_EQ(kovavesk_hdmitx_audio_out_init(), 1);
+  ndi_outputs::RealOutputs outputs;  // the receive path takes sound only while the HDMI output is up
   _ndi_sources_t* list = nullptr;
   unsigned count = 0;
   castkit_ndi_find_source(&list, &count, 3);
@@ -232,12 +222,11 @@ TEST_F(NdiTwoProcess, TheSoundPlaysOnBothSidesOfTheHdmiOutputAtTheVolume) {
   std::string played;
   ASSERT_TRUE(eventually(
       [&] {
-        played = sim.played(1);
+        played = outputs.played();
         return played.size() / 4 >= firstSound(played) + 121 * kBlock;
       },
       15000ms, 10ms));
   kovavesk_ndi_rx_ctrl_disconnect_source();
-  kovavesk_hdmitx_audio_out_uninit();
   const size_t from = firstSound(played) / kBlock * kBlock + 72 * kBlock;
   const Sound heard = soundOf(played, from, 48 * kBlock);
   // On a loaded machine late blocks leave gaps (the output fills them with

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "picture_layers.h"
 #include "video_fixture.h"
 
@@ -67,8 +68,8 @@ TEST_P(PictureFfmpegPeer, FrameMemoryEqualsTheSource) {
                     ":rate=1 -frames:v 1 -f rawvideo -pix_fmt rgb24 -y " + src)
                        .c_str()),
             0);
-  std::ifstream in(src, std::ios::binary);
-  const std::string pixels((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<uint8_t> bytes = file_bytes(src);
+  const std::string pixels(bytes.begin(), bytes.end());
   ASSERT_EQ(pixels.size(), size_t(3 * c.width * c.height));
 
   std::string file(16, '\0');

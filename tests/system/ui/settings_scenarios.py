@@ -64,6 +64,14 @@ def fan(peer):
     return frame.data if frame is not None else None
 
 
+def keyboard_up(screen, raw):
+    """Whether the number keyboard (#23292B) covers its place: two points of
+    its lower part, over the page's plain ground when it is closed, show its
+    colour."""
+    return all(near(screen.pixel(raw, KEYBOARD_X + x, KEYBOARD_Y + y), (0x23, 0x29, 0x2B), 4)
+               for x, y in ((270, 660), (530, 680)))
+
+
 def key(screen, name):
     k = KEYS.index(name)
     screen.touch(KEYBOARD_X + 20 + (k % 3) * 170 + 80, KEYBOARD_Y + 110 + (k // 3) * 100 + 45)
@@ -105,15 +113,17 @@ def settings_pages_to_the_device(args):
     screen.touch(MENU_X + 678, MENU_Y + 175)
     screen.wait_for(lambda raw: near(screen.pixel(raw, *off_at), (0x99, 0x99, 0x99), 8), "DHCP off", 10)
     time.sleep(1)
+    # Each field's keyboard is typed on once it is up, and the next field
+    # touched once it has closed (a loaded machine draws it late).
     for field, text in ((0, "10.0.0.9"), (1, "255.255.255.0")):
         screen.touch(MENU_X + 374, MENU_Y + 2 * 120 + field * 120 + 55)
-        time.sleep(1)
+        screen.wait_for(lambda raw: keyboard_up(screen, raw), "the keyboard of field %d" % field, 20)
         for _ in range(16):
             key(screen, "backspace")
         for c in text:
             key(screen, c)
         screen.touch(KEYBOARD_X + 140, KEYBOARD_Y + 635)  # Save
-        time.sleep(1)
+        screen.wait_for(lambda raw: not keyboard_up(screen, raw), "the keyboard closed", 20)
     until(lambda: "static ip_address=10.0.0.9/24" in read(dhcpcd),
           "the DHCP client's file holds the address: %r" % read(dhcpcd), 15)
 
