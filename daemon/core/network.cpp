@@ -112,6 +112,21 @@ void printWanted(void) {
   printf("DefGW=%d.%d.%d.%d\r\n", g[0], g[1], g[2], g[3]);
 }
 
+constexpr size_t kNameMax = 15;  // the kernel's limit on an interface name
+
+// The interface a header line of the tool's output names: the text before the
+// first blank (the newer tools' "eth0: flags=..." loses its colon). Empty
+// when the line holds no two blanks, or for what cannot be an interface name.
+std::string headerName(const char* line) {
+  if (!std::strstr(line, "  ")) return {};
+  size_t len = std::strcspn(line, " \t\r\n");
+  if (len > 0 && line[len - 1] == ':') --len;
+  if (len == 0 || len > kNameMax || std::memchr(line, '/', len)) return {};
+  return std::string(line, len);
+}
+
+bool isLoopbackHeader(const char* line) { return std::strstr(line, "Loopback") || std::strstr(line, "LOOPBACK"); }
+
 }  // namespace
 
 int Net_PrefixLength(const uint8_t mask[4]) {
@@ -124,19 +139,26 @@ int Net_PrefixLength(const uint8_t mask[4]) {
   return bits;
 }
 
+// The tool lists one block per interface: a header line with the name at its
+// start, then indented lines. The live values come from the first block that
+// is not the loopback, and only from that block: the name goes into the DHCP
+// client's file, so never another interface's, nor a piece of a header.
 int Net_ReadLive(void) {
-  bool first = true, named = true, inet = false;
+  bool lineStart = true, chosen = false, done = false, inet = false;
   const bool started = eachToolLine("ifconfig", [&](const char* line) {
-    if (first) {
-      first = false;
-      const char* blanks = std::strstr(line, "  ");
-      if (!blanks) {
-        named = false;
+    const bool header = lineStart && line[0] != ' ' && line[0] != '\t' && line[0] != '\n';
+    lineStart = std::strchr(line, '\n') != nullptr;  // a longer line comes in pieces
+    if (done) return;
+    if (header) {
+      if (chosen) {
+        done = true;
         return;
       }
-      const size_t len = size_t(blanks - line);
-      printf("len = %d\n", int(len));
-      std::snprintf(g_live.name, sizeof g_live.name, "%.*s", int(len), line);
+      const std::string name = headerName(line);
+      if (name.empty() || isLoopbackHeader(line)) return;
+      chosen = true;
+      printf("len = %d\n", int(name.size()));
+      std::snprintf(g_live.name, sizeof g_live.name, "%s", name.c_str());
       printf("eth0 name:%s\n", g_live.name);
       if (const char* hw = std::strstr(line, "HWaddr ")) {
         unsigned m[6];
@@ -145,7 +167,7 @@ int Net_ReadLive(void) {
       }
       return;
     }
-    if (inet) return;
+    if (!chosen || inet) return;
     const char* at = std::strstr(line, "inet addr:");
     if (!at) return;
     inet = true;
@@ -154,7 +176,7 @@ int Net_ReadLive(void) {
     if (!mask || !readQuad(mask, "Mask:%d.%d.%d.%d", g_live.mask)) printf("get mask error\r\n");
   });
   if (!started) return -1;
-  if (first || !named) {
+  if (!chosen) {
     printf("no find :\r\n");
     return -1;
   }
@@ -257,8 +279,9 @@ void Net_GetGateway(uint8_t out[4]) { std::memcpy(out, GetUserPref()->gateway, 4
 void Net_GetMask(uint8_t out[4]) { std::memcpy(out, GetUserPref()->netMask, 4); }
 
 void Net_Show(void) {
-  if (!g_showStored) {
-    Net_ReadLive();
+  // A failed reading leaves the wanted values as they are: what the tools did
+  // not give would otherwise show (and be saved later) as DHCP off at 0.0.0.0.
+  if (!g_showStored && Net_ReadLive() == 0) {
     UserPref* p = GetUserPref();
     p->dhcpOn = g_live.dhcp;
     std::memcpy(p->ipAddress, g_live.address, 4);

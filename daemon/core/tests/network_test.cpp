@@ -15,6 +15,11 @@ constexpr const char* kIfconfig =
     "eth0      Link encap:Ethernet  HWaddr 02:1A:C5:00:3B:7F  \n"
     "          inet addr:192.168.5.20  Bcast:192.168.5.255  Mask:255.255.252.0\n"
     "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n";
+constexpr const char* kLoopback =
+    "lo        Link encap:Local Loopback  \n"
+    "          inet addr:127.0.0.1  Mask:255.0.0.0\n"
+    "          UP LOOPBACK RUNNING  MTU:65536  Metric:1\n"
+    "\n";
 constexpr const char* kRoutes =
     "192.168.4.0/22 dev eth0 proto kernel scope link src 192.168.5.20\n"
     "default via 192.168.4.1 dev eth0\n";
@@ -102,6 +107,68 @@ TEST_F(Network, ToolOutputWithoutANameOrMaskIsReported) {
   EXPECT_EQ(Net_ReadLive(), 0);
   EXPECT_NE(printed().find("get mask error"), std::string::npos);
   EXPECT_EQ(live()[1], 10);
+}
+
+// The interface named in the DHCP client's file comes from the tool's
+// output: the first interface that is not the loopback, its values only from
+// its own lines; without one the reading fails and the file keeps "eth0".
+TEST_F(Network, TheFileNamesTheFirstInterfaceThatIsNotTheLoopback) {
+  struct Case {
+    const char* what;
+    int result;
+    const char* name;              // in the file's first line
+    std::vector<int> addressMask;  // the live address and mask
+    int macLast;
+    std::string output;
+  };
+  const std::vector<int> none(8, 0), eth0Values = {192, 168, 5, 20, 255, 255, 252, 0};
+  const Case cases[] = {
+      {"the device's eth0", 0, "eth0", eth0Values, 0x7F, kIfconfig},
+      {"the loopback listed first", 0, "eth0", eth0Values, 0x7F, std::string(kLoopback) + kIfconfig},
+      {"only the loopback", -1, "eth0", none, 0, kLoopback},
+      {"only the loopback, newer tool", -1, "eth0", none, 0,
+       "lo: flags=73<UP,LOOPBACK,RUNNING>  mtu 65536\n"
+       "        inet 127.0.0.1  netmask 255.0.0.0\n"
+       "        loop  txqueuelen 1000  (Local Loopback)\n\n"},
+      {"newer tool's header", 0, "eth1", none, 0,
+       "eth1: flags=4163<UP,BROADCAST,RUNNING,MULTICAST>  mtu 1500\n"
+       "        inet 10.2.0.4  netmask 255.255.255.0  broadcast 10.2.0.255\n"},
+      {"eth0 without an address, then wlan0", 0, "eth0", none, 0x7F,
+       "eth0      Link encap:Ethernet  HWaddr 02:1A:C5:00:3B:7F  \n"
+       "          UP BROADCAST MULTICAST  MTU:1500  Metric:1\n\n"
+       "wlan0     Link encap:Ethernet  HWaddr 02:1A:C5:00:3B:80  \n"
+       "          inet addr:192.168.1.7  Bcast:192.168.1.255  Mask:255.255.255.0\n"},
+      {"a name that fills its column",
+       0,
+       "enx0011223344aa",
+       {10, 1, 1, 2, 255, 255, 255, 0},
+       0xAA,
+       "enx0011223344aa Link encap:Ethernet  HWaddr 00:11:22:33:44:AA  \n"
+       "          inet addr:10.1.1.2  Bcast:10.1.1.255  Mask:255.255.255.0\n"},
+  };
+  const uint8_t a[4] = {10, 0, 0, 9}, g[4] = {10, 0, 0, 1}, m[4] = {255, 255, 255, 0}, d[4] = {1, 1, 1, 1};
+  for (const Case& c : cases) {
+    Net_ResetForTests();
+    tool("ifconfig", c.output);
+    capture();
+    EXPECT_EQ(Net_ReadLive(), c.result) << c.what;
+    const std::string out = printed();
+    if (c.result == 0)
+      EXPECT_NE(out.find(std::string("eth0 name:") + c.name + "\n"), std::string::npos) << c.what << out;
+    else
+      EXPECT_NE(out.find("no find :"), std::string::npos) << c.what << out;
+    const std::vector<int> values = live();
+    EXPECT_EQ(std::vector<int>(values.begin() + 1, values.begin() + 5),
+              std::vector<int>(c.addressMask.begin(), c.addressMask.begin() + 4))
+        << c.what;
+    EXPECT_EQ(std::vector<int>(values.begin() + 9, values.begin() + 13),
+              std::vector<int>(c.addressMask.begin() + 4, c.addressMask.end()))
+        << c.what;
+    EXPECT_EQ(values[16], c.macLast) << c.what;
+    ASSERT_EQ(Net_ApplyLive(0, a, g, m, d), 0);
+    const std::string file = root.readFile(kDhcpcdConf);
+    EXPECT_EQ(file.substr(0, file.find('\n') + 1), std::string("interface ") + c.name + "\n") << c.what;
+  }
 }
 
 TEST_F(Network, ThreeSettersWithinASecondSaveAndApplyOnce1500msAfterTheLast) {
@@ -209,6 +276,23 @@ TEST_F(Network, ShowReadsTheLiveValuesUntilAnAddressIsSetByCommand) {
   out = printed().substr(out.size());
   EXPECT_NE(out.find("IP=172.16.0.9\r\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("get ip = "), std::string::npos) << "read the live values again";
+}
+
+// Nothing read (no output, or no interface but the loopback): the wanted
+// values stay as they are and are what is shown.
+TEST_F(Network, ShowKeepsTheWantedValuesWhenTheToolGivesNoInterface) {
+  wantStatic({192, 168, 0, 100}, {192, 168, 0, 1}, {255, 255, 255, 0});
+  GetUserPref()->dhcpOn = 1;
+  const UserPref wanted = *GetUserPref();
+  for (const char* output : {"", kLoopback}) {
+    tool("ifconfig", output);
+    capture();
+    Net_Show();
+    const std::string out = printed();
+    EXPECT_NE(out.find("DHCP=1,IP=192.168.0.100\r\nNetMask=255.255.255.0\r\nDefGW=192.168.0.1\r\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(std::memcmp(&wanted, GetUserPref(), sizeof wanted), 0) << output;
+  }
 }
 
 class SerialNumber : public ServicesFixture {
