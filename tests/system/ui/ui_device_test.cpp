@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "command.h"
 #include "device_root.h"
 #include "netns.h"
 #include "simulated_device.h"
@@ -31,8 +32,10 @@ constexpr int kCameraPort = 52381;
 // under the device root before anything starts. With `ledCard`, an LED
 // sending card answers on the card's serial node, the data and misc
 // partitions the update launcher writes and the DHCP client's file that
-// controld rewrites are laid out, and the scenario gets --led-log and
-// --root; panelui must still run when the scenario ends (nothing restarts).
+// controld rewrites are laid out, the namespace has the device's wired
+// interface eth0 (up, no address) for controld to read, and the scenario gets
+// --led-log and --root; panelui must still run when the scenario ends
+// (nothing restarts).
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
                  bool camera = false, const std::vector<std::pair<std::string, std::string>>& files = {},
                  bool ledCard = false) {
@@ -42,10 +45,16 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
   if (ledCard) {
     root.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
     root.writeFile("/userdata/.keep", "");                   // the device's data partition
-    root.writeFile("/etc/dhcpcd.conf", "interface eth0\n");  // the DHCP client's file, as delivered
+    // The DHCP client's file as delivered: no static address for eth0.
+    root.writeFile("/etc/dhcpcd.conf", "hostname\nclientid\npersistent\n");
   }
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
+    if (ledCard) {
+      const CommandResult eth0 = run_command(
+          "(ip link add eth0 type veth peer name eth0peer && ip link set eth0 up && ip link set eth0peer up) 2>&1");
+      ASSERT_EQ(eth0.status, 0) << eth0.output;
+    }
     SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
     ASSERT_TRUE(device.boardsUp()) << readFile(device.boardsLog());
     const std::string &simLog = device.boardsLog(), &log = device.controldLog(), uiLog = dir + "/panelui.log";
