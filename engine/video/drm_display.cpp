@@ -27,10 +27,12 @@ bool validRow(int index) { return index >= 1 && index <= 4; }
 
 constexpr uint64_t kPreFillUs = 1501000;  // the paced start's longest wait for the ring to fill
 
-// Waits ms on the time seam in short steps, ending early once `run` clears.
-void sleepWhile(const std::atomic<bool>& run, uint32_t ms) {
-  for (uint32_t waited = 0; waited < ms && run.load(); waited += 10)
-    systick_delayMs(std::min<uint32_t>(10, ms - waited));
+// The hot-plug thread waits ms on the time seam, ending early once the
+// release clears its run flag (and wakes it).
+void sleepWhile(_DrmDisplayStruct* d, uint32_t ms) {
+  const uint64_t until = systick_monotonic_us() + uint64_t(ms) * 1000u;
+  for (uint64_t now = systick_monotonic_us(); d->hotplug_run.load() && now < until; now = systick_monotonic_us())
+    systick_waitUs(&d->hotplug_wake, until - now);
 }
 
 int createBuffer(int fd, DrmDisplayBuffer* buf) {
@@ -219,12 +221,12 @@ void displayLoop(_DrmDisplayStruct* d) {
 
 void hotplugLoop(_DrmDisplayStruct* d) {
   KmsPort& kms = kms_port();
-  sleepWhile(d->hotplug_run, 3000);
+  sleepWhile(d, 3000);
   const std::string path = device_path(d->dev_path);
   while (d->hotplug_run.load()) {
     while (d->fd < 0 && d->hotplug_run.load()) {
       if (kms.exists(path.c_str())) d->fd = kms.open(path.c_str());
-      sleepWhile(d->hotplug_run, 800);
+      sleepWhile(d, 800);
     }
     if (!d->hotplug_run.load()) break;
     if (d->assume_present || drmdisplay_findDrmDevice(d)) {
@@ -240,7 +242,7 @@ void hotplugLoop(_DrmDisplayStruct* d) {
       kms.close(d->fd);
       d->fd = -1;
     }
-    sleepWhile(d->hotplug_run, 500);
+    sleepWhile(d, 500);
   }
 }
 
@@ -261,6 +263,7 @@ void drmdisplay_uninitDev(_DrmDisplayStruct* d) {
   // The hot-plug thread is woken and joined first, so a restart never finds
   // a second one setting up the same record.
   d->hotplug_run.store(false);
+  systick_wake(&d->hotplug_wake);
   if (d->hotplug_thread.joinable() && d->hotplug_thread.get_id() != std::this_thread::get_id())
     d->hotplug_thread.join();
   d->connected.store(0);

@@ -69,6 +69,7 @@ struct _DrmDisplayStruct {
   uint8_t assume_present = 0;
   std::mutex ring_mutex;
   SysWake frame_wake;  // a frame committed, a resume or the release: the display thread looks again
+  SysWake hotplug_wake;  // the release: the hot-plug thread ends its wait
 };
 
 // Set-up and state.

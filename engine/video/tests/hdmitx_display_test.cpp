@@ -153,17 +153,16 @@ TEST(HdmitxDisplay, UninitStopsTheHotPlugThreadSoARestartSetsUpOnce) {
   }
 }
 
-TEST(HdmitxDisplay, TheDisplayThreadWaitsForACommitInsteadOfPolling) {
+TEST(HdmitxDisplay, AnIdleOutputWaitsAndACommitWakesTheDisplayThread) {
   Output out;
   out.start();
   out.clock.advanceMs(3800);
   ASSERT_TRUE(kovavesk_hdmitx_display_is_connected());
-  // A second with nothing to show: the hot-plug thread's 10 ms steps make
-  // about 100 sleeps; a display thread looking every millisecond would add
-  // 1000 more.
+  // A second with nothing to show: a few time-outs of the display and
+  // hot-plug threads' waits, not a look every millisecond.
   const uint64_t sleeps = out.clock.sleeps();
   out.clock.advanceMs(1000);
-  EXPECT_LT(out.clock.sleeps() - sleeps, 300u);
+  EXPECT_LT(out.clock.sleeps() - sleeps, 50u);
   // A commit wakes it: the frame is shown while the clock stands still.
   auto planes = [&out] {
     size_t n = 0;
