@@ -1,5 +1,5 @@
 // Millisecond and microsecond ticks, the wrap-safe time-out test and sleeps.
-// Built into both controld and libcastkit. Every wait in the system polls these.
+// Built into both controld and libcastkit. Every wait in the system goes through these.
 #pragma once
 #include <atomic>
 #include <chrono>
