@@ -47,7 +47,8 @@ SysClockSource g_clock{[] { return g_wall_us += 100000; },
                          const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
                          while (std::chrono::steady_clock::now() < end) {
                          }
-                       }};
+                       },
+                       nullptr, nullptr};
 
 std::vector<uint8_t> makeJpeg() {
   std::vector<uint8_t> rgb(size_t(W) * H * 3);

@@ -5,8 +5,9 @@
 // through the frame-sync and its queue, decodes it with the codec stand-in
 // and fits it into the HDMI output ring of the simulated card, which shows
 // it. The figure is the process's CPU per shown frame without the source's
-// own sending (its threads are counted apart); the reference is
-// `ffmpeg -threads 1` decoding the same stream to null, run before and after.
+// own sending (its threads, and its reading of the clip, are counted apart);
+// the reference is `ffmpeg -threads 1` decoding the same stream to null, run
+// before and after.
 //
 // Sender: CPU per access unit pushed into the engine's NDI HX sender (no
 // receiver connected), beside memcpy of the same units.
@@ -108,7 +109,10 @@ int main() {
     // The receiver and the PTZ probe are on before the first unit goes out.
     const auto on = Clock::now() + std::chrono::seconds(5);
     while (source.connections() < 2 && Clock::now() < on) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The source reads and splits the clip on this thread: its work too.
+    const double load0 = threadCpu();
     if (!source.playH264File(clip, 1920, 1080, 60, false)) return 1;
+    const double source_load = threadCpu() - load0;
     const auto end = Clock::now() + std::chrono::seconds(seconds + 5);
     while (source.unitsPlayed() < units.size() && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -117,7 +121,7 @@ int main() {
     const ThreadsCpu threads1 = threadsCpu();
     kovavesk_ndi_rx_ctrl_disconnect_source();
     ours_cpu = processCpu() - cpu0;
-    source_cpu = sourceCpu(threads0, threads1);
+    source_cpu = sourceCpu(threads0, threads1) + source_load;
     by_thread = threadsText(threads0, threads1, 1);
     shown = picturesShown() - shown0;
   }

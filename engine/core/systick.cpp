@@ -25,7 +25,9 @@ void realSleepUs(uint64_t us) {
   }
 }
 
-const SysClockSource kRealClock{realWallUs, realMonotonicNs, realSleepUs};
+void realWaitUs(SysWake* wake, uint64_t us) { wake->waitReal(us); }
+
+const SysClockSource kRealClock{realWallUs, realMonotonicNs, realSleepUs, realWaitUs, nullptr};
 std::atomic<const SysClockSource*> g_clock{&kRealClock};
 
 const SysClockSource& activeClock() { return *g_clock.load(std::memory_order_acquire); }
@@ -65,6 +67,29 @@ void SysDelay1ms(uint32_t ms) { activeClock().sleep_us(uint64_t(ms) * 1000u); }
 void systick_delayMs(uint32_t ms) { SysDelay1ms(ms); }
 
 void systick_delayUs(uint32_t us) { activeClock().sleep_us(us); }
+
+bool systick_waitUs(SysWake* wake, uint64_t us) {
+  const SysClockSource& clock = activeClock();
+  if (!wake->set.load()) {
+    if (clock.wait_us)
+      clock.wait_us(wake, us);
+    else
+      clock.sleep_us(us);
+  }
+  return wake->set.exchange(false);
+}
+
+void systick_wake(SysWake* wake) {
+  wake->set.store(true);
+  {
+    // A waiter between its look at the flag and its wait is in the wait by now.
+    std::lock_guard<std::mutex> lock(wake->mutex);
+  }
+  wake->changed.notify_all();
+  // A test clock's waiter waits on that clock instead.
+  const SysClockSource& clock = activeClock();
+  if (clock.woke) clock.woke(wake);
+}
 
 int64_t system_time_millis(void) { return activeClock().monotonic_ns() / 1000000; }
 

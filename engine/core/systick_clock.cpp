@@ -9,7 +9,7 @@ constexpr uint64_t kEpochBaseMs = uint64_t(400) << 32;
 }  // namespace
 
 VirtualClock::VirtualClock(uint32_t wall_ms)
-    : wall_us_((kEpochBaseMs + wall_ms) * 1000u), source_{wallUs, monoNs, sleepUs} {
+    : wall_us_((kEpochBaseMs + wall_ms) * 1000u), source_{wallUs, monoNs, sleepUs, nullptr, nullptr} {
   active_ = this;
   systick_setClockSource(&source_);
 }

@@ -1,6 +1,7 @@
 // A virtual clock for tests: time stands still until a sleep advances it or a
 // test moves it. Install with VirtualClock::install(); the destructor restores
-// the real clock.
+// the real clock. A wait for a wake-up sleeps its whole time unless the
+// wake-up is already set.
 #pragma once
 #include <atomic>
 #include <cstdint>

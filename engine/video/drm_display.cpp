@@ -25,10 +25,14 @@ constexpr ModeRow kModeTable[5] = {
 
 bool validRow(int index) { return index >= 1 && index <= 4; }
 
-// Waits ms on the time seam in short steps, ending early once `run` clears.
-void sleepWhile(const std::atomic<bool>& run, uint32_t ms) {
-  for (uint32_t waited = 0; waited < ms && run.load(); waited += 10)
-    systick_delayMs(std::min<uint32_t>(10, ms - waited));
+constexpr uint64_t kPreFillUs = 1501000;  // the paced start's longest wait for the ring to fill
+
+// The hot-plug thread waits ms on the time seam, ending early once the
+// release clears its run flag (and wakes it).
+void sleepWhile(_DrmDisplayStruct* d, uint32_t ms) {
+  const uint64_t until = systick_monotonic_us() + uint64_t(ms) * 1000u;
+  for (uint64_t now = systick_monotonic_us(); d->hotplug_run.load() && now < until; now = systick_monotonic_us())
+    systick_waitUs(&d->hotplug_wake, until - now);
 }
 
 int createBuffer(int fd, DrmDisplayBuffer* buf) {
@@ -158,6 +162,7 @@ void fillSlot(DrmDisplayBuffer& buf, int size, int width, int height, uint64_t d
 void commitPush(_DrmDisplayStruct* d) {
   d->write_count.fetch_add(1);
   d->push_busy.store(0);
+  systick_wake(&d->frame_wake);
 }
 
 int showStill(_DrmDisplayStruct* d) {
@@ -187,8 +192,13 @@ void releaseResources(_DrmDisplayStruct* d) {
   d->fd = -1;
 }
 
+// The display thread waits this long at most for a commit, a resume or the
+// release, each of which wakes it at once.
+constexpr uint64_t kIdleWaitUs = 100000;
+
 void displayLoop(_DrmDisplayStruct* d) {
   while (d->running.load() == 1) {
+    const int64_t shown = d->read_count.load();
     if (d->display_mode == 0) {
       drmdisplay_updateImage(d);
     } else {
@@ -203,18 +213,20 @@ void displayLoop(_DrmDisplayStruct* d) {
       const uint32_t took = systick_getElapseMS(start);
       if (took > 18) avPrintf("display pass %u ms\n", took);
     }
-    systick_delayMs(1);
+    // A pass that showed a frame looks again at once; one that found nothing
+    // (or is paused) waits for the next wake-up.
+    if (d->read_count.load() == shown) systick_waitUs(&d->frame_wake, kIdleWaitUs);
   }
 }
 
 void hotplugLoop(_DrmDisplayStruct* d) {
   KmsPort& kms = kms_port();
-  sleepWhile(d->hotplug_run, 3000);
+  sleepWhile(d, 3000);
   const std::string path = device_path(d->dev_path);
   while (d->hotplug_run.load()) {
     while (d->fd < 0 && d->hotplug_run.load()) {
       if (kms.exists(path.c_str())) d->fd = kms.open(path.c_str());
-      sleepWhile(d->hotplug_run, 800);
+      sleepWhile(d, 800);
     }
     if (!d->hotplug_run.load()) break;
     if (d->assume_present || drmdisplay_findDrmDevice(d)) {
@@ -230,7 +242,7 @@ void hotplugLoop(_DrmDisplayStruct* d) {
       kms.close(d->fd);
       d->fd = -1;
     }
-    sleepWhile(d->hotplug_run, 500);
+    sleepWhile(d, 500);
   }
 }
 
@@ -251,6 +263,7 @@ void drmdisplay_uninitDev(_DrmDisplayStruct* d) {
   // The hot-plug thread is woken and joined first, so a restart never finds
   // a second one setting up the same record.
   d->hotplug_run.store(false);
+  systick_wake(&d->hotplug_wake);
   if (d->hotplug_thread.joinable() && d->hotplug_thread.get_id() != std::this_thread::get_id())
     d->hotplug_thread.join();
   d->connected.store(0);
@@ -367,6 +380,7 @@ int drmdisplay_initDevRes(_DrmDisplayStruct* d) {
 void drmdisplay_uninitDevRes(_DrmDisplayStruct* d) {
   if (!d) return;
   d->running.store(0);
+  systick_wake(&d->frame_wake);
   d->flip_slot = -1;
   if (d->display_thread.joinable()) d->display_thread.join();
   closePushSide(d);
@@ -380,8 +394,11 @@ void drmdisplay_uninitDevRes(_DrmDisplayStruct* d) {
 void drmdisplay_drm_buf_set_pause_display(_DrmDisplayStruct* d, bool pause) {
   if (!d) return;
   d->paused.store(pause ? 1 : 0);
-  std::lock_guard<std::mutex> lock(d->ring_mutex);
-  d->paced_count.store(0);
+  {
+    std::lock_guard<std::mutex> lock(d->ring_mutex);
+    d->paced_count.store(0);
+  }
+  if (!pause) systick_wake(&d->frame_wake);
 }
 
 bool drmdisplay_drm_buf_get_pause_display(_DrmDisplayStruct* d) { return d && d->paused.load(); }
@@ -508,8 +525,13 @@ void drmdisplay_updateImage(_DrmDisplayStruct* d) {
       const uint64_t elapsed = systick_monotonic_us() - d->pacing_start_us;
       if (due > elapsed) systick_delayUs(uint32_t(std::min<uint64_t>(due - elapsed, 1000000u)));
     } else {
+      // Until more than 1.4 s of frames wait, at most about 1.5 s; each
+      // commit wakes the wait to count again.
       const double threshold = fps * 1.4;
-      for (int i = 0; i < 1501 && drmdisplay_drm_buf_fifo_total(d) <= threshold; ++i) systick_delayMs(1);
+      const uint64_t until = systick_monotonic_us() + kPreFillUs;
+      for (uint64_t now = systick_monotonic_us(); drmdisplay_drm_buf_fifo_total(d) <= threshold && now < until;
+           now = systick_monotonic_us())
+        systick_waitUs(&d->frame_wake, until - now);
       d->pacing_start_us = systick_monotonic_us();
       avPrintf("fifo_total:%d wait_frame:%lf\n", drmdisplay_drm_buf_fifo_total(d), threshold);
     }

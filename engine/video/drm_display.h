@@ -1,8 +1,9 @@
 // The HDMI output display engine: opens the DRM card, picks the output mode,
 // owns the ring of 120 NV12 frame buffers every local source writes into, and
 // runs the display thread (the ring's only reader), which shows one frame at a
-// time on a plane, optionally paced to the source's frame rate. A hot-plug
-// thread opens the card and sets everything up once the connector has modes.
+// time on a plane, optionally paced to the source's frame rate, and waits for
+// the next commit when it finds nothing to show. A hot-plug thread opens the
+// card and sets everything up once the connector has modes.
 //
 // Ring: a slot is count mod 120 of 64-bit counts; at most 119 frames wait, so
 // the slot on screen is never written while shown. One push (or one open
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+
+#include "systick.h"
 
 constexpr int kDrmRingSlots = 120;
 constexpr uint32_t kDrmSlotWidth = 1920, kDrmSlotHeight = 1080;
@@ -65,6 +68,8 @@ struct _DrmDisplayStruct {
   uint32_t frames_this_second = 0;
   uint8_t assume_present = 0;
   std::mutex ring_mutex;
+  SysWake frame_wake;  // a frame committed, a resume or the release: the display thread looks again
+  SysWake hotplug_wake;  // the release: the hot-plug thread ends its wait
 };
 
 // Set-up and state.

@@ -129,10 +129,17 @@ void HTMLOverlay::countFrame() {
   }
 }
 
-bool HTMLOverlay::storeFrame(const std::function<void(uint8_t* rgba)>& read_back) {
+bool HTMLOverlay::storeFrame(const std::function<void(uint8_t* rgba)>& read_back, int wait_ms) {
   const int index = ctx_.next_index;
-  if (ctx_.in_use[index].load(std::memory_order_acquire)) {
-    systick_delayMs(20);
+  bool free_now;
+  {
+    // Woken as soon as tx_thread has converted the frame in it: a converter
+    // that is merely behind costs a wait, not the frame.
+    std::unique_lock<std::mutex> lock(ctx_.frame_mutex);
+    free_now = ctx_.buffer_free.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                         [&] { return !ctx_.in_use[index].load(std::memory_order_acquire); });
+  }
+  if (!free_now) {
     printf("push frame failed\n");
     return false;
   }
@@ -170,7 +177,11 @@ bool HTMLOverlay::sendFrame(int wait_ms) {
     kovavesk_hdmitx_display_push_image_end();
     pushed_total_.fetch_add(1, std::memory_order_relaxed);
   }
-  ctx_.in_use[frame.index].store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(ctx_.frame_mutex);
+    ctx_.in_use[frame.index].store(false, std::memory_order_release);
+  }
+  ctx_.buffer_free.notify_one();
   return true;
 }
 

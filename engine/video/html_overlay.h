@@ -56,6 +56,7 @@ class HTMLOverlay {
     std::mutex frame_mutex;
     std::deque<EGLFrame> frames;
     std::condition_variable frame_ready;
+    std::condition_variable buffer_free;  // tx_thread let go of a buffer
     int32_t drm_fd = -1;
     gbm_device* gbm = nullptr;
     void* egl_display = nullptr;  // EGLDisplay, EGLConfig, EGLSurface, EGLContext
@@ -84,11 +85,15 @@ class HTMLOverlay {
   void dumpEGLInfo();
 
   // Frame export, shared by both ways frames arrive. countFrame first;
-  // storeFrame reads a frame into the next free buffer and queues it, or, when
-  // tx_thread still holds that buffer, sleeps 20 ms and drops it (false);
+  // storeFrame reads a frame into the next free buffer and queues it. When
+  // tx_thread still holds that buffer it waits up to wait_ms for tx_thread to
+  // let it go (WebKit draws its next frame only after this one), and drops
+  // the frame (false) when it does not: the default wait covers a conversion
+  // on a busy processor, so only a stalled tx_thread loses frames.
   // reportRate prints the rate line once a second.
+  static constexpr int kHeldBufferWaitMs = 200;
   void countFrame();
-  bool storeFrame(const std::function<void(uint8_t* rgba)>& read_back);
+  bool storeFrame(const std::function<void(uint8_t* rgba)>& read_back, int wait_ms = kHeldBufferWaitMs);
   void reportRate();
 
   // One pass of tx_thread: waits up to wait_ms for a queued frame and pushes

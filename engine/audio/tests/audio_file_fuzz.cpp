@@ -25,7 +25,7 @@ void sleepUs(uint64_t us) {
   g_now_us += us;
   if (++g_sleeps > 2000 && g_record) g_record->stop.store(1);  // same thread: no race
 }
-const SysClockSource kClock{wallUs, monoNs, sleepUs};
+const SysClockSource kClock{wallUs, monoNs, sleepUs, nullptr, nullptr};
 
 int consume(unsigned char* data, int n) {
   volatile unsigned char sink = 0;

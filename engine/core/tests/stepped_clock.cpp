@@ -14,7 +14,7 @@ constexpr uint64_t kEpochUs = 1700000000ull * 1000000ull;
 constexpr auto kSettleLimit = std::chrono::seconds(5);
 }  // namespace
 
-const SysClockSource SteppedClock::source_{wallUs, monoNs, sleepUs};
+const SysClockSource SteppedClock::source_{wallUs, monoNs, sleepUs, waitUs, woke};
 
 SteppedClock::SteppedClock() {
   {
@@ -67,26 +67,53 @@ void SteppedClock::sleepUs(uint64_t us) {
   active_->sleep(lock, us);
 }
 
-void SteppedClock::sleep(std::unique_lock<std::mutex>& lock, uint64_t us) {
-  // A thread that advanceMs() woke counts as running until it sleeps again.
+void SteppedClock::waitUs(SysWake* wake, uint64_t us) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!active_) {  // the test removed the clock after this thread took it
+    lock.unlock();
+    wake->waitReal(us);
+    return;
+  }
+  active_->sleep(lock, us, wake);
+}
+
+void SteppedClock::woke(SysWake* wake) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!active_) return;
+  // The waiter counts as running from now on, as one advanceMs() woke.
+  for (const auto& w : active_->waits_)
+    if (w.second == wake && active_->woken_.insert(w.first).second) ++active_->running_;
+  changed_.notify_all();
+}
+
+void SteppedClock::sleep(std::unique_lock<std::mutex>& lock, uint64_t us, SysWake* wake) {
+  // A thread that advanceMs() or a wake-up woke counts as running until it
+  // sleeps again.
   thread_local SteppedClock* woken_by = nullptr;
   if (!real_time_threads_.empty()) {
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
     if (real_time_threads_.count(name)) {
       lock.unlock();
-      std::this_thread::sleep_for(std::chrono::microseconds(us));
+      if (wake)
+        wake->waitReal(us);
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
       return;
     }
   }
   ++sleeps_;
   if (woken_by == this && running_ > 0) --running_;
   woken_by = nullptr;
-  const uint64_t wake = now_us_ + us;
-  auto me = sleepers_.emplace(wake, next_ticket_++);
+  const uint64_t due = now_us_ + us;
+  const int ticket = next_ticket_++;
+  auto me = sleepers_.emplace(due, ticket);
+  if (wake) waits_.emplace(ticket, wake);
   changed_.notify_all();
-  changed_.wait(lock, [&] { return closing_ || now_us_ >= wake; });
-  woken_.erase(me->second);
+  changed_.wait(lock, [&] { return closing_ || now_us_ >= due || (wake && wake->set.load()); });
+  // Woken early by a wake-up that woke() has not counted yet: counted here.
+  if (woken_.erase(ticket) == 0 && !closing_ && now_us_ < due) ++running_;
+  waits_.erase(ticket);
   sleepers_.erase(me);
   if (!closing_) woken_by = this;
   changed_.notify_all();

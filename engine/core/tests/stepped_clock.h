@@ -2,6 +2,9 @@
 // thread stays asleep until the test advances time past its wake-up, and
 // advanceMs() returns once every thread it woke is asleep again. So a test can
 // say "after 100 ms of virtual time the thread has done its next pass".
+// A thread waiting for a wake-up (systick_waitUs) sleeps on the clock until
+// its time-out; setting the wake-up wakes it at once, and the next advanceMs()
+// waits for it to sleep again too.
 // The test's own thread must not sleep through the ticks while it is installed.
 #pragma once
 #include <condition_variable>
@@ -35,7 +38,10 @@ class SteppedClock {
   static uint64_t wallUs();
   static int64_t monoNs();
   static void sleepUs(uint64_t us);
-  void sleep(std::unique_lock<std::mutex>& lock, uint64_t us);
+  static void waitUs(SysWake* wake, uint64_t us);
+  static void woke(SysWake* wake);
+  // Sleeps us, or until *wake is set when one is given.
+  void sleep(std::unique_lock<std::mutex>& lock, uint64_t us, SysWake* wake = nullptr);
   bool settle(std::unique_lock<std::mutex>& lock);
 
   // Process-wide, so a thread that took the clock just before the test
@@ -46,6 +52,7 @@ class SteppedClock {
   uint64_t now_us_ = 1000000000ull;
   std::multimap<uint64_t, int> sleepers_;  // wake-up time -> ticket
   std::set<int> woken_;                    // tickets woken, still in sleepers_
+  std::map<int, SysWake*> waits_;          // tickets waiting for a wake-up
   int next_ticket_ = 0;
   int running_ = 0;  // woken and not asleep again
   bool closing_ = false;

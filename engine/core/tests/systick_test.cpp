@@ -81,3 +81,36 @@ TEST(Ticks, RealClockTickAgreesWithMicrosecondsAndSleeps) {
   EXPECT_GE(slept, 20);
   EXPECT_LT(slept, 500);
 }
+
+TEST(Ticks, AWaitEndsAtItsWakeUpOrAtItsTimeOut) {
+  using namespace std::chrono;
+  SysWake wake;
+  // Woken from another thread long before the time-out.
+  std::thread waker([&wake] {
+    std::this_thread::sleep_for(milliseconds(20));
+    systick_wake(&wake);
+  });
+  auto before = steady_clock::now();
+  EXPECT_TRUE(systick_waitUs(&wake, 60000000));
+  EXPECT_LT(steady_clock::now() - before, seconds(30));
+  waker.join();
+  // The wake-up was taken: the next wait runs to its time-out.
+  before = steady_clock::now();
+  EXPECT_FALSE(systick_waitUs(&wake, 20000));
+  EXPECT_GE(steady_clock::now() - before, milliseconds(20));
+  // Set before the wait: it returns at once.
+  systick_wake(&wake);
+  before = steady_clock::now();
+  EXPECT_TRUE(systick_waitUs(&wake, 60000000));
+  EXPECT_LT(steady_clock::now() - before, seconds(30));
+}
+
+TEST(Ticks, OnTheVirtualClockAWaitSleepsItsTimeUnlessWokenBefore) {
+  VirtualClock clock(1000);
+  SysWake wake;
+  EXPECT_FALSE(systick_waitUs(&wake, 5000));
+  EXPECT_EQ(clock.sleptUs(), 5000u);
+  systick_wake(&wake);
+  EXPECT_TRUE(systick_waitUs(&wake, 5000));
+  EXPECT_EQ(clock.sleptUs(), 5000u);
+}

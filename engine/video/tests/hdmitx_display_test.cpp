@@ -153,6 +153,30 @@ TEST(HdmitxDisplay, UninitStopsTheHotPlugThreadSoARestartSetsUpOnce) {
   }
 }
 
+TEST(HdmitxDisplay, AnIdleOutputWaitsAndACommitWakesTheDisplayThread) {
+  Output out;
+  out.start();
+  out.clock.advanceMs(3800);
+  ASSERT_TRUE(kovavesk_hdmitx_display_is_connected());
+  // A second with nothing to show: a few time-outs of the display and
+  // hot-plug threads' waits, not a look every millisecond.
+  const uint64_t sleeps = out.clock.sleeps();
+  out.clock.advanceMs(1000);
+  EXPECT_LT(out.clock.sleeps() - sleeps, 50u);
+  // A commit wakes it: the frame is shown while the clock stands still.
+  auto planes = [&out] {
+    size_t n = 0;
+    for (const KmsEvent& e : out.sim.events()) n += e.kind == KmsEvent::SetPlane;
+    return n;
+  };
+  const size_t before = planes();
+  auto pic = picture(64, 32);
+  ASSERT_GE(kovavesk_hdmitx_display_push_image(pic.data(), int(pic.size()), 64, 32, int(FOURCC_NV12)), 0);
+  for (int i = 0; i < 500 && planes() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(planes(), before + 1);
+  EXPECT_EQ(kovavesk_hdmitx_display_get_fifo_buf_total(), 0);
+}
+
 TEST(HdmitxDisplay, UninitReleasesEverything) {
   Output out;
   out.start();

@@ -4,6 +4,7 @@
 #include <wayland-server-protocol.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "html_overlay.h"
@@ -17,7 +18,7 @@ std::function<void(uint8_t*)> fill(uint8_t value) {
   return [value](uint8_t* rgba) { rgba[0] = value; };
 }
 
-TEST(HtmlOverlayFrames, FifthExportWithTxStalledSleepsDropsAndTheNextRetriesTheSameBuffer) {
+TEST(HtmlOverlayFrames, FifthExportWithTxStalledWaitsDropsAndTheNextRetriesTheSameBuffer) {
   HTMLOverlay overlay;  // no threads: nothing takes the queued frames
   HTMLOverlay::Context& ctx = overlay.context();
   ctx.initialize();
@@ -39,8 +40,8 @@ TEST(HtmlOverlayFrames, FifthExportWithTxStalledSleepsDropsAndTheNextRetriesTheS
   EXPECT_FALSE(overlay.storeFrame([&read](uint8_t*) { read = true; }));
   const auto took = Clock::now() - before;
   EXPECT_NE(testing::internal::GetCapturedStdout().find("push frame failed\n"), std::string::npos);
-  EXPECT_GE(took, std::chrono::milliseconds(20));
-  EXPECT_LT(took, std::chrono::milliseconds(200));
+  EXPECT_GE(took, std::chrono::milliseconds(HTMLOverlay::kHeldBufferWaitMs));
+  EXPECT_LT(took, std::chrono::milliseconds(HTMLOverlay::kHeldBufferWaitMs + 500));
   EXPECT_FALSE(read);
   EXPECT_EQ(ctx.frames.size(), 4u);
   EXPECT_EQ(overlay.nextIndex(), 0);
@@ -55,6 +56,31 @@ TEST(HtmlOverlayFrames, FifthExportWithTxStalledSleepsDropsAndTheNextRetriesTheS
   EXPECT_EQ(ctx.buffers[0][0], 50);
   ASSERT_EQ(ctx.frames.size(), 1u);
   EXPECT_EQ(ctx.frames[0].index, 0);
+  EXPECT_EQ(overlay.nextIndex(), 1);
+  ctx.finalize();
+}
+
+TEST(HtmlOverlayFrames, AnExportWaitingForItsBufferIsWokenWhenTxThreadLetsGo) {
+  HTMLOverlay overlay;
+  HTMLOverlay::Context& ctx = overlay.context();
+  ctx.initialize();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(overlay.storeFrame(fill(uint8_t(10 + i))));
+  // tx_thread converts the oldest frame a little later (the output is not
+  // started, so only the buffer is let go).
+  std::thread tx([&overlay] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    overlay.sendFrame(1000);
+  });
+  testing::internal::CaptureStdout();
+  const auto before = Clock::now();
+  const bool stored = overlay.storeFrame(fill(77), 60000);
+  const auto took = Clock::now() - before;
+  tx.join();
+  EXPECT_TRUE(stored) << "the frame waits for its buffer instead of being dropped";
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("push frame failed"), std::string::npos);
+  EXPECT_LT(took, std::chrono::seconds(30)) << "woken by the release, not by the end of the wait";
+  EXPECT_EQ(ctx.buffers[0][0], 77);
+  EXPECT_EQ(ctx.frames.back().index, 0);
   EXPECT_EQ(overlay.nextIndex(), 1);
   ctx.finalize();
 }

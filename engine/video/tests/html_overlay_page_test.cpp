@@ -215,13 +215,25 @@ TEST(HtmlOverlayPage, AStaticPageKeepsFramesComing) {
   std::this_thread::sleep_for(300ms);  // past the load
   // Two windows one after the other: the stream goes on, it is not a burst
   // at the load. (The rate itself is the benchmark's.)
+  HTMLOverlay::Context& ctx = html_overlay().context();
   for (int window = 0; window < 2; ++window) {
-    const unsigned pushed_before = kovavesk_hdmitx_display_get_input_frame_total();
-    const uint64_t exported_before = html_overlay().framesExported();
+    // Every frame shown was exported: in the window, or before it and still
+    // waiting at its start: the one export between its count and its buffer,
+    // those in the pinned buffers and those in the output ring.
+    uint64_t exported_before;
+    unsigned waiting = 1;
+    {
+      std::lock_guard<std::mutex> lock(ctx.frame_mutex);
+      exported_before = html_overlay().framesExported();
+      for (auto& flag : ctx.in_use) waiting += flag.load() ? 1 : 0;
+    }
+    waiting += unsigned(kovavesk_hdmitx_display_get_fifo_buf_total());
+    const unsigned shown_before = kovavesk_hdmitx_display_get_input_frame_total();
     std::this_thread::sleep_for(1500ms);
-    const unsigned pushed = kovavesk_hdmitx_display_get_input_frame_total() - pushed_before;
-    EXPECT_GE(pushed, 1u) << "window " << window;
-    EXPECT_GE(html_overlay().framesExported() - exported_before, pushed) << "window " << window;
+    const unsigned shown = kovavesk_hdmitx_display_get_input_frame_total() - shown_before;
+    const uint64_t exported = html_overlay().framesExported() - exported_before;
+    EXPECT_GE(shown, 1u) << "window " << window;
+    EXPECT_LE(shown, exported + waiting) << "window " << window << ": " << waiting << " waiting at its start";
   }
   EXPECT_TRUE(wholeScreenIs(s, kBlue));
 }
