@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "audio_samples.h"
+#include "demux.h"
 #include "hdmitx_audio.h"
 #include "systick.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
 #include <libswresample/swresample.h>
@@ -50,7 +50,7 @@ class Session {
     av_frame_free(&frame_);
     av_packet_free(&pkt_);
     avcodec_free_context(&dec_);
-    avformat_close_input(&fmt_);
+    if (fmt_) demux()->close_input(&fmt_);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -85,11 +85,12 @@ class Session {
 };
 
 bool Session::open() {
-  if (avformat_open_input(&fmt_, r_->path, nullptr, nullptr) < 0) {
+  const DemuxCalls* av = demux();
+  if (!av || av->open_input(&fmt_, r_->path, nullptr, nullptr) < 0) {
     printf("open audio file :%s failed\n", r_->path);
     return false;
   }
-  if (avformat_find_stream_info(fmt_, nullptr) < 0) {
+  if (av->find_stream_info(fmt_, nullptr) < 0) {
     printf("get audio message failed\n");
     return false;
   }
@@ -219,7 +220,7 @@ void Session::seek(int target) {
   const int64_t ts = av_rescale_q(target_us, AV_TIME_BASE_Q, tb_);
   printf("==wyl %s,%d,audio_file set_start_pos:%ld,start_pos:%ld,  target_time:%lld ----- -----------\n", __func__,
          __LINE__, long(target), long(ts), static_cast<long long>(target_us));
-  av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD);
+  demux()->seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD);
   avcodec_flush_buffers(dec_);
   swr_free(&swr_);  // drops what the converter held from before the seek
   anchored_ = false;
@@ -238,7 +239,7 @@ void Session::run() {
       seek(target);
       continue;
     }
-    if (av_read_frame(fmt_, pkt_) < 0) {
+    if (demux()->read_frame(fmt_, pkt_) < 0) {
       at_end = true;
       break;
     }

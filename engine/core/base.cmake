@@ -11,7 +11,9 @@ target_sources(castkit PRIVATE
   ${kv_base_dir}/format_code.cpp
   ${kv_base_dir}/output_format.cpp
   ${kv_base_dir}/udisk_ctrl.cpp
-  ${kv_base_dir}/net_monitors.cpp)
+  ${kv_base_dir}/net_monitors.cpp
+  ${kv_base_dir}/engine_module.cpp)
+target_link_libraries(castkit PRIVATE ${CMAKE_DL_LIBS})
 target_include_directories(castkit PUBLIC ${CMAKE_SOURCE_DIR}/engine)
 
 # Test helper: a clock that engine threads sleep on until the test moves it.

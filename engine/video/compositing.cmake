@@ -5,10 +5,10 @@
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 add_library(kv_compositing OBJECT ${CMAKE_CURRENT_LIST_DIR}/image_compose.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_read.cpp)
 target_include_directories(kv_compositing PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(kv_compositing PUBLIC kv_blitter kv_picture_header opencv_core opencv_imgproc ${CMAKE_DL_LIBS})
+target_link_libraries(kv_compositing PUBLIC kv_blitter kv_picture_header opencv_core opencv_imgproc)
 
 target_sources(castkit PRIVATE $<TARGET_OBJECTS:kv_compositing>)
-target_link_libraries(castkit PRIVATE opencv_core opencv_imgproc ${CMAKE_DL_LIBS})
+target_link_libraries(castkit PRIVATE opencv_core opencv_imgproc)
 
 add_library(castkit_imread MODULE ${CMAKE_CURRENT_LIST_DIR}/picture_read_module.cpp)
 target_link_libraries(castkit_imread PRIVATE opencv_core opencv_imgcodecs)

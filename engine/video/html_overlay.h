@@ -112,6 +112,10 @@ class HTMLOverlay {
   uint64_t framesPushed() const { return pushed_total_.load(); }
   int32_t nextIndex() const { return ctx_.next_index; }
   Context& context() { return ctx_; }
+  // rx_thread: shows one page until stop() ends its loop. WebKit is not
+  // linked into the engine: the page's side lives in the module
+  // libcastkit_webview.so, which showPage opens on the first page.
+  void runPage(const std::string& url);
 
  private:
   bool initBackend();

@@ -13,9 +13,10 @@ kv_add_test(NAME still_pictures_tests LABELS peer
 kv_add_fuzz(NAME still_pictures_fuzz SOURCES ${kv_local_source_tests}/still_pictures_fuzz.cpp
   LIBS castkit opencv_imgcodecs SECONDS 5)
 
-# Media file player on FFmpeg: demuxer, Annex-B filter, audio decoder and resampler.
+# Media file player on FFmpeg: demuxer (through its module, demux.h), Annex-B
+# filter, audio decoder and resampler.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(KV_MEDIA_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+pkg_check_modules(KV_MEDIA_FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavutil libswresample)
 add_library(kv_media_bitstream OBJECT ${CMAKE_CURRENT_LIST_DIR}/media_bitstream.cpp)
 target_include_directories(kv_media_bitstream PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/engine/core)
 target_sources(castkit PRIVATE

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "demux.h"
 #include "media_bitstream.h"
 #include "systick.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
 #include <libswresample/swresample.h>
@@ -45,10 +45,11 @@ int64_t wallUs() { return int64_t(systick_getTick_us()); }
 
 // The file's stream information; null when it cannot be opened or read.
 AVFormatContext* openInput(const char* path) {
+  const DemuxCalls* av = demux();
   AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path, nullptr, nullptr) < 0) return nullptr;
-  if (avformat_find_stream_info(fmt, nullptr) < 0) {
-    avformat_close_input(&fmt);
+  if (!av || av->open_input(&fmt, path, nullptr, nullptr) < 0) return nullptr;
+  if (av->find_stream_info(fmt, nullptr) < 0) {
+    av->close_input(&fmt);
     return nullptr;
   }
   return fmt;
@@ -94,7 +95,7 @@ void readInterlace(AVFormatContext* fmt, int video, media_file_information* info
   AVPacket* pkt = av_packet_alloc();
   bool found = false;
   for (int n = 0; bsf && pkt && !found && n < kInfoPackets;) {
-    if (av_read_frame(fmt, pkt) < 0) break;
+    if (demux()->read_frame(fmt, pkt) < 0) break;
     if (pkt->stream_index != video) {
       av_packet_unref(pkt);
       continue;
@@ -133,7 +134,7 @@ class Session {
     swr_free(&swr_);
     avcodec_free_context(&adec_);
     av_packet_free(&pkt_);
-    avformat_close_input(&fmt_);
+    if (fmt_) demux()->close_input(&fmt_);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -173,7 +174,7 @@ bool Session::open() {
     std::printf("[Error] cannot find media file\n");
     return false;
   }
-  av_dump_format(fmt_, 0, r_->path, 0);
+  demux()->dump_format(fmt_, 0, r_->path, 0);
   video_ = findVideo(fmt_);
   if (video_ < 0) {
     std::printf("[Error] cannot find video stream!\n");
@@ -235,7 +236,7 @@ void Session::seek(int target) {
   const int64_t ts = av_rescale_q(target_us, AVRational{1, 1000000}, st->time_base);
   std::printf("file_play_set_start_pos:%ld,start_pos:%ld,  target_time:%lld\n", long(target), long(ts),
               static_cast<long long>(target_us));
-  av_seek_frame(fmt_, video_, ts, AVSEEK_FLAG_BACKWARD);
+  demux()->seek_frame(fmt_, video_, ts, AVSEEK_FLAG_BACKWARD);
   av_bsf_flush(bsf_);
   if (adec_) avcodec_flush_buffers(adec_);
   last_video_ts_ = AV_NOPTS_VALUE;
@@ -323,7 +324,7 @@ void Session::run() {
       seek(target);
       continue;
     }
-    if (av_read_frame(fmt_, pkt_) < 0) {
+    if (demux()->read_frame(fmt_, pkt_) < 0) {
       std::printf("read frame ending\n");
       return;
     }
@@ -403,7 +404,7 @@ int media_file_read_information_from_file(char* path, media_file_information* in
   if (video >= 0) readInterlace(fmt, video, info);
   std::printf("duration: %f\nformat: %s\nvideo frame rate: %f\nhave_audio: %d\nhave_video: %d\n", info->duration,
               info->format_name, info->video_frame_rate, int(have_audio), int(have_video));
-  avformat_close_input(&fmt);
+  demux()->close_input(&fmt);
   return have_video && have_audio ? 1 : -1;
 }
 

@@ -11,13 +11,10 @@
 #include <atomic>
 
 #include "castkit_api.h"
+#include "demux.h"
 #include "device_model.h"
 #include "panelcore_probe.h"
 #include "uiproc_enum.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace panelcore {
 
@@ -136,13 +133,14 @@ int videoSeekCount() { return g_videoSeeks.load(); }
 int lastVideoSeek() { return g_lastVideoSeek.load(); }
 
 int mediaDurationMs(const QString& path) {
+  const DemuxCalls* av = demux();
   AVFormatContext* context = nullptr;
   const QByteArray name = path.toLocal8Bit();
-  if (name.isEmpty() || avformat_open_input(&context, name.constData(), nullptr, nullptr) < 0) return 0;
+  if (!av || name.isEmpty() || av->open_input(&context, name.constData(), nullptr, nullptr) < 0) return 0;
   int ms = 0;
-  if (avformat_find_stream_info(context, nullptr) >= 0 && context->duration > 0)
+  if (av->find_stream_info(context, nullptr) >= 0 && context->duration > 0)
     ms = int(std::min<int64_t>(context->duration / (AV_TIME_BASE / 1000), INT32_MAX));
-  avformat_close_input(&context);
+  av->close_input(&context);
   return ms;
 }
 

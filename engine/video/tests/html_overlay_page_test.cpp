@@ -23,6 +23,7 @@
 #include "html_overlay.h"
 #include "kms_port.h"
 #include "kms_sim.h"
+#include "mapped_libraries.h"
 
 // WebKit keeps small allocations of pages still in flight when a test
 // process exits; they are the library's, not the overlay's.
@@ -204,6 +205,22 @@ TEST(HtmlOverlayPage, QuadrantsReachTheScreenAtTheirScaledPlaces) {
   ASSERT_TRUE(s.sim.screen(&screen));
   EXPECT_TRUE(screenShows(screen, 8, 8, kRed));
   EXPECT_TRUE(screenShows(screen, 1910, 1070, kWhite));
+}
+
+// WebKit and the libraries it brings are not linked into the engine: the
+// overlay's set-up runs without them and the first page loads them.
+TEST(HtmlOverlayPage, WebKitIsLoadedByTheFirstPageNotWithTheEngine) {
+  Stage& s = stage();
+  EXPECT_TRUE(library_mapped("libcastkit.so"));
+  html_overlay_init();
+  ASSERT_TRUE(waitFor([] { return html_overlay().context().buffers[0] != nullptr; }));  // set up
+  EXPECT_FALSE(library_mapped("libWPEWebKit")) << "loaded before any page";
+  EXPECT_FALSE(library_mapped("libsoup"));
+  std::string url = s.colourPage("first.html", "#0f0");
+  html_overlay_start(url.data());
+  ASSERT_TRUE(waitFor([&] { return wholeScreenIs(s, kGreen); }));
+  EXPECT_TRUE(library_mapped("libcastkit_webview.so"));
+  EXPECT_TRUE(library_mapped("libWPEWebKit"));
 }
 
 TEST(HtmlOverlayPage, AStaticPageKeepsFramesComing) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/tests/picture_fixture.h"
+#include "mapped_libraries.h"
 #include "media_bitstream.h"
 #include "media_file_ctrl.h"
 #include "media_file_player.h"
@@ -260,6 +261,22 @@ std::vector<uint64_t> probeStamps(const std::string& path) {
     out.push_back(uint64_t(std::llround(double(us))));
   }
   return out;
+}
+
+// FFmpeg's demuxer (libavformat and what it brings) is not linked into the
+// engine: the first file opened loads it.
+TEST(MediaFileStamps, TheDemuxerIsLoadedByTheFirstFileNotWithTheEngine) {
+  ScratchDir dir;
+  const std::string path = makeClip(dir, "probe.mp4", clipOf(320, 240, 25, 1));
+  EXPECT_TRUE(library_mapped("libcastkit.so"));
+  EXPECT_FALSE(library_mapped("libavformat")) << "loaded with the engine";
+  std::vector<char> p(path.begin(), path.end());
+  p.push_back('\0');
+  media_file_information info{};
+  EXPECT_EQ(media_file_read_information_from_file(p.data(), &info), 1);
+  EXPECT_NEAR(info.duration, 1.0, 0.1);
+  EXPECT_TRUE(library_mapped("libcastkit_demux.so"));
+  EXPECT_TRUE(library_mapped("libavformat"));
 }
 
 TEST(MediaFileStamps, ExactForEveryTimeBase) {

@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "image_compose.h"
+#include "mapped_libraries.h"
 
 namespace {
-
-bool mapped(const std::string& library) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);)
-    if (line.find(library) != std::string::npos) return true;
-  return false;
-}
 
 void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   b[at] = uint8_t(v);
@@ -49,16 +43,16 @@ std::vector<uint8_t> flatBmp(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
 }
 
 TEST(PictureRead, ImageCodecsAreLoadedByTheFirstReadNotAtStart) {
-  EXPECT_TRUE(mapped("libcastkit.so"));
-  EXPECT_FALSE(mapped("libopencv_imgcodecs")) << "loaded with the engine";
+  EXPECT_TRUE(library_mapped("libcastkit.so"));
+  EXPECT_FALSE(library_mapped("libopencv_imgcodecs")) << "loaded with the engine";
   const std::string path = testing::TempDir() + "picture_read_test.bmp";
   const std::vector<uint8_t> bmp = flatBmp(16, 8, 255, 255, 255);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
 
   std::vector<uint8_t> nv12(16 * 8 * 3 / 2, 0);
   EXPECT_EQ(image_add_osd(path.c_str(), "", nv12.data()), 16 * 8 * 3 / 2);
-  EXPECT_TRUE(mapped("libopencv_imgcodecs"));
-  EXPECT_TRUE(mapped("libcastkit_imread.so"));
+  EXPECT_TRUE(library_mapped("libopencv_imgcodecs"));
+  EXPECT_TRUE(library_mapped("libcastkit_imread.so"));
   EXPECT_NEAR(nv12[0], 235, 2) << "white luma (limited range)";
   EXPECT_NEAR(nv12[16 * 8], 128, 2) << "neutral chroma";
   EXPECT_EQ(image_add_osd((path + ".missing").c_str(), "", nv12.data()), 0);
