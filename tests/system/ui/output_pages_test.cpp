@@ -90,6 +90,13 @@ TEST(OutputPagesOnTheDevice, StreamRecordAndNdiStartFromThePages) {
     ASSERT_TRUE(waitFor([&] { return !device.recordings("sda1").empty(); }, 15000)) << uiLog();
     const std::string file = device.recordings("sda1").front();
     EXPECT_TRUE(waitFor([&] { return streamSummary(file) == kProgrammeStreams; }, 15000)) << streamSummary(file);
+    // Two seconds of pictures in the file before STOP, all of which it must keep.
+    const auto recorded = [&] {
+      return atof(command_output("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" +
+                                 file + "' | tail -n 1")
+                      .c_str());
+    };
+    EXPECT_TRUE(waitFor([&] { return recorded() >= 2.0; }, 15000)) << recorded();
     ASSERT_EQ(pages.step("record_stop"), 0) << uiLog();
     std::string errors;
     EXPECT_TRUE(waitFor([&] { return decodesCleanly(file, &errors); }, 10000)) << file << ":\n" << errors;

@@ -6,6 +6,7 @@ Usage: output_scenarios.py STEP --display :N --control FIFO --sim-log LOG
 --shots DIR. Exits non-zero (with the reason) when something misbehaves."""
 import argparse
 import array
+import json
 import math
 import os
 import subprocess
@@ -36,6 +37,12 @@ RECORD_TIME = [(x, y) for x in range(780, 1010, 2) for y in range(1000, 1032, 2)
 RIGHT_SIDE = [(x, y) for x in range(1140, 1880, 37) for y in range(40, 880, 29)]
 
 
+def alike(side, other):
+    """Two menu sides alike but for a few pixels (a focus frame)."""
+    same = sum(1 for a, b in zip(side, other) if near(a, b, 12))
+    return same >= 0.95 * len(other)
+
+
 def save(screen, path):
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1920x1080", "-i",
                     screen.display, "-frames:v", "1", path], check=False)
@@ -61,20 +68,19 @@ class Steps:
     def right_side(self, raw):
         return [self.screen.pixel(raw, x, y) for x, y in RIGHT_SIDE]
 
-    def open_by(self, act, what, picture):
+    def open_by(self, act, what, picture, page=None):
         """Does `act` and waits until the menu side has changed and then holds
-        still for two grabs (a page still loading is never taken for it)."""
+        still for two grabs (a page still loading is never taken for it).
+        With `page`, a menu seen before, it waits until the menu side looks
+        like that menu's, as remembered in the shots folder (a focus frame may
+        have moved): a time text that moves on the page being left is never
+        taken for the menu. The first step to open it remembers it."""
+        remembered = self.remembered(page)
         before = self.right_side(self.screen.grab())
-        # A touch while the previous page still changes is dropped: again
-        # after a while without a change.
-        end = time.monotonic() + 30
-        while True:
-            act()
-            try:
-                self.screen.wait_for(lambda raw: self.right_side(raw) != before, what + " opens", 6)
-                break
-            except AssertionError:
-                check(time.monotonic() < end, what + " opens")
+
+        def opened(raw):
+            now = self.right_side(raw)
+            return alike(now, remembered) if remembered else now != before
         last = []
 
         def steady(raw):
@@ -82,9 +88,41 @@ class Steps:
             same = now == last
             last[:] = now
             return same
-        self.screen.wait_for(steady, what + " settles", 20)
+        # A touch while the previous page still changes is dropped: again
+        # after a while without a change. A change that passes (a card's
+        # pressed colour) and leaves the page as it was is no change either.
+        end = time.monotonic() + 30
+        while True:
+            act()
+            last[:] = []
+            try:
+                self.screen.wait_for(opened, what + " opens", 6)
+                raw = self.screen.wait_for(steady, what + " settles", 20)
+                if remembered or not alike(self.right_side(raw), before):
+                    break
+            except AssertionError:
+                pass
+            check(time.monotonic() < end, what + " opens")
+        if page and not remembered:
+            with open(self.side_file(page), "w") as f:
+                json.dump(self.right_side(raw), f)
         if picture:
             save(self.screen, os.path.join(self.shots, "device_output_%s.png" % picture))
+
+    def forget(self, *pages):
+        """A new run's first step: the menus are remembered afresh."""
+        for page in pages:
+            if os.path.exists(self.side_file(page)):
+                os.remove(self.side_file(page))
+
+    def side_file(self, page):
+        return os.path.join(self.shots, "side_%s.json" % page)
+
+    def remembered(self, page):
+        if not page or not os.path.exists(self.side_file(page)):
+            return None
+        with open(self.side_file(page)) as f:
+            return [tuple(p) for p in json.load(f)]
 
     def pixel_is(self, at, colour, what, seconds=20):
         self.screen.wait_for(lambda raw: near(self.screen.pixel(raw, *at), colour, 12), what, seconds)
@@ -93,11 +131,12 @@ class Steps:
         def menu_key():
             self.boards.do("panel key %d 1 0" % MENU_KEY)
             self.boards.do("panel key %d 2 0" % MENU_KEY)
-        self.open_by(menu_key, "the main menu", None)
-        self.open_by(lambda: self.screen.touch(*MAIN_MENU_OUTPUT), "the output menu", "menu")
+        self.forget("main_menu", "output_menu")
+        self.open_by(menu_key, "the main menu", None, "main_menu")
+        self.open_by(lambda: self.screen.touch(*MAIN_MENU_OUTPUT), "the output menu", "menu", "output_menu")
 
     def card(self, at, name):
-        self.open_by(lambda: self.screen.touch(*BACK), "the output menu", None)
+        self.open_by(lambda: self.screen.touch(*BACK), "the output menu", None, "output_menu")
         self.open_by(lambda: self.screen.touch(*at), "the %s page" % name, name)
 
     # --- steps, in the order the test runs them
@@ -213,7 +252,7 @@ class Steps:
             self.boards.do("panel key %d 2 0" % MENU_KEY)
         # Home, then MENU: the main menu (MENU on a menu page goes back a page).
         self.open_by(lambda: self.screen.touch(*HOME), "the home page", None)
-        self.open_by(menu_key, "the main menu", None)
+        self.open_by(menu_key, "the main menu", None, "main_menu")
         self.screen.touch(*MAIN_MENU_AUDIO)
         self.pixel_is(MIXER_CORNER, MIXER_BACKGROUND, "the mixer", 20)
         played = os.path.join(os.path.dirname(os.path.dirname(self.control)), "sim", "alsa", "card0.play")
@@ -272,7 +311,7 @@ def tone_power(samples, hz, rate):
 
 if __name__ == "__main__":
     steps = [name for name in vars(Steps) if not name.startswith("_") and name not in
-             ("right_side", "open_by", "pixel_is", "output_menu", "card", "device_clock", "time_runs", "time_stops",
+             ("right_side", "open_by", "forget", "side_file", "remembered", "pixel_is", "output_menu", "card", "device_clock", "time_runs", "time_stops",
               "key")]
     parser = argparse.ArgumentParser()
     parser.add_argument("step", choices=sorted(steps))
