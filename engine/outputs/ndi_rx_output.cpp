@@ -14,11 +14,11 @@
 #include "avqueue.h"
 #include "fourcc.h"
 #include "hdmitx_audio.h"
+#include "hdmitx_display.h"
 #include "ndi_discovery.h"
 #include "ndi_receive.h"
 #include "pcm_fifo.h"
 #include "platform_thread.h"
-#include "hdmitx_display.h"
 #include "rga/rga_api.h"
 #include "rkmpp_decoder.h"
 #include "rkrga.h"
@@ -32,7 +32,9 @@ constexpr int kPcmBlock = 4096;
 constexpr int kCodingAvc = 7;
 constexpr int kOutputCore = 1;
 constexpr uint32_t kFourccUyvy = kv_fourcc('U', 'Y', 'V', 'Y');
-constexpr int kDecodedMax = 1920 * 1088 * 3 / 2;
+// Pictures are scanned out of the decoder's buffers only while the display
+// keeps up: one that falls behind would hold the buffers the decoder needs.
+constexpr int kScanoutBacklog = 4;
 
 std::mutex g_out_mutex;  // connect, disconnect and the pop calls
 std::atomic<uint8_t> g_run{0};
@@ -54,8 +56,6 @@ char fourccChar(int fourcc, int i) { return char((uint32_t(fourcc) >> (8 * i)) &
 void kovavesk_ndi_rx_play_video_to_hdmitx_process() {
   pthread_setname_np(pthread_self(), "ndi_out_video");
   set_working_cpuCore(kOutputCore);
-  // The decoder hands frames on only to a caller that gives an out buffer.
-  std::vector<char> out(kDecodedMax);
   while (g_run) {
     _AVData* unit = nullptr;
     avqueue_popAVQueue(&g_video_queue, &unit);
@@ -63,9 +63,7 @@ void kovavesk_ndi_rx_play_video_to_hdmitx_process() {
       g_unit_ready.Wait(kVideoIdleWaitMs);
       continue;
     }
-    int out_size = 0, out_fourcc = 0;
-    rkmpp_decoder_api_process(g_decoder, reinterpret_cast<char*>(unit->data), unit->size, out.data(), &out_size,
-                              &out_fourcc, kovavesk_ndi_rx_decoder_callback);
+    rkmpp_decoder_api_process_pictures(g_decoder, reinterpret_cast<char*>(unit->data), unit->size, ndi_rx_show_picture);
     avqueue_freeAvData(unit);
   }
 }
@@ -163,6 +161,28 @@ int kovavesk_ndi_rx_decoder_callback(char* data, int, int fourcc, int width, int
   return 1;
 }
 
+int ndi_rx_show_picture(const RkmppPicture* picture) {
+  int out_w = 0, out_h = 0;
+  float out_fps = 0;
+  kovavesk_hdmitx_display_get_width_height_fps(&out_w, &out_h, &out_fps);
+  int w = 0, h = 0;
+  float fps = 0;
+  ndi_rx_ctrl_get_source_xres_yres(&w, &h, &fps);
+  // The output's size exactly: the display cuts the decoder's alignment rows
+  // off by the plane's source size.
+  if (picture->fd >= 0 && out_w > 0 && picture->width == out_w && picture->height == out_h && w == out_w &&
+      h == out_h && kovavesk_hdmitx_display_get_fifo_buf_total() < kScanoutBacklog) {
+    rkmpp_decoder_picture_hold(picture->buffer);
+    if (kovavesk_hdmitx_display_push_prime_with_dts(picture->fd, picture->data, w, h, picture->hor_stride,
+                                                    picture->ver_stride, rkmpp_decoder_picture_release, picture->buffer,
+                                                    0) >= 0)
+      return 1;
+    rkmpp_decoder_picture_release(picture->buffer);
+  }
+  return kovavesk_ndi_rx_decoder_callback(picture->data, picture->hor_stride * picture->ver_stride * 3 / 2,
+                                          int(FOURCC_NV12), picture->hor_stride, picture->ver_stride);
+}
+
 int ndi_rx_frame_handler(uint8_t* video, int video_size, int width, int height, uint32_t fourcc, int64_t,
                          uint8_t* audio, int audio_size) {
   if (!kovavesk_hdmitx_display_is_connected()) return 0;
@@ -173,8 +193,7 @@ int ndi_rx_frame_handler(uint8_t* video, int video_size, int width, int height, 
       kovavesk_hdmitx_display_get_width_height_fps(&out_w, &out_h, &out_fps);
       char* slot = nullptr;
       if (out_w > 0 && out_h > 0 && video_size >= width * height * 2 &&
-          kovavesk_hdmitx_display_push_image_start(&slot, out_w * out_h * 3 / 2, out_w, out_h, int(FOURCC_NV12)) >=
-              0) {
+          kovavesk_hdmitx_display_push_image_start(&slot, out_w * out_h * 3 / 2, out_w, out_h, int(FOURCC_NV12)) >= 0) {
         // Converted and fitted to the output in one blit.
         rkrga_simple_cvtcolor_image(video, slot, width, height, kFourccUyvy, out_w, out_h, FOURCC_NV12);
         kovavesk_hdmitx_display_push_image_end();

@@ -27,6 +27,11 @@ int ndi_rx_frame_handler(uint8_t* video, int video_size, int width, int height, 
                          uint8_t* audio, int audio_size);
 // Called by the decoder for each decoded frame (strides as decoded).
 int kovavesk_ndi_rx_decoder_callback(char* data, int size, int fourcc, int width, int height);
+// What the output thread hands the decoder: a picture of the output's size,
+// with a descriptor, is shown where it was decoded; any other goes through
+// kovavesk_ndi_rx_decoder_callback.
+struct RkmppPicture;
+int ndi_rx_show_picture(const RkmppPicture* picture);
 
 // Cuts the top-left width x height out of an NV12 picture laid out with
 // stride_width x stride_height and scales it to dst_width x dst_height into

@@ -122,12 +122,46 @@ void listPlanes(_DrmDisplayStruct* d) {
   kms.freePlaneResources(planes);
 }
 
+uint32_t scanoutFb(const DrmDisplayBuffer& b) { return b.import_fb ? b.import_fb : b.fb_id; }
+
+// Gives an imported picture back to its producer. Under import_mutex.
+void releaseImportLocked(_DrmDisplayStruct* d, DrmDisplayBuffer& b) {
+  if (!b.import_fb) return;
+  KmsPort& kms = kms_port();
+  kms.rmFB(d->fd, b.import_fb);
+  kms.destroyDumb(d->fd, b.import_handle);  // closes the imported handle
+  void (*release)(void*) = b.import_release;
+  void* opaque = b.import_opaque;
+  b.import_fb = b.import_handle = 0;
+  b.import_map = nullptr;
+  b.import_release = nullptr;
+  b.import_opaque = nullptr;
+  if (d->screen_import == &b - d->ring) d->screen_import = -1;
+  release(opaque);
+}
+
+// A producer writes the slot: an imported picture left there goes.
+void dropImport(_DrmDisplayStruct* d, DrmDisplayBuffer& b) {
+  std::lock_guard<std::mutex> lock(d->import_mutex);
+  releaseImportLocked(d, b);
+}
+
+// The slot is on screen (before its pop ends, so no producer writes the one
+// it replaces): an imported picture it replaces is let go.
+void markShown(_DrmDisplayStruct* d, int slot) {
+  d->last_shown = uint32_t(slot);
+  std::lock_guard<std::mutex> lock(d->import_mutex);
+  const int previous = d->screen_import;
+  d->screen_import = d->ring[slot].import_fb ? slot : -1;
+  if (previous >= 0 && previous != slot) releaseImportLocked(d, d->ring[previous]);
+}
+
 void pageFlipHandler(int fd, unsigned int, unsigned int, unsigned int, void* data) {
   auto* d = static_cast<_DrmDisplayStruct*>(data);
   if (!d || d->running.load() != 1) return;  // released: the record is forgotten
   const int slot = d->flip_slot;
   if (slot < 0 || slot >= kDrmRingSlots) return;
-  kms_port().pageFlip(fd, d->crtc_id, d->ring[slot].fb_id, DRM_MODE_PAGE_FLIP_EVENT, d);
+  kms_port().pageFlip(fd, d->crtc_id, scanoutFb(d->ring[slot]), DRM_MODE_PAGE_FLIP_EVENT, d);
 }
 
 // Claims the push side for a picture; the slot or -1.
@@ -152,7 +186,8 @@ int pushClaim(_DrmDisplayStruct* d, int size, int width, int height, int fourcc)
   return slot;
 }
 
-void fillSlot(DrmDisplayBuffer& buf, int size, int width, int height, uint64_t dts) {
+void fillSlot(_DrmDisplayStruct* d, DrmDisplayBuffer& buf, int size, int width, int height, uint64_t dts) {
+  dropImport(d, buf);
   buf.frame_width = uint32_t(width);
   buf.frame_height = uint32_t(height);
   buf.size = uint32_t(size);
@@ -207,8 +242,8 @@ void displayLoop(_DrmDisplayStruct* d) {
       if (slot >= 0) {
         d->flip_slot = slot;
         kms_port().handleEvent(d->fd, &d->event_context);
+        markShown(d, slot);
         drmdisplay_drm_buf_fifo_pop_end(d);
-        d->last_shown = uint32_t(slot);
       }
       const uint32_t took = systick_getElapseMS(start);
       if (took > 18) avPrintf("display pass %u ms\n", took);
@@ -385,6 +420,10 @@ void drmdisplay_uninitDevRes(_DrmDisplayStruct* d) {
   if (d->display_thread.joinable()) d->display_thread.join();
   closePushSide(d);
   if (d->fd >= 0) {
+    {
+      std::lock_guard<std::mutex> lock(d->import_mutex);
+      for (DrmDisplayBuffer& b : d->ring) releaseImportLocked(d, b);
+    }
     for (DrmDisplayBuffer& b : d->ring) destroyBuffer(d->fd, &b);
     destroyBuffer(d->fd, &d->still);
   }
@@ -441,7 +480,7 @@ int drmdisplay_drm_buf_fifo_push_with_dts(_DrmDisplayStruct* d, char* data, int 
     d->push_busy.store(0);
     return -1;
   }
-  fillSlot(buf, size, width, height, dts);
+  fillSlot(d, buf, size, width, height, dts);
   commitPush(d);
   return slot;
 }
@@ -455,8 +494,45 @@ int drmdisplay_drm_buf_fifo_push_start_with_dts(_DrmDisplayStruct* d, char** out
   if (!out) return -1;
   const int slot = pushClaim(d, size, width, height, fourcc);
   if (slot < 0) return -1;
-  fillSlot(d->ring[slot], size, width, height, dts);
+  fillSlot(d, d->ring[slot], size, width, height, dts);
   *out = reinterpret_cast<char*>(d->ring[slot].map);
+  return slot;
+}
+
+int drmdisplay_drm_buf_fifo_push_prime(_DrmDisplayStruct* d, int prime_fd, const uint8_t* map, int width, int height,
+                                       int hor_stride, int ver_stride, void (*release)(void*), void* opaque,
+                                       uint64_t dts) {
+  if (prime_fd < 0 || !map || !release || hor_stride < width || ver_stride < height) return -1;
+  const int size = width * height * 3 / 2;
+  const int slot = pushClaim(d, size, width, height, int(FOURCC_NV12));
+  if (slot < 0) return -1;
+  DrmDisplayBuffer& buf = d->ring[slot];
+  fillSlot(d, buf, size, width, height, dts);
+  KmsPort& kms = kms_port();
+  uint32_t handle = 0, fb = 0;
+  if (kms.primeFDToHandle(d->fd, prime_fd, &handle) != 0) {
+    d->push_busy.store(0);
+    return -1;
+  }
+  const uint32_t pitch = uint32_t(hor_stride);
+  const uint32_t handles[4] = {handle, handle, 0, 0}, pitches[4] = {pitch, pitch, 0, 0};
+  const uint32_t offsets[4] = {0, pitch * uint32_t(ver_stride), 0, 0};
+  if (kms.addFB2(d->fd, uint32_t(width), uint32_t(height), DRM_FORMAT_NV12, handles, pitches, offsets, &fb, 0) != 0) {
+    kms.destroyDumb(d->fd, handle);
+    d->push_busy.store(0);
+    return -1;
+  }
+  {
+    std::lock_guard<std::mutex> lock(d->import_mutex);
+    buf.import_fb = fb;
+    buf.import_handle = handle;
+    buf.import_map = map;
+    buf.import_pitch = pitch;
+    buf.import_rows = uint32_t(ver_stride);
+    buf.import_release = release;
+    buf.import_opaque = opaque;
+  }
+  commitPush(d);
   return slot;
 }
 
@@ -538,10 +614,10 @@ void drmdisplay_updateImage(_DrmDisplayStruct* d) {
   }
   d->paced_count.fetch_add(1);
   const ModeRow& row = kModeTable[validRow(d->fmtIndex) ? d->fmtIndex : 1];
-  kms_port().setPlane(d->fd, d->plane_id[0], d->crtc_id, buf.fb_id, 0, 0, 0, uint32_t(row.width), uint32_t(row.height),
-                      0, 0, buf.frame_width << 16, buf.frame_height << 16);
+  kms_port().setPlane(d->fd, d->plane_id[0], d->crtc_id, scanoutFb(buf), 0, 0, 0, uint32_t(row.width),
+                      uint32_t(row.height), 0, 0, buf.frame_width << 16, buf.frame_height << 16);
+  markShown(d, slot);
   drmdisplay_drm_buf_fifo_pop_end(d);
-  d->last_shown = uint32_t(slot);
   ++d->frames_this_second;
   d->last_display_tick = systick_getTick();
   const uint64_t now = systick_monotonic_us();
@@ -554,8 +630,20 @@ void drmdisplay_updateImage(_DrmDisplayStruct* d) {
 
 int drmdisplay_drm_buf_show_pre_img(_DrmDisplayStruct* d) {
   if (!d || d->display_mode != 0 || d->running.load() != 1) return -1;
-  const DrmDisplayBuffer& last = d->ring[d->last_shown.load() % kDrmRingSlots];
+  DrmDisplayBuffer& last = d->ring[d->last_shown.load() % kDrmRingSlots];
   if (!last.map || !d->still.map) return -1;
+  {
+    // An imported picture is cut out of its strides; it stays held meanwhile.
+    std::lock_guard<std::mutex> lock(d->import_mutex);
+    if (last.import_fb) {
+      if (last.frame_width != d->still.width || last.frame_height > d->still.height ||
+          rkrga_simple_crop_image(const_cast<uint8_t*>(last.import_map), d->still.map, int(last.import_pitch),
+                                  int(last.import_rows), 0, 0, int(last.frame_width), int(last.frame_height),
+                                  FOURCC_NV12) != 1)
+        return -1;
+      return showStill(d);
+    }
+  }
   std::memcpy(d->still.map, last.map, std::min(last.size, d->still.map_size));
   return showStill(d);
 }

@@ -34,6 +34,13 @@ struct DrmDisplayBuffer {
   uint32_t frame_width = 0, frame_height = 0;  // the picture last written: the plane's source
   uint32_t fourcc = 0;
   uint64_t dts = 0;  // presentation stamp, 0 when the producer gave none
+  // A picture scanned out where its producer made it (a decoder's buffer),
+  // shown instead of this slot's own buffer; held until another is on screen.
+  uint32_t import_fb = 0, import_handle = 0;
+  const uint8_t* import_map = nullptr;         // its bytes, for the still picture
+  uint32_t import_pitch = 0, import_rows = 0;  // its strides: chroma follows import_rows rows
+  void (*import_release)(void*) = nullptr;
+  void* import_opaque = nullptr;
 };
 
 struct _DrmDisplayStruct {
@@ -68,8 +75,10 @@ struct _DrmDisplayStruct {
   uint32_t frames_this_second = 0;
   uint8_t assume_present = 0;
   std::mutex ring_mutex;
-  SysWake frame_wake;  // a frame committed, a resume or the release: the display thread looks again
-  SysWake hotplug_wake;  // the release: the hot-plug thread ends its wait
+  std::mutex import_mutex;  // the import fields of every slot and screen_import
+  int screen_import = -1;   // the slot whose imported picture is on screen
+  SysWake frame_wake;       // a frame committed, a resume or the release: the display thread looks again
+  SysWake hotplug_wake;     // the release: the hot-plug thread ends its wait
 };
 
 // Set-up and state.
@@ -99,6 +108,13 @@ int drmdisplay_drm_buf_fifo_push_start(_DrmDisplayStruct* display, char** out, i
 int drmdisplay_drm_buf_fifo_push_start_with_dts(_DrmDisplayStruct* display, char** out, int size, int width, int height,
                                                 int fourcc, uint64_t dts);
 void drmdisplay_drm_buf_fifo_push_end(_DrmDisplayStruct* display);
+// An NV12 picture shown where it is, without a copy: the buffer behind
+// prime_fd (map its bytes) with its own strides, cropped to width x height by
+// the plane. On success release(opaque) runs once the picture is off screen
+// (or the ring lets it go); on -1 the caller keeps it.
+int drmdisplay_drm_buf_fifo_push_prime(_DrmDisplayStruct* display, int prime_fd, const uint8_t* map, int width,
+                                       int height, int hor_stride, int ver_stride, void (*release)(void*), void* opaque,
+                                       uint64_t dts);
 
 // Consumer (the display thread).
 int drmdisplay_drm_buf_fifo_pop_start(_DrmDisplayStruct* display);

@@ -80,6 +80,13 @@ int kovavesk_hdmitx_display_push_image_start_with_dts(char** out, int size, int 
                      : -1;
 }
 
+int kovavesk_hdmitx_display_push_prime_with_dts(int prime_fd, const char* data, int width, int height, int hor_stride,
+                                                int ver_stride, void (*release)(void*), void* opaque, uint64_t stamp) {
+  return connected() ? drmdisplay_drm_buf_fifo_push_prime(&g_display, prime_fd, reinterpret_cast<const uint8_t*>(data),
+                                                          width, height, hor_stride, ver_stride, release, opaque, stamp)
+                     : -1;
+}
+
 void kovavesk_hdmitx_display_push_image_end(void) { drmdisplay_drm_buf_fifo_push_end(&g_display); }
 
 void kovavesk_hdmitx_display_set_pause_display(bool pause) { drmdisplay_drm_buf_set_pause_display(&g_display, pause); }

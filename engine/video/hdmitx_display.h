@@ -24,6 +24,11 @@ int kovavesk_hdmitx_display_push_image_start(char** out, int size, int width, in
 int kovavesk_hdmitx_display_push_image_start_with_dts(char** out, int size, int width, int height, int fourcc,
                                                       uint64_t stamp);
 void kovavesk_hdmitx_display_push_image_end(void);
+// A decoded NV12 picture shown where the decoder made it (its memory's
+// descriptor, bytes and strides), without a copy; release(opaque) runs once
+// it is off screen. -1: not taken, the caller keeps it.
+int kovavesk_hdmitx_display_push_prime_with_dts(int prime_fd, const char* data, int width, int height, int hor_stride,
+                                                int ver_stride, void (*release)(void*), void* opaque, uint64_t stamp);
 void kovavesk_hdmitx_display_set_pause_display(bool pause);
 bool kovavesk_hdmitx_display_get_pause_display(void);
 void kovavesk_hdmitx_display_reinit_params(void);  // empties the ring, 100 ms, resumes

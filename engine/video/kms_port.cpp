@@ -57,6 +57,9 @@ class LinuxKms : public KmsPort {
   int primeHandleToFD(int fd, uint32_t handle, uint32_t flags, int* prime_fd) override {
     return drmPrimeHandleToFD(fd, handle, flags, prime_fd);
   }
+  int primeFDToHandle(int fd, int prime_fd, uint32_t* handle) override {
+    return drmPrimeFDToHandle(fd, prime_fd, handle);
+  }
 
   int addFB2(int fd, uint32_t width, uint32_t height, uint32_t format, const uint32_t handles[4],
              const uint32_t pitches[4], const uint32_t offsets[4], uint32_t* fb_id, uint32_t flags) override {

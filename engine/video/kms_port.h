@@ -42,6 +42,9 @@ class KmsPort {
   virtual void* mmap(size_t length, int fd, off_t offset) = 0;
   virtual int munmap(void* address, size_t length) = 0;
   virtual int primeHandleToFD(int fd, uint32_t handle, uint32_t flags, int* prime_fd) = 0;
+  // Imports a buffer another device made (a codec's picture) by its
+  // descriptor; the handle is closed with destroyDumb.
+  virtual int primeFDToHandle(int fd, int prime_fd, uint32_t* handle) = 0;
 
   virtual int addFB2(int fd, uint32_t width, uint32_t height, uint32_t format, const uint32_t handles[4],
                      const uint32_t pitches[4], const uint32_t offsets[4], uint32_t* fb_id, uint32_t flags) = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "fourcc.h"
@@ -121,6 +122,21 @@ MpiDecCtxInfo* rkmpp_decoder_init_ctxinfo(MpiDecParam* param) {
   return c;
 }
 
+// The callbacks that take the picture's pointer and strides.
+template <class Callback, class... Stamp>
+void deliver(Callback callback, MppFrame, char* base, int hs, int vs, Stamp... stamp) {
+  callback(base, hs * vs * 3 / 2, int(FOURCC_NV12), hs, vs, stamp...);
+}
+
+// The one that takes the whole picture, buffer and descriptor with it.
+void deliver(rkmpp_decoder_picture_callback_t callback, MppFrame frame, char* base, int hs, int vs) {
+  MppBuffer buffer = mpp_frame_get_buffer(frame);
+  const RkmppPicture picture{
+      base,  mpp_buffer_get_fd(buffer), int(mpp_frame_get_width(frame)), int(mpp_frame_get_height(frame)), hs, vs,
+      buffer};
+  callback(&picture);
+}
+
 // Hands one decoded NV12 picture on (dump_mpp_frame).
 template <class Callback, class... Stamp>
 void dump_mpp_frame(const MpiDecParam& param, MppFrame frame, char* out_buffer, int* out_size, int* out_fourcc,
@@ -130,7 +146,7 @@ void dump_mpp_frame(const MpiDecParam& param, MppFrame frame, char* out_buffer, 
     mpp_err("not supported format %d", int(fmt));
     return;
   }
-  if (!out_buffer) return;
+  if (!out_buffer && !std::is_same<Callback, rkmpp_decoder_picture_callback_t>::value) return;
   MppBuffer buffer = mpp_frame_get_buffer(frame);
   if (!buffer) return;
   const int w = int(mpp_frame_get_width(frame)), h = int(mpp_frame_get_height(frame));
@@ -139,7 +155,7 @@ void dump_mpp_frame(const MpiDecParam& param, MppFrame frame, char* out_buffer, 
   if (out_fourcc) *out_fourcc = int(FOURCC_NV12);
   auto* base = static_cast<char*>(mpp_buffer_get_ptr(buffer));
   if (callback) {
-    callback(base, hs * vs * 3 / 2, int(FOURCC_NV12), hs, vs, stamp...);
+    deliver(callback, frame, base, hs, vs, stamp...);
     return;
   }
   // The caller sized its buffer for the size it created the decoder with: a
@@ -343,6 +359,14 @@ int rkmpp_decoder_api_process_with_pts(int index, char* data, unsigned int lengt
                                        int* out_fourcc, long stamp, rkmpp_decoder_callback_with_pts_t callback) {
   return process(index, data, length, out_buffer, out_size, out_fourcc, int64_t(stamp), callback, int64_t(stamp));
 }
+
+int rkmpp_decoder_api_process_pictures(int index, char* data, unsigned int length,
+                                       rkmpp_decoder_picture_callback_t callback) {
+  return process(index, data, length, nullptr, nullptr, nullptr, 0, callback);
+}
+
+void rkmpp_decoder_picture_hold(void* buffer) { mpp_buffer_inc_ref(buffer); }
+void rkmpp_decoder_picture_release(void* buffer) { mpp_buffer_put(buffer); }
 
 void rkmpp_decoder_api_uninit(int index) {
   if (index < 0 || index >= kInstances) return;

@@ -3,6 +3,7 @@
 // released.
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,25 @@ uint8_t* picture_memory(size_t size) {
   auto* p = static_cast<uint8_t*>(aligned_alloc(kAlign, (size + kAlign - 1) / kAlign * kAlign));
   if (p) memset(p, 0, size);
   return p;
+}
+
+SharedMemory* shared_memory(size_t size) {
+  const int fd = memfd_create("mpp-picture", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  void* p =
+      ftruncate(fd, off_t(size)) == 0 ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (p == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  return new SharedMemory{static_cast<uint8_t*>(p), size, fd};
+}
+
+void shared_memory_free(SharedMemory* m) {
+  if (!m) return;
+  munmap(m->ptr, m->size);
+  close(m->fd);
+  delete m;
 }
 
 Group::~Group() {

@@ -9,7 +9,8 @@
 // next ones is decoded straight into NV12 picture memory, as the hardware
 // writes its pictures; the chroma, which libavcodec keeps in planes of its
 // own, is interleaved into it when the picture comes out, and the caller's
-// group lends the memory a buffer. Other pictures are decoded into
+// group lends the memory a buffer, with the memory's descriptor (the display
+// can show the picture where it was decoded). Other pictures are decoded into
 // libavcodec's own memory and copied.
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -152,8 +153,9 @@ class H26xDecoder : public Decoder {
         av_buffer_unref(&hold);
         return MPP_OK;  // every buffer is held by the caller: try again later
       }
-      libyuv::MergeUVPlane(next->data[1], next->linesize[1], next->data[2], next->linesize[2],
-                           b->ptr + size_t(hs) * vs, int(hs), int(w + 1) / 2, int(h + 1) / 2);
+      b->fd = descriptorOf(hold->data);
+      libyuv::MergeUVPlane(next->data[1], next->linesize[1], next->data[2], next->linesize[2], b->ptr + size_t(hs) * vs,
+                           int(hs), int(w + 1) / 2, int(h + 1) / 2);
     } else {
       b = buffer_new(static_cast<Group*>(group), size);
       if (!b) return MPP_OK;  // every buffer is held by the caller: try again later
@@ -225,7 +227,7 @@ class H26xDecoder : public Decoder {
     const size_t picture = size_t(hs) * vs * 3 / 2;
     if (picture_size_ != picture) {
       av_buffer_pool_uninit(&picture_pool_);
-      picture_pool_ = av_buffer_pool_init2(picture, nullptr, &H26xDecoder::newPicture, nullptr);
+      picture_pool_ = av_buffer_pool_init2(picture, this, &H26xDecoder::newPicture, nullptr);
       picture_size_ = picture;
       pictures_.clear();
     }
@@ -243,7 +245,6 @@ class H26xDecoder : public Decoder {
       av_buffer_unref(&chroma);
       return false;
     }
-    if (std::find(pictures_.begin(), pictures_.end(), luma->data) == pictures_.end()) pictures_.push_back(luma->data);
     frame->buf[0] = luma;
     frame->buf[1] = chroma;
     frame->data[0] = luma->data;
@@ -255,12 +256,27 @@ class H26xDecoder : public Decoder {
     return true;
   }
 
-  static AVBufferRef* newPicture(void*, size_t size) {
-    uint8_t* p = picture_memory(size);
-    if (!p) return nullptr;
-    AVBufferRef* ref = av_buffer_create(p, size, [](void*, uint8_t* data) { free(data); }, nullptr, 0);
-    if (!ref) free(p);
+  // Picture memory as the hardware's: a shareable buffer with a descriptor,
+  // so the display can scan the picture out where it was decoded.
+  // The pool asks for it from lendPicture, on the decoding thread.
+  static AVBufferRef* newPicture(void* opaque, size_t size) {
+    SharedMemory* m = shared_memory(size);
+    if (!m) return nullptr;
+    AVBufferRef* ref = av_buffer_create(
+        m->ptr, size, [](void* memory, uint8_t*) { shared_memory_free(static_cast<SharedMemory*>(memory)); }, m, 0);
+    if (!ref) {
+      shared_memory_free(m);
+      return nullptr;
+    }
+    static_cast<H26xDecoder*>(opaque)->pictures_.emplace_back(m->ptr, m->fd);
     return ref;
+  }
+
+  // The descriptor of the pool's picture at data; -1 for other memory.
+  int descriptorOf(const uint8_t* data) const {
+    for (const auto& picture : pictures_)
+      if (picture.first == data) return picture.second;
+    return -1;
   }
 
   static void letGo(void* hold) {
@@ -271,7 +287,7 @@ class H26xDecoder : public Decoder {
   // Whether a picture was decoded into picture memory of the current size.
   bool decodedInPlace(const AVFrame* picture, size_t size) const {
     return size == picture_size_ && picture->buf[0] && picture->buf[0]->data == picture->data[0] &&
-           std::find(pictures_.begin(), pictures_.end(), picture->data[0]) != pictures_.end();
+           descriptorOf(picture->data[0]) >= 0;
   }
 
   // The slice header starts with first_mb_in_slice (H.264, ue(v): its first
@@ -329,8 +345,8 @@ class H26xDecoder : public Decoder {
   bool announced_ = false, confirmed_ = false, settling_ = false;
   AVBufferPool* picture_pool_ = nullptr;  // NV12 pictures whose luma libavcodec decodes in place
   size_t picture_size_ = 0;
-  std::vector<uint8_t*> pictures_;        // the pool's pictures, to know them when they come out
-  AVBufferPool* chroma_pool_ = nullptr;   // libavcodec's chroma planes of those pictures
+  std::vector<std::pair<uint8_t*, int>> pictures_;  // the pool's pictures and descriptors, to know them
+  AVBufferPool* chroma_pool_ = nullptr;             // libavcodec's chroma planes of those pictures
   size_t chroma_size_ = 0;
 };
 

@@ -45,6 +45,15 @@ struct Group {
 // decode into; freed with free(). nullptr when memory is short.
 uint8_t* picture_memory(size_t size);
 
+// Zeroed memory shared through a descriptor (memfd), as the hardware's
+// buffers are: mapped here, and by whoever the descriptor is given to.
+struct SharedMemory {
+  uint8_t* ptr = nullptr;
+  size_t size = 0;
+  int fd = -1;
+};
+SharedMemory* shared_memory(size_t size);  // nullptr when memory is short
+void shared_memory_free(SharedMemory* memory);
 Buffer* buffer_new(Group* group, size_t size);
 // A buffer of the group over memory a codec keeps (as the hardware keeps its
 // reference pictures); release(opaque) runs when the last user lets go.

@@ -218,6 +218,24 @@ bool KmsSim::screenLocked(KmsScreen* out) {
   return true;
 }
 
+bool KmsSim::planePicture(std::vector<uint8_t>* nv12, uint32_t* width, uint32_t* height) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto fb = fbs_.find(plane_fb_);
+  if (fb == fbs_.end() || fb->second.format != DRM_FORMAT_NV12) return false;
+  auto dumb = dumbs_.find(fb->second.handle);
+  if (dumb == dumbs_.end()) return false;
+  const uint32_t w = plane_src_w_, h = plane_src_h_;
+  nv12->resize(size_t(w) * h * 3 / 2);
+  uint8_t* out = nv12->data();
+  const uint8_t* base = dumb->second.bytes;
+  for (uint32_t r = 0; r < h; ++r, out += w) std::memcpy(out, base + size_t(r) * fb->second.pitch0, w);
+  for (uint32_t r = 0; r < h / 2; ++r, out += w)
+    std::memcpy(out, base + fb->second.offset1 + size_t(r) * fb->second.pitch1, w);
+  *width = w;
+  *height = h;
+  return true;
+}
+
 bool KmsSim::screen(KmsScreen* out) {
   std::lock_guard<std::mutex> lock(mutex_);
   return screenLocked(out);
@@ -492,6 +510,28 @@ int KmsSim::primeHandleToFD(int fd, uint32_t handle, uint32_t, int* prime_fd) {
   if (it == dumbs_.end() || !prime_fd) return -ENOENT;
   *prime_fd = fcntl(it->second.memfd, F_DUPFD_CLOEXEC, 0);
   return *prime_fd < 0 ? -errno : 0;
+}
+
+int KmsSim::primeFDToHandle(int fd, int prime_fd, uint32_t* handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!validFd(fd)) return -EBADF;
+  struct stat st {};
+  if (!handle || prime_fd < 0 || fstat(prime_fd, &st) != 0 || st.st_size <= 0) return -EINVAL;
+  // The card keeps its own descriptor and mapping of the buffer, as the
+  // kernel keeps its reference: the importer may close its descriptor.
+  Dumb d;
+  d.size = uint64_t(st.st_size);
+  d.memfd = fcntl(prime_fd, F_DUPFD_CLOEXEC, 0);
+  if (d.memfd < 0) return -errno;
+  void* bytes = ::mmap(nullptr, d.size, PROT_READ, MAP_SHARED, d.memfd, 0);
+  if (bytes == MAP_FAILED) {
+    ::close(d.memfd);
+    return -ENOMEM;
+  }
+  d.bytes = static_cast<uint8_t*>(bytes);
+  *handle = next_handle_++;
+  dumbs_[*handle] = d;
+  return 0;
 }
 
 int KmsSim::addFB2(int fd, uint32_t width, uint32_t height, uint32_t format, const uint32_t handles[4],

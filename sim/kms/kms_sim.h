@@ -61,6 +61,9 @@ class KmsSim : public KmsPort {
   size_t dumbBuffers();
   // The frame on screen; false when nothing is shown.
   bool screen(KmsScreen* out);
+  // The NV12 bytes the plane scans out (its source rectangle, chroma after
+  // luma, no padding); false when the plane shows no NV12 framebuffer.
+  bool planePicture(std::vector<uint8_t>* nv12, uint32_t* width, uint32_t* height);
   bool writePng(const std::string& path);
 
   bool exists(const char* path) override;
@@ -87,6 +90,7 @@ class KmsSim : public KmsPort {
   void* mmap(size_t length, int fd, off_t offset) override;
   int munmap(void* address, size_t length) override;
   int primeHandleToFD(int fd, uint32_t handle, uint32_t flags, int* prime_fd) override;
+  int primeFDToHandle(int fd, int prime_fd, uint32_t* handle) override;
   int addFB2(int fd, uint32_t width, uint32_t height, uint32_t format, const uint32_t handles[4],
              const uint32_t pitches[4], const uint32_t offsets[4], uint32_t* fb_id, uint32_t flags) override;
   int rmFB(int fd, uint32_t fb_id) override;

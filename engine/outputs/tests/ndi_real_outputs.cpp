@@ -16,6 +16,40 @@ using namespace std::chrono_literals;
 
 namespace ndi_outputs {
 
+int ShownPictures::setPlane(int fd, uint32_t plane, uint32_t crtc, uint32_t fb_id, uint32_t flags, int32_t crtc_x,
+                            int32_t crtc_y, uint32_t crtc_w, uint32_t crtc_h, uint32_t src_x, uint32_t src_y,
+                            uint32_t src_w, uint32_t src_h) {
+  const int rc =
+      KmsSim::setPlane(fd, plane, crtc, fb_id, flags, crtc_x, crtc_y, crtc_w, crtc_h, src_x, src_y, src_w, src_h);
+  const _DrmDisplayStruct* d = kovavesk_hdmitx_display_record();
+  if (rc != 0 || fb_id == d->still.fb_id) return rc;
+  // Called by the display thread while the slot is popped: its record holds.
+  const DrmDisplayBuffer& slot = d->ring[d->read_count.load() % kDrmRingSlots];
+  RingFrame f;
+  uint32_t w = 0, h = 0;
+  if (!planePicture(&f.nv12, &w, &h)) return rc;
+  f.width = int(w);
+  f.height = int(h);
+  f.fourcc = int(slot.fourcc);
+  f.stamp = slot.dts;
+  std::lock_guard<std::mutex> lock(shown_mutex_);
+  shown_.push_back(std::move(f));
+  if (shown_.size() > size_t(kDrmRingSlots - 1)) shown_.pop_front();
+  ++count_;
+  return rc;
+}
+
+int64_t ShownPictures::count() const {
+  std::lock_guard<std::mutex> lock(shown_mutex_);
+  return count_;
+}
+
+std::vector<RingFrame> ShownPictures::last(size_t n) const {
+  std::lock_guard<std::mutex> lock(shown_mutex_);
+  const size_t from = shown_.size() - std::min(n, shown_.size());
+  return std::vector<RingFrame>(shown_.begin() + long(from), shown_.end());
+}
+
 RealOutputs::RealOutputs(bool card) {
   kms_use_port(&display_);
   SimCardConfig hdmi;
@@ -47,21 +81,8 @@ RingFrame RealOutputs::lastFrame() const {
 }
 
 std::vector<RingFrame> RealOutputs::lastFrames(size_t n) const {
-  const _DrmDisplayStruct* d = kovavesk_hdmitx_display_record();
-  const int64_t count = d->write_count.load();
-  const int64_t first = std::max<int64_t>(0, count - std::min<int64_t>(int64_t(n), kDrmRingSlots - 1));
-  std::vector<RingFrame> frames;
-  for (int64_t i = first; i < count; ++i) {
-    const DrmDisplayBuffer& slot = d->ring[i % kDrmRingSlots];
-    RingFrame f;
-    f.width = int(slot.frame_width);
-    f.height = int(slot.frame_height);
-    f.fourcc = int(slot.fourcc);
-    f.stamp = slot.dts;
-    f.nv12.assign(slot.map, slot.map + std::min<size_t>(slot.map_size, size_t(kOutWidth) * kOutHeight * 3 / 2));
-    frames.push_back(std::move(f));
-  }
-  return frames;
+  eventually([&] { return display_.count() >= framesPushed(); }, 5s);
+  return display_.last(n);
 }
 
 std::string RealOutputs::played() const { return card_->played(0); }

@@ -4,7 +4,9 @@
 // fresh device root. What the receive path produced is read back from them.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,28 @@ namespace ndi_outputs {
 
 constexpr int kOutWidth = 1920, kOutHeight = 1080;
 
-// A picture as the display reads it from its ring slot: 1920 x 1080 NV12.
+// A picture as the display scanned it out of its ring slot (its own buffer,
+// or a decoder's it shows in place): 1920 x 1080 NV12.
 struct RingFrame {
   int width = 0, height = 0, fourcc = 0;
   uint64_t stamp = 0;
   std::vector<uint8_t> nv12;
+};
+
+// The simulated display, keeping the last 119 ring pictures it showed as it
+// showed them (a decoder's buffer is given back once off screen).
+class ShownPictures : public KmsSim {
+ public:
+  int setPlane(int fd, uint32_t plane, uint32_t crtc, uint32_t fb_id, uint32_t flags, int32_t crtc_x, int32_t crtc_y,
+               uint32_t crtc_w, uint32_t crtc_h, uint32_t src_x, uint32_t src_y, uint32_t src_w,
+               uint32_t src_h) override;
+  int64_t count() const;
+  std::vector<RingFrame> last(size_t n) const;
+
+ private:
+  mutable std::mutex shown_mutex_;
+  std::deque<RingFrame> shown_;
+  int64_t count_ = 0;
 };
 
 class RealOutputs {
@@ -36,15 +55,15 @@ class RealOutputs {
 
   bool connect();
   int64_t framesPushed() const;  // pictures the producers have put into the ring
-  RingFrame lastFrame() const;   // the last of them
-  // The last n of them (at most the ring's 119 that wait), oldest first;
-  // while producers push, the oldest may already be overwritten.
+  RingFrame lastFrame() const;   // the last of them shown
+  // The last n of them shown (at most 119), oldest first, once the display
+  // has shown as many as were pushed (or a few seconds passed).
   std::vector<RingFrame> lastFrames(size_t n) const;
   std::string played() const;  // every byte the HDMI output's card played
 
  private:
   TempDeviceRoot root_;
-  KmsSim display_;
+  ShownPictures display_;
   std::unique_ptr<AlsaSim> card_;
 };
 

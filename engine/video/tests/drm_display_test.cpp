@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "display_fixture.h"
@@ -282,4 +285,101 @@ TEST(DrmDisplay, StillPicturesCopyAtMostTheStillBuffer) {
   drmdisplay_updateImage(&s.d);
   EXPECT_EQ(drmdisplay_drm_buf_show_pre_img(&s.d), 1);
   EXPECT_EQ(s.planeSets().back().fb, s.d.still.fb_id);
+}
+
+namespace {
+
+// A decoder's 1920 x 1080 picture at 1920 x 1088 strides in shareable
+// memory: luma stripes, chroma from row 1088 on; the alignment rows hold
+// bright garbage that must never be shown.
+struct DecodedPicture {
+  static constexpr int kW = 1920, kH = 1080, kRows = 1088;
+  static constexpr size_t kBytes = size_t(kW) * kRows * 3 / 2;
+  int fd = memfd_create("picture", MFD_CLOEXEC);
+  uint8_t* bytes = nullptr;
+  DecodedPicture() {
+    if (fd < 0 || ftruncate(fd, kBytes) != 0) return;
+    void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return;
+    bytes = static_cast<uint8_t*>(p);
+    for (int r = 0; r < kRows; ++r) std::memset(bytes + size_t(r) * kW, r < kH ? 16 + r % 200 : 235, kW);
+    for (size_t i = size_t(kW) * kRows; i < kBytes; i += 2) {
+      bytes[i] = uint8_t(90 + (i / kW) % 60);
+      bytes[i + 1] = 200;
+    }
+  }
+  ~DecodedPicture() {
+    if (bytes) munmap(bytes, kBytes);
+    if (fd >= 0) close(fd);
+  }
+  // The picture as a producer copies it: the alignment rows cut off.
+  std::vector<char> cropped() const {
+    std::vector<char> out(size_t(kW) * kH * 3 / 2);
+    std::memcpy(out.data(), bytes, size_t(kW) * kH);
+    std::memcpy(out.data() + size_t(kW) * kH, bytes + size_t(kW) * kRows, size_t(kW) * kH / 2);
+    return out;
+  }
+};
+
+std::atomic<int> g_released{0};
+void countRelease(void*) { ++g_released; }
+
+int pushPrime(SimDisplay& s, const DecodedPicture& p) {
+  return drmdisplay_drm_buf_fifo_push_prime(&s.d, p.fd, p.bytes, p.kW, p.kH, p.kW, p.kRows, countRelease, nullptr, 0);
+}
+
+}  // namespace
+
+TEST(DrmDisplay, ImportedPictureIsShownAtItsStridesAsItsCopyWouldBe) {
+  SimDisplay s;
+  ASSERT_EQ(s.setUp(), 1);
+  DecodedPicture picture;
+  ASSERT_NE(picture.bytes, nullptr);
+  auto copy = picture.cropped();
+  ASSERT_GE(push(s, copy, 1920, 1080), 0);
+  drmdisplay_updateImage(&s.d);
+  KmsScreen copied, imported, still;
+  ASSERT_TRUE(s.sim.screen(&copied));
+  g_released = 0;
+  ASSERT_GE(pushPrime(s, picture), 0);
+  drmdisplay_updateImage(&s.d);
+  ASSERT_TRUE(s.sim.screen(&imported));
+  EXPECT_NE(s.planeSets().back().fb, s.d.ring[1].fb_id) << "scanned out of the picture's own buffer";
+  EXPECT_EQ(imported.width, 1920u);
+  EXPECT_EQ(imported.height, 1080u);
+  EXPECT_TRUE(imported.rgb == copied.rgb) << "byte for byte the copied picture";
+  // The still picture is cut out of the strides too.
+  EXPECT_EQ(drmdisplay_drm_buf_show_pre_img(&s.d), 1);
+  ASSERT_TRUE(s.sim.screen(&still));
+  EXPECT_TRUE(still.rgb == copied.rgb);
+  EXPECT_EQ(g_released, 0) << "held while on screen";
+}
+
+TEST(DrmDisplay, ImportedPicturesAreGivenBackOnceReplacedOrReleased) {
+  g_released = 0;
+  {
+    SimDisplay s;
+    ASSERT_EQ(s.setUp(), 1);
+    DecodedPicture picture;
+    ASSERT_NE(picture.bytes, nullptr);
+    // Refused pictures stay the caller's.
+    EXPECT_EQ(drmdisplay_drm_buf_fifo_push_prime(&s.d, picture.fd, picture.bytes, 1920, 1080, 1280, 1088, countRelease,
+                                                 nullptr, 0),
+              -1);
+    EXPECT_EQ(
+        drmdisplay_drm_buf_fifo_push_prime(&s.d, -1, picture.bytes, 1920, 1080, 1920, 1088, countRelease, nullptr, 0),
+        -1);
+    ASSERT_EQ(pushPrime(s, picture), 0);
+    ASSERT_EQ(pushPrime(s, picture), 1);
+    drmdisplay_updateImage(&s.d);
+    EXPECT_EQ(g_released, 0);
+    drmdisplay_updateImage(&s.d);
+    EXPECT_EQ(g_released, 1) << "the first, once the second is on screen";
+    auto pic = grey_nv12(1920, 1080, 50);
+    ASSERT_EQ(push(s, pic, 1920, 1080), 2);
+    drmdisplay_updateImage(&s.d);
+    EXPECT_EQ(g_released, 2) << "the second, once a copied picture replaced it";
+    ASSERT_EQ(pushPrime(s, picture), 3);  // waiting when the display goes
+  }
+  EXPECT_EQ(g_released, 3) << "a waiting picture is given back with the display";
 }

@@ -373,6 +373,16 @@ TEST_P(MppDecoderSizes, PicturesAreFfmpegsByteForByte) {
         for (int r = 0; r < h / 2; ++r)
           differing += memcmp(y + hs * vs + r * hs, want + size_t(w) * h + size_t(r) * w, size_t(w)) != 0;
         EXPECT_EQ(differing, 0u) << "picture " << shown << " of " << w << "x" << h;
+        // Pictures decoded in place (at 1920 x 1080 from the third on: once
+        // the caller took the first) can be scanned out where they are: their
+        // descriptor reaches the same bytes.
+        const int fd = mpp_buffer_get_fd(mpp_frame_get_buffer(frame));
+        if (w == 1920 && shown >= 2) EXPECT_GE(fd, 0) << "picture " << shown;
+        if (fd >= 0) {
+          std::vector<uint8_t> through(hs * vs * 3 / 2);
+          EXPECT_EQ(pread(fd, through.data(), through.size(), 0), ssize_t(through.size()));
+          EXPECT_EQ(memcmp(through.data(), y, through.size()), 0) << "picture " << shown;
+        }
         ++shown;
       }
       mpp_frame_deinit(&frame);

@@ -132,6 +132,41 @@ TEST(KmsSim, MappingAndExportReachTheSameBytes) {
   EXPECT_NE(card.sim.primeHandleToFD(card.fd, 99, 0, &prime), 0);
 }
 
+TEST(KmsSim, ShowsAnImportedBufferAtItsOwnStrides) {
+  Card card;
+  // A codec's 64 x 48 NV12 picture of 64 x 64 strides in its own memory:
+  // luma 200, chroma from row 64 on; the importer closes its descriptor.
+  constexpr uint32_t kPitch = 64, kRows = 64;
+  int mem = memfd_create("picture", MFD_CLOEXEC);
+  ASSERT_GE(mem, 0);
+  ASSERT_EQ(ftruncate(mem, kPitch * kRows * 3 / 2), 0);
+  auto* pic = static_cast<uint8_t*>(mmap(nullptr, kPitch * kRows * 3 / 2, PROT_READ | PROT_WRITE, MAP_SHARED, mem, 0));
+  ASSERT_NE(pic, MAP_FAILED);
+  std::memset(pic, 200, kPitch * kRows);
+  std::memset(pic + kPitch * kRows, 128, kPitch * kRows / 2);
+  uint32_t handle = 0;
+  ASSERT_EQ(card.sim.primeFDToHandle(card.fd, mem, &handle), 0);
+  close(mem);
+  const uint32_t handles[4] = {handle, handle, 0, 0};
+  const uint32_t pitches[4] = {kPitch, kPitch, 0, 0};
+  const uint32_t offsets[4] = {0, kPitch * kRows, 0, 0};
+  uint32_t fb = 0;
+  ASSERT_EQ(card.sim.addFB2(card.fd, 64, 48, DRM_FORMAT_NV12, handles, pitches, offsets, &fb, 0), 0);
+  ASSERT_EQ(card.sim.setPlane(card.fd, KmsSim::kPlanes[0], 85, fb, 0, 0, 0, 1920, 1080, 0, 0, 64 << 16, 48 << 16), 0);
+  KmsScreen shot;
+  ASSERT_TRUE(card.sim.screen(&shot));
+  ASSERT_EQ(shot.width, 64u);
+  ASSERT_EQ(shot.height, 48u);
+  // Luma 200 with neutral chroma: a light grey, the same in the last row.
+  EXPECT_NEAR(shot.rgb[0], 214, 3);
+  EXPECT_EQ(shot.rgb.back(), shot.rgb[0]);
+  EXPECT_EQ(card.sim.rmFB(card.fd, fb), 0);
+  EXPECT_EQ(card.sim.destroyDumb(card.fd, handle), 0);
+  munmap(pic, kPitch * kRows * 3 / 2);
+  uint32_t none = 0;
+  EXPECT_NE(card.sim.primeFDToHandle(card.fd, -1, &none), 0);
+}
+
 TEST(KmsSim, RefusesWhatDoesNotFit) {
   Card card;
   uint32_t fb = 0;
