@@ -116,7 +116,15 @@ int main() {
     const auto end = Clock::now() + std::chrono::seconds(seconds + 5);
     while (source.unitsPlayed() < units.size() && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // On a busy machine the receive side may still be behind: until the last
+    // picture is shown, or nothing more comes for a second.
+    size_t seen = picturesShown();
+    for (auto still = Clock::now() + std::chrono::seconds(1); seen - shown0 < units.size() && Clock::now() < still;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const size_t now = picturesShown();
+      if (now != seen) still = Clock::now() + std::chrono::seconds(1);
+      seen = now;
+    }
     // Before the receive side's threads end and leave the process's list.
     const ThreadsCpu threads1 = threadsCpu();
     kovavesk_ndi_rx_ctrl_disconnect_source();

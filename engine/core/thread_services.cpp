@@ -12,9 +12,12 @@ void set_working_cpuCore(int core) {
   if (core < 0 || core > 3) return;
   printf("==wyl %s,%d,set -->cpuIndex:%d\n", __func__, __LINE__, core);
   cpu_set_t set;
+  // Only among the cores the process was given: a thread moved onto one kept
+  // for other work would take its time.
+  if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0 || !CPU_ISSET(core, &set)) return;
   CPU_ZERO(&set);
   CPU_SET(core, &set);
-  pthread_setaffinity_np(pthread_self(), sizeof set, &set);  // refused on smaller machines: ignored
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
 void system_cmd(const char* command) {

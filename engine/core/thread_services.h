@@ -8,8 +8,9 @@
 #include <functional>
 #include <string>
 
-// Pins the calling thread to core 0-3 alone; other values change nothing. A
-// core the machine lacks is refused by the system and silently ignored.
+// Pins the calling thread to core 0-3 alone; other values change nothing, nor
+// does a core outside the thread's current affinity (one the machine lacks,
+// or one the process was not given).
 void set_working_cpuCore(int core);
 
 // Runs a shell command, reads none of its output and waits for it to end.

@@ -197,7 +197,12 @@ TEST(PlatformThread, DetachedThreadIsOnlyForgotten) {
   Event go;
   Event finished;
   {
-    PlatformThread t = PlatformThread::spawn([&] { go.Wait(-1); finished.Set(); }, "detached", {}, false);
+    PlatformThread t = PlatformThread::spawn(
+        [&] {
+          go.Wait(-1);
+          finished.Set();
+        },
+        "detached", {}, false);
     EXPECT_TRUE(t.holdsThread());
   }  // destruction does not wait for it
   go.Set();
@@ -215,11 +220,31 @@ TEST(ThreadServices, CorePinningCoversCoresZeroToThreeOnly) {
       sched_getaffinity(0, sizeof now, &now);
       EXPECT_TRUE(CPU_EQUAL(&before, &now)) << bad;
     }
+    if (!CPU_ISSET(3, &before)) return;  // the process was not given core 3
     set_working_cpuCore(3);
     cpu_set_t pinned;
     sched_getaffinity(0, sizeof pinned, &pinned);
     EXPECT_EQ(CPU_COUNT(&pinned), 1);
     EXPECT_TRUE(CPU_ISSET(3, &pinned));
+  }).join();
+}
+
+TEST(ThreadServices, CorePinningStaysAmongTheCoresTheThreadWasGiven) {
+  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs four cores";
+  std::thread([] {
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    CPU_SET(2, &given);
+    CPU_SET(3, &given);
+    ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+    set_working_cpuCore(1);  // not given: left as it is
+    cpu_set_t now;
+    sched_getaffinity(0, sizeof now, &now);
+    EXPECT_TRUE(CPU_EQUAL(&given, &now));
+    set_working_cpuCore(2);
+    sched_getaffinity(0, sizeof now, &now);
+    EXPECT_EQ(CPU_COUNT(&now), 1);
+    EXPECT_TRUE(CPU_ISSET(2, &now));
   }).join();
 }
 
