@@ -36,12 +36,18 @@ int ShownPictures::setPlane(int fd, uint32_t plane, uint32_t crtc, uint32_t fb_i
   shown_.push_back(std::move(f));
   if (shown_.size() > size_t(kDrmRingSlots - 1)) shown_.pop_front();
   ++count_;
+  in_place_ += fb_id != slot.fb_id;
   return rc;
 }
 
 int64_t ShownPictures::count() const {
   std::lock_guard<std::mutex> lock(shown_mutex_);
   return count_;
+}
+
+int64_t ShownPictures::inPlace() const {
+  std::lock_guard<std::mutex> lock(shown_mutex_);
+  return in_place_;
 }
 
 std::vector<RingFrame> ShownPictures::last(size_t n) const {
@@ -72,6 +78,8 @@ bool RealOutputs::connect() {
   root_.writeFile("/dev/dri/card0", "");
   return eventually([] { return kovavesk_hdmitx_display_is_connected(); }, 20s);
 }
+
+int64_t RealOutputs::framesShownInPlace() const { return display_.inPlace(); }
 
 int64_t RealOutputs::framesPushed() const { return kovavesk_hdmitx_display_record()->write_count.load(); }
 

@@ -35,12 +35,13 @@ class ShownPictures : public KmsSim {
                uint32_t crtc_w, uint32_t crtc_h, uint32_t src_x, uint32_t src_y, uint32_t src_w,
                uint32_t src_h) override;
   int64_t count() const;
+  int64_t inPlace() const;  // how many were shown from a producer's buffer
   std::vector<RingFrame> last(size_t n) const;
 
  private:
   mutable std::mutex shown_mutex_;
   std::deque<RingFrame> shown_;
-  int64_t count_ = 0;
+  int64_t count_ = 0, in_place_ = 0;
 };
 
 class RealOutputs {
@@ -54,8 +55,9 @@ class RealOutputs {
   RealOutputs& operator=(const RealOutputs&) = delete;
 
   bool connect();
-  int64_t framesPushed() const;  // pictures the producers have put into the ring
-  RingFrame lastFrame() const;   // the last of them shown
+  int64_t framesPushed() const;        // pictures the producers have put into the ring
+  int64_t framesShownInPlace() const;  // shown from the decoder's buffers, not copied into a slot
+  RingFrame lastFrame() const;         // the last of them shown
   // The last n of them shown (at most 119), oldest first, once the display
   // has shown as many as were pushed (or a few seconds passed).
   std::vector<RingFrame> lastFrames(size_t n) const;

@@ -107,6 +107,7 @@ struct FitCase {
   int width, height;
   bool shown;
   double min_psnr;
+  bool in_place;  // shown from the decoder's buffers, as decoded
 };
 
 class NdiReceiveFit : public NdiReceive, public ::testing::WithParamInterface<FitCase> {};
@@ -114,6 +115,7 @@ class NdiReceiveFit : public NdiReceive, public ::testing::WithParamInterface<Fi
 TEST_P(NdiReceiveFit, H264SourcesAreFittedToTheOutputInOneSlotOfItsSize) {
   const FitCase c = GetParam();
   const StillClip clip = stillClip(c.width, c.height, c.shown);
+  const int64_t in_place = outputs_->framesShownInPlace();
   Source src("Fit source");
   ASSERT_TRUE(src.playH264File(clip.h264, c.width, c.height, 30));
   connect(src, "Fit source");
@@ -130,14 +132,20 @@ TEST_P(NdiReceiveFit, H264SourcesAreFittedToTheOutputInOneSlotOfItsSize) {
   EXPECT_EQ(f.stamp, 0u);
   const double psnr = psnrAgainstFfmpeg(clip, f.nv12);
   EXPECT_GE(psnr, c.min_psnr) << c.width << "x" << c.height;
+  // Pictures of the output's size are scanned out where they were decoded
+  // (the decoder's first of a size, and any while the display lags, are copied).
+  if (c.in_place)
+    EXPECT_TRUE(eventually([&] { return outputs_->framesShownInPlace() > in_place; }));
+  else
+    EXPECT_EQ(outputs_->framesShownInPlace(), in_place);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NdiReceiveFit,
-                         ::testing::Values(FitCase{1280, 720, true, 30.0},    // scaled up
-                                           FitCase{960, 540, true, 30.0},     // decoded as 544: cut, then scaled
-                                           FitCase{1920, 1080, true, 60.0},   // decoded as 1088: cut to size
-                                           FitCase{1920, 800, true, 30.0},    // one side matches: still fills
-                                           FitCase{3840, 2160, false, 0.0}),  // too big: nothing
+                         ::testing::Values(FitCase{1280, 720, true, 30.0, false},  // scaled up
+                                           FitCase{960, 540, true, 30.0, false},   // decoded as 544: cut, then scaled
+                                           FitCase{1920, 1080, true, 60.0, true},  // decoded as 1088: cut by the plane
+                                           FitCase{1920, 800, true, 30.0, false},  // one side matches: still fills
+                                           FitCase{3840, 2160, false, 0.0, false}),  // too big: nothing
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
