@@ -1,7 +1,8 @@
 // The webcam's picture path run step by step on one thread: the caller fills
 // a reserved FIFO slot, the drain step copies it into the dma-buf staging
-// buffer, the bridge encodes (MJPEG) or copies (YUYV) it into a picture
-// buffer, and the fill step copies it into a V4L2 buffer.
+// buffer for the encoder (MJPEG) or hands the slot over as it is (YUYV), the
+// bridge encodes or copies it into a picture buffer, and the fill step copies
+// it into a V4L2 buffer.
 #include <libyuv.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -77,9 +78,10 @@ struct Path {
     video_buf_fifo_push_end(&fifo);
     video_buf_fifo_pop_start(&fifo);
     _video_buf_fifo_v3_slot* s = video_buf_fifo_get_cur_buf(&fifo);
-    memcpy(staging, s->data, s->length);
+    unsigned char* handed = s->data;
+    if (fourcc != FOURCC_YUYV) handed = static_cast<unsigned char*>(memcpy(staging, s->data, s->length));
     ++counter;
-    uvc_read_camera_buffer(staging, staging_fd, s->length, &counter, 4);
+    uvc_read_camera_buffer(handed, staging_fd, s->length, &counter, 4);
     video_buf_fifo_pop_end(&fifo);
     v4l2_buffer b{};
     uvc_user_fill_buffer(&dev, &b, kNode);
@@ -130,26 +132,30 @@ void BM_Yuyv_Path(benchmark::State& state) {
   }
 }
 
-// Four copies of the picture, each kept (the compiler may not fold the chain
-// into one): from the source into a slot, into the staging buffer, into a
-// picture buffer, into the V4L2 buffer. With turns 1 every step uses the same
-// four buffers; with 3 the slot and the picture buffer are taken in turn as
-// the path takes its own (the FIFO's three slots, the node's three picture
-// buffers), which shows what the path's larger working set costs by itself.
+// Copies of the picture, each kept (the compiler may not fold the chain into
+// one): from the source into a slot, into the staging buffer (four copies;
+// three leave it out, as the YUYV path now does), into a picture buffer, into
+// the V4L2 buffer. With turns 1 every step uses the same buffers; with 3 the
+// slot and the picture buffer are taken in turn as the path takes its own
+// (the FIFO's three slots, the node's three picture buffers), which shows
+// what the path's larger working set costs by itself.
 struct FourCopies {
   std::vector<std::vector<uint8_t>> slots, pictures;
   std::vector<uint8_t> staging, v4l2;
+  bool through_staging;
   size_t step = 0;
-  FourCopies(size_t n, int turns)
+  FourCopies(size_t n, int turns, bool staged = true)
       : slots(size_t(turns), std::vector<uint8_t>(n)),
         pictures(size_t(turns), std::vector<uint8_t>(n)),
         staging(n),
-        v4l2(n) {}
+        v4l2(n),
+        through_staging(staged) {}
   void run(const std::vector<uint8_t>& yuyv) {
     std::vector<uint8_t>& slot = slots[step % slots.size()];
     std::vector<uint8_t>& picture = pictures[step++ % pictures.size()];
     const uint8_t* from = yuyv.data();
     for (uint8_t* to : {slot.data(), staging.data(), picture.data(), v4l2.data()}) {
+      if (to == staging.data() && !through_staging) continue;
       memcpy(to, from, yuyv.size());
       benchmark::ClobberMemory();
       from = to;
@@ -177,8 +183,11 @@ void interleavedPaths() {
     FourCopies copies(yuyv.size(), 1);
     printInterleaved("webcam YUYV path", "four memcpy",
                      runInterleaved([&] { path.run(yuyv, FOURCC_YUYV); }, [&] { copies.run(yuyv); }, 41, 20));
-    FourCopies rotating(yuyv.size(), 3);
-    printInterleaved("webcam YUYV path", "four memcpy through the path's buffer rotation",
+    FourCopies three(yuyv.size(), 1, false);
+    printInterleaved("webcam YUYV path", "three memcpy (the copies it makes)",
+                     runInterleaved([&] { path.run(yuyv, FOURCC_YUYV); }, [&] { three.run(yuyv); }, 41, 20));
+    FourCopies rotating(yuyv.size(), 3, false);
+    printInterleaved("webcam YUYV path", "three memcpy through the path's buffer rotation",
                      runInterleaved([&] { path.run(yuyv, FOURCC_YUYV); }, [&] { rotating.run(yuyv); }, 41, 20));
   }
 }

@@ -207,12 +207,18 @@ void* ctrl_thread(void*) {
   return nullptr;
 }
 
-void copy_to_staging_and_hand_over(const unsigned char* data, uint32_t length) {
+// Only the MJPEG encoder reads the staging buffer (through its descriptor);
+// the bridge copies an H.264 unit, or a whole YUYV picture of the committed
+// size, straight from where it is. A shorter YUYV picture goes through the
+// staging buffer, which the bridge may read to the picture's full size.
+void copy_to_staging_and_hand_over(const unsigned char* data, uint32_t length, uint32_t fourcc, int width, int height) {
   if (length > UVC_STAGING_BYTES || !g_staging_gate.enter()) return;
-  memcpy(g_staging, data, length);
+  const bool in_place =
+      fourcc == FOURCC_H264 || (fourcc == FOURCC_YUYV && uint64_t(length) >= uint64_t(width) * uint64_t(height) * 2);
+  if (!in_place) memcpy(g_staging, data, length);
   uint32_t counter = ++g_frame_counter;
   // The bridge reads the counter while it runs; a copy keeps it stable.
-  uvc_read_camera_buffer(g_staging, g_dmabuf_fd, length, &counter, 4);
+  uvc_read_camera_buffer(in_place ? const_cast<unsigned char*>(data) : g_staging, g_dmabuf_fd, length, &counter, 4);
   g_staging_gate.leave();
 }
 
@@ -377,7 +383,7 @@ void zark_uvc_ctrl_process_buffer_with_fifo(void) {
   committed(&width, &height, &fourcc);
   if (slot && slot->data && (slot->fourcc == FOURCC_YUYV || slot->fourcc == FOURCC_NV12) && int(slot->width) == width &&
       int(slot->height) == height)
-    copy_to_staging_and_hand_over(slot->data, slot->length);
+    copy_to_staging_and_hand_over(slot->data, slot->length, fourcc, width, height);
   video_buf_fifo_pop_end(&g_fifo);
 }
 
@@ -425,7 +431,7 @@ void uvc_gadget_ctrl_copy_to_uvc_buffer(unsigned char* data, int width, int heig
     uvc_read_camera_buffer(nullptr, -1, uint32_t(length), nullptr, 0);
     return;
   }
-  copy_to_staging_and_hand_over(data, uint32_t(length));
+  copy_to_staging_and_hand_over(data, uint32_t(length), fourcc, w, h);
 }
 
 unsigned char* uvc_gadget_ctrl_copy_to_uvc_buffer_to_fifo_v1_start(unsigned char** out, int size, int width, int height,
