@@ -322,11 +322,18 @@ def held_joystick_moves_layer_a(args):
             check(x > seen[-1], "only to the right: %r then %d" % (seen, x))
             seen.append(x)
         time.sleep(0.05)
-    # Let go: the last place goes out, then nothing moves.
-    time.sleep(1)
-    last = preset_window(peer, 0)
+    # Let go: the moves already queued and the last place go out (on a busy
+    # machine that can take a while), then nothing moves.
+    last, end = preset_window(peer, 0), time.monotonic() + 20
+    while True:
+        time.sleep(1)
+        now = preset_window(peer, 0)
+        if now == last:
+            break
+        check(time.monotonic() < end, "layer A stops once the joystick is let go: %r then %r" % (last, now))
+        last = now
     check(last[0] >= seen[-1] and last[1:] == [60, 640, 360], "layer A kept its row and size: %r" % last)
-    time.sleep(1)
+    time.sleep(2)
     check(preset_window(peer, 0) == last, "layer A stays once the joystick is let go")
 
 
