@@ -228,9 +228,19 @@ def input_pages_by_touch(args):
         drag(screen, MENU_X + 374, 800, 100)
         time.sleep(1.5)
     row_top = MENU_Y + 11 * 110 - (16 * 110 - 10 - 860)
-    screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST, row_top), "the list at its end", 10)
-    screen.touch(MENU_X + 374, row_top + 50)
-    screen.wait_for(lambda raw: shows(screen, raw, INPUT_PROPERTY_PAGE), "the input property page", 20)
+    def at_end(raw):
+        return shows(screen, raw, SETTINGS_LIST, row_top)
+    screen.wait_for(at_end, "the list at its end", 10)
+    # A touch while the list still moves (its flick, on a busy machine) only
+    # stops it: touched again while the list is still what shows.
+    end = time.monotonic() + 40
+    while True:
+        screen.touch(MENU_X + 374, row_top + 50)
+        try:
+            screen.wait_for(lambda raw: shows(screen, raw, INPUT_PROPERTY_PAGE), "the input property page", 10)
+            break
+        except AssertionError:
+            check(time.monotonic() < end and at_end(screen.grab()), "the input property page")
     # Row 1 "Input", entry "HDMI2": the page asks for that input's settings.
     screen.touch(MENU_X + 374, MENU_Y + 45)
     chooser(4)
