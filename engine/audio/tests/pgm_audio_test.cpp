@@ -16,6 +16,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alsa_sim.h"
@@ -25,6 +26,7 @@
 #include "command.h"
 #include "device_root.h"
 #include "systick_clock.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -347,6 +349,19 @@ TEST_F(PgmAudioTest, BlocksAreEncodedOnlyWhileAnOutputTakesFrames) {
     }
     openGate();
   }
+}
+
+// The encode thread sleeps until the capture has queued a whole block: about
+// one wake-up a block (21.3 ms), where a look every 3 ms would wake it some
+// 170 times in the window; and no block waits for it.
+TEST_F(PgmAudioTest, TheEncodeThreadWakesOncePerBlock) {
+  start();
+  ASSERT_TRUE(waitFor([] { return countOf("gadget") >= 5; }));
+  const long before = voluntarySwitches("pgm_audio_enc");
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window observed, not a wait for an event
+  EXPECT_LT(voluntarySwitches("pgm_audio_enc") - before, 80);
+  EXPECT_LT(kovavesk_pgm_audio_pcm_data_length(), 2 * 4096) << "taken as it comes";
 }
 
 TEST_F(PgmAudioTest, EightKilobytesLessOneQueuedGivesOneBlock) {
