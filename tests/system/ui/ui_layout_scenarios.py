@@ -228,9 +228,19 @@ def input_pages_by_touch(args):
         drag(screen, MENU_X + 374, 800, 100)
         time.sleep(1.5)
     row_top = MENU_Y + 11 * 110 - (16 * 110 - 10 - 860)
-    screen.wait_for(lambda raw: shows(screen, raw, SETTINGS_LIST, row_top), "the list at its end", 10)
-    screen.touch(MENU_X + 374, row_top + 50)
-    screen.wait_for(lambda raw: shows(screen, raw, INPUT_PROPERTY_PAGE), "the input property page", 20)
+    def at_end(raw):
+        return shows(screen, raw, SETTINGS_LIST, row_top)
+    screen.wait_for(at_end, "the list at its end", 10)
+    # A touch while the list still moves (its flick, on a busy machine) only
+    # stops it: touched again while the list is still what shows.
+    end = time.monotonic() + 40
+    while True:
+        screen.touch(MENU_X + 374, row_top + 50)
+        try:
+            screen.wait_for(lambda raw: shows(screen, raw, INPUT_PROPERTY_PAGE), "the input property page", 10)
+            break
+        except AssertionError:
+            check(time.monotonic() < end and at_end(screen.grab()), "the input property page")
     # Row 1 "Input", entry "HDMI2": the page asks for that input's settings.
     screen.touch(MENU_X + 374, MENU_Y + 45)
     chooser(4)
@@ -322,11 +332,18 @@ def held_joystick_moves_layer_a(args):
             check(x > seen[-1], "only to the right: %r then %d" % (seen, x))
             seen.append(x)
         time.sleep(0.05)
-    # Let go: the last place goes out, then nothing moves.
-    time.sleep(1)
-    last = preset_window(peer, 0)
+    # Let go: the moves already queued and the last place go out (on a busy
+    # machine that can take a while), then nothing moves.
+    last, end = preset_window(peer, 0), time.monotonic() + 20
+    while True:
+        time.sleep(1)
+        now = preset_window(peer, 0)
+        if now == last:
+            break
+        check(time.monotonic() < end, "layer A stops once the joystick is let go: %r then %r" % (last, now))
+        last = now
     check(last[0] >= seen[-1] and last[1:] == [60, 640, 360], "layer A kept its row and size: %r" % last)
-    time.sleep(1)
+    time.sleep(2)
     check(preset_window(peer, 0) == last, "layer A stays once the joystick is let go")
 
 
