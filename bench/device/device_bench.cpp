@@ -11,7 +11,10 @@
 //   AAC sound at the device's rate, and pushes it to an nginx of its own
 //   while writing an MP4 (-f tee).
 // Each figure is CPU seconds per wall second, as the manual time; each
-// window's CPU by thread is printed at the end. The simulated HDMI chips
+// window's CPU by thread is printed at the end. On air, the pictures nginx
+// recorded of each stream are counted as well (the simulated capture drops
+// what a busy device does not take in time), and the closing lines give the
+// CPU per streamed picture of both. The simulated HDMI chips
 // run inside controld on its monitor thread and count with it.
 //
 // Environment: KV_DEVICE_BENCH_SECONDS (default 60) sets each measurement.
@@ -41,6 +44,7 @@
 #include "hdmi_frames.h"
 #include "netns.h"
 #include "ratio_reporter.h"
+#include "stream_frames.h"
 
 namespace {
 
@@ -158,14 +162,25 @@ bool isDevice(const std::string& thread) {
 // Per-thread CPU s/s of each measured window, printed after the figures.
 std::vector<std::pair<std::string, std::map<std::string, double>>> g_windows;
 
+// What nginx records of a stream name ("programme" is the device's).
+std::string recordedStream(const std::string& name) { return device().root.root() + "/rtmp/rec/" + name + ".flv"; }
+
+// CPU seconds per streamed picture on air, of the device and of the
+// reference: the simulated capture drops pictures the device does not take
+// in time, so on a loaded machine fewer than 60 a second may be encoded.
+double g_device_cpu_per_frame = 0, g_reference_cpu_per_frame = 0;
+
 // CPU per second of the device over one window, as manual time, with the
 // parts as counters: controld, panelui (without the simulators' threads),
 // the simulated hardware and the peers.
-void measure(benchmark::State& state, const std::string& window) {
+// On air, the pictures streamed in the window are counted too.
+void measure(benchmark::State& state, const std::string& window, bool onAir = false) {
   for (auto _ : state) {
+    const long frames_before = onAir ? videoFrameCount(recordedStream("programme")) : 0;
     const std::map<std::string, double> before = everyThread();
     std::this_thread::sleep_for(std::chrono::seconds(seconds()));
     const std::map<std::string, double> after = everyThread();
+    const double fps = onAir ? double(videoFrameCount(recordedStream("programme")) - frames_before) / seconds() : 0;
     std::map<std::string, double> rate;
     for (const auto& [name, cpu] : after) {
       const auto b = before.find(name);
@@ -187,6 +202,10 @@ void measure(benchmark::State& state, const std::string& window) {
     state.counters["panelui"] = panelui;
     state.counters["simulators"] = sims;
     state.counters["peers"] = peers;
+    if (onAir) {
+      state.counters["stream_fps"] = fps;
+      if (fps > 0) g_device_cpu_per_frame = dev / fps;
+    }
     g_windows.emplace_back(window, rate);
   }
 }
@@ -201,7 +220,7 @@ void BM_DeviceStreamingAndRecording(benchmark::State& state) {
   device().pressKey(28);                                 // ONAIR
   device().pressKey(29);                                 // RECORD
   std::this_thread::sleep_for(std::chrono::seconds(5));  // encoder and connection settled
-  measure(state, "on air");
+  measure(state, "on air", true);
 }
 
 // A take over UDP while streaming: frames (at 60 per second) from the take
@@ -260,6 +279,9 @@ void BM_FfmpegTeeReference(benchmark::State& state) {
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("ffmpeg failed");
     state.SetIterationTime(cpu / (seconds() + 5));
+    const long frames = videoFrameCount(recordedStream("reference"));
+    state.counters["stream_fps"] = double(frames) / (seconds() + 5);
+    if (frames > 0) g_reference_cpu_per_frame = cpu / double(frames);
   }
 }
 
@@ -286,6 +308,9 @@ void printWindows() {
     if (window == "idle")
       printf("idle device %.3f CPU s/s, budget %.2f: ratio %.2f\n", dev, kIdleBudget, dev / kIdleBudget);
   }
+  if (g_device_cpu_per_frame > 0 && g_reference_cpu_per_frame > 0)
+    printf("on air per streamed picture: device %.2f ms, reference %.2f ms: ratio %.2f\n", g_device_cpu_per_frame * 1e3,
+           g_reference_cpu_per_frame * 1e3, g_device_cpu_per_frame / g_reference_cpu_per_frame);
 }
 
 BENCHMARK(BM_DeviceIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

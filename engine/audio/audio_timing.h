@@ -9,8 +9,8 @@ struct AudioTiming {
   uint32_t pgm_first_open_wait_ms = 20000;  // before the programme card is first opened
   uint32_t pgm_search_sleep_ms = 1000;      // after each of the three programme card searches
   uint32_t pgm_detect_pass_ms = 300;
-  uint32_t pgm_reopen_wait_ms = 100;  // between a read error and the close
-  uint32_t pgm_encode_pass_ms = 3;
+  uint32_t pgm_reopen_wait_ms = 100;       // between a read error and the close
+  uint32_t pgm_encode_idle_wait_ms = 100;  // the encode thread's longest wait for a block
   uint32_t speaker_detect_pass_ms = 1000;
   uint32_t speaker_multi_pass_ms = 500;
   uint32_t mic_detect_pass_ms = 200;

@@ -24,6 +24,7 @@ std::atomic<bool> g_open{false};
 std::atomic<bool> g_detect_running{false};
 std::thread g_detect;
 std::atomic<bool> g_dump_gate{false};
+SysWake g_block_wake;  // a whole block queued, or the encode thread's stop
 
 }  // namespace
 
@@ -97,9 +98,16 @@ bool kovavesk_audio_is_wirte_pcm_to_file(void) { return g_dump_gate.load(); }
 int32_t kovavesk_pgm_audio_pcm_callback(unsigned char* data, int32_t n) {
   if (!g_open.load()) return 0;
   audio_dev_push_pcm_data_to_vector(&g_obj, data, unsigned(n));
+  if (kovavesk_pgm_audio_pcm_data_length() >= kPgmAudioBlock) systick_wake(&g_block_wake);
   kovavesk_usb_audio_playback_put_pcm_data(data, n);
   return n;
 }
+
+void kovavesk_pgm_audio_wait_for_block(uint32_t ms) {
+  if (kovavesk_pgm_audio_pcm_data_length() < kPgmAudioBlock) systick_waitUs(&g_block_wake, uint64_t(ms) * 1000u);
+}
+
+void kovavesk_pgm_audio_end_block_wait(void) { systick_wake(&g_block_wake); }
 
 void kovavesk_pgm_audio_detect_process(_audio_dev_obj_t* obj) {
   pthread_setname_np(pthread_self(), "pgm_audio_det");

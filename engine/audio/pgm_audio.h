@@ -34,6 +34,10 @@ void kovavesk_pgm_audio_ctrl_uninit(void);
 int kovavesk_pgm_audio_find_dev(void);
 int kovavesk_pgm_audio_pcm_data_length(void);
 int kovavesk_pgm_audio_pop_pcm_data(unsigned char* buffer, int n);
+// The encode thread's wait for a whole block: returns once the capture has
+// queued one, the wait is ended, or ms have passed.
+void kovavesk_pgm_audio_wait_for_block(uint32_t ms);
+void kovavesk_pgm_audio_end_block_wait(void);
 // The dump gate: set while "/tmp/write_pgm_data" exists.
 bool kovavesk_audio_wirte_pcm_to_file(void);
 bool kovavesk_audio_is_wirte_pcm_to_file(void);

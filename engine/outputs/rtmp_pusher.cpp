@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,8 @@ _AVQueue g_video_queue;
 _AVQueue g_audio_queue;
 std::atomic<bool> g_enable{false};
 std::atomic<bool> g_run{false};
+// A unit queued, the URLs replaced or the stop: the thread looks again.
+SysWake g_work;
 bool g_seen_enabled = false;
 bool g_first_check = true;
 Zarkeno::PlatformThread g_thread;
@@ -216,6 +219,12 @@ void fanOut(_AVData* unit, bool audio) {
     if (link->streaming()) link->post(shared);
 }
 
+// Milliseconds until the next monitor run is due (0 when it is).
+uint32_t untilMonitorMs(uint32_t last_monitor) {
+  const uint32_t elapsed = systick_getElapseMS(last_monitor);
+  return elapsed < kMonitorIntervalMs ? kMonitorIntervalMs - elapsed : 0;
+}
+
 void pusherThread() {
   set_working_cpuCore(2);
   uint32_t last_monitor = GetSysTick();
@@ -232,7 +241,9 @@ void pusherThread() {
     _AVData* frame = nullptr;
     avqueue_popAVQueue(&g_audio_queue, &frame);
     if (frame) fanOut(frame, true);
-    systick_delayMs(1);
+    // Both queues empty: asleep until a producer queues a unit, the URLs
+    // change, the pusher stops or the monitor is due.
+    if (!unit && !frame) systick_waitUs(&g_work, uint64_t(std::max(untilMonitorMs(last_monitor), 1u)) * 1000u);
   }
 }
 
@@ -264,6 +275,7 @@ int rtmp_pusher_ctrl_init(void) {
 int rtmp_pusher_ctrl_uninit(void) {
   g_run.store(false);
   g_enable.store(false);
+  systick_wake(&g_work);
   g_thread.stop();
   for (auto& link : g_links) link.reset();
   avqueue_uninitAVQueue(&g_video_queue);
@@ -291,10 +303,12 @@ void rtmp_pusher_ctrl_push_h26x_data_v2(const uint8_t* unit, uint32_t size) {
 }
 
 void rtmp_pusher_ctrl_push_h26x_data(_AVData* unit) {
-  if (g_enable.load() && g_stream_count.load(std::memory_order_acquire) > 0)
+  if (g_enable.load() && g_stream_count.load(std::memory_order_acquire) > 0) {
     avqueue_pushAVQueue(&g_video_queue, unit);
-  else
+    systick_wake(&g_work);
+  } else {
     avqueue_freeAvData(unit);
+  }
 }
 
 void rtmp_pusher_ctrl_push_aac_data_v2(const uint8_t* frame, uint32_t size) {
@@ -312,7 +326,10 @@ void rtmp_pusher_ctrl_push_aac_data_v2(const uint8_t* frame, uint32_t size) {
   rtmp_pusher_ctrl_push_aac_data(data);
 }
 
-void rtmp_pusher_ctrl_push_aac_data(_AVData* unit) { avqueue_pushAVQueue(&g_audio_queue, unit); }
+void rtmp_pusher_ctrl_push_aac_data(_AVData* unit) {
+  avqueue_pushAVQueue(&g_audio_queue, unit);
+  systick_wake(&g_work);
+}
 
 void rtmp_pusher_all_url_config_change(const char* url1, const char* url2, const char* url3, const char* url4) {
   const char* urls[kSlots] = {url1, url2, url3, url4};
@@ -325,6 +342,7 @@ void rtmp_pusher_all_url_config_change(const char* url1, const char* url2, const
     }
   }
   g_url_changed.store(true);
+  systick_wake(&g_work);
 }
 
 int rtmp_pusher_ctrl_is_connected_rtmp(const char* url) {

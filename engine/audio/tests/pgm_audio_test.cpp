@@ -12,8 +12,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alsa_sim.h"
@@ -23,6 +26,7 @@
 #include "command.h"
 #include "device_root.h"
 #include "systick_clock.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ std::mutex g_mutex;
 std::condition_variable g_changed;
 std::vector<Call> g_calls;
 std::atomic<bool> g_recording{false}, g_delayed{false}, g_ndi{false};
+std::atomic<int> g_streams{1};  // open RTMP streams
 
 // The encode thread parks at the start of a pass while the gate is closed.
 std::mutex g_gate_mutex;
@@ -63,6 +68,7 @@ size_t countOf(const std::string& to) {
 }  // namespace
 
 void rtmp_pusher_ctrl_push_aac_data_v2(const uint8_t* frame, uint32_t size) { record("rtmp", frame, size); }
+int rtmp_pusher_stream_count(void) { return g_streams.load(); }
 bool kovavesk_is_recording_media_file(void) { return g_recording.load(); }
 bool delayed_playback_is_enabled(void) { return g_delayed.load(); }
 int kovavesk_record_media_file_packet_audio(const uint8_t* data, uint32_t size) {
@@ -99,6 +105,7 @@ class PgmAudioTest : public ::testing::Test {
       g_calls.clear();
     }
     g_recording = g_delayed = g_ndi = false;
+    g_streams = 1;
     AudioTiming& t = audio_timing();
     t = AudioTiming();
     t.pgm_first_open_wait_ms = 0;
@@ -276,6 +283,85 @@ TEST_F(PgmAudioTest, FanOutFollowsRecordingDelayedPlaybackAndNdi) {
     EXPECT_GE(groups, 2);
     openGate();
   }
+}
+
+// Blocks are encoded only while an output takes AAC; the gadget gets every
+// block either way. Once an output takes it again, every block from the
+// first gives a frame (the encoder was given the blocks just before), and
+// the frames decode to the programme's tone.
+TEST_F(PgmAudioTest, BlocksAreEncodedOnlyWhileAnOutputTakesFrames) {
+  const std::function<void()> outputs[] = {[] { g_streams = 1; }, [] { g_recording = true; },
+                                           [] { g_recording = g_delayed = true; }, [] { g_ndi = true; }};
+  // The receiver each output's frames go to; none while delayed replay records.
+  const char* receivers[] = {"rtmp", "record", "", "ndi"};
+  start();
+  ASSERT_TRUE(waitFor([] { return countOf("gadget") >= 2; }));
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    SCOPED_TRACE(testing::Message() << "output " << i);
+    closeGateAndWait();
+    g_streams = 0;
+    g_recording = g_delayed = g_ndi = false;
+    openGate();
+    size_t gadget = countOf("gadget");
+    ASSERT_TRUE(waitFor([&] { return countOf("gadget") >= gadget + 5; }));
+    closeGateAndWait();
+    const size_t idle_frames = calls().size() - countOf("gadget");
+    openGate();
+    gadget = countOf("gadget");
+    ASSERT_TRUE(waitFor([&] { return countOf("gadget") >= gadget + 5; }));
+    closeGateAndWait();
+    EXPECT_EQ(calls().size() - countOf("gadget"), idle_frames) << "nothing encoded while no output takes it";
+
+    const size_t from = calls().size();
+    outputs[i]();
+    openGate();
+    gadget = countOf("gadget");
+    ASSERT_TRUE(waitFor([&] { return countOf("gadget") >= gadget + 30; }));
+    closeGateAndWait();
+    const std::vector<Call> all = calls();
+    const std::string receiver = receivers[i];
+    size_t blocks = 0, frames = 0, others = 0;
+    std::string aac;
+    for (size_t c = from; c < all.size(); ++c) {
+      if (all[c].to == "gadget") {
+        ++blocks;
+      } else if (all[c].to == receiver) {
+        if (frames++ == 0) EXPECT_EQ(blocks, 0u) << "the first block after the switch gives a frame";
+        aac += adts(all[c].bytes);
+      } else {
+        ++others;
+      }
+    }
+    const bool takes = !receiver.empty();
+    EXPECT_EQ(frames, takes ? blocks : 0u);
+    if (!takes) EXPECT_EQ(others, 0u) << "nothing encoded";
+    if (takes) {
+      const std::string path = root.prepare("/tmp/resumed.aac");
+      std::ofstream(path, std::ios::binary) << aac;
+      const std::string decoded = command_output("ffmpeg -v error -i '" + path + "' -f s16le -ac 2 -ar 48000 -");
+      std::vector<double> x = channelOf(decoded, 2, 0);
+      ASSERT_GT(x.size(), 20u * 1024);
+      // The decoder's own first frame aside, the tone from the start.
+      x = std::vector<double>(x.begin() + 1024, x.end());
+      const ToneFigures f = medianToneFigures(x, 1000, 48000);
+      EXPECT_NEAR(f.hz, 1000.0, 2.0);
+      EXPECT_GT(f.snr_db, 25.0);
+    }
+    openGate();
+  }
+}
+
+// The encode thread sleeps until the capture has queued a whole block: about
+// one wake-up a block (21.3 ms), where a look every 3 ms would wake it some
+// 170 times in the window; and no block waits for it.
+TEST_F(PgmAudioTest, TheEncodeThreadWakesOncePerBlock) {
+  start();
+  ASSERT_TRUE(waitFor([] { return countOf("gadget") >= 5; }));
+  const long before = voluntarySwitches("pgm_audio_enc");
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window observed, not a wait for an event
+  EXPECT_LT(voluntarySwitches("pgm_audio_enc") - before, 80);
+  EXPECT_LT(kovavesk_pgm_audio_pcm_data_length(), 2 * 4096) << "taken as it comes";
 }
 
 TEST_F(PgmAudioTest, EightKilobytesLessOneQueuedGivesOneBlock) {

@@ -22,6 +22,7 @@
 #include "nginx_rtmp.h"
 #include "rtmp_packetiser.h"
 #include "tcp_proxy.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -304,4 +305,21 @@ TEST_F(RtmpPusher, UnitsWithoutStreamsAreNotQueued) {
   EXPECT_EQ(rtmp_pusher_ctrl_get_rtmp_1s_average_Bps(), 0u);
   std::lock_guard<std::mutex> lock(g_sent_mutex);
   EXPECT_TRUE(g_sent.empty());
+}
+
+// With a stream open and nothing to send, the pusher's thread sleeps (a look
+// every millisecond would wake it hundreds of times in the window), and a
+// key frame queued then opens the stream with its headers at once.
+TEST_F(RtmpPusher, AnIdlePusherSleepsUntilAUnitIsQueued) {
+  const std::string url = server_->url("idle");
+  root_.writeFile("/usr/bin/rtmp.ini", url + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 5000));
+  const long before = voluntarySwitches("rtmp_pusher");
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window observed, not a wait for an event
+  EXPECT_LT(voluntarySwitches("rtmp_pusher") - before, 30);
+  const std::vector<uint8_t>& key = MediaFixture::get().video_units[0];
+  rtmp_pusher_ctrl_push_h26x_data_v2(key.data(), uint32_t(key.size()));
+  EXPECT_TRUE(waitFor([&] { return metadataCount(url) == 1; }, 1000));
 }

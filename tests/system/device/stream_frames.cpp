@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "command.h"
 #include "media_stamps.h"
@@ -32,21 +33,42 @@ std::vector<CentreSample> centreColours(const std::string& file) {
   return frames;
 }
 
-double lastVideoTime(const std::string& file) {
-  // The FLV tags are walked here: it is quick, and a tag still being
-  // written at the end is left out.
+namespace {
+
+// Calls tag(type, ms, body) for every whole tag of an FLV file, in order.
+// The tags are walked here: it is quick, and a tag still being written at
+// the end is left out.
+template <typename Tag>
+void forEachFlvTag(const std::string& file, Tag tag) {
   std::ifstream in(file, std::ios::binary);
   const std::string d((std::istreambuf_iterator<char>(in)), {});
   auto byte = [&](size_t i) { return uint32_t(uint8_t(d[i])); };
-  double last = -1;
   for (size_t pos = 13; pos + 11 <= d.size();) {
     const uint32_t length = byte(pos + 1) << 16 | byte(pos + 2) << 8 | byte(pos + 3);
     const uint32_t ms = byte(pos + 7) << 24 | byte(pos + 4) << 16 | byte(pos + 5) << 8 | byte(pos + 6);
     if (pos + 11 + length + 4 > d.size()) break;
-    if ((byte(pos) & 0x1f) == 9) last = ms / 1000.0;
+    tag(int(byte(pos) & 0x1f), ms, std::string_view(d).substr(pos + 11, length));
     pos += 11 + length + 4;
   }
+}
+
+}  // namespace
+
+double lastVideoTime(const std::string& file) {
+  double last = -1;
+  forEachFlvTag(file, [&](int type, uint32_t ms, std::string_view) {
+    if (type == 9) last = ms / 1000.0;
+  });
   return last;
+}
+
+long videoFrameCount(const std::string& file) {
+  long frames = 0;
+  forEachFlvTag(file, [&](int type, uint32_t, std::string_view body) {
+    // An AVC picture; the sequence headers are not frames.
+    if (type == 9 && body.size() > 1 && body[1] == 1) ++frames;
+  });
+  return frames;
 }
 
 std::string streamSummary(const std::string& file) {

@@ -16,6 +16,8 @@ std::vector<CentreSample> centreColours(const std::string& file);
 // The time of the last video tag written so far to an FLV file; -1 when
 // there is none.
 double lastVideoTime(const std::string& file);
+// The H.264 pictures written so far to an FLV file (sequence headers aside).
+long videoFrameCount(const std::string& file);
 
 // "codec,width,height" of the video stream and "codec,rate,channels" of the
 // audio stream, one a line, as ffprobe reports them.
