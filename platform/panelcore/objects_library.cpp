@@ -40,6 +40,9 @@ QVariantMap allSlots(const char* kind, const char* field) {
   return all;
 }
 
+// Whether picture slot `slot` (1-8) of a kind holds a file.
+bool slotHoldsFile(const char* kind, int slot) { return !stored(slotKey(kind, slot), QString()).toString().isEmpty(); }
+
 void storeSlot(const char* kind, int slot, const QString& path) {
   if (slot < 1 || slot > kSlots) return;
   store(slotKey(kind, slot), path);
@@ -162,7 +165,7 @@ QVariantMap UiprocPublic::cpoyFiletoLocalPath(int kind, const QString& fileName,
 QList<int> panelcore::filledSlots(const char* kind) {
   QList<int> filled;
   for (int slot = 1; slot <= kSlots; ++slot)
-    if (!stored(slotKey(kind, slot), QString()).toString().isEmpty()) filled << slot;
+    if (slotHoldsFile(kind, slot)) filled << slot;
   return filled;
 }
 
@@ -221,7 +224,7 @@ const char* slotKindOfLayer(int layer) {
 
 bool slotFilled(int layer, int slot) {
   const char* kind = slotKindOfLayer(layer);
-  return kind && slot >= 1 && slot <= kSlots && !stored(slotKey(kind, slot), QString()).toString().isEmpty();
+  return kind && slot >= 1 && slot <= kSlots && slotHoldsFile(kind, slot);
 }
 
 }  // namespace
