@@ -17,8 +17,7 @@ constexpr int kSilent = 60;
 
 template <typename... Args>
 void emitAudio(const char* signal, Args... args) {
-  for (QObject* object : PanelcoreLink::instance().attachedObjects(kAudio))
-    QMetaObject::invokeMethod(object, signal, args...);
+  emitAttached(kAudio, signal, args...);
 }
 
 int value16(const model_Protocoldata& r) { return r.param2 | r.param3 << 8; }
@@ -119,8 +118,7 @@ QVariantMap advanceStatus(int page) {
 }
 
 void routeAudioReply(const model_Protocoldata& reply) {
-  if (reply.command == 0x68 && reply.subCommand == 0x03 && reply.param1 != 0)
-    store("audioBoardVersion", reply.param2);
+  if (reply.command == 0x68 && reply.subCommand == 0x03 && reply.param1 != 0) store("audioBoardVersion", reply.param2);
   if (reply.command == 0x81) mixer(reply);
   if (reply.command == 0xF1 && reply.subCommand == 0x80) {
     // The selector holds the effect type in its high nibble, the input page in its low one.

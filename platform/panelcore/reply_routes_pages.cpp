@@ -14,31 +14,25 @@ namespace {
 
 constexpr int kHdmiInputs = 4;
 
-template <typename... Args>
-void emitSignal(const char* type, const char* signal, Args... args) {
-  for (QObject* object : PanelcoreLink::instance().attachedObjects(type))
-    QMetaObject::invokeMethod(object, signal, args...);
-}
-
 void transition(const model_Protocoldata& r) {
   const char* trans = "CUiTransSet_VESK_Desktop";
   switch (r.subCommand) {
     case 0x06:
     case 0x07:
-      emitSignal(trans, "updateEffectMode", Q_ARG(int, r.param1));
+      emitAttached(trans, "updateEffectMode", Q_ARG(int, r.param1));
       break;
     case 0x0A:
     case 0x0B: {
       const int ms = r.param1 | r.param2 << 8;
-      emitSignal(trans, "updateEffectTime", Q_ARG(int, (ms + 50) / 100));
+      emitAttached(trans, "updateEffectTime", Q_ARG(int, (ms + 50) / 100));
       break;
     }
     case 0x12:
-      emitSignal(trans, "updateWorkModel", Q_ARG(int, r.param1));
-      emitSignal(trans, "updateSetWorkModelFinish", Q_ARG(int, r.param1));
+      emitAttached(trans, "updateWorkModel", Q_ARG(int, r.param1));
+      emitAttached(trans, "updateSetWorkModelFinish", Q_ARG(int, r.param1));
       break;
     case 0x13:
-      emitSignal(trans, "updateWorkModel", Q_ARG(int, r.param1));
+      emitAttached(trans, "updateWorkModel", Q_ARG(int, r.param1));
       break;
     default:
       break;
@@ -57,28 +51,28 @@ void chromaKey(const model_Protocoldata& r) {
     const int at = i < 4 ? i : (i % 2 == 0 ? i + 1 : i - 1);
     fields.append(QString::number(uint8_t(r.payload[at])));
   }
-  emitSignal("UiprocScene", "updateDskInfo", Q_ARG(QString, fields.join(QLatin1Char('-'))));
+  emitAttached("UiprocScene", "updateDskInfo", Q_ARG(QString, fields.join(QLatin1Char('-'))));
 }
 
 void inputProperty(const model_Protocoldata& r) {
   if (r.param1 >= kHdmiInputs) return;
   int32_t(&values)[ModelKovaQuarn::kPropertyValues] = PanelcoreLink::instance().model().inputProperty[r.param1];
   if (!readPropertyReport(r.payload, values)) return;
-  emitSignal("CUiInputSet_VESK_Desktop", "sigInputProperty", Q_ARG(int, r.param1),
-             Q_ARG(QVariant, propertyRecord(values)));
+  emitAttached("CUiInputSet_VESK_Desktop", "sigInputProperty", Q_ARG(int, r.param1),
+               Q_ARG(QVariant, propertyRecord(values)));
 }
 
 void inputConnector(const model_Protocoldata& r) {
   if (r.param1 >= kHdmiInputs || r.param2 > 1) return;
   PanelcoreLink::instance().model().inputProperty[r.param1][kPropertyConnector] = r.param2;
-  emitSignal("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", Q_ARG(int, r.param1), Q_ARG(int, r.param2));
+  emitAttached("CUiInputSet_VESK_Desktop", "sigUpdateInputSource", Q_ARG(int, r.param1), Q_ARG(int, r.param2));
 }
 
 // The format an input receives: the same format numbers as the output's.
 void inputFormat(const model_Protocoldata& r) {
   const QString text = outputFormatText(r.param2);
   if (!text.isEmpty())
-    emitSignal("CUiInputSet_VESK_Desktop", "updateInputFormat", Q_ARG(QString, text), Q_ARG(int, r.param1));
+    emitAttached("CUiInputSet_VESK_Desktop", "updateInputFormat", Q_ARG(QString, text), Q_ARG(int, r.param1));
 }
 
 }  // namespace
@@ -112,9 +106,10 @@ void layerSources(const model_Protocoldata& r) {
   if (b.size() < 21) return;
   auto at = [&b](int i) { return int(uint8_t(b[i])); };
   const int pipLayer = at(20);
-  emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort", Q_ARG(int, at(0)), Q_ARG(int, at(1)), Q_ARG(int, at(2)),
-             Q_ARG(int, at(3)), Q_ARG(int, pipLayer), Q_ARG(int, pipLayer), Q_ARG(bool, at(6) != 0),
-             Q_ARG(bool, at(12) != 0), Q_ARG(bool, at(19) != 0), Q_ARG(bool, at(6) != 0 && at(12) != 0));
+  emitAttached("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort", Q_ARG(int, at(0)), Q_ARG(int, at(1)),
+               Q_ARG(int, at(2)), Q_ARG(int, at(3)), Q_ARG(int, pipLayer), Q_ARG(int, pipLayer),
+               Q_ARG(bool, at(6) != 0), Q_ARG(bool, at(12) != 0), Q_ARG(bool, at(19) != 0),
+               Q_ARG(bool, at(6) != 0 && at(12) != 0));
 }
 
 // The window of preset layer 0 (A) or 1 (B) as 0xF1 0x01 reports it: crop
@@ -133,7 +128,7 @@ void presetLayerRecord(const model_Protocoldata& r) {
                            {QStringLiteral("scaleH"), le16(14)},
                            {QStringLiteral("selIndex"), int(uint8_t(b[18]))}};
   keepLayerRecord(r.param1 == 0 ? UiprocEnum::E_LAYER_LAYERA : UiprocEnum::E_LAYER_LAYERB, record);
-  emitSignal("UiprocScene", "updateLayerInfo", Q_ARG(QVariant, QVariant(record)), Q_ARG(int, r.param1));
+  emitAttached("UiprocScene", "updateLayerInfo", Q_ARG(QVariant, QVariant(record)), Q_ARG(int, r.param1));
   reportLayersFull();
 }
 
@@ -145,7 +140,7 @@ void routePageReply(const model_Protocoldata& reply) {
   if (reply.command == 0xF1 && reply.subCommand == 0x01) presetLayerRecord(reply);
   if (reply.command == 0x73 && reply.subCommand == 0x01) inputFormat(reply);
   if (reply.command == 0x75 && (reply.subCommand == 0x1E || reply.subCommand == 0x1F))
-    emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", Q_ARG(int, reply.param2));
+    emitAttached("CUiSwitchSet_VESK_Desktop", "updatePIPModel", Q_ARG(int, reply.param2));
   if (reply.command == 0x73 && (reply.subCommand == 0x18 || reply.subCommand == 0x19)) inputConnector(reply);
 }
 

@@ -7,8 +7,7 @@ namespace {
 
 template <typename... Args>
 void emitScene(const char* signal, Args... args) {
-  for (QObject* object : PanelcoreLink::instance().attachedObjects("UiprocScene"))
-    QMetaObject::invokeMethod(object, signal, args...);
+  emitAttached("UiprocScene", signal, args...);
 }
 
 void scene(const model_Protocoldata& r) {

@@ -14,8 +14,7 @@ constexpr const char* kSystem = "CUiSystemSet_VESK_Desktop";
 
 template <typename... Args>
 void emitSystem(const char* signal, Args... args) {
-  for (QObject* object : PanelcoreLink::instance().attachedObjects(kSystem))
-    QMetaObject::invokeMethod(object, signal, args...);
+  emitAttached(kSystem, signal, args...);
 }
 
 // The name block ends with its checksum byte; the name itself may stop at a NUL.
