@@ -20,6 +20,7 @@
 #include "hdmitx_display.h"
 #include "media_fixture.h"
 #include "output_ring.h"
+#include "percentile.h"
 #include "thread_cpu.h"
 
 namespace {
@@ -65,11 +66,6 @@ void replayOnce(const MediaFixture& clip, Round* round) {
   delayed_playback_enabled(false);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -109,10 +105,10 @@ int main() {
       "delayed replay of 1080p60 at 4 Mbit/s beside ffmpeg -threads 1 decoding the same units to NV12, "
       "median of %d rounds:\n",
       rounds);
-  printf("ratio delayed replay (process) / ffmpeg decode = %.2f\n", median(process));
-  printf("ratio delayed replay without the units' feeding / ffmpeg decode = %.2f\n", median(rest));
-  printf("ratio delayed replay's output thread / ffmpeg decode = %.2f\n", median(replay));
+  printf("ratio delayed replay (process) / ffmpeg decode = %.2f\n", percentile(process, 0.5));
+  printf("ratio delayed replay without the units' feeding / ffmpeg decode = %.2f\n", percentile(rest, 0.5));
+  printf("ratio delayed replay's output thread / ffmpeg decode = %.2f\n", percentile(replay, 0.5));
   printf("ratio delayed replay without the units' feeding / ffmpeg decode paced at the stream's rate = %.2f\n",
-         median(paced));
+         percentile(paced, 0.5));
   return 0;
 }

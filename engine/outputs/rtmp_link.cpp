@@ -14,7 +14,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kFirstRetryMs = 3000;
 constexpr uint32_t kLongestRetryMs = 30000;
-constexpr uint32_t kMaxParamSet = 100;  // SPS and PPS as re-sent with every key frame
 constexpr int kOrderlyCloseMs = 500;
 
 // Ingest services that take their parameter sets and frames in Annex-B form
@@ -238,7 +237,7 @@ void RtmpLink::sendVideo(Stream& s, const RtmpJob& job) {
   if (!starts && job.with_param_sets && d[0] == 0 && job.meta) {
     const _RTMPMetadata& m = *job.meta;
     if (s.annexb) {
-      uint8_t sps[kMaxParamSet + 4] = {0, 0, 0, 1}, pps[kMaxParamSet + 4] = {0, 0, 0, 1};
+      uint8_t sps[kRtmpMaxParamSet + 4] = {0, 0, 0, 1}, pps[kRtmpMaxParamSet + 4] = {0, 0, 0, 1};
       memcpy(sps + 4, m.Sps, m.nSpsLen);
       memcpy(pps + 4, m.Pps, m.nPpsLen);
       s.count(rtmp_pusher_send_pps_sps(s.conn, pps, m.nPpsLen + 4, sps, m.nSpsLen + 4, t));

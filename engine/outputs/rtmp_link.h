@@ -18,6 +18,10 @@
 
 struct _AVData;
 
+// The longest SPS or PPS the pusher caches for its streams (re-sent with every
+// key frame); a longer one is skipped.
+constexpr uint32_t kRtmpMaxParamSet = 100;
+
 // One unit as the pusher hands it to every stream: classified once, shared by
 // the streams' threads and freed by the last one.
 struct RtmpJob {

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kSlots = 4;
 constexpr uint32_t kMonitorIntervalMs = 3000;
-constexpr uint32_t kMaxParamSet = 100;  // SPS and PPS as re-sent with every key frame
 constexpr const char* kUrlFile = "/usr/bin/rtmp.ini";
 constexpr const char* kUrlCopy = "/rtmp.ini";
 
@@ -152,8 +151,8 @@ bool copyFile(const std::string& from, const std::string& to) {
 
 // Copies one parameter set into the cache when it fits; says so when not.
 void cacheParamSet(const uint8_t* nal, uint32_t len, uint8_t* dst, uint32_t* dst_len, const char* what) {
-  if (len == 0 || len > kMaxParamSet) {
-    avPrintf("==wyl %s, %s of %u bytes skipped (at most %u)\n", __func__, what, len, kMaxParamSet);
+  if (len == 0 || len > kRtmpMaxParamSet) {
+    avPrintf("==wyl %s, %s of %u bytes skipped (at most %u)\n", __func__, what, len, kRtmpMaxParamSet);
     return;
   }
   memcpy(dst, nal, len);

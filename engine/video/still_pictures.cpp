@@ -1,7 +1,5 @@
 #include "still_pictures.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
