@@ -74,6 +74,14 @@ Item {
         layerList = list
     }
 
+    // Layer `layer` becomes the selected one; the one selected before stays on.
+    function f_selectEntry(layer) {
+        var list = layerList.map(function (state) { return state === 2 ? 1 : state })
+        list[layer] = 2
+        currentLayerIndex = layer
+        layerList = list
+    }
+
     // A picture layer's on flag changed: the layer list follows, except
     // during a layer key's click (the click sets it) unless an FTB key was
     // pressed.
@@ -83,10 +91,7 @@ Item {
         var on = mainWindow[pictureLayers[layer].flag]
         if (on && isOpenLayer) {
             isOpenLayer = false
-            var list = layerList.map(function (state) { return state === 2 ? 1 : state })
-            list[layer] = 2
-            currentLayerIndex = layer
-            layerList = list
+            reports.f_selectEntry(layer)
         } else {
             reports.f_setEntry(layer, on ? 1 : 0)
         }
@@ -161,10 +166,7 @@ Item {
             if (!reports.pictureLayers[index])
                 return
             kvuiproc.uiprocScene.getLayerParam(index)
-            var list = layerList.map(function (state) { return state === 2 ? 1 : state })
-            list[index] = 2
-            currentLayerIndex = index
-            layerList = list
+            reports.f_selectEntry(index)
             if (isFTBClick) {
                 var logo = kvuiproc.uiprocLogo
                 logo.getStillOnoff(0)
