@@ -454,8 +454,9 @@ WindowTestCase {
         compare(f_takes(), [], "nothing taken but what was asked")
     }
 
-    function f_openLoop(seconds) {
+    function f_openLoop(seconds, tisk) {
         f_window()
+        window.gIsTisk = tisk === true
         window.sceneLoopTime = seconds
         window.f_loadMenu("qrc:/MenuForm_Setting_SceneLoop.qml")
         page = window.loaderMenu.item
@@ -547,6 +548,25 @@ WindowTestCase {
         verify(window.sceneLoopFlag)
         compare(f_callsOf("uiprocScene.setSceneControlOnOff"), ["uiprocScene.setSceneControlOnOff(true)"])
         compare(f_callsOf("uiprocTrans.setWorkModel"), ["uiprocTrans.setWorkModel(0)"])
+    }
+
+    // Tisk: the row under the knob shows the knob's focus, and only that row.
+    function test_loop_page_tisk_knob_focus() {
+        f_openLoop(10, true)
+        window.requestActivate()
+        tryVerify(function () { return window.active }, 2000, "the window takes the focus")
+        var rows = [findChild(page, "loopSwitchRow"), findChild(page, "loopSpacingRow")]
+        var shown = function () { return rows.map(function (r) { return r.activeFocus && r.border.width > 0 }) }
+        tryCompare(rows[0].border, "width", 8, 1000)
+        compare(shown(), [true, false])
+        page.f_knobMenuRightClicked(1)
+        tryCompare(rows[1].border, "width", 8, 1000)
+        compare(shown(), [false, true])
+        page.f_knobMenuRightClicked(1)
+        compare(shown(), [false, true], "the knob stops at the last row")
+        page.f_knobMenuLeftClicked(1)
+        tryCompare(rows[0].border, "width", 8, 1000)
+        compare(shown(), [true, false])
     }
 
     // Tisk: the knob chooses the row; a push flips the loop on row 1 and
