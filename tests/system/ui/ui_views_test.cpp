@@ -126,4 +126,10 @@ TEST(ViewsOnTheDevice, FactoryResetLeavesThePtzPageWithoutPresetPictures) {
                    {{"/usr/sddata/ptz/camera1_0.png", "stored"}}, "ptz_page_without_presets");
 }
 
+// The VFA page's detection time reaches controld in its unit, ms: one ZOOM
+// OUT step from 0.3 s gives a confirm time of 400 ms.
+TEST(ViewsOnTheDevice, VfaDetectionTimeReachesControldInMs) {
+  runViewsScenario("vfa_detection_time_in_ms", "[General]\nsdkInitTime=-11\n");
+}
+
 }  // namespace

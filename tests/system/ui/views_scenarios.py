@@ -402,6 +402,37 @@ def view_take_and_edited_save(args):
           (preset_window_x(peer), moved))
 
 
+VFA_ROW, ZOOM_OUT_KEY = 6, 90             # the settings list's VFA row; the panel's ZOOM OUT key
+VFA_TIME_ROW = (MENU_X + 20, MENU_Y + 225)  # in the detection time's row, shown while VFA is on
+
+
+def confirm_time(peer):
+    """controld's VFA confirm time in ms (bytes 45-48 of the 0x51 block)."""
+    frame, block = peer.read_block(0x51)
+    check(block is not None and len(block) == 63, "the VFA block: %r" % frame)
+    return int.from_bytes(block[45:49], "big")
+
+
+def vfa_detection_time_in_ms(args):
+    """VFA switched on by a client; on the VFA page one ZOOM OUT press raises
+    the detection time from 0.3 s to 0.4 s, which controld keeps as 400 ms."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    frame, block = peer.read_block(0x51)
+    check(block is not None and len(block) == 63, "the VFA block: %r" % frame)
+    block = bytearray(block)
+    block[62] = 1
+    got = peer.send_block(0x51, 0, bytes(block))
+    check(got and not got[0].negative, "controld takes the VFA block: %r" % got)
+    check(confirm_time(peer) == 300, "the confirm time starts at 300 ms: %d" % confirm_time(peer))
+    settings_list(screen, boards, VFA_ROW)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *VFA_TIME_ROW), ROW, 4), "the VFA page's time rows", 15)
+    for kind in (1, 2):
+        boards.do("panel key %d %d 0" % (ZOOM_OUT_KEY, kind))
+    until(lambda: confirm_time(peer) == 400, "controld's confirm time 400 ms: %d" % confirm_time(peer), 10)
+
+
 PRESET_MARK = (428, 852)              # the PTZ page's first preset tile: the mark of a stored picture
 PRESET_TILE = (0x23, 0x29, 0x2B)
 PRESET_PICTURE = "usr/sddata/ptz/camera1_0.png"
@@ -446,7 +477,8 @@ SCENARIOS = {"views_cameras_and_vfa": views_cameras_and_vfa,
              "scene_loop_follows_views": scene_loop_follows_views,
              "view_take_and_edited_save": view_take_and_edited_save,
              "ptz_presets_then_factory_reset": ptz_presets_then_factory_reset,
-             "ptz_page_without_presets": ptz_page_without_presets}
+             "ptz_page_without_presets": ptz_page_without_presets,
+             "vfa_detection_time_in_ms": vfa_detection_time_in_ms}
 
 if __name__ == "__main__":
     run_scenarios(SCENARIOS, ("--cameras", True), ("--root", True))
