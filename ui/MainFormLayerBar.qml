@@ -294,6 +294,8 @@ Item {
             isLogo ? logo.setLogoPosX(0, frame.scaleX) : logo.setStillPosX(0, frame.scaleX)
         if (frame.scaleY !== sent.scaleY)
             isLogo ? logo.setLogoPosY(1, frame.scaleY) : logo.setStillPosY(1, frame.scaleY)
+        if (frame.scaleX !== sent.scaleX || frame.scaleY !== sent.scaleY)
+            f_layerEdited()
         rec = f_record(sel)
         for (var g in frame)
             rec[g] = frame[g]
@@ -541,8 +543,7 @@ Item {
                 keyBoardFunc.f_Key_F_ColorSet()
             else
                 kb.setButtonColor(255, 255, 255, 255, true)
-            if (!isLoadSceneing)
-                isEdited = true
+            bar.f_layerEdited()
             kvuiproc.uiprocSwitch.setLayerConfig(layerList)
         }
     }
@@ -550,8 +551,7 @@ Item {
     // A new preset source of the selected layer on the home page: its
     // camera for the joystick, and the F-key LEDs with the tally.
     function f_presetSourceChanged(layer, source) {
-        if (!isLoadSceneing)
-            isEdited = true
+        f_layerEdited()
         if (!publicForm.isMainForm || isShowAllPreview || layerList[layer] !== 2)
             return
         kvuiproc.uiprocSys.setPTZConfig(source + 1, ptzIpList)
@@ -562,6 +562,26 @@ Item {
         target: mainWindow
         function onLayerPstAChanged() { bar.f_presetSourceChanged(UiprocEnum.E_LAYER_LAYERA, layerPstA) }
         function onLayerPstBChanged() { bar.f_presetSourceChanged(UiprocEnum.E_LAYER_LAYERB, layerPstB) }
+    }
+
+    // A layer switched, moved, resized or given another source: the view
+    // taken last no longer shows what the preset does, so choosing another
+    // view first offers to save.
+    function f_layerEdited() {
+        if (!isLoadSceneing)
+            isEdited = true
+    }
+
+    Connections {
+        target: mainWindow
+        function onLayerAXChanged() { bar.f_layerEdited() }
+        function onLayerAYChanged() { bar.f_layerEdited() }
+        function onLayerAWChanged() { bar.f_layerEdited() }
+        function onLayerAHChanged() { bar.f_layerEdited() }
+        function onLayerBXChanged() { bar.f_layerEdited() }
+        function onLayerBYChanged() { bar.f_layerEdited() }
+        function onLayerBWChanged() { bar.f_layerEdited() }
+        function onLayerBHChanged() { bar.f_layerEdited() }
     }
 
     Connections {

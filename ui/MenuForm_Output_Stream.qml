@@ -22,7 +22,7 @@ FlatMenuForm {
         f_readParams(true)
         bindUrl = kvuiproc.uiprocOutput.getStreamBindUrl()
         urlRows = OutputLib.mergeUrls(bindUrl, kvuiproc.uiprocSys.getStreamConfig(),
-                                      kvuiproc.uiprocSys.getUseStreamConfig())
+                                      kvuiproc.uiprocSys.getUseStreamConfig(true))
         onAirSwitch.checked = kvuiproc.uiprocDealSdk.getStreamEnable()
         if (onAirSwitch.checked)
             kvuiproc.uiprocDealStream.getAllStreamStates()

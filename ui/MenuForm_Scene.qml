@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
+import "qrc:/Public"
 import "qrc:/Public/SceneLib.js" as SceneLib
 
 // The views page: sixteen views on two pages of eight. A tap takes a stored
@@ -43,7 +44,7 @@ FlatMenuForm {
             kvuiproc.uiprocSwitch.getPIPmodel()
             kvuiproc.uiprocScene.getAllPstLayerParam()
         }
-        function onUpdateLoadSenceFinish(index) { isLoadSceneing = true }
+        function onUpdateLoadSenceFinish(index) { windowScenes.f_viewLoaded() }
         function onUpdateSceneSaveFinish(index) {
             if (gIsTisk)
                 keyBoardFunc.f_setBrelPresetColor()
@@ -69,7 +70,7 @@ FlatMenuForm {
             } else if (id === messageBox.no_delete_current_view) {
                 kvuiproc.uiprocSys.clearSceneImage(form.askedView)
                 form.f_reloadPicture(form.askedView)
-                form.f_refreshKeysLater()
+                keysLater.f_restart()
             } else if (id === messageBox.no_auto_overwrite_view) {
                 // "Save successful" once the device confirms this view's store.
                 form.f_save(form.askedView)
@@ -91,7 +92,7 @@ FlatMenuForm {
         }
     }
 
-    function f_stored(view) { return tiles.get(view).source !== "" }
+    function f_stored(view) { return windowScenes.f_isStored(view) }
 
     function f_reloadPicture(view) {
         tiles.setProperty(view, "source", kvuiproc.uiprocSys.getSceneImage(view))
@@ -109,14 +110,10 @@ FlatMenuForm {
     }
 
     function f_take(view) {
-        if (!f_stored(view))
+        if (!windowScenes.f_take(view))
             return
-        kvuiproc.uiprocScene.setCurrSceneIndex(view)
-        isEdited = false
-        if (sceneLoopFlag)
-            windowRemote.f_restartSceneLoop()
         f_markTaken(view)
-        f_refreshKeysLater()
+        keysLater.f_restart()
     }
 
     function f_save(view) {
@@ -126,19 +123,11 @@ FlatMenuForm {
         tiles.setProperty(view, "source", "")
         pictureTimer.view = view
         pictureTimer.restart()
-        f_refreshKeysLater()
+        keysLater.f_restart()
     }
 
-    // Tisk: the scene keys show the stored views and the taken one.
-    function f_refreshKeysLater() {
-        if (gIsTisk)
-            keysTimer.restart()
-    }
-
-    Timer {
-        id: keysTimer
-        interval: 200
-        onTriggered: keyBoardFunc.f_setBrelPresetColor()
+    PublicSceneKeysLater {
+        id: keysLater
     }
 
     // Tisk knob: one place a step, stopping at the ends; the page shows the

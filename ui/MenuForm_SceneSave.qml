@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
+import "qrc:/Public"
 import "qrc:/Public/SceneLib.js" as SceneLib
 
 // The views grid other screens open to take a view (sceneMode 0), save into
@@ -42,7 +43,7 @@ FlatMenuForm {
             kvuiproc.uiprocScene.getAllPstLayerParam()
         }
         function onUpdateLoadSenceFinish(index) {
-            isLoadSceneing = true
+            windowScenes.f_viewLoaded()
             kvuiproc.uiprocScene.getAllMediaLayerParam()
         }
         function onUpdateSceneIndexUse(index, isUse) {
@@ -71,7 +72,7 @@ FlatMenuForm {
         }
     }
 
-    function f_stored(view) { return view >= 0 && view < 16 && tiles.get(view).source !== "" }
+    function f_stored(view) { return windowScenes.f_isStored(view) }
 
     function f_reloadPicture(view) {
         tiles.setProperty(view, "source", kvuiproc.uiprocSys.getSceneImage(view))
@@ -88,13 +89,10 @@ FlatMenuForm {
     }
 
     function f_take(view) {
-        if (!f_stored(view))
+        if (!windowScenes.f_take(view))
             return
-        kvuiproc.uiprocScene.setCurrSceneIndex(view)
-        isEdited = false
-        if (sceneLoopFlag)
-            windowRemote.f_restartSceneLoop()
         f_markTaken(view)
+        keysLater.f_restart()
     }
 
     function f_save(view) {
@@ -106,6 +104,11 @@ FlatMenuForm {
         tiles.setProperty(view, "source", "")
         pictureTimer.view = view
         pictureTimer.restart()
+        keysLater.f_restart()
+    }
+
+    PublicSceneKeysLater {
+        id: keysLater
     }
 
     // Opened by a save prompt: store, then back to the main page; a save

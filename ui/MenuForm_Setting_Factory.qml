@@ -34,6 +34,7 @@ FlatMenuForm {
         kvuiproc.uiprocScene.setSceneControlOnOff(false)
         sys.setWaitTime(15)
         sys.clearSceneImage()
+        kvuiproc.uiprocCommu.clearSceneImage()
         sys.setNetSwitch(true)
         sys.setNetWork("192.168.5.98", "255.255.255.0", "192.168.5.1", false)
         if (gVersionType === UiprocEnum.E_VT_CUSTOM_SDI)

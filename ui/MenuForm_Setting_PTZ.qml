@@ -15,9 +15,10 @@ FlatMenuForm {
         kvuiproc.uiprocSys.setPGMPTZProtect(on ? 1 : 0)
     }
 
-    // The knob's push (on release) toggles it on the Tisk panel.
+    // The knob's push toggles it on the Tisk panel: on its release, and not
+    // while a page or dialog is still changing (the push that got here).
     function f_btnEnter_Tisk_Clicked(type) {
-        if (type === 2)
+        if (gIsTisk && type === 2 && !gIsFormChanging)
             f_set(!protect)
     }
 

@@ -25,7 +25,13 @@ FlatMenuForm {
     Component.onCompleted: {
         if (sceneLoopTime < minSeconds)
             f_sendSeconds()
+        if (gIsTisk) {
+            keyItemArray = [switchRow, spacingRow]
+            f_focusKeyItem()
+        }
     }
+    // The row under the knob shows the knob's focus.
+    onKnobRowChanged: keyItemIndex = knobRow
 
     function f_setSeconds(value) {
         seconds = Math.max(minSeconds, Math.min(maxSeconds, value))
@@ -109,6 +115,8 @@ FlatMenuForm {
     Column {
         spacing: 15
         FlatRectangle {
+            id: switchRow
+            objectName: "loopSwitchRow"
             width: 748
             height: 120
             radius: 10
@@ -124,6 +132,8 @@ FlatMenuForm {
             }
         }
         FlatRectangle {
+            id: spacingRow
+            objectName: "loopSpacingRow"
             width: 748
             height: 180
             radius: 10

@@ -63,22 +63,28 @@ Rectangle {
             f_showPage(pageIndex - 1)
     }
 
+    // The key colours saved at opening back on the panel; the Tisk panel
+    // takes the table again in blocks of 20 keys.
+    function f_restoreColours() {
+        var keys = kvuiproc.uiprocDealKeyBoard
+        keys.setButtonColorByStringList(savedColours, true)
+        if (!gIsTisk)
+            return
+        // Five leading texts (the brightness and key 0, which has no LED),
+        // then four a key from key 1 on.
+        var count = Math.floor((savedColours.length - 5) / 4)
+        for (var first = 1; first <= count; first += 20)
+            keys.setButtonColorByList(first, Math.min(first + 19, count), true)
+    }
+
     function f_close() {
         if (!visible)
             return
         pageLoader.source = ""
         pageIndex = -1
         gIsFactoryTest = false
-        var keys = kvuiproc.uiprocDealKeyBoard
-        keys.stopTestButtonOnOff()
-        keys.setButtonColorByStringList(savedColours, true)
-        if (gIsTisk) {
-            // Five leading texts (the brightness and key 0, which has no
-            // LED), then four a key from key 1 on.
-            var count = Math.floor((savedColours.length - 5) / 4)
-            for (var first = 1; first <= count; first += 20)
-                keys.setButtonColorByList(first, Math.min(first + 19, count), true)
-        }
+        kvuiproc.uiprocDealKeyBoard.stopTestButtonOnOff()
+        f_restoreColours()
         gFanIndex = savedFan
         kvuiproc.uiprocSys.setFan(savedFan)
         volumeNumArr = savedVolumes.slice()

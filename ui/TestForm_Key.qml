@@ -139,7 +139,7 @@ TestBaseForm {
         id: restoreTimer
         interval: 1800
         onTriggered: {
-            kvuiproc.uiprocDealKeyBoard.setButtonColorByStringList(testForm.savedColours, true)
+            testForm.f_restoreColours()
             page.colourTesting = false
         }
     }

@@ -2,7 +2,7 @@ import QtQuick 2.15
 import "qrc:/CONTROLS/Controls"
 
 // Touch page: a red circle to touch in each corner, then a smaller one in
-// the centre; complete once all five were touched.
+// the centre; complete once a touch landed inside each of the five.
 TestBaseForm {
     id: page
     objectName: "TestForm_TouchTest"
@@ -46,9 +46,15 @@ TestBaseForm {
             text: "+"
             font.pixelSize: 60
         }
+        // Only a touch inside the circle counts, not one in the corners of
+        // the square around it.
         MouseArea {
             anchors.fill: parent
-            onClicked: ++page.step
+            onClicked: {
+                var r = target.size / 2
+                if (Math.pow(mouse.x - r, 2) + Math.pow(mouse.y - r, 2) <= r * r)
+                    ++page.step
+            }
         }
     }
 }

@@ -31,7 +31,14 @@ QString presetPicturePath(int camera, int index) {
          QStringLiteral("/camera%1_%2.png").arg(camera).arg(index);
 }
 
-bool validPreset(int camera, int index) { return camera >= 1 && camera <= 5 && index >= 0 && index < 5; }
+// Cameras 1-5 (one per input) keep five preset pictures each.
+constexpr int kFirstCamera = 1;
+constexpr int kLastCamera = 5;
+constexpr int kPresetPictures = 5;
+
+bool validPreset(int camera, int index) {
+  return camera >= kFirstCamera && camera <= kLastCamera && index >= 0 && index < kPresetPictures;
+}
 
 }  // namespace
 
@@ -270,6 +277,12 @@ void CUiprocCommunication::setSceneImage(const QString& ip, int camera, int inde
 void CUiprocCommunication::clearSceneImage(int camera, int index) {
   call("clearSceneImage", {camera, index});
   if (validPreset(camera, index)) panelcore::removePicture(presetPicturePath(camera, index));
+}
+
+void CUiprocCommunication::clearSceneImage() {
+  call("clearSceneImage");
+  for (int camera = kFirstCamera; camera <= kLastCamera; ++camera)
+    for (int index = 0; index < kPresetPictures; ++index) panelcore::removePicture(presetPicturePath(camera, index));
 }
 
 void CUiprocCommunication::searchCameraList() {

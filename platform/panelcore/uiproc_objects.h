@@ -680,10 +680,12 @@ class CUiprocCommunication : public UiprocObject {
   Q_INVOKABLE void getIrisType(int camera, const QString& ip);
   Q_INVOKABLE void getShutterType(int camera, const QString& ip);
   // Preset pictures of camera `camera` (1-based), as the scene pictures:
-  // the URL new after each store, empty when the preset has none.
+  // the URL new after each store, empty when the preset has none;
+  // clearSceneImage () removes every camera's (factory reset).
   Q_INVOKABLE QString getSceneImage(const QString& ip, int camera, int index);
   Q_INVOKABLE void setSceneImage(const QString& ip, int camera, int index, QObject* item);
   Q_INVOKABLE void clearSceneImage(int camera, int index);
+  Q_INVOKABLE void clearSceneImage();
   // Camera search (camera_search.h): each answering address is reported once
   // by updateIPList until setBroadSearchFlag(false) ends the search.
   Q_INVOKABLE void searchCameraList();

@@ -15,12 +15,14 @@ FlatBgForm {
     property int pageType: 0
     property var status: ({})
     readonly property var typeNames: [qsTr("Instrument"), qsTr("Dynamic"), qsTr("Condenser"), qsTr("Line-In")]
+    // Two rows: noise reduction (not on LINE), equalizer and echo above,
+    // reverb and voice change below.
     readonly property var allCards: [
-        {"key": "noiseEnable", "text": qsTr("Noise Reduction"), "url": "qrc:/Audio/AudioNoiseReduction.qml"},
-        {"key": "eqEnable", "text": qsTr("Equalizer"), "url": "qrc:/Audio/AudioEqualizer.qml"},
-        {"key": "echoEnable", "text": qsTr("Echo"), "url": "qrc:/Audio/AudioEcho.qml"},
-        {"key": "reverbEnable", "text": qsTr("Reverb"), "url": "qrc:/Audio/AudioReverb.qml"},
-        {"key": "voiceEnable", "text": qsTr("VoiceChange"), "url": "qrc:/Audio/AudioVoiceChange.qml"}]
+        {"key": "noiseEnable", "text": qsTr("Noise Reduction"), "url": "qrc:/Audio/AudioNoiseReduction.qml", "row": 0},
+        {"key": "eqEnable", "text": qsTr("Equalizer"), "url": "qrc:/Audio/AudioEqualizer.qml", "row": 0},
+        {"key": "echoEnable", "text": qsTr("Echo"), "url": "qrc:/Audio/AudioEcho.qml", "row": 0},
+        {"key": "reverbEnable", "text": qsTr("Reverb"), "url": "qrc:/Audio/AudioReverb.qml", "row": 1},
+        {"key": "voiceEnable", "text": qsTr("VoiceChange"), "url": "qrc:/Audio/AudioVoiceChange.qml", "row": 1}]
     readonly property var cards: allCards.filter(function (c) {
         if (c.key === "noiseEnable")
             return gIsTisk ? page === 0 : page < 2
@@ -136,27 +138,34 @@ FlatBgForm {
             f_loadMenu("qrc:/MainForm.qml")
         }
     }
-    Flow {
-        x: 160; y: 200; width: 1600
+    Column {
+        x: 160; y: 200
         spacing: 60
         Repeater {
-            model: form.cards
-            Rectangle {
-                objectName: "card_" + modelData.key
-                readonly property bool on: form.status[modelData.key] === 1
-                width: 460; height: 340; radius: 10
-                gradient: Gradient {
-                    GradientStop { position: 0; color: on ? "#303437" : "#5A5A5A" }
-                    GradientStop { position: 1; color: on ? "#303437" : "#2A2A2A" }
-                }
-                FlatText {
-                    anchors.centerIn: parent
-                    font.pixelSize: 40
-                    text: modelData.text
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: f_loadMenu(modelData.url)
+            model: 2
+            Row {
+                readonly property int row: index
+                spacing: 60
+                Repeater {
+                    model: form.cards.filter(function (c) { return c.row === row })
+                    Rectangle {
+                        objectName: "card_" + modelData.key
+                        readonly property bool on: form.status[modelData.key] === 1
+                        width: 460; height: 340; radius: 10
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: on ? "#303437" : "#5A5A5A" }
+                            GradientStop { position: 1; color: on ? "#303437" : "#2A2A2A" }
+                        }
+                        FlatText {
+                            anchors.centerIn: parent
+                            font.pixelSize: 40
+                            text: modelData.text
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: f_loadMenu(modelData.url)
+                        }
+                    }
                 }
             }
         }

@@ -22,11 +22,14 @@ FlatBgForm {
     // "plain", "range%" (share of the range), "value%" or "tenths".
     property var params: []
     // Switches of {key, text, def}; the first is the effect's main switch, a
-    // param's "band" names the switch that also enables it.
+    // param's "band" names the switch that also enables it. One with
+    // "vertical" is a vertical switch between "ON" above and "OFF" below.
     property var switches: []
     // Fields sent as given whatever was answered, and set by the default.
     property var fixedFields: ({})
     property var defaultFields: ({})
+    // Where the switches sit.
+    property point switchesAt: Qt.point(60, 150)
 
     readonly property bool isActive: loaderBackground.item === form
     property int page: 0
@@ -75,15 +78,16 @@ FlatBgForm {
         return null
     }
 
-    // The bounds of a row: the echo's delay and max delay bound each other.
+    // The bounds of a row: the echo's delay and max delay bound each other;
+    // until the board has answered, the delay may go to its own top.
     function f_min(p) {
         return p.key === "echoMaxDelay" ? Math.max(p.min, values["echoDelay"] || 0) : p.min
     }
 
     function f_max(p) {
-        return p.key === "echoDelay" ? Math.min(p.max, values["echoMaxDelay"] === undefined ? p.max
-                                                                                         : values["echoMaxDelay"])
-                                     : p.max
+        if (p.key !== "echoDelay" || record === null || values["echoMaxDelay"] === undefined)
+            return p.max
+        return Math.min(p.max, values["echoMaxDelay"])
     }
 
     function f_text(p, value) {
@@ -301,22 +305,56 @@ FlatBgForm {
     }
 
     Row {
-        x: 60; y: 150
+        x: form.switchesAt.x; y: form.switchesAt.y
         spacing: 40
         Repeater {
             id: switchRepeater
             model: form.switches
             Row {
-                readonly property Item button: switchButton
+                readonly property Item button: modelData.vertical ? verticalSwitch : switchButton
                 spacing: 16
-                FlatText { height: 60; text: modelData.text; font.pixelSize: 32 }
+                FlatText { height: 60; text: modelData.text; font.pixelSize: 32; visible: text !== "" }
                 FlatButton {
                     id: switchButton
-                    objectName: "switch_" + modelData.key
+                    objectName: modelData.vertical ? "" : "switch_" + modelData.key
+                    visible: !modelData.vertical
                     width: 140; height: 60
                     butText: form.switchOn[modelData.key] ? qsTr("ON") : qsTr("OFF")
                     backColor: form.switchOn[modelData.key] ? "#FF00B578" : "#FF999999"
                     onClick: form.f_toggle(modelData.key)
+                }
+                FlatRectangle {
+                    id: verticalSwitch
+                    objectName: modelData.vertical ? "switch_" + modelData.key : ""
+                    visible: modelData.vertical === true
+                    width: 120; height: 240
+                    radius: 10
+                    function f_dealItemClicked() { form.f_toggle(modelData.key) }
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        FlatText {
+                            objectName: "onText"
+                            width: 60; height: 50
+                            horizontalAlignment: Text.AlignHCenter
+                            text: qsTr("ON")
+                        }
+                        FlatSwitchV {
+                            objectName: "switchV"
+                            checked: form.switchOn[modelData.key] === true
+                        }
+                        FlatText {
+                            objectName: "offText"
+                            width: 60; height: 50
+                            horizontalAlignment: Text.AlignHCenter
+                            text: qsTr("OFF")
+                        }
+                    }
+                    // The page flips it, so that an answer and a touch show alike.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: verticalSwitch.f_dealItemClicked()
+                    }
                 }
             }
         }

@@ -11,5 +11,7 @@ AudioEffectPage {
         {"key": "voiceFormant", "text": qsTr("Format"), "min": 66, "max": 200, "initial": 100, "def": 130,
          "display": "value%"}
     ]
-    switches: [{"key": "voiceEnable", "text": "", "def": false}]
+    // Beside the two sliders.
+    switches: [{"key": "voiceEnable", "text": "", "def": false, "vertical": true}]
+    switchesAt: Qt.point(600, 400)
 }

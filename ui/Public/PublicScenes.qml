@@ -2,7 +2,8 @@ import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/Public/SceneLib.js" as SceneLib
 
-// The window's scene handling that outlives the pages. The scene loop takes
+// The window's scene handling that outlives the pages: the views pages' takes
+// and the read-back of the loaded view's layers. The scene loop takes
 // the stored views one after another every sceneLoopTime seconds, cutting
 // (direct mode, time 0) while it runs; the operator's transition is stored
 // only when the loop page switches the loop on, and comes back when it goes
@@ -14,6 +15,45 @@ Item {
     property int confirmView: -1
 
     function f_awaitSaveConfirm(view) { confirmView = view }
+
+    // Whether a view holds something: the library's picture tells, not a
+    // page's tile, which is blank for a moment after each save.
+    function f_isStored(view) {
+        return view >= 0 && view < 16 && kvuiproc.uiprocSys.getSceneImage(view) !== ""
+    }
+
+    // A view taken on a views page. An empty view is refused: loading a
+    // blank view would wipe the set-up.
+    function f_take(view) {
+        if (!f_isStored(view))
+            return false
+        kvuiproc.uiprocScene.setCurrSceneIndex(view)
+        isEdited = false
+        if (sceneLoopFlag)
+            windowRemote.f_restartSceneLoop()
+        return true
+    }
+
+    // The device loaded a view taken on a views page: the window reads the
+    // layers back after the T-bar delay, the background, logo and overlay
+    // with them. The load lasts until that read-back has reported, so that
+    // what it brings does not count as the operator's edit: 1 the read-back
+    // is due, 2 it started, 3 its PIP model came (its sources come next).
+    property int loadReadBack: 0
+
+    function f_viewLoaded() {
+        isLoadSceneing = true
+        loadReadBack = 1
+        windowKeys.f_restartTbarRead()
+    }
+
+    Connections {
+        target: windowKeys.tbarReadTimer
+        function onTriggered() {
+            if (loop.loadReadBack === 1)
+                loop.loadReadBack = 2
+        }
+    }
 
     readonly property int minSeconds: 5
     readonly property int maxSeconds: 60
@@ -96,10 +136,16 @@ Item {
     // view go to its presets.
     Connections {
         target: kvuiproc.uiprocSwitch
+        function onUpdatePIPModel(model) {
+            if (loop.loadReadBack === 2)
+                loop.loadReadBack = 3
+        }
         function onUpdatePstOrPgmPort(pstA, pstB, pgmA, pgmB, currentPst, currentPgm, isPgmAOpen, isPgmBOpen,
                                       isPstPIP, isPgmPIP) {
-            if (isLoadSceneing)
-                loop.f_moveCameras(pstA, pstB, pgmA, pgmB, isPgmAOpen, isPgmBOpen)
+            if (!isLoadSceneing || loop.loadReadBack === 1 || loop.loadReadBack === 2)
+                return
+            loop.loadReadBack = 0
+            loop.f_moveCameras(pstA, pstB, pgmA, pgmB, isPgmAOpen, isPgmBOpen)
         }
     }
 

@@ -11,6 +11,8 @@ Item {
     property int menuFlashMs: gIsTisk ? 3500 : 2400
     property int tbarDelayMs: 250
     property int layerInfoSyncMs: 200
+    // The layers' read-back after a take or a view load (views pages follow it).
+    property alias tbarReadTimer: timerTBarDelay
     // The colour MENU flashed in, restored when the flash ends.
     property string flashColour: "#FFFFFF"
 

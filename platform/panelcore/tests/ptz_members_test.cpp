@@ -2,8 +2,8 @@
 // address sends nothing, the AI switches reach their camera and are kept, a
 // preset of all cameras goes to each listed address, the programme
 // protection and the cameras' settings outlive the object, the camera state
-// is answered from those settings, the preset pictures come and go, and
-// search answers name their camera.
+// is answered from those settings, the preset pictures come and go (all of
+// them at a factory reset), and search answers name their camera.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "camera_search.h"
 #include "device_root.h"
@@ -216,6 +217,24 @@ TEST_F(PtzMembers, PresetPicturesAreStoredPerCameraAndCleared) {
   EXPECT_EQ(commu.getSceneImage("10.0.0.1", 1, 2), "");
   commu.setSceneImage("10.0.0.1", 9, 2, nullptr);  // no such camera
   EXPECT_EQ(commu.getSceneImage("10.0.0.1", 9, 2), "");
+}
+
+// The factory reset removes every camera's preset pictures, and nothing else
+// of the folder.
+TEST_F(PtzMembers, FactoryResetRemovesEveryPresetPicture) {
+  CUiprocCommunication commu;
+  const std::pair<int, int> presets[] = {{1, 0}, {1, 4}, {3, 2}, {5, 4}};
+  for (const auto& [camera, index] : presets)
+    root_.writeFile("/usr/sddata/ptz/camera" + std::to_string(camera) + "_" + std::to_string(index) + ".png", "png");
+  root_.writeFile("/usr/sddata/ptz/notes.txt", "kept");
+  for (const auto& [camera, index] : presets) ASSERT_FALSE(commu.getSceneImage("10.0.0.1", camera, index).isEmpty());
+  commu.clearSceneImage();
+  for (const auto& [camera, index] : presets) {
+    EXPECT_TRUE(commu.getSceneImage("10.0.0.1", camera, index).isEmpty()) << camera << "_" << index;
+    EXPECT_FALSE(
+        root_.exists("/usr/sddata/ptz/camera" + std::to_string(camera) + "_" + std::to_string(index) + ".png"));
+  }
+  EXPECT_TRUE(root_.exists("/usr/sddata/ptz/notes.txt"));
 }
 
 // A VISCA camera on one address and port: commands are answered with an ACK

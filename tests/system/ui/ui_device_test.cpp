@@ -181,17 +181,6 @@ TEST(PanelUiOnTheDevice, SettingsPagesReachControldTheLedCardAndTheLauncher) {
               false, {}, true);
 }
 
-// A picture file of the switcher: the 20-byte head with the size at bytes
-// 16-19, then the RGB rows.
-std::string pictureFile(int width, int height) {
-  std::string bytes(20, '\0');
-  bytes[16] = char(width & 0xFF);
-  bytes[17] = char(width >> 8);
-  bytes[18] = char(height & 0xFF);
-  bytes[19] = char(height >> 8);
-  return bytes + std::string(size_t(width * height * 3), '\x60');
-}
-
 // The screens follow the device (follow_scenarios.py): a view another
 // client loads switches the background and the logo on in the layer bar and
 // on the panel's layer keys.

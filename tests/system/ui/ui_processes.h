@@ -50,6 +50,17 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
   return done();
 }
 
+// A picture file of the switcher (logo, still, background): the 20-byte head
+// with the size at bytes 16-19, then the RGB rows.
+inline std::string pictureFile(int width, int height) {
+  std::string bytes(20, '\0');
+  bytes[16] = char(width & 0xFF);
+  bytes[17] = char(width >> 8);
+  bytes[18] = char(height & 0xFF);
+  bytes[19] = char(height >> 8);
+  return bytes + std::string(size_t(width * height * 3), '\x60');
+}
+
 // Xvfb on the first free display; returns its pid and sets `display`.
 inline pid_t startXvfb(const std::string& log, std::string* display) {
   int fds[2];

@@ -19,10 +19,24 @@ namespace {
 
 using namespace ui_system;
 
+// panelui on `display` with its output in `log`, once its window is made.
+pid_t startPanelUi(const std::string& display, const std::string& log) {
+  pid_t ui = start({PANELUI}, log,
+                   {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
+                    "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_TRUE(waitFor([&] { return readFile(log).find("---obj/objUrl=") != std::string::npos; }, 60000))
+      << readFile(log);
+  return ui;
+}
+
 // Runs one scenario of views_scenarios.py on the device with the stored
-// settings `ini` and the files `files` laid out under the device root.
+// settings `ini` and the files `files` laid out under the device root (the
+// scenario gets the root as --root). With `afterRestart`, panelui then starts
+// again, as the device does after a factory reset, with `ini` stored again
+// (the reset forgets it), and that scenario runs.
 void runViewsScenario(const std::string& scenario, const std::string& ini,
-                      const std::vector<std::pair<std::string, std::string>>& files = {}) {
+                      const std::vector<std::pair<std::string, std::string>>& files = {},
+                      const std::string& afterRestart = "") {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
   for (const auto& [path, bytes] : files) root.writeFile(path, bytes);
@@ -44,21 +58,26 @@ void runViewsScenario(const std::string& scenario, const std::string& ini,
     std::string display;
     pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
-    pid_t ui = start({PANELUI}, uiLog,
-                     {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
-                      "ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
-        << readFile(uiLog);
-    std::ostringstream cmd;
-    cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 views_scenarios.py " << scenario
-        << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
-        << uiLog << " --cameras " << cameraLogs[0] << "," << cameraLogs[1];
-    const int rc = WEXITSTATUS(system(cmd.str().c_str()));
+    pid_t ui = startPanelUi(display, uiLog);
+    auto runScenario = [&](const std::string& name, const std::string& log) {
+      std::ostringstream cmd;
+      cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 views_scenarios.py " << name
+          << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
+          << log << " --cameras " << cameraLogs[0] << "," << cameraLogs[1] << " --root " << dir;
+      return WEXITSTATUS(system(cmd.str().c_str()));
+    };
+    int rc = runScenario(scenario, uiLog);
+    if (rc == 0 && !afterRestart.empty()) {
+      stop(ui);
+      root.writeFile("/usr/sddata/panelcore.ini", ini);
+      ui = startPanelUi(display, uiLog + ".restarted");
+      rc = runScenario(afterRestart, uiLog + ".restarted");
+    }
     stop(ui);
     stop(xvfb);
     for (pid_t camera : cameras) stop(camera);
     EXPECT_EQ(rc, 0) << "panelui:\n"
-                     << readFile(uiLog) << "\ncontrold:\n"
+                     << readFile(uiLog) << readFile(uiLog + ".restarted") << "\ncontrold:\n"
                      << readFile(log) << "\ncamera 1:\n"
                      << readFile(cameraLogs[0]) << "\ncamera 2:\n"
                      << readFile(cameraLogs[1]);
@@ -85,6 +104,32 @@ TEST(ViewsOnTheDevice, ViewSaveCameraProtectionAndVfa) {
 TEST(ViewsOnTheDevice, SceneLoopTakesRefreshTheLayerBarAndThePresetFrame) {
   runViewsScenario("scene_loop_follows_views", "[General]\nsdkInitTime=-11\n",
                    {{"/usr/sddata/scene/scene0.png", "stored"}, {"/usr/sddata/scene/scene1.png", "stored"}});
+}
+
+// Views 1 (the logo on) and 2 (the logo off) stored on the device with their
+// pictures kept by the program: taking view 1 on the views page turns the
+// LOGO button and its key LED on; after the joystick moved layer A, choosing
+// view 2 asks to save the edit, and saving it into view 2 takes view 2
+// (controld's copies of the store and the load, F2 green, layer A as moved).
+TEST(ViewsOnTheDevice, TakeShowsTheLogoAndAnEditIsSavedIntoTheChosenView) {
+  runViewsScenario("view_take_and_edited_save", "[General]\nsdkInitTime=-11\n",
+                   {{"/usr/sddata/scene/scene0.png", "stored"},
+                    {"/usr/sddata/scene/scene1.png", "stored"},
+                    {"/usr/sddata/LOGO/LOGO_001.bin", pictureFile(32, 32)}});
+}
+
+// Camera 1's first preset picture shows on the PTZ page; the factory reset
+// (settings list of the LED build) removes it, and after the restart the PTZ
+// page shows no preset picture.
+TEST(ViewsOnTheDevice, FactoryResetLeavesThePtzPageWithoutPresetPictures) {
+  runViewsScenario("ptz_presets_then_factory_reset", "[General]\nsdkInitTime=-11\nversionType=4\n",
+                   {{"/usr/sddata/ptz/camera1_0.png", "stored"}}, "ptz_page_without_presets");
+}
+
+// The VFA page's detection time reaches controld in its unit, ms: one ZOOM
+// OUT step from 0.3 s gives a confirm time of 400 ms.
+TEST(ViewsOnTheDevice, VfaDetectionTimeReachesControldInMs) {
+  runViewsScenario("vfa_detection_time_in_ms", "[General]\nsdkInitTime=-11\n");
 }
 
 }  // namespace

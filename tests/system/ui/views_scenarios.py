@@ -2,10 +2,12 @@
 """Views and PTZ cameras on the simulated device (the harness starts controld,
 the simulated boards and HDMI chips, Xvfb, panelui with two VISCA cameras in its PTZ list
 and the cameras, ui_views_test.cpp). Usage: views_scenarios.py NAME --display
-:N --control FIFO --sim-log LOG --ui-log LOG --cameras LOG0,LOG1. Touches go
-through xdotool; the device is read back with an independent protocol client
-on port 1000; the cameras log every packet they get."""
+:N --control FIFO --sim-log LOG --ui-log LOG --cameras LOG0,LOG1 --root DIR.
+Touches go through xdotool; the device is read back with an independent
+protocol client on port 1000 (and controld's copies of the program's
+requests on port 1002); the cameras log every packet they get."""
 import json
+import os
 import subprocess
 import sys
 import time
@@ -13,6 +15,8 @@ import time
 from ui_scenarios import Boards, Screen, check, near, MENU_KEY, run_scenarios  # noqa: E402
 from ui_layout_scenarios import (MENU_X, MENU_Y, SETTINGS_LIST, TILE_W, TILE_H, main_menu, shows,  # noqa: E402
                                  tile_centre, until, window_block)
+from follow_scenarios import LAYER_ON, key_colour, layer_button, preset_window_x  # noqa: E402
+from settings_scenarios import RESET_ROW, read, settings_list  # noqa: E402
 from kova_peer import Frame, Peer  # noqa: E402
 
 EFFECT_TILE_N, PTZ_TILE, SCENE_TILE = 1, 3, 4   # TRANSIT EFFECTS, PTZ and SCENE on the main menu
@@ -24,6 +28,7 @@ PAD_UP = (1320 + 128 + 60, 240 + 60)
 MESSAGE_PANEL = (0x30, 0x34, 0x37)
 MESSAGE_AT = (960, 400)     # inside the message box, above its text
 YES_AT = (1185, 700)        # its right button
+NO_AT = (735, 700)          # its left button
 ROW = (0x23, 0x29, 0x2B)
 PRESET_OFFSET = 10
 
@@ -302,8 +307,178 @@ def scene_loop_follows_views(args):
         screen.wait_for(want, "the layer bar and the preset frame show " + what, 130)
 
 
+KEY_LAYER_LOGO, KEY_F1 = 4, 19        # the device's key codes of the logo's layer key and F1
+LOGO_ON = (0x92, 0x32, 0)             # the preset logo's switch (then 1 on, 0 off)
+VIEWS_SAVE_BUTTON = 58                # below a tile's centre on the save page: its save button
+
+
+def views_page(screen, boards):
+    to_main_menu(screen, boards)
+    screen.touch(*tile_centre(SCENE_TILE, 204))
+    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
+                    not near(screen.pixel(raw, *corner), ROW), "the views page", 20)
+
+
+def answer_yes(screen, what):
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *MESSAGE_AT), MESSAGE_PANEL, 4), what, 10)
+    screen.touch(*YES_AT)
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, *MESSAGE_AT), MESSAGE_PANEL, 4), "the question closed", 10)
+
+
+def view_requests(local, seconds):
+    """The copies of this program's view store (0x68 sub 26) and view load
+    (sub 24) requests that controld sends the second local port, as
+    (sub, view) in order."""
+    got, end = [], time.monotonic() + seconds
+    while time.monotonic() < end:
+        for data in local.datagrams(0.2):
+            if data.startswith(b"<F"):
+                frame = Frame(data[:19])
+                if frame.command == 0x68 and frame.sub in (24, 26):
+                    got.append((frame.sub, frame.data[1] if frame.sub == 26 else frame.data[0]))
+    return got
+
+
+def view_take_and_edited_save(args):
+    """View 1 holds the logo on, view 2 not; both have layer A over the top
+    left quarter. Taking view 2 on the views page turns the LOGO button and
+    its key LED off, taking view 1 then turns them on. Then the joystick moves layer A: choosing view 2 asks to
+    save the edit, and saving it into view 2 takes view 2 (controld's copies
+    of the store and the load, F2 green, layer A where it was moved)."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    peer = Peer()
+    local = Peer(1002)
+    peer.wait_ready()
+    until(lambda: inputs_locked(peer)[0], "input 1 locked: %r" % (inputs_locked(peer),), 60)
+    for step in ((0x75, 2, 0, 0), (0x75, 26, 0), (0x75, 30, 0, 16)):
+        check(peer.command(*step) is not None, "controld answers %r" % (step,))
+    check(peer.send_block(0x01, 0, window_block(0, 0, 960, 540)), "controld takes layer A's window")
+    for view, logo in ((0, 1), (1, 0)):
+        check(peer.command(*LOGO_ON, logo) is not None, "the logo switched")
+        check(peer.command(0x68, 26, 1, view) is not None, "view %d stored by the client" % (view + 1))
+        until(lambda: view_stored(peer, view), "controld reports view %d stored" % (view + 1))
+
+    views_page(screen, boards)
+    time.sleep(3)  # past the start-up's own reading of the layers
+    # Start-up counts as an edit: the first tap may ask to save it; NO.
+    screen.touch(*tile_centre(2))
+    try:
+        screen.wait_for(lambda raw: near(screen.pixel(raw, *MESSAGE_AT), MESSAGE_PANEL, 4), "a question", 3)
+        screen.touch(*NO_AT)
+        time.sleep(1)
+        screen.touch(*tile_centre(2))
+    except AssertionError:
+        pass
+    screen.wait_for(lambda raw: near(layer_button(screen, raw, 2), LAYER_OFF, 8), "view 2: the LOGO button off", 15)
+    until(lambda: key_colour(peer, KEY_LAYER_LOGO) == (255, 255, 255), "the LOGO key's LED white")
+    screen.touch(*tile_centre(1))
+    screen.wait_for(lambda raw: near(layer_button(screen, raw, 2), LAYER_ON, 8), "view 1: the LOGO button on", 15)
+    until(lambda: key_colour(peer, KEY_LAYER_LOGO) == (0, 255, 0), "the LOGO key's LED green")
+    until(lambda: key_colour(peer, KEY_F1) == (0, 255, 0), "F1 green for view 1")
+
+    # The joystick moves layer A (selected: the PIP layer) to the right.
+    before = preset_window_x(peer)
+    for _ in range(6):
+        boards.do("panel event 0x01 40 0")  # x negative: right
+        time.sleep(0.05)
+    moved = until(lambda: (lambda x: x if x >= before + 40 else None)(preset_window_x(peer)),
+                  "layer A moved right on the device from %d" % before)
+    time.sleep(1)  # the move's last step has gone out
+    moved = preset_window_x(peer)
+    local.datagrams(0.2)
+    screen.touch(*tile_centre(2))
+    answer_yes(screen, "Save the edited content ?")
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, *tile_centre(2)), ROW, 4), "the save page", 15)
+    time.sleep(1)
+    x, y = tile_centre(2)
+    screen.touch(x, y + VIEWS_SAVE_BUTTON)
+    answer_yes(screen, "Save the view 2")
+    requests = view_requests(local, 5)
+    check(requests[-2:] == [(26, 1), (24, 1)], "view 2 stored, then loaded: %r" % requests)
+    until(lambda: key_colour(peer, KEY_F1 + 1) == (0, 255, 0) and key_colour(peer, KEY_F1) == (255, 255, 255),
+          "F2 green, F1 white: %r %r" % (key_colour(peer, KEY_F1 + 1), key_colour(peer, KEY_F1)))
+    check(preset_window_x(peer) == moved, "view 2 holds layer A where it was moved: %d, not %d" %
+          (preset_window_x(peer), moved))
+
+
+VFA_ROW, ZOOM_OUT_KEY = 6, 90             # the settings list's VFA row; the panel's ZOOM OUT key
+VFA_TIME_ROW = (MENU_X + 20, MENU_Y + 225)  # in the detection time's row, shown while VFA is on
+
+
+def confirm_time(peer):
+    """controld's VFA confirm time in ms (bytes 45-48 of the 0x51 block)."""
+    frame, block = peer.read_block(0x51)
+    check(block is not None and len(block) == 63, "the VFA block: %r" % frame)
+    return int.from_bytes(block[45:49], "big")
+
+
+def vfa_detection_time_in_ms(args):
+    """VFA switched on by a client; on the VFA page one ZOOM OUT press raises
+    the detection time from 0.3 s to 0.4 s, which controld keeps as 400 ms."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    peer = Peer()
+    peer.wait_ready()
+    frame, block = peer.read_block(0x51)
+    check(block is not None and len(block) == 63, "the VFA block: %r" % frame)
+    block = bytearray(block)
+    block[62] = 1
+    got = peer.send_block(0x51, 0, bytes(block))
+    check(got and not got[0].negative, "controld takes the VFA block: %r" % got)
+    check(confirm_time(peer) == 300, "the confirm time starts at 300 ms: %d" % confirm_time(peer))
+    settings_list(screen, boards, VFA_ROW)
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *VFA_TIME_ROW), ROW, 4), "the VFA page's time rows", 15)
+    for kind in (1, 2):
+        boards.do("panel key %d %d 0" % (ZOOM_OUT_KEY, kind))
+    until(lambda: confirm_time(peer) == 400, "controld's confirm time 400 ms: %d" % confirm_time(peer), 10)
+
+
+PRESET_MARK = (428, 852)              # the PTZ page's first preset tile: the mark of a stored picture
+PRESET_TILE = (0x23, 0x29, 0x2B)
+PRESET_PICTURE = "usr/sddata/ptz/camera1_0.png"
+
+
+def ptz_page(screen, boards):
+    to_main_menu(screen, boards)
+    screen.touch(*tile_centre(PTZ_TILE, 204))
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *PAD_CORNER), PAD, 4) and
+                    not near(screen.pixel(raw, 1135, 130), ROW), "the PTZ page", 20)
+
+
+def ptz_presets_then_factory_reset(args):
+    """Camera 1's first preset has a picture: the PTZ page shows it. Then the
+    factory reset, up to its second stage (4 s after the press), which stores
+    the start-up time 12 among the program's settings."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    Peer().wait_ready()
+    ptz_page(screen, boards)
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, *PRESET_MARK), PRESET_TILE, 8), "preset 1's picture", 10)
+    settings_list(screen, boards, RESET_ROW)
+    screen.touch(MENU_X + 374, MENU_Y + 110 + 30 + 50)  # Reset, below the version row
+    settings = os.path.join(args.root, "usr/sddata/panelcore.ini")
+    until(lambda: "sdkInitTime=12" in read(settings), "the reset's second stage: %r" % read(settings), 20)
+    time.sleep(1)  # the stage's last calls
+
+
+def ptz_page_without_presets(args):
+    """After the reset's restart the PTZ page shows no preset picture: none
+    is kept any more."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    Peer().wait_ready()
+    ptz_page(screen, boards)
+    time.sleep(1)
+    raw = screen.grab()
+    check(near(screen.pixel(raw, *PRESET_MARK), PRESET_TILE, 8), "no preset picture: %r" %
+          (screen.pixel(raw, *PRESET_MARK),))
+    check(not os.path.exists(os.path.join(args.root, PRESET_PICTURE)), "the preset picture is gone")
+
+
 SCENARIOS = {"views_cameras_and_vfa": views_cameras_and_vfa,
-             "scene_loop_follows_views": scene_loop_follows_views}
+             "scene_loop_follows_views": scene_loop_follows_views,
+             "view_take_and_edited_save": view_take_and_edited_save,
+             "ptz_presets_then_factory_reset": ptz_presets_then_factory_reset,
+             "ptz_page_without_presets": ptz_page_without_presets,
+             "vfa_detection_time_in_ms": vfa_detection_time_in_ms}
 
 if __name__ == "__main__":
-    run_scenarios(SCENARIOS, ("--cameras", True))
+    run_scenarios(SCENARIOS, ("--cameras", True), ("--root", True))

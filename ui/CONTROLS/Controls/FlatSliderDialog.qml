@@ -62,9 +62,15 @@ FlatBgForm {
         f_closeSlider()
     }
 
+    // The push on the slider gives it the knob (or takes the knob back); on
+    // Close it closes the dialog.
     function f_btnEnter_Tisk_Clicked(type) {
-        if (type === 2 && !gIsFormChanging)
+        if (type !== 2 || gIsFormChanging || !keyItemObj)
+            return
+        if (keyItemObj === slider)
             isKeyItemSlider = !isKeyItemSlider
+        else
+            keyItemObj.f_dealItemClicked()
     }
 
     function f_knobMenuLeftClicked(value) {
@@ -99,6 +105,7 @@ FlatBgForm {
         onTriggered: {
             dialog.keyItemArray = [slider, closeButton]
             dialog.keyItemIndex = 0
+            dialog.f_focusKeyItem()
         }
     }
 
@@ -168,6 +175,7 @@ FlatBgForm {
         }
         FlatButton {
             id: closeButton
+            objectName: "sliderClose"
             x: (parent.width - width) / 2
             y: parent.height - height - 20
             width: 240

@@ -164,6 +164,31 @@ WindowTestCase {
         verify(!window.kvuiproc.uiprocSys.getPGMPTZProtect())
     }
 
+    // The knob's push flips the protection on the Tisk panel only, on its
+    // release, and not while a page is still changing.
+    function test_protection_page_knob_push_data() {
+        return [
+            {"tag": "Tisk release", "tisk": true, "type": 2, "changing": false, "sent": ["uiprocSys.setPGMPTZProtect(1)"]},
+            {"tag": "Tisk press", "tisk": true, "type": 1, "changing": false, "sent": []},
+            {"tag": "Tisk while the page changes", "tisk": true, "type": 2, "changing": true, "sent": []},
+            {"tag": "other panel", "tisk": false, "type": 2, "changing": false, "sent": []}
+        ]
+    }
+
+    function test_protection_page_knob_push(d) {
+        f_window()
+        window.gIsTisk = d.tisk
+        window.f_loadMenu("qrc:/MenuForm.qml")
+        window.f_loadMenu("qrc:/MenuForm_Setting_PTZ.qml")
+        var page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_Setting_PTZ")
+        window.gIsFormChanging = d.changing
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, d.type)
+        compare(f_callsOf("uiprocSys.setPGMPTZProtect"), d.sent)
+        compare(findChild(page, "protectSwitch").checked, d.sent.length > 0)
+    }
+
     // The tally after a load away from the home page: the cameras the view
     // names (preset sources of layers that are on, without a live camera
     // while protection holds in T-bar mode) get red for a programme source,

@@ -165,6 +165,26 @@ WindowTestCase {
     }
 
     // Any change of the delay or the max delay moves the other's bound.
+    // Before the board's first answer the delay may go to 3000 ms (the max
+    // delay's 300 is only the initial value); the answer bounds it by the
+    // answered max delay.
+    function test_echo_delay_bounds_before_and_after_the_first_answer() {
+        var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
+        var delay = f_child(form, "slider_echoDelay")
+        compare([delay.minValue, delay.maxValue], [0, 3000])
+        f_tap(f_child(form, "switch_echoEnable"))
+        f_tap(delay)
+        compare(window.sliderDialog.maximumValue, 3000)
+        window.sliderDialog.curValueChanged(1, 2500, true)
+        compare(delay.value, 2500, "beyond the initial max delay")
+        window.sliderDialog.f_closeSlider()
+        compare(f_sent(), [], "nothing goes out before the answer")
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 200,
+                        "echoMaxDelay": 500, "echoHQEnable": 0, "echoDry": 50, "echoWet": 50})
+        compare([delay.value, delay.maxValue], [200, 500])
+        compare(f_child(form, "slider_echoMaxDelay").minValue, 200)
+    }
+
     function test_echo_steps_keep_delay_within_max_delay() {
         var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
         f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 100,
@@ -388,15 +408,50 @@ WindowTestCase {
                  "uiprocAudio.setNoiseReduction(1, {Level: 20, OnOff: 0})"])
     }
 
+    // Voice change: one vertical switch between "ON" above and "OFF" below;
+    // an answer sets it without sending, a touch flips it and sends the record.
+    function test_voice_change_switch() {
+        var form = f_open("qrc:/Audio/AudioVoiceChange.qml", 1)
+        var box = f_child(form, "switch_voiceEnable")
+        var knob = f_child(box, "switchV")
+        var on = f_child(box, "onText"), off = f_child(box, "offText")
+        compare([on.text, off.text], ["ON", "OFF"])
+        verify(on.mapToItem(form, 0, 0).y < knob.mapToItem(form, 0, 0).y)
+        verify(knob.mapToItem(form, 0, knob.height).y < off.mapToItem(form, 0, 0).y)
+        compare([knob.width, knob.height], [60, 120])
+        verify(!knob.checked)
+        f_answer(1, 4, {"voiceEnable": 1, "voicePitch": 150, "voiceFormant": 90})
+        verify(knob.checked)
+        compare(f_sent(), [], "an answer sends nothing")
+        f_tap(box)
+        verify(!knob.checked)
+        compare(f_sent(), ["uiprocAudio.setAudioEffectParams(1, 4, {voiceEnable: 0, voiceFormant: 90, voicePitch: 150})"])
+        verify(!f_child(form, "slider_voicePitch").enabled, "off: the sliders rest")
+    }
+
+    // The cards of each input, row by row.
     function test_advance_menu_cards_data() {
         return [
             {"tag": "MIC1", "tisk": false, "page": 0,
-             "cards": ["noiseEnable", "eqEnable", "echoEnable", "reverbEnable", "voiceEnable"], "asks": 4},
-            {"tag": "LINE", "tisk": false, "page": 2, "cards": ["eqEnable", "echoEnable", "reverbEnable", "voiceEnable"],
-             "asks": 4},
-            {"tag": "Tisk MIC1", "tisk": true, "page": 0, "cards": ["noiseEnable"], "asks": 0},
-            {"tag": "Tisk LINE", "tisk": true, "page": 2, "cards": [], "asks": 0}
+             "rows": [["noiseEnable", "eqEnable", "echoEnable"], ["reverbEnable", "voiceEnable"]], "asks": 4},
+            {"tag": "LINE", "tisk": false, "page": 2,
+             "rows": [["eqEnable", "echoEnable"], ["reverbEnable", "voiceEnable"]], "asks": 4},
+            {"tag": "Tisk MIC1", "tisk": true, "page": 0, "rows": [["noiseEnable"]], "asks": 0},
+            {"tag": "Tisk LINE", "tisk": true, "page": 2, "rows": [], "asks": 0}
         ]
+    }
+
+    // The shown cards as rows (by their tops), each left to right.
+    function f_cardRows(form, keys) {
+        var cards = keys.map(function (k) {
+            var at = f_child(form, "card_" + k).mapToItem(form, 0, 0)
+            return {"key": k, "x": at.x, "y": at.y}
+        })
+        var tops = cards.map(function (c) { return c.y }).filter(function (y, i, all) { return all.indexOf(y) === i })
+        return tops.sort(function (a, b) { return a - b }).map(function (y) {
+            return cards.filter(function (c) { return c.y === y }).sort(function (a, b) { return a.x - b.x })
+                        .map(function (c) { return c.key })
+        })
     }
 
     function test_advance_menu_cards(data) {
@@ -406,9 +461,11 @@ WindowTestCase {
         window.f_loadMenu("qrc:/Audio/AudioAdvance.qml")
         var form = window.loaderBackground.item
         compare(form.objectName, "AudioAdvance")
-        compare(form.cards.map(function (c) { return c.key }), data.cards)
+        var keys = [].concat.apply([], data.rows)
+        compare(form.cards.map(function (c) { return c.key }), keys)
+        compare(f_cardRows(form, keys), data.rows)
         compare(f_callsOf("uiprocAudio.getAudioEffectParams").length, data.asks)
-        compare(f_callsOf("uiprocAudio.getNoiseReductionFormDev").length, data.cards.indexOf("noiseEnable") >= 0 ? 1 : 0)
+        compare(f_callsOf("uiprocAudio.getNoiseReductionFormDev").length, keys.indexOf("noiseEnable") >= 0 ? 1 : 0)
     }
 
     function test_advance_menu_follows_answers_and_opens_screens() {

@@ -181,12 +181,56 @@ WindowTestCase {
             var c = target.mapToItem(window.contentItem, target.width / 2, target.height / 2)
             compare([Math.round(c.x), Math.round(c.y)], centres[i], "target " + (i + 1))
             compare(target.width, i < 4 ? 460 : 300)
-            mouseClick(target)
+            // The corners of the square around the circle are not the target.
+            var r = target.width / 2
+            var corner = r - r / Math.SQRT2 - 8
+            for (var k = 0; k < 4; ++k)
+                mouseClick(target, k % 2 === 0 ? corner : 2 * r - corner, k < 2 ? corner : 2 * r - corner)
+            compare(page.step, i, "a touch outside circle " + (i + 1) + " does not count")
+            // Just inside its edge does.
+            mouseClick(target, r + r * 0.7, r + r * 0.7)
+            compare(page.step, i + 1)
         }
         compare(findChild(page, "touchStep").text, "Success")
         mouseClick(findChild(page, "testNextButton"))
         verify(!test.visible)
     }
+    readonly property var colourBlocks: ["uiprocDealKeyBoard.setButtonColorByList(1, 20, true)",
+                                         "uiprocDealKeyBoard.setButtonColorByList(21, 36, true)"]
+
+    // The colour test's end gives the panel the saved colours back 1800 ms
+    // later; the Tisk panel takes the table again in blocks of 20 keys.
+    function test_colour_test_end_restores_the_colours_data() {
+        return [{"tag": "Tisk", "tisk": true, "blocks": colourBlocks}, {"tag": "other", "tisk": false, "blocks": []}]
+    }
+
+    function test_colour_test_end_restores_the_colours(data) {
+        f_window()
+        window.gIsTisk = data.tisk
+        var test = f_item("testForm")
+        test.visible = true
+        var page = f_page(test)
+        var saved = test.savedColours
+        verify(saved.length > 5)
+        if (data.tisk) {
+            page.tiskFocus = 2
+            f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        } else {
+            mouseClick(findChild(page, "colourTestButton"))
+        }
+        compare(f_callsOf("uiprocDealKeyBoard.testButtonOnOff"), ["uiprocDealKeyBoard.testButtonOnOff()"])
+        verify(page.colourTesting)
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTestButtonFinish", []))
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList"), [], "not before 1800 ms")
+        tryVerify(function () { return !page.colourTesting }, 3000)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList").length, 1)
+        verify(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList")[0].indexOf(", true)") > 0)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByList"), data.blocks)
+        compare(window.kvuiproc.uiprocDealKeyBoard.getButtonColorByStringList(), saved)
+        verify(test.visible, "the window stays open")
+    }
+
     // The Tisk panel: keys start lit and their own events put them out; the
     // knob walks "-", "+", "Test", "Next" and Enter presses; the page is
     // complete at once and its "Complete" closes the window, which sends
@@ -226,9 +270,7 @@ WindowTestCase {
         f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
         verify(!test.visible)
         // The saved list: five leading texts, then keys 1 to 36 (key 0 has no LED).
-        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByList"),
-                ["uiprocDealKeyBoard.setButtonColorByList(1, 20, true)",
-                 "uiprocDealKeyBoard.setButtonColorByList(21, 36, true)"])
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByList"), colourBlocks)
         compare(window.gFanIndex, 1)
         tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk").length > 0 }, 1000)
         compare(f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk"), ["uiprocDealKeyBoard.testKeyBoardForTisk(false)"])

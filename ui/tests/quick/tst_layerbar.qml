@@ -324,6 +324,49 @@ WindowTestCase {
         compare([window.layerAW, window.layerAH], [960, 540])
     }
 
+    // Moving or resizing a layer marks the view taken last as edited, unless
+    // it is a view load that changes it.
+    function test_moving_or_resizing_marks_the_view_edited_data() {
+        return [
+            {"tag": "joystick on layer A", "layers": [0, 0, 0, 1, 2, 0], "key": -1, "loading": false, "edited": true},
+            {"tag": "ZOOM OUT on layer A", "layers": [0, 0, 0, 1, 2, 0], "key": UiprocEnum.E_KEY_ZOOM_OUT,
+             "loading": false, "edited": true},
+            {"tag": "ENTER fills layer B", "layers": [0, 0, 0, 2, 1, 0], "key": UiprocEnum.E_KEY_ENTER,
+             "loading": false, "edited": true},
+            {"tag": "joystick on the logo", "layers": [0, 0, 2, 1, 1, 0], "key": -1, "loading": false, "edited": true},
+            {"tag": "joystick on layer A while a view loads", "layers": [0, 0, 0, 1, 2, 0], "key": -1, "loading": true,
+             "edited": false}
+        ]
+    }
+
+    function test_moving_or_resizing_marks_the_view_edited(d) {
+        f_bar(null, d.layers)
+        f_layerA(200, 200, 960, 540)
+        window.layerBX = 300
+        window.layerBW = 200
+        var rec = {"scaleX": 100, "scaleY": 100, "scaleW": 400, "scaleH": 200, "cropX": 0, "cropY": 0, "cropW": 0,
+                   "cropH": 0, "onOff": 1, "selIndex": 1}
+        if (d.layers[UiprocEnum.E_LAYER_LOGO] === 2) {
+            var info = window.mLayerInfo
+            info.layerLogo = rec
+            window.mLayerInfo = info
+            window.kvuiproc.uiprocScene.setLayerParam(UiprocEnum.E_LAYER_LOGO, rec)
+            window.recPreview.f_updateLayer(rec, true)
+        }
+        window.isLoadSceneing = d.loading
+        window.isEdited = false
+        f_clearCalls()
+        if (d.key < 0) {
+            bar.f_dealBarXY(0x01, 5, 0)
+        } else {
+            f_key(d.key, 1)
+            f_key(d.key, 2)
+        }
+        // The layer goes out once its new place is set.
+        tryVerify(function () { return f_callsOf("uiprocScene.setLayerParam").length >= 1 }, 5000, "the layer goes out")
+        compare(window.isEdited, d.edited)
+    }
+
     // The joystick on the logo moves the preset view's frame; the logo's
     // position goes out for the coordinate that changed.
     function test_joystick_moves_the_logo() {

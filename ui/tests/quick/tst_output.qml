@@ -253,6 +253,21 @@ WindowTestCase {
         compare(f_selected(OutputLib.mergeUrls("", ["rtmp://a/l"], ["rtmp://x/l", "rtmp://a/l"])), ["x", "a"])
     }
 
+    // The last selection is asked for as the engine can use it
+    // (getUseStreamConfig(true)): a stored URL too short for the engine, or
+    // one that would break the URL file's lines, is not offered again.
+    function test_last_selection_is_read_as_the_engine_can_use_it() {
+        f_window()
+        window.kvuiproc.uiprocSys.setStreamUseConfig(["rtmp://x/live/1", "rtmp://bad\nrtmp://evil/live/1", "rtmp",
+                                                     "rtmp://y/live/1"])
+        f_clearCalls()
+        window.f_loadMenu("qrc:/MenuForm_Output_Stream.qml")
+        var page = window.currentMenuForm
+        compare(f_callsOf("uiprocSys.getUseStreamConfig"), ["uiprocSys.getUseStreamConfig(true)"])
+        compare(f_urls(page.urlRows), ["x", "y"])
+        compare(f_selected(page.urlRows), ["x", "y"])
+    }
+
     function test_bit_rate_and_mode_picks_send_the_whole_set() {
         var page = f_open("qrc:/MenuForm_Output_Stream.qml",
                           {"CUiOutputSet_VESK_Desktop.getSteamParam": {"birate": 3000, "rotation": 0}})

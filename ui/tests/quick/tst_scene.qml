@@ -146,6 +146,118 @@ WindowTestCase {
         compare(window.loaderMenu.item.objectName, "MenuForm_SceneSave")
     }
 
+    // "Save the edited content ?", YES, then Save on the save page: the
+    // touched view is stored, then taken: marker, loadViewIndex and F6 green.
+    function test_edited_content_saved_into_the_touched_view_takes_it() {
+        f_open([1, 5])
+        window.loadViewIndex = 1
+        window.isEdited = true
+        f_touch(6)
+        window.messageBox.messageYes(window.messageBox.no_save_current_view)
+        window.messageBox.f_hide()
+        page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_SceneSave")
+        compare(page.selectedView, 5)
+        f_clearCalls()
+        page.f_saveButton()
+        compare(window.messageBox.messageId, window.messageBox.no_save_view)
+        compare(window.messageBox.text, "Save the view 6")
+        window.messageBox.messageYes(window.messageBox.no_save_view)
+        window.messageBox.f_hide()
+        var calls = f_calls()
+        compare(f_callsOf("uiprocScene.saveScene"), ["uiprocScene.saveScene(5)"])
+        compare(f_takes(), ["uiprocScene.setCurrSceneIndex(5)"])
+        verify(calls.indexOf("uiprocScene.saveScene(5)") < calls.indexOf("uiprocScene.setCurrSceneIndex(5)"),
+               "stored before it is taken")
+        compare(window.loadViewIndex, 5)
+        compare(window.isEdited, false)
+        compare(page.currentIndex, 5)
+        verify(f_callsOf("uiprocDealKeyBoard.setButtonColor").indexOf(
+                   "uiprocDealKeyBoard.setButtonColor(" + (UiprocEnum.E_KEY_F1 + 5) + ", 0, 255, 0, false)") >= 0,
+               "F6 green")
+    }
+
+    // A take on the views page: the device's load answer has the layers read
+    // back after the T-bar delay, the background, logo and overlay with
+    // them, so the taken view's logo shows on the layer bar and its key.
+    // Whatever the order the reports come in, the load lasts until the
+    // read-back has reported: nothing it brings counts as an edit, the
+    // cameras move once, and the next tap on a view takes it at once.
+    // Steps: "pip" a PIP model, "sources" the layer sources, "logo" the
+    // logo's record, "delay" the T-bar delay read starting.
+    function test_take_reads_the_picture_layers_back_data() {
+        return [
+            {"tag": "first read answered before the delay read",
+             "steps": ["pip", "sources", "delay", "pip", "logo", "sources"]},
+            {"tag": "delay read starts before any answer",
+             "steps": ["delay", "pip", "pip", "logo", "sources", "sources"]},
+            {"tag": "first sources come after the delay read started",
+             "steps": ["pip", "delay", "sources", "pip", "logo", "sources"]}
+        ]
+    }
+
+    function test_take_reads_the_picture_layers_back(d) {
+        f_open([4, 5])
+        var K = UiprocEnum
+        window.workTime = 3
+        window.ptzIpList = ["127.0.0.2"]
+        window.layerList = [0, 0, 0, 0, 2, 0]
+        window.currentLayerIndex = K.E_LAYER_LAYERA
+        window.isEdited = false
+        f_touch(5)
+        compare(f_takes(), ["uiprocScene.setCurrSceneIndex(4)"])
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateLoadSenceFinish", [4]))
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateSetSceneFinish", [4]))
+        var delay = window.windowKeys.tbarReadTimer
+        verify(delay.running, "the layers are read back after the T-bar delay")
+        delay.stop()
+        var logo = {"cropX": 0, "cropY": 0, "cropW": 0, "cropH": 0, "scaleX": 1600, "scaleY": 40, "scaleW": 200,
+                    "scaleH": 100, "onOff": 1, "selIndex": 0}
+        for (var i = 0; i < d.steps.length; ++i) {
+            var step = d.steps[i]
+            if (step === "delay") {
+                delay.triggered()
+                verify(f_callsOf("uiprocScene.getAllMediaLayerParam").length === 1, "the picture layers are asked")
+            } else if (step === "pip") {
+                verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPModel", [16]))
+            } else if (step === "logo") {
+                verify(panelcoreProbe.emitSignal("UiprocScene", "sigLayerInfo", [K.E_LAYER_LOGO, logo]))
+            } else {
+                verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort",
+                                                 [0, 1, 0, 1, 0, 0, true, false, false, false]))
+            }
+            wait(0)  // each report comes on its own
+        }
+        compare(window.layerList[K.E_LAYER_LOGO], 1, "LOGO on")
+        verify(window.isLogoOpen)
+        verify(f_callsOf("uiprocDealKeyBoard.setButtonColorByIndex").indexOf(
+                   "uiprocDealKeyBoard.setButtonColorByIndex(" + K.E_KEY_LAYER_4 + ", \"#00FF00\")") >= 0, "its key green")
+        compare(window.isLoadSceneing, false, "the load is over")
+        compare(window.isEdited, false, "the read-back is no edit")
+        compare(f_callsOf("uiprocCommu.takeCameraView"), ["uiprocCommu.takeCameraView(14, \"127.0.0.2\")"])
+        f_clearCalls()
+        f_touch(6)
+        verify(!window.messageBox.visible)
+        compare(f_takes(), ["uiprocScene.setCurrSceneIndex(5)"])
+    }
+
+    // Moving the selected layer with the joystick on the views page: the
+    // view taken last is no longer what the preset shows, so a tap on
+    // another view first asks to save.
+    function test_moved_layer_asks_to_save_before_another_view() {
+        f_open([1, 2])
+        window.workTime = 3
+        window.layerList = [0, 0, 0, 0, 2, 0]
+        window.currentLayerIndex = UiprocEnum.E_LAYER_LAYERA
+        window.isLayerClick = true
+        window.isEdited = false
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", [0x01, 40, 0]))
+        tryCompare(window, "isEdited", true, 2000)
+        f_touch(3)
+        compare(window.messageBox.messageId, window.messageBox.no_save_current_view)
+        compare(f_takes(), [])
+    }
+
     function test_delete_shows_the_add_picture_and_next_tap_offers_save() {
         f_open([1])
         var tile = findChild(page, "viewTile2")
@@ -342,8 +454,9 @@ WindowTestCase {
         compare(f_takes(), [], "nothing taken but what was asked")
     }
 
-    function f_openLoop(seconds) {
+    function f_openLoop(seconds, tisk) {
         f_window()
+        window.gIsTisk = tisk === true
         window.sceneLoopTime = seconds
         window.f_loadMenu("qrc:/MenuForm_Setting_SceneLoop.qml")
         page = window.loaderMenu.item
@@ -435,6 +548,25 @@ WindowTestCase {
         verify(window.sceneLoopFlag)
         compare(f_callsOf("uiprocScene.setSceneControlOnOff"), ["uiprocScene.setSceneControlOnOff(true)"])
         compare(f_callsOf("uiprocTrans.setWorkModel"), ["uiprocTrans.setWorkModel(0)"])
+    }
+
+    // Tisk: the row under the knob shows the knob's focus, and only that row.
+    function test_loop_page_tisk_knob_focus() {
+        f_openLoop(10, true)
+        window.requestActivate()
+        tryVerify(function () { return window.active }, 2000, "the window takes the focus")
+        var rows = [findChild(page, "loopSwitchRow"), findChild(page, "loopSpacingRow")]
+        var shown = function () { return rows.map(function (r) { return r.activeFocus && r.border.width > 0 }) }
+        tryCompare(rows[0].border, "width", 8, 1000)
+        compare(shown(), [true, false])
+        page.f_knobMenuRightClicked(1)
+        tryCompare(rows[1].border, "width", 8, 1000)
+        compare(shown(), [false, true])
+        page.f_knobMenuRightClicked(1)
+        compare(shown(), [false, true], "the knob stops at the last row")
+        page.f_knobMenuLeftClicked(1)
+        tryCompare(rows[0].border, "width", 8, 1000)
+        compare(shown(), [true, false])
     }
 
     // Tisk: the knob chooses the row; a push flips the loop on row 1 and

@@ -121,6 +121,30 @@ WindowTestCase {
         compare(window.messageBox.text, "Save successful")
     }
 
+    // The save page on the Tisk panel: a save, and a take, show on the
+    // scene keys 200 ms later.
+    function test_save_page_refreshes_the_keys_after_a_save_and_a_take() {
+        f_open([0])
+        window.sceneMode = 2
+        window.isAutoMode = 0
+        window.f_loadMenu("qrc:/MenuForm_SceneSave.qml")
+        page = window.loaderMenu.item
+        compare(page.objectName, "MenuForm_SceneSave")
+        f_clearCalls()
+        var tile = findChild(page, "viewTile3")
+        mouseClick(tile, tile.width / 2, tile.height / 2)
+        window.messageBox.messageYes(window.messageBox.no_save_view)
+        window.messageBox.f_hide()
+        compare(f_callsOf("uiprocScene.saveScene"), ["uiprocScene.saveScene(2)"])
+        compare(f_keyRefreshes(), 0)
+        tryVerify(function () { return f_keyRefreshes() === 1 }, 1000, "the scene keys 200 ms after the save")
+        var stored = f_callsOf("uiprocDealKeyBoard.setPresetColorTiskByList")[0]
+        verify(stored.indexOf("[\"1\", \"0\", \"1\", ") > 0, "view 3 lit as stored: " + stored)
+        f_press(UiprocEnum.E_KEY_F1)
+        compare(f_callsOf("uiprocScene.setCurrSceneIndex"), ["uiprocScene.setCurrSceneIndex(0)"])
+        tryVerify(function () { return f_keyRefreshes() === 2 }, 1000, "the scene keys 200 ms after the take")
+    }
+
     function test_delete_from_the_actions() {
         f_open([1])
         f_knob(1)

@@ -146,7 +146,7 @@ WindowTestCase {
         "uiprocInput.deleteAllSignalSource()", "uiprocSys.setFan(4)", "uiprocSys.setSDKInitTime(12)",
         "uiprocTrans.clearEffectMode()", "uiprocScene.setSceneControlTime(5)",
         "uiprocScene.setSceneControlOnOff(false)", "uiprocSys.setWaitTime(15)", "uiprocSys.clearSceneImage()",
-        "uiprocSys.setNetSwitch(true)",
+        "uiprocCommu.clearSceneImage()", "uiprocSys.setNetSwitch(true)",
         "uiprocSys.setNetWork(\"192.168.5.98\", \"255.255.255.0\", \"192.168.5.1\", false)"]
 
     function test_factory_reset_stages_data() {
@@ -182,6 +182,30 @@ WindowTestCase {
         f_clearCalls()
         stage3.triggered()
         compare(f_resetCalls(), ["uiprocSys.setFactoryUpdate()"])
+    }
+
+    // The reset's second stage takes the cameras' preset pictures with the
+    // views' pictures: the PTZ page shows none of them afterwards (once the
+    // device has restarted; here the mask is taken away by hand).
+    function test_factory_reset_leaves_the_ptz_page_without_preset_pictures() {
+        var page = f_open("qrc:/MenuForm_Setting_Factory.qml")
+        var commu = window.kvuiproc.uiprocCommu
+        commu.setSceneImage("192.168.5.163", 1, 0, null)
+        commu.setSceneImage("192.168.5.163", 1, 3, null)
+        commu.setSceneImage("192.168.5.164", 2, 1, null)
+        verify(commu.getSceneImage("192.168.5.163", 1, 0) !== "")
+        mouseClick(findChild(page, "resetButton"))
+        findChild(page, "resetStage2").triggered()
+        findChild(page, "resetStage3").stop()
+        window.isFactoring = false
+        window.f_loadMenu("qrc:/MenuForm_PTZ.qml")
+        var ptz = window.loaderBackground.item
+        compare(ptz.objectName, "MenuForm_PTZ")
+        for (var camera = 1; camera <= 2; ++camera) {
+            ptz.f_chooseCamera(camera)
+            compare(ptz.presetSources, ["", "", "", ""], "camera " + camera)
+        }
+        compare(String(findChild(findChild(ptz, "preset1"), "picture").source), "qrc:/pic/pic/ptz_add_black.png")
     }
 
     function test_factory_page_shows_the_versions() {

@@ -87,6 +87,35 @@ WindowTestCase {
         compare(findChild(page, "timeText1").text, d.shown[1])
     }
 
+    // The times on the wire, in the switcher's ms: the detection slider
+    // counts tenths of a second (v x 100 out, / 100 back), the live slider
+    // seconds (v x 1000 out, / 1000 back); a value sent comes back as the
+    // same slider value.
+    function test_time_wire_values_data() {
+        var rows = []
+        var cases = [[0, 0], [1, 100], [3, 300], [7, 700], [10, 1000]]
+        for (var i = 0; i < cases.length; ++i) {
+            rows.push({"tag": "detection " + cases[i][0], "row": 0, "v": cases[i][0], "field": "stableTime",
+                       "ms": cases[i][1], "shown": cases[i][0] / 10 + "s"})
+            rows.push({"tag": "live " + cases[i][0], "row": 1, "v": cases[i][0], "field": "maintainTime",
+                       "ms": cases[i][0] * 1000, "shown": cases[i][0] + "s"})
+        }
+        return rows
+    }
+
+    function test_time_wire_values(d) {
+        f_settings({"vfaOnoff": 1, "stableTime": 500, "maintainTime": 5000})
+        findChild(page, "timeSlider" + d.row).value = d.v
+        page.f_send(d.row)  // as the drag's end does
+        var sent = f_callsOf("uiprocScene.setVFASceneBaseInfo")
+        compare(sent[sent.length - 1], "uiprocScene.setVFASceneBaseInfo({" + d.field + ": " + d.ms + "})")
+        var back = {}
+        back[d.field] = d.ms
+        verify(panelcoreProbe.emitSignal("UiprocScene", "updateVFABaseInfo", [back]))
+        compare(page.f_rowValue(d.row), d.v)
+        compare(findChild(page, "timeText" + d.row).text, d.shown)
+    }
+
     // The switcher counts the detection time in ms: 0.4 s goes out as 400.
     function test_zoom_keys_send_each_time_in_ms_after_release() {
         f_settings({"vfaOnoff": 1, "stableTime": 300, "maintainTime": 2000})

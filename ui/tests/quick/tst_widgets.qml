@@ -250,4 +250,34 @@ WindowTestCase {
         compare(sliderValues.count, 1, "once per change")
         compare(findChild(dialog, "sliderValue").text, "60%")
     }
+
+    // Tisk: the knob goes from the slider to Close; the push on the slider
+    // gives it the knob, the push on Close closes the dialog, reporting the
+    // last value for the device.
+    function test_tisk_slider_dialog_close_by_the_knob() {
+        f_window()
+        window.gIsTisk = true
+        var dialog = window.sliderDialog
+        sliderValues.target = dialog
+        sliderValues.clear()
+        dialog.f_init("bright", "Brightness", {"name": "Screen", "subName": "%", "minimumValue": 0,
+                                                "maximumValue": 100, "curValue": 40})
+        tryCompare(dialog, "keyItemArray", [dialog.slider, findChild(dialog, "sliderClose")], 1000, "the knob list")
+        compare(dialog.keyItemObj, dialog.slider)
+        window.gIsFormChanging = false
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        verify(dialog.isKeyItemSlider, "the push on the slider gives it the knob")
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [0, 3]))
+        compare(dialog.currentValue, 43)
+        f_press(UiprocEnum.E_KEY_ENTER_TISK)
+        verify(!dialog.isKeyItemSlider)
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonKnobMenu", [0, 1]))
+        compare(dialog.keyItemObj.objectName, "sliderClose")
+        verify(dialog.isDialogOpen)
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 1)
+        verify(dialog.isDialogOpen, "the push acts on its release")
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        verify(!dialog.isDialogOpen, "the push on Close closes it")
+        compare(sliderValues.signalArguments[sliderValues.count - 1][1], 43)
+    }
 }
