@@ -41,7 +41,8 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setStreamEnable(bool on);
   // Input 5: 1 the USB camera, anything else not.
   Q_INVOKABLE void changeInput5Source(int source);
-  // The stream's upload rate of the last second: answered by sigRtmpAverageBps.
+  // The stream's upload rate of the engine's last window: answered by
+  // sigRtmpAverageBps (a set return stands for the engine's figure).
   Q_INVOKABLE void getRtmpAverageBpsBySecond();
   // Output screens (objects_output.cpp). NDI output: {name, gop, bps, isH265};
   // each answered by its ...Finish carrying whether the sender runs.
@@ -88,7 +89,8 @@ class UiprocDealSdk : public UiprocObject {
   // A remote client changed the stream parameters.
   void sigRtmpParams(int bps, int rotation);
   void sigGetUdiskExist(bool exists);
-  // Bytes per second and the text shown ("512Kbps").
+  // The engine's rate in units of 1024 bytes a second and the text shown
+  // in kilobits ("344Kbps" for 43).
   void sigRtmpAverageBps(int bps, const QString& text);
   // Media library.
   void sigVideoStopFinish();

@@ -110,6 +110,33 @@ WindowTestCase {
         compare(findChild(info, "statusText_upload").text, "2Kbps")
     }
 
+    // The engine's figure (units of 1024 bytes a second) as the status bar
+    // and the web page show it: kilobits, as the bit-rate choices count them.
+    function test_upload_speed_text_from_the_engine_rate_data() {
+        return [
+            {"tag": "idle", "units": 0, "text": "0Kbps", "pic": "red"},
+            {"tag": "one unit", "units": 1, "text": "8Kbps", "pic": "red"},
+            {"tag": "about 350 kbit/s", "units": 43, "text": "344Kbps", "pic": "red"},
+            {"tag": "the 2 Mbit/s choice", "units": 256, "text": "2048Kbps", "pic": "green"},
+            {"tag": "beyond 16 Gbit/s", "units": 2100000, "text": "16800000Kbps", "pic": "green"}
+        ]
+    }
+
+    function test_upload_speed_text_from_the_engine_rate(d) {
+        f_bar()
+        panelcoreProbe.setReturn("UiprocDealSdk.getRtmpAverageBpsBySecond", d.units)
+        window.gStreamBirate = 2048
+        window.streamCheck = true
+        f_second(3)
+        compare(f_callsOf("uiprocDealSdk.getRtmpAverageBpsBySecond").length, 1)
+        compare(findChild(info, "statusText_upload").text, d.text)
+        compare(String(findChild(info, "statusPic_upload").source), "qrc:/pic/pic/mainform/main_sysinfo_upload_" + d.pic + ".png")
+        // The web page gets the same text with the next second.
+        f_second(4)
+        compare(f_callsOf("uiprocSys.setDeviceBaseInfoByKey").filter(function (c) { return c.indexOf("upSpeed") >= 0 }).pop(),
+                "uiprocSys.setDeviceBaseInfoByKey(\"upSpeed\", \"" + d.text + "\", true)")
+    }
+
     // Streaming asks the rate every third second; stopped, the texts go idle.
     function test_stream_state_each_second() {
         f_bar()
