@@ -306,7 +306,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
                        int percent);
   void updateUdiskFormatFinish();
   void updateTbarFaderOnoff(int type, int position, int onoff);
-  // Each second after startSystemWorkTime: seconds since then and the clock.
+  // Each second after startSystemWorkTime: seconds since then and the
+  // device's clock ("yyyy-MM-dd HH:mm:ss", as the date page set it).
   void updateSystemWorkTime(int seconds, const QString& clock);
   // The switcher's temperature in degrees Celsius ("41.5").
   void updateDevTemp(const QString& temp);

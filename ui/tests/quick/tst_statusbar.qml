@@ -92,6 +92,40 @@ WindowTestCase {
         compare(window.sysTime, "2026-01-02 03:04:05")
     }
 
+    // The date, time and zone set on the date page are what the status bar's
+    // clock shows: the library's clock, not the host's.
+    function test_clock_shows_the_date_pages_date_time_and_zone() {
+        f_bar()
+        window.f_loadMenu("qrc:/MenuForm_Setting_DateTime.qml")
+        var page = window.currentMenuForm
+        wait(20)  // laid out
+        var year = new Date().getFullYear() + 3
+        var row = findChild(page, "dateTimeRow2")
+        mouseClick(row, 40, row.height / 2)
+        var picker = f_item("dateTimePicker")
+        picker.f_choose(0, picker.lists[0].indexOf(String(year)))
+        picker.f_choose(1, 1)  // February
+        picker.f_choose(2, picker.lists[2].length - 1)  // its last day
+        picker.f_yes()
+        row = findChild(page, "dateTimeRow3")
+        mouseClick(row, 40, row.height / 2)
+        picker = f_item("dateTimePicker")
+        picker.f_choose(0, 22)
+        picker.f_choose(1, 30)
+        picker.f_choose(2, 0)
+        picker.f_yes()
+        row = findChild(page, "dateTimeRow4")
+        mouseClick(row, 40, row.height / 2)
+        window.cmbListView.f_choose(15)  // UTC+3: past midnight, into March
+        compare(f_callsOf("uiprocSys.setTimezone"), ["uiprocSys.setTimezone(15)"])
+        window.kvuiproc.uiprocSys.startSystemWorkTime()
+        var march = year + "-03-01 01:30:"
+        // The bar's rows are built again with each second: read the shown text anew.
+        var shown = function () { return findChild(info, "statusText_clock").text }
+        tryVerify(function () { return shown().indexOf(march) === 0 }, 3000, "wanted " + march)
+        compare(shown(), window.sysTime)
+    }
+
     function test_upload_speed_data() {
         return [
             {"tag": "100 bps at 2048", "bps": 100, "rate": 2048, "pic": "red"},
