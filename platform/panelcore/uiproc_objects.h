@@ -248,7 +248,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // Output screens (objects_output.cpp).
   // Whether `server` ("host:port") takes a TCP connection within 3 s: answered by sigNetStatus.
   Q_INVOKABLE void getNetStatus(const QString& server);
-  // The stream URLs of the URL file on the first USB disk (README), in order.
+  // The stream URLs of the URL file on the first USB disk, in order, as
+  // much of it as readStreamConfig takes (output_formats.h).
   Q_INVOKABLE QStringList getStreamConfig();
   // Answered by updateUdiskInfo (total, used, left, time, leftMin, percent) of the first disk.
   Q_INVOKABLE void getUdiskInfo();
