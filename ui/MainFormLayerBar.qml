@@ -2,6 +2,7 @@ import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
 import "qrc:/Public"
+import "qrc:/Public/JoystickLib.js" as Joystick
 
 // The layer bar: switches the six layers on and off and selects the one the
 // operator edits; the selected layer takes source changes, joystick moves
@@ -315,16 +316,14 @@ Item {
             recPreview.f_updateLayer(record, true)
     }
 
-    // Joystick: signs by type (bit 0 x negative, bit 4 y negative); negative x
-    // is right. Layer A or B moves its working copy, the logo or overlay the
-    // preset view's frame; the step timer sends the change while it goes on.
+    // Joystick (JoystickLib): layer A or B moves its working copy, the logo
+    // or overlay the preset view's frame; the step timer sends the change
+    // while it goes on.
     function f_dealBarXY(type, x, y) {
         var K = UiprocEnum
         if (lockFlag || !key_TBar_Moving || gIsFactoryTest || gIsShowReplayBank || !isLayerScale)
             return
-        var tx = (type & 0x01) ? -x : x
-        var ty = (type & 0x10) ? -y : y
-        var dir = layerMap.f_joystickDirection(tx, ty)
+        var dir = Joystick.direction(type, x, y)
         if (isLayerClick) {
             f_directSwitch()
             windowNav.f_stopAutoReturn()

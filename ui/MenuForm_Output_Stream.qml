@@ -5,7 +5,9 @@ import "qrc:/Public"
 import "qrc:/Public/OutputLib.js" as OutputLib
 
 // Streaming: ON AIR, bit rate, orientation and up to four URLs out of the
-// bound URL, the device's stream configuration and the last selection.
+// bound URL, the device's stream configuration and the last selection. The
+// URL list builds only the rows in view, so a long configuration opens the
+// page as fast as a short one.
 FlatMenuForm {
     id: streamForm
     objectName: "MenuForm_Output_Stream"
@@ -34,13 +36,23 @@ FlatMenuForm {
         id: knobListTimer
         interval: streamForm.focusClearMs
         onTriggered: {
+            // URL rows stand in the knob list by their index (f_keyItem).
             var items = [onAirRow, bitRateRow, modeRow]
-            for (var i = 0; i < urlRepeater.count; ++i)
-                items.push(urlRepeater.itemAt(i))
+            for (var i = 0; i < streamForm.urlRows.length; ++i)
+                items.push(i)
             keyItemArray = items.concat([gBtnSubHome, gBtnSubSysSet])
             keyItemIndex = 0
             f_focusKeyItem()
         }
+    }
+
+    // A URL row of the knob list is brought into view to take the focus.
+    function f_keyItem(index) {
+        var entry = keyItemArray[index]
+        if (typeof entry !== "number")
+            return entry
+        urlList.positionViewAtIndex(entry, ListView.Contain)
+        return urlList.itemAtIndex(entry)
     }
 
     function f_readParams(choices) {
@@ -130,7 +142,7 @@ FlatMenuForm {
     function f_btnEnter_Tisk_Clicked(type) {
         if (gIsFormChanging || !keyItemObj)
             return
-        if (type === 8 && urlRepeater.count > 0 && keyItemObj === urlRepeater.itemAt(0)) {
+        if (type === 8 && keyItemArray[keyItemIndex] === 0) {
             var info = kvuiproc.uiprocOutput.getStreamBindInfo()
             if (urlRows.length > 0 && urlRows[0].url === info.bindUrl)
                 mainWindow.f_showQRCodeDialog([info.play_url])
@@ -139,72 +151,76 @@ FlatMenuForm {
         }
     }
 
-    Flickable {
-        anchors.fill: parent
+    Column {
+        id: column
+        spacing: 10
+        PublicOutputRow {
+            id: onAirRow
+            objectName: "streamOnAirRow"
+            number: 1
+            text: qsTr("ON AIR")
+            onClicked: streamForm.f_toggleOnAir()
+            FlatSwitch {
+                id: onAirSwitch
+                objectName: "streamOnAirSwitch"
+                anchors.right: parent.right
+                anchors.rightMargin: 30
+                anchors.verticalCenter: parent.verticalCenter
+                onCheckedChanged: {
+                    if (!isPressed)
+                        return
+                    isPressed = false
+                    streamForm.f_setOnAir(checked)
+                }
+            }
+        }
+        PublicOutputRow {
+            id: bitRateRow
+            objectName: "streamBitRateRow"
+            number: 2
+            text: qsTr("Bit Rate")
+            valueText: qsTranslate("OutputLib", OutputLib.bitRates[streamForm.birateIndex].name)
+            showArrow: true
+            onClicked: streamForm.f_openBitRate()
+        }
+        PublicOutputRow {
+            id: modeRow
+            objectName: "streamModeRow"
+            number: 3
+            text: qsTr("Mode")
+            valueText: qsTranslate("OutputLib", OutputLib.modes[streamForm.modeIndex].name)
+            showArrow: true
+            onClicked: streamForm.f_openMode()
+        }
+    }
+
+    ListView {
+        id: urlList
+        objectName: "streamUrlList"
+        y: column.height + column.spacing
+        width: parent.width
+        height: parent.height - y
         clip: true
-        contentHeight: column.height
-        Column {
-            id: column
-            spacing: 10
-            PublicOutputRow {
-                id: onAirRow
-                objectName: "streamOnAirRow"
-                number: 1
-                text: qsTr("ON AIR")
-                onClicked: streamForm.f_toggleOnAir()
-                FlatSwitch {
-                    id: onAirSwitch
-                    objectName: "streamOnAirSwitch"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 30
-                    anchors.verticalCenter: parent.verticalCenter
-                    onCheckedChanged: {
-                        if (!isPressed)
-                            return
-                        isPressed = false
-                        streamForm.f_setOnAir(checked)
-                    }
-                }
-            }
-            PublicOutputRow {
-                id: bitRateRow
-                objectName: "streamBitRateRow"
-                number: 2
-                text: qsTr("Bit Rate")
-                valueText: qsTranslate("OutputLib", OutputLib.bitRates[streamForm.birateIndex].name)
-                showArrow: true
-                onClicked: streamForm.f_openBitRate()
-            }
-            PublicOutputRow {
-                id: modeRow
-                objectName: "streamModeRow"
-                number: 3
-                text: qsTr("Mode")
-                valueText: qsTranslate("OutputLib", OutputLib.modes[streamForm.modeIndex].name)
-                showArrow: true
-                onClicked: streamForm.f_openMode()
-            }
-            Repeater {
-                id: urlRepeater
-                model: streamForm.urlRows
-                PublicOutputRow {
-                    objectName: "streamUrlRow" + (index + 1)
-                    number: index + 4
-                    text: modelData.url
-                    marked: modelData.select
-                    readonly property string stateText: modelData.status === 2 ? qsTr("Success") : qsTr("Streaming....")
-                    valueText: streamCheck && modelData.select ? stateText : ""
-                    onClicked: streamForm.f_urlClicked(index)
-                    Rectangle {
-                        visible: streamCheck && modelData.select
-                        x: parent.width - 350
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 24
-                        height: 24
-                        radius: 12
-                        color: modelData.status === 2 ? "#FF00B578" : "#FF999999"
-                    }
-                }
+        spacing: 10
+        // A count: new rows of the same list (a tap, a state) keep the view where it is.
+        model: streamForm.urlRows.length
+        delegate: PublicOutputRow {
+            readonly property var row: streamForm.urlRows[index]
+            objectName: "streamUrlRow" + (index + 1)
+            number: index + 4
+            text: row.url
+            marked: row.select
+            readonly property string stateText: row.status === 2 ? qsTr("Success") : qsTr("Streaming....")
+            valueText: streamCheck && row.select ? stateText : ""
+            onClicked: streamForm.f_urlClicked(index)
+            Rectangle {
+                visible: streamCheck && row.select
+                x: parent.width - 350
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24
+                height: 24
+                radius: 12
+                color: row.status === 2 ? "#FF00B578" : "#FF999999"
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
 import "qrc:/Public"
+import "qrc:/Public/JoystickLib.js" as Joystick
 import "qrc:/Public/PtzLib.js" as PtzLib
 
 // The PTZ page: one network camera per input. The operator picks the camera,
@@ -277,9 +278,7 @@ FlatBgForm {
     // Joystick: a new direction moves at once; the same one only keeps the
     // run going; the camera stops 200 ms after the last report.
     function f_btn_Bar_XY_Clicked(type, x, y) {
-        var tx = (type & 0x01) ? -x : x
-        var ty = (type & 0x10) ? -y : y
-        var direction = layerMap.f_joystickDirection(tx, ty)
+        var direction = Joystick.direction(type, x, y)
         if (direction === 0)
             return
         if (direction !== joystickDirection || !joystickStopTimer.running) {

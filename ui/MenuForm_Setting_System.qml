@@ -69,10 +69,9 @@ FlatMenuForm {
 
     // The joystick (not Tisk): up or left selects the first row, down or right the second.
     function f_btn_Bar_XY_Clicked(type, x, y) {
-        if (gIsTisk || (x !== 0) === (y !== 0))
-            return
-        var back = x !== 0 ? (type & 0x01) !== 0 : (type & 0x10) !== 0
-        selRow = back ? 0 : 1
+        var step = gIsTisk ? 0 : f_joystickRowStep(type, x, y)
+        if (step !== 0)
+            selRow = Math.max(0, Math.min(1, selRow + step))
     }
 
     // Tisk: the knob moves the selected row by its detents (ten times as far

@@ -83,12 +83,9 @@ FlatMenuForm {
 
     // A pure up or left joystick move selects the row above, down or right the one below.
     function f_btn_Bar_XY_Clicked(type, x, y) {
-        var sx = (type & 0x01) ? -x : x
-        var sy = (type & 0x10) ? -y : y
-        if ((sx < 0 && sy === 0) || (sx === 0 && sy < 0))
-            selectedRow = 0
-        else if ((sx > 0 && sy === 0) || (sx === 0 && sy > 0))
-            selectedRow = 1
+        var step = f_joystickRowStep(type, x, y)
+        if (step !== 0)
+            selectedRow = Math.max(0, Math.min(1, selectedRow + step))
     }
 
     Timer {

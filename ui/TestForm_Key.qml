@@ -115,7 +115,7 @@ TestBaseForm {
             page.f_show("Enter Knob", TestLib.knobText(type, value))
         }
         function onUpdateButtonKnobFocus(type, value) { page.f_show("Focus Knob", TestLib.knobText(type, value)) }
-        function onUpdateButtonBarXY(type, x, y) { page.f_show("Remote", TestLib.remoteText(x, y)) }
+        function onUpdateButtonBarXY(type, x, y) { page.f_show("Remote", TestLib.remoteText(type, x, y)) }
         function onUpdateTestButtonFinish() { restoreTimer.restart() }
     }
 

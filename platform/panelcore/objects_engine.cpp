@@ -160,10 +160,11 @@ void UiprocDealRecord::tick() {
   if (!text.isEmpty()) emit sigUpdateRecordTime(text);
 }
 
+// The engine counts the stream in units of 1024 bytes a second; the text
+// names the same kilobits as the bit-rate choices (2048 Kbps is "2Mbps").
 void UiprocDealSdk::getRtmpAverageBpsBySecond() {
-  call("getRtmpAverageBpsBySecond");
-  const int bytesPerSecond = castkit_get_rtmp_1s_average_Bps();
-  emit sigRtmpAverageBps(bytesPerSecond, QStringLiteral("%1Kbps").arg(qMax(0, bytesPerSecond) * 8 / 1000));
+  const int units = call("getRtmpAverageBpsBySecond", {}, castkit_get_rtmp_1s_average_Bps()).toInt();
+  emit sigRtmpAverageBps(units, QStringLiteral("%1Kbps").arg(qint64(qMax(0, units)) * 8));
 }
 
 QString UiprocPublic::deviceFileUrl(const QString& path) const {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -95,6 +96,21 @@ bool hasControlCharacter(const QString& text) {
   for (const QChar c : text)
     if (c.category() == QChar::Other_Control) return true;
   return false;
+}
+
+QStringList readStreamConfig(QIODevice& file) {
+  QByteArray head = file.read(kStreamConfigMaxBytes);
+  if (!file.atEnd()) head.truncate(qMax(0, head.lastIndexOf('\n')));
+  QStringList urls;
+  QSet<QString> seen;
+  for (const QByteArray& bytes : head.split('\n')) {
+    if (urls.size() >= kStreamConfigMaxUrls) break;
+    const QString line = QString::fromUtf8(bytes).trimmed();
+    if (line.isEmpty() || hasControlCharacter(line) || seen.contains(line)) continue;
+    seen.insert(line);
+    urls.append(line);
+  }
+  return urls;
 }
 
 }  // namespace panelcore
@@ -203,13 +219,7 @@ QStringList CUiSystemSet_VESK_Desktop::getStreamConfig() {
   QStringList urls;
   const char* disk = castkit_get_udisk_path();
   QFile file(disk ? QDir(QString::fromUtf8(disk)).filePath(QLatin1String(kStreamUrlFile)) : QString());
-  if (disk && file.open(QIODevice::ReadOnly)) {
-    for (QString line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-      if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-      line = line.trimmed();
-      if (!line.isEmpty() && !panelcore::hasControlCharacter(line) && !urls.contains(line)) urls.append(line);
-    }
-  }
+  if (disk && file.open(QIODevice::ReadOnly)) urls = panelcore::readStreamConfig(file);
   return call("getStreamConfig", {}, urls).toStringList();
 }
 

@@ -1,35 +1,15 @@
-// Date, time and zone of the settings pages. The device keeps its own clock
-// as an offset to the host's clock and its own zone, both in the device
-// model: setting them never touches the machine running the program.
-#include <QDateTime>
-
+// Date, time and zone of the settings pages, on the device's own clock
+// (device_clock.h).
+#include "device_clock.h"
 #include "device_model.h"
 #include "uiproc_objects.h"
 
 namespace {
 
+using panelcore::kZoneCount;
+using panelcore::kZoneUtc;
 using panelcore::store;
 using panelcore::stored;
-
-constexpr int kZoneCount = 25;
-constexpr int kZoneUtc = 12;  // index of "UTC+0"
-
-int zoneIndex() { return stored("timezone", kZoneUtc).toInt(); }
-
-// The device's local time: the host's UTC moved by the kept offset and zone.
-QDateTime deviceLocal() {
-  const qint64 offset = stored("clockOffsetSeconds", 0).toLongLong();
-  QDateTime utc = QDateTime::currentDateTimeUtc().addSecs(offset);
-  return utc.toOffsetFromUtc((zoneIndex() - kZoneUtc) * 3600);
-}
-
-// Keeps the offset that makes the device's local time read `wanted` (whole
-// seconds: `wanted` carries the current milliseconds).
-void keepLocal(const QDateTime& current, const QDate& date, const QTime& time) {
-  QDateTime wanted(date, time, Qt::OffsetFromUTC, current.offsetFromUtc());
-  const qint64 shift = current.secsTo(wanted);
-  store("clockOffsetSeconds", stored("clockOffsetSeconds", 0).toLongLong() + shift);
-}
 
 bool number(const QString& text, int& value) {
   bool ok = false;
@@ -57,8 +37,8 @@ bool CUiSystemSet_VESK_Desktop::setSystemDate(const QString& year, const QString
   call("setSystemDate", {year, month, day});
   int y = 0, m = 0, d = 0;
   if (!number(year, y) || !number(month, m) || !number(day, d) || !QDate::isValid(y, m, d)) return false;
-  const QDateTime current = deviceLocal();
-  keepLocal(current, QDate(y, m, d), current.time());
+  const QDateTime current = panelcore::deviceLocalTime();
+  panelcore::setDeviceLocalTime(current, QDate(y, m, d), current.time());
   return true;
 }
 
@@ -66,8 +46,8 @@ bool CUiSystemSet_VESK_Desktop::setSystemTime(const QString& hour, const QString
   call("setSystemTime", {hour, minute, second});
   int h = 0, m = 0, s = 0;
   if (!number(hour, h) || !number(minute, m) || !number(second, s) || !QTime::isValid(h, m, s)) return false;
-  const QDateTime current = deviceLocal();
-  keepLocal(current, current.date(), QTime(h, m, s, current.time().msec()));
+  const QDateTime current = panelcore::deviceLocalTime();
+  panelcore::setDeviceLocalTime(current, current.date(), QTime(h, m, s, current.time().msec()));
   return true;
 }
 
@@ -79,11 +59,11 @@ bool CUiSystemSet_VESK_Desktop::setTimezone(int index) {
 }
 
 int CUiSystemSet_VESK_Desktop::getTimezoneOffset() {
-  return call("getTimezoneOffset", {}, (kZoneUtc - zoneIndex()) * 60).toInt();
+  return call("getTimezoneOffset", {}, (kZoneUtc - panelcore::deviceZoneIndex()) * 60).toInt();
 }
 
 QString CUiSystemSet_VESK_Desktop::getSystemDateTime() {
-  return call("getSystemDateTime", {}, deviceLocal().toString("yyyy-MM-dd HH:mm:ss")).toString();
+  return call("getSystemDateTime", {}, panelcore::deviceClockText()).toString();
 }
 
 void CUiSystemSet_VESK_Desktop::setKeyBrightness(int brightness) {

@@ -10,6 +10,7 @@
 #include "audio_effects.h"
 #include "castkit_api.h"
 #include "dal_updatetool.h"
+#include "device_clock.h"
 #include "device_model.h"
 #include "devroot.h"
 #include "output_formats.h"
@@ -224,7 +225,7 @@ void CUiSystemSet_VESK_Desktop::startSystemWorkTime() {
   const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
   connect(timer, &QTimer::timeout, this, [this, startedMs] {
     const int seconds = int((QDateTime::currentMSecsSinceEpoch() - startedMs + 500) / 1000);
-    emit updateSystemWorkTime(seconds, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    emit updateSystemWorkTime(seconds, panelcore::deviceClockText());
   });
   timer->start(1000);
 }

@@ -2,6 +2,7 @@
 // "@" rate) and the switcher's format indexes, from the format table the
 // daemon keeps (compiled in from daemon/video).
 #pragma once
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -17,5 +18,15 @@ bool hasControlCharacter(const QString& text);
 // The URLs the engine can stream to, in order: trimmed, long enough, without
 // control characters, at most four (objects_engine.cpp).
 QStringList usableStreamUrls(const QStringList& urls);
+
+// What is taken of a stream configuration file: a hostile file (a USB disk
+// anyone can write) then costs what a short one does.
+constexpr int kStreamConfigMaxUrls = 64;
+constexpr qint64 kStreamConfigMaxBytes = 64 * 1024;
+// The stream configuration's URLs, one a line, in order: trimmed, without
+// control characters or repeats, at most kStreamConfigMaxUrls of the first
+// kStreamConfigMaxBytes (a line cut by that bound is left out)
+// (objects_output.cpp).
+QStringList readStreamConfig(QIODevice& file);
 
 }  // namespace panelcore

@@ -41,7 +41,8 @@ class UiprocDealSdk : public UiprocObject {
   Q_INVOKABLE void setStreamEnable(bool on);
   // Input 5: 1 the USB camera, anything else not.
   Q_INVOKABLE void changeInput5Source(int source);
-  // The stream's upload rate of the last second: answered by sigRtmpAverageBps.
+  // The stream's upload rate of the engine's last window: answered by
+  // sigRtmpAverageBps (a set return stands for the engine's figure).
   Q_INVOKABLE void getRtmpAverageBpsBySecond();
   // Output screens (objects_output.cpp). NDI output: {name, gop, bps, isH265};
   // each answered by its ...Finish carrying whether the sender runs.
@@ -88,7 +89,8 @@ class UiprocDealSdk : public UiprocObject {
   // A remote client changed the stream parameters.
   void sigRtmpParams(int bps, int rotation);
   void sigGetUdiskExist(bool exists);
-  // Bytes per second and the text shown ("512Kbps").
+  // The engine's rate in units of 1024 bytes a second and the text shown
+  // in kilobits ("344Kbps" for 43).
   void sigRtmpAverageBps(int bps, const QString& text);
   // Media library.
   void sigVideoStopFinish();
@@ -246,7 +248,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // Output screens (objects_output.cpp).
   // Whether `server` ("host:port") takes a TCP connection within 3 s: answered by sigNetStatus.
   Q_INVOKABLE void getNetStatus(const QString& server);
-  // The stream URLs of the URL file on the first USB disk (README), in order.
+  // The stream URLs of the URL file on the first USB disk, in order, as
+  // much of it as readStreamConfig takes (output_formats.h).
   Q_INVOKABLE QStringList getStreamConfig();
   // Answered by updateUdiskInfo (total, used, left, time, leftMin, percent) of the first disk.
   Q_INVOKABLE void getUdiskInfo();
@@ -304,7 +307,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
                        int percent);
   void updateUdiskFormatFinish();
   void updateTbarFaderOnoff(int type, int position, int onoff);
-  // Each second after startSystemWorkTime: seconds since then and the clock.
+  // Each second after startSystemWorkTime: seconds since then and the
+  // device's clock ("yyyy-MM-dd HH:mm:ss", as the date page set it).
   void updateSystemWorkTime(int seconds, const QString& clock);
   // The switcher's temperature in degrees Celsius ("41.5").
   void updateDevTemp(const QString& temp);

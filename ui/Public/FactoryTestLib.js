@@ -1,4 +1,5 @@
 .pragma library
+.import "JoystickLib.js" as Joystick
 
 // Pure rules of the factory test window: the names the keypad page shows for
 // panel events, the audio page's volume steps and the mix masks.
@@ -68,9 +69,10 @@ function knobText(type, count) {
     return (type === 1 ? "Left" : "Right") + "  " + count
 }
 
-// The joystick's position as it shows.
-function remoteText(x, y) {
-    return "x: " + x + "  y: " + y
+// The joystick's report as it shows: the signs of its deflection
+// ("x: -1  y: 0" right, "x: 0  y: -1" up).
+function remoteText(type, x, y) {
+    return "x: " + Math.sign(Joystick.signedX(type, x)) + "  y: " + Math.sign(Joystick.signedY(type, y))
 }
 
 // The volume after the step-th step (from 1) of a held "-" or "+": by 1 for

@@ -151,18 +151,8 @@ QtObject {
         return out
     }
 
-    // Joystick direction from the signed deflection (negative x is right,
-    // negative y is up): 0 none, 1 right, 2 up, 3 left, 4 down, 5 right-up,
-    // 6 right-down, 7 left-down, 8 left-up.
-    function f_joystickDirection(tx, ty) {
-        var h = tx < 0 ? 1 : tx > 0 ? 3 : 0
-        var v = ty < 0 ? 2 : ty > 0 ? 4 : 0
-        if (h && v)
-            return h === 1 ? (v === 2 ? 5 : 6) : (v === 4 ? 7 : 8)
-        return h || v
-    }
-
-    // The PTZ site of a direction in the 3x3 grid read row by row.
+    // The PTZ site of a joystick direction (JoystickLib.direction) in the 3x3
+    // grid read row by row.
     function f_ptzSite(direction) {
         return [-1, 5, 1, 3, 7, 2, 8, 6, 0][direction]
     }

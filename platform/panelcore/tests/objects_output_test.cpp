@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -104,6 +105,43 @@ TEST_F(OutputObjectsTest, StreamParametersAreKeptForTheNextStart) {
   const QVariantMap params = later.getSteamParam();
   EXPECT_EQ(params["birate"].toInt(), 6144);
   EXPECT_EQ(params["rotation"].toInt(), 1);
+}
+
+QStringList readConfig(const QByteArray& bytes) {
+  QByteArray data = bytes;
+  QBuffer file(&data);
+  file.open(QIODevice::ReadOnly);
+  return panelcore::readStreamConfig(file);
+}
+
+TEST(StreamConfig, LinesAreTrimmedAndCleanAndRepeatsLeftOut) {
+  EXPECT_EQ(readConfig("rtmp://a/1\r\n\n  rtmp://b/2  \nrtmp://a/1\nrtmp://c/\x01x\nrtmp://d/4"),
+            (QStringList{"rtmp://a/1", "rtmp://b/2", "rtmp://d/4"}));
+  EXPECT_TRUE(readConfig("").isEmpty());
+}
+
+// A file anyone can write on a USB disk: only its head is taken, a bounded
+// number of URLs of a bounded number of bytes, so that it costs what a short
+// file does.
+TEST(StreamConfig, AHostileFileGivesABoundedHead) {
+  QByteArray many;
+  for (int i = 0; i < 30000; ++i) many += "rtmp://host" + QByteArray::number(i % 7000) + "/live\n";
+  const QStringList urls = readConfig(many);
+  ASSERT_EQ(urls.size(), panelcore::kStreamConfigMaxUrls);
+  EXPECT_EQ(urls.first(), "rtmp://host0/live");
+  EXPECT_EQ(urls.last(), "rtmp://host63/live");
+
+  // Repeats do not count against the bound.
+  QByteArray repeats;
+  for (int i = 0; i < 1000; ++i) repeats += "rtmp://same/live\n";
+  EXPECT_EQ(readConfig(repeats + "rtmp://other/live\n"), (QStringList{"rtmp://same/live", "rtmp://other/live"}));
+
+  // A line cut at the byte bound is no URL; a line past it is not read.
+  const QByteArray longLine(panelcore::kStreamConfigMaxBytes - 10, 'x');
+  EXPECT_EQ(readConfig("rtmp://a/1\n" + longLine + "\nrtmp://b/2\n"), (QStringList{"rtmp://a/1"}));
+  EXPECT_TRUE(readConfig(QByteArray(4 * panelcore::kStreamConfigMaxBytes, 'y')).isEmpty());
+  // A file that ends within the bound keeps its last line, break or not.
+  EXPECT_EQ(readConfig("rtmp://a/1\nrtmp://b/2"), (QStringList{"rtmp://a/1", "rtmp://b/2"}));
 }
 
 TEST_F(OutputObjectsTest, WithoutADiskThereIsNoConfigurationNoSpaceAndNoFormat) {

@@ -1,8 +1,10 @@
 // The device's own clock and zone: kept as an offset in the device model,
-// bad dates and zones refused, the host's clock never changed.
+// bad dates and zones refused, the host's clock never changed; the status
+// bar's clock reads the same clock.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 #include "device_root.h"
 #include "objects_fixture.h"
@@ -77,6 +79,23 @@ TEST_F(SettingsObjectsTest, AutomaticSettingIsKept) {
   EXPECT_FALSE(sys_.getSystemTimeAutoSync());
   sys_.setSystemTimeAutoSync(true);
   EXPECT_TRUE(CUiSystemSet_VESK_Desktop().getSystemTimeAutoSync());
+}
+
+// The clock that comes with each second of work time is the device's: the
+// set date and time seen in the set zone, not the host's clock.
+TEST_F(SettingsObjectsTest, TheWorkTimeClockIsTheDevicesClock) {
+  ASSERT_TRUE(sys_.setSystemDate("2030", "02", "28"));
+  ASSERT_TRUE(sys_.setSystemTime("22", "30", "00"));
+  ASSERT_TRUE(sys_.setTimezone(15));  // UTC+3: past midnight, into March
+  QSignalSpy seconds(&sys_, &CUiSystemSet_VESK_Desktop::updateSystemWorkTime);
+  sys_.startSystemWorkTime();
+  ASSERT_TRUE(seconds.wait(3000));
+  const QDateTime clock = QDateTime::fromString(seconds[0][1].toString(), "yyyy-MM-dd HH:mm:ss");
+  ASSERT_TRUE(clock.isValid()) << seconds[0][1].toString().toStdString();
+  EXPECT_EQ(clock.date(), QDate(2030, 3, 1));
+  EXPECT_EQ(clock.time().hour(), 1);
+  EXPECT_EQ(clock.time().minute(), 30);
+  EXPECT_LE(qAbs(clock.secsTo(shown(sys_))), 2) << "the date page's clock";
 }
 
 }  // namespace

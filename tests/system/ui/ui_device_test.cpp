@@ -157,6 +157,15 @@ TEST(PanelUiOnTheDevice, HeldJoystickMovesLayerAOnTheDevice) {
   runScenario("held_joystick_moves_layer_a", "[General]\nsdkInitTime=-11\n", "ui_layout_scenarios.py");
 }
 
+// Joystick right on the panel (a board frame, through controld and the
+// library) selects the display page's next row, up the previous one, as the
+// layer bar reads the same reports (pages_scenarios.py). The LED build's
+// settings list is the one the scenario knows.
+TEST(PanelUiOnTheDevice, JoystickRightSelectsTheNextRowOfTheDisplayPage) {
+  runScenario("joystick_right_selects_the_next_display_row", "[General]\nsdkInitTime=-11\nversionType=4\n",
+              "pages_scenarios.py");
+}
+
 // The input pages reached through the settings list of the SDI build: IN 2
 // put on its SDI connector stays there when its brightness changes.
 TEST(PanelUiOnTheDevice, InputPagesByTouchKeepSdiThroughABrightnessChange) {

@@ -15,6 +15,12 @@ FlatPageForm {
 
     onKeyItemIndexChanged: f_focusKeyItem()
 
+    // The item of knob entry `index`; a page whose list builds only the rows
+    // in view keeps other entries there and finds their item itself.
+    function f_keyItem(index) {
+        return keyItemArray[index]
+    }
+
     function f_focusKeyItem() {
         var count = keyItemArray.length
         if (count === 0)
@@ -23,7 +29,7 @@ FlatPageForm {
             keyItemIndex = keyItemIndex < 0 ? count - 1 : 0
             return
         }
-        keyItemObj = keyItemArray[keyItemIndex]
+        keyItemObj = f_keyItem(keyItemIndex)
         if (keyItemObj)
             keyItemObj.forceActiveFocus()
     }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import vesk_desktop 1.0
+import "qrc:/Public/JoystickLib.js" as Joystick
 
 // Base of every page: dispatches the panel's events to one overridable
 // handler per key group. A handler does nothing unless the page overrides it.
@@ -150,11 +151,11 @@ Rectangle {
     // move or while the 300 ms after the last row change run.
     property double joystickLockUntil: 0
     function f_joystickRowStep(type, x, y) {
-        if ((x !== 0) === (y !== 0) || Date.now() < joystickLockUntil)
+        var step = Joystick.rowStep(type, x, y)
+        if (step === 0 || Date.now() < joystickLockUntil)
             return 0
         joystickLockUntil = Date.now() + 300
-        var back = x !== 0 ? (type & 0x01) !== 0 : (type & 0x10) !== 0
-        return back ? -1 : 1
+        return step
     }
 
     function f_movePageIndex(delta) {

@@ -28,7 +28,10 @@ TestCase {
     })
 
     // A window with its start-up done but for the ticks; the log starts empty.
+    // A window of the same test made before goes first: left to the garbage
+    // collector, it would end (and call the library) at any later moment.
     function f_window(returns) {
+        cleanup()
         panelcoreProbe.clear()
         panelcoreProbe.resetStore()
         for (var member in returns || {})

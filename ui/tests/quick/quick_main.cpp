@@ -2,8 +2,10 @@
 // stand-in registered, its probe as "panelcoreProbe" and an image-show object
 // as "CodeImage" whose providers each test engine registers, and a device
 // root of its own ("testDeviceRoot"); screensDir is where pictures of the
-// window are saved; "qrReader" reads a QR code in a saved picture with zbarimg.
+// window are saved; "qrReader" reads a QR code in a saved picture with zbarimg;
+// "usbDisk" puts files on a USB disk the engine's disk table finds.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -14,6 +16,7 @@
 #include "cglobal_vesk_desktop.h"
 #include "main_window.h"
 #include "panelcore_probe.h"
+#include "udisk_ctrl.h"
 #include "uiproc_image_show.h"
 
 // zbarimg, a reader written by others, tells what a drawn QR code says.
@@ -26,6 +29,44 @@ class QrReader : public QObject {
     if (!zbar.waitForFinished(20000) || zbar.exitCode() != 0) return QString();
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
   }
+};
+
+// A USB disk mounted at "/media/udisk/sda1" of the device root, as the
+// engine's disk table sees it through a fake `df` first on PATH.
+class UsbDisk : public QObject {
+  Q_OBJECT
+ public:
+  explicit UsbDisk(const QString& root) : root_(root) {}
+  // Writes `text` as the disk's file `name` and mounts the disk.
+  Q_INVOKABLE bool write(const QString& name, const QString& text) {
+    const QString mount = root_ + QStringLiteral("/media/udisk/sda1");
+    QFile file(mount + QLatin1Char('/') + name);
+    const bool written =
+        QDir().mkpath(mount) && file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    file.close();
+    scan(QStringLiteral("/dev/sdx1 30G 1.0G 29G 4% ") + mount + QLatin1Char('\n'));
+    return written;
+  }
+  Q_INVOKABLE void unmount() { scan(QString()); }
+
+ private:
+  void scan(const QString& dfLines) {
+    const QString bin = root_ + QStringLiteral("/fake/bin");
+    QDir().mkpath(bin);
+    QDir().mkpath(root_ + QStringLiteral("/tmp"));
+    QFile df(bin + QStringLiteral("/df")), list(root_ + QStringLiteral("/fake/df.txt"));
+    if (df.open(QIODevice::WriteOnly)) df.write("#!/bin/sh\nexec cat \"$DEVICE_ROOT/fake/df.txt\"\n");
+    df.close();
+    df.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (list.open(QIODevice::WriteOnly)) list.write(dfLines.toUtf8());
+    list.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    udisk_ctrl_get_mount_udisk_info();
+    qputenv("PATH", path);
+  }
+
+  QString root_;
 };
 
 class Setup : public QObject {
@@ -44,6 +85,7 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty("panelcoreProbe", &PanelcoreProbe::instance());
     engine->rootContext()->setContextProperty("testDeviceRoot", deviceRoot_.path());
     engine->rootContext()->setContextProperty("qrReader", &qrReader_);
+    engine->rootContext()->setContextProperty("usbDisk", &usbDisk_);
     // Pictures of the window the tests take are kept here for a look.
     QDir().mkpath(QStringLiteral("screens"));
     engine->rootContext()->setContextProperty("screensDir", QDir(QStringLiteral("screens")).absolutePath());
@@ -52,6 +94,7 @@ class Setup : public QObject {
  private:
   QTemporaryDir deviceRoot_;
   QrReader qrReader_;
+  UsbDisk usbDisk_{deviceRoot_.path()};
   std::unique_ptr<UiprocImageShow> imageShow_;
 };
 

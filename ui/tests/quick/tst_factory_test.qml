@@ -50,8 +50,6 @@ WindowTestCase {
     }
 
     function test_other_event_texts() {
-        compare(TestLib.remoteText(1, 0), "x: 1  y: 0")
-        compare(TestLib.remoteText(-1, 1), "x: -1  y: 1")
         compare(TestLib.knobText(1, 3), "Left  3")
         compare(TestLib.knobText(0, 1), "Right  1")
         compare(TestLib.barPercent(512), "50%")
@@ -74,6 +72,29 @@ WindowTestCase {
         verify(!page.eventDone)
         tryCompare(findChild(page, "eventName"), "text", "——————", 2500)
         verify(page.eventDone)
+    }
+
+    // The "Remote" row shows the signs of the joystick's report, read as
+    // every page reads it (x-negative bit right, y-negative bit up).
+    function test_keypad_remote_row_data() {
+        return [
+            {"tag": "left", "report": [0x00, 40, 0], "text": "x: 1  y: 0"},
+            {"tag": "right", "report": [0x01, 40, 0], "text": "x: -1  y: 0"},
+            {"tag": "up", "report": [0x10, 0, 40], "text": "x: 0  y: -1"},
+            {"tag": "down", "report": [0x00, 0, 40], "text": "x: 0  y: 1"},
+            {"tag": "left-down", "report": [0x00, 3, 12], "text": "x: 1  y: 1"},
+            {"tag": "right-up", "report": [0x11, 1, 1], "text": "x: -1  y: -1"},
+            {"tag": "left-up", "report": [0x10, 40, 40], "text": "x: 1  y: -1"},
+            {"tag": "right-down", "report": [0x01, 40, 40], "text": "x: -1  y: 1"}
+        ]
+    }
+
+    function test_keypad_remote_row(d) {
+        var page = f_page(f_openTest())
+        compare(page.objectName, "TestForm_Key")
+        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonBarXY", d.report))
+        compare(findChild(page, "eventName").text, "Remote")
+        compare(findChild(page, "eventState").text, d.text)
     }
 
     function test_early_next_warns_1800_ms() {

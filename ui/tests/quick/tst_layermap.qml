@@ -180,23 +180,6 @@ TestCase {
         verify(r.w <= a.MaxW && r.h <= a.MaxH, "within the layer area: " + r.w + "x" + r.h)
     }
 
-    function test_joystick_direction_and_site_data() {
-        return [
-            {"tag": "right", "tx": -5, "ty": 0, "dir": 1, "site": 5}, {"tag": "up", "tx": 0, "ty": -5, "dir": 2, "site": 1},
-            {"tag": "left", "tx": 5, "ty": 0, "dir": 3, "site": 3}, {"tag": "down", "tx": 0, "ty": 5, "dir": 4, "site": 7},
-            {"tag": "right-up", "tx": -5, "ty": -5, "dir": 5, "site": 2},
-            {"tag": "right-down", "tx": -5, "ty": 5, "dir": 6, "site": 8},
-            {"tag": "left-down", "tx": 5, "ty": 5, "dir": 7, "site": 6},
-            {"tag": "left-up", "tx": 5, "ty": -5, "dir": 8, "site": 0}, {"tag": "centre", "tx": 0, "ty": 0, "dir": 0, "site": -1}
-        ]
-    }
-
-    function test_joystick_direction_and_site(d) {
-        var dir = map.f_joystickDirection(d.tx, d.ty)
-        compare(dir, d.dir)
-        compare(map.f_ptzSite(dir), d.site)
-    }
-
     function test_joystick_move_data() {
         return [
             {"tag": "right at 1915", "area": "1920x1080", "r": rect(1915, 500, 100, 100), "dir": 1, "x": 1920, "y": 500},

@@ -330,6 +330,88 @@ WindowTestCase {
                                                               "uiprocDealSdk.setStreamEnable(false)"])
     }
 
+    // The stream page opened with the disk's URL file: its time in ms (the
+    // best of three openings) and the page.
+    function f_openStreamPage(fileText) {
+        verify(usbDisk.write("stream_url.txt", fileText))
+        var best = -1, page = null
+        for (var i = 0; i < 3; ++i) {
+            window.f_loadMenu("qrc:/MenuForm_Output.qml")
+            wait(0)
+            var start = Date.now()
+            window.f_loadMenu("qrc:/MenuForm_Output_Stream.qml")
+            page = window.currentMenuForm
+            verify(page !== null && page.objectName === "MenuForm_Output_Stream")
+            waitForRendering(window.contentItem)
+            var took = Date.now() - start
+            best = best < 0 ? took : Math.min(best, took)
+        }
+        return {"ms": best, "page": page}
+    }
+
+    // A hostile URL file on the disk (10,000 lines, half of them repeats)
+    // opens the page as fast as a file of one line: the library takes a
+    // bounded head of it, and the page builds the rows it shows.
+    function test_a_long_url_file_opens_the_page_as_fast_as_one_line() {
+        f_window()
+        var lines = []
+        for (var i = 0; i < 10000; ++i)
+            lines.push("rtmp://host" + (i % 5000) + ".example/live/" + "k".repeat(40))
+        var one = f_openStreamPage("rtmp://host0.example/live/1\n")
+        compare(one.page.urlRows.length, 1)
+        var many = f_openStreamPage(lines.join("\r\n") + "\r\n")
+        usbDisk.unmount()
+        var rows = many.page.urlRows
+        verify(rows.length > 1 && rows.length <= 64, "a bounded list: " + rows.length + " rows")
+        compare(rows[1].url, "rtmp://host1.example/live/" + "k".repeat(40), "in the file's order")
+        verify(findChild(many.page, "streamUrlRow" + rows.length) === null, "the rows out of view are not built")
+        console.log("stream page opened in " + one.ms + " ms with one URL, " + many.ms + " ms with 10,000 lines")
+        verify(many.ms <= 2 * one.ms + 100, "10,000 lines: " + many.ms + " ms, one line: " + one.ms + " ms")
+    }
+
+    // Tisk: the knob walks every URL row, those out of view too: the list
+    // brings the row into view for the focus, and the push knob takes it. A
+    // long push on the first row, the bound URL, shows its QR code.
+    SignalSpy {
+        id: hints
+        signalName: "hintRequested"
+    }
+
+    function test_tisk_knob_reaches_url_rows_out_of_view() {
+        var urls = []
+        for (var i = 1; i <= 30; ++i)
+            urls.push("rtmp://host" + i + "/live")
+        f_window({"CUiSystemSet_VESK_Desktop.getStreamConfig": urls,
+                  "CUiOutputSet_VESK_Desktop.getStreamBindUrl": "rtmp://bound/live",
+                  "CUiOutputSet_VESK_Desktop.getStreamBindInfo": {"bindUrl": "rtmp://bound/live", "play_url": "http://play/1"}})
+        window.gIsTisk = true
+        window.f_loadMenu("qrc:/MenuForm_Output_Stream.qml")
+        var page = window.currentMenuForm
+        tryCompare(page, "keyItemObj", f_child(page, "streamOnAirRow"), 2000, "the knob list starts on ON AIR")
+        compare(page.keyItemArray.length, 3 + 31 + 2)
+        verify(findChild(page, "streamUrlRow26") === null, "out of view at first")
+        page.keyItemIndex = 3 + 25
+        var row = page.keyItemObj
+        compare(row.objectName, "streamUrlRow26")
+        verify(row.activeFocus)
+        var list = f_child(page, "streamUrlList")
+        verify(row.y >= list.contentY && row.y + row.height <= list.contentY + list.height, "in view")
+        tryCompare(window, "gIsFormChanging", false, 2000)
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(f_callsOf("uiprocSys.setStreamUseConfig"), ["uiprocSys.setStreamUseConfig([\"rtmp://host25/live\"])"])
+        page.keyItemIndex = 3 + 31
+        compare(page.keyItemObj, window.gBtnSubHome, "then the window's buttons")
+        page.keyItemIndex = 3
+        compare(page.keyItemObj.objectName, "streamUrlRow1")
+        hints.target = window
+        hints.clear()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 8)
+        compare(hints.count, 1)
+        compare(hints.signalArguments[0][0], "qrcode")
+        compare(hints.signalArguments[0][1], ["http://play/1"])
+    }
+
     // --- record
 
     function f_recordPage(disk, enough, recording) {

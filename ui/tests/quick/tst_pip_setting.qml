@@ -319,9 +319,9 @@ WindowTestCase {
     function test_joystick_selects_rows_data() {
         return [
             {"tag": "down", "type": 0x00, "x": 0, "y": 40, "rows": [1, 2]},
-            {"tag": "right", "type": 0x00, "x": 40, "y": 0, "rows": [1, 2]},
+            {"tag": "right", "type": 0x01, "x": 40, "y": 0, "rows": [1, 2]},
             {"tag": "up", "type": 0x10, "x": 0, "y": 40, "rows": [0, 0]},
-            {"tag": "left", "type": 0x01, "x": 40, "y": 0, "rows": [0, 0]},
+            {"tag": "left", "type": 0x00, "x": 40, "y": 0, "rows": [0, 0]},
             {"tag": "diagonal", "type": 0x00, "x": 40, "y": 40, "rows": [0, 0]}
         ]
     }

@@ -274,10 +274,10 @@ WindowTestCase {
     // The joystick picks the row; an audio fader moving meanwhile does not.
     function test_joystick_picks_the_row_data() {
         return [
-            {"tag": "down", "type": 0x20, "x": 0, "y": 1, "from": 0, "row": 1},
-            {"tag": "right", "type": 0x02, "x": 1, "y": 0, "from": 0, "row": 1},
+            {"tag": "down", "type": 0x00, "x": 0, "y": 1, "from": 0, "row": 1},
+            {"tag": "right", "type": 0x01, "x": 1, "y": 0, "from": 0, "row": 1},
             {"tag": "up", "type": 0x10, "x": 0, "y": 1, "from": 1, "row": 0},
-            {"tag": "left", "type": 0x01, "x": 1, "y": 0, "from": 1, "row": 0},
+            {"tag": "left", "type": 0x00, "x": 1, "y": 0, "from": 1, "row": 0},
             {"tag": "diagonal", "type": 0x11, "x": 1, "y": 1, "from": 1, "row": 1}
         ]
     }

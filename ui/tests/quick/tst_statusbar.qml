@@ -92,6 +92,40 @@ WindowTestCase {
         compare(window.sysTime, "2026-01-02 03:04:05")
     }
 
+    // The date, time and zone set on the date page are what the status bar's
+    // clock shows: the library's clock, not the host's.
+    function test_clock_shows_the_date_pages_date_time_and_zone() {
+        f_bar()
+        window.f_loadMenu("qrc:/MenuForm_Setting_DateTime.qml")
+        var page = window.currentMenuForm
+        wait(20)  // laid out
+        var year = new Date().getFullYear() + 3
+        var row = findChild(page, "dateTimeRow2")
+        mouseClick(row, 40, row.height / 2)
+        var picker = f_item("dateTimePicker")
+        picker.f_choose(0, picker.lists[0].indexOf(String(year)))
+        picker.f_choose(1, 1)  // February
+        picker.f_choose(2, picker.lists[2].length - 1)  // its last day
+        picker.f_yes()
+        row = findChild(page, "dateTimeRow3")
+        mouseClick(row, 40, row.height / 2)
+        picker = f_item("dateTimePicker")
+        picker.f_choose(0, 22)
+        picker.f_choose(1, 30)
+        picker.f_choose(2, 0)
+        picker.f_yes()
+        row = findChild(page, "dateTimeRow4")
+        mouseClick(row, 40, row.height / 2)
+        window.cmbListView.f_choose(15)  // UTC+3: past midnight, into March
+        compare(f_callsOf("uiprocSys.setTimezone"), ["uiprocSys.setTimezone(15)"])
+        window.kvuiproc.uiprocSys.startSystemWorkTime()
+        var march = year + "-03-01 01:30:"
+        // The bar's rows are built again with each second: read the shown text anew.
+        var shown = function () { return findChild(info, "statusText_clock").text }
+        tryVerify(function () { return shown().indexOf(march) === 0 }, 3000, "wanted " + march)
+        compare(shown(), window.sysTime)
+    }
+
     function test_upload_speed_data() {
         return [
             {"tag": "100 bps at 2048", "bps": 100, "rate": 2048, "pic": "red"},
@@ -108,6 +142,33 @@ WindowTestCase {
         verify(panelcoreProbe.emitSignal("UiprocDealSdk", "sigRtmpAverageBps", [d.bps, "2Kbps"]))
         compare(String(findChild(info, "statusPic_upload").source), "qrc:/pic/pic/mainform/main_sysinfo_upload_" + d.pic + ".png")
         compare(findChild(info, "statusText_upload").text, "2Kbps")
+    }
+
+    // The engine's figure (units of 1024 bytes a second) as the status bar
+    // and the web page show it: kilobits, as the bit-rate choices count them.
+    function test_upload_speed_text_from_the_engine_rate_data() {
+        return [
+            {"tag": "idle", "units": 0, "text": "0Kbps", "pic": "red"},
+            {"tag": "one unit", "units": 1, "text": "8Kbps", "pic": "red"},
+            {"tag": "about 350 kbit/s", "units": 43, "text": "344Kbps", "pic": "red"},
+            {"tag": "the 2 Mbit/s choice", "units": 256, "text": "2048Kbps", "pic": "green"},
+            {"tag": "beyond 16 Gbit/s", "units": 2100000, "text": "16800000Kbps", "pic": "green"}
+        ]
+    }
+
+    function test_upload_speed_text_from_the_engine_rate(d) {
+        f_bar()
+        panelcoreProbe.setReturn("UiprocDealSdk.getRtmpAverageBpsBySecond", d.units)
+        window.gStreamBirate = 2048
+        window.streamCheck = true
+        f_second(3)
+        compare(f_callsOf("uiprocDealSdk.getRtmpAverageBpsBySecond").length, 1)
+        compare(findChild(info, "statusText_upload").text, d.text)
+        compare(String(findChild(info, "statusPic_upload").source), "qrc:/pic/pic/mainform/main_sysinfo_upload_" + d.pic + ".png")
+        // The web page gets the same text with the next second.
+        f_second(4)
+        compare(f_callsOf("uiprocSys.setDeviceBaseInfoByKey").filter(function (c) { return c.indexOf("upSpeed") >= 0 }).pop(),
+                "uiprocSys.setDeviceBaseInfoByKey(\"upSpeed\", \"" + d.text + "\", true)")
     }
 
     // Streaming asks the rate every third second; stopped, the texts go idle.
