@@ -416,6 +416,68 @@ INSTANTIATE_TEST_SUITE_P(MppDecoder, MppDecoderSizes,
                            return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
                          });
 
+// Units that alternate picture sizes, several pictures in one: the input
+// fills while a new size is announced. Once the caller confirms it, the
+// picture must come out even though the next unit is refused, or a caller
+// that offers its unit until taken and takes pictures meanwhile waits for
+// ever.
+TEST(MppDecoder, APictureOfAConfirmedSizeComesOutWhileTheInputIsFull) {
+  TaskEncoder small(32, 32, MPP_VIDEO_CodingAVC, 30, 200), wide(48, 32, MPP_VIDEO_CodingAVC, 30, 200);
+  std::vector<uint8_t> first = small.header(), burst = wide.header();
+  const std::vector<uint8_t> picture = small.encode(moving_nv12(32, 32, 0));
+  first.insert(first.end(), picture.begin(), picture.end());
+  for (int n = 0; n < 4; ++n) {
+    const std::vector<uint8_t> u = wide.encode(moving_nv12(48, 32, n));
+    burst.insert(burst.end(), u.begin(), u.end());
+  }
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+  uint32_t split = 1;
+  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_PARSER_SPLIT_MODE, &split), MPP_OK);
+  ASSERT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+  MppBufferGroup group = nullptr;
+  ASSERT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
+  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_EXT_BUF_GROUP, group), MPP_OK);
+  MppPacket packet = nullptr;
+  mpp_packet_init(&packet, nullptr, 0);
+  auto put = [&](std::vector<uint8_t>& u) {
+    mpp_packet_set_data(packet, u.data());
+    mpp_packet_set_pos(packet, u.data());
+    mpp_packet_set_size(packet, u.size());
+    mpp_packet_set_length(packet, u.size());
+    return mpi->decode_put_packet(ctx, packet);
+  };
+  // The next frame: its width, 0 for an info change (confirmed at once), -1 for none.
+  auto next = [&] {
+    MppFrame frame = nullptr;
+    EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_OK);
+    if (!frame) return -1;
+    int width = int(mpp_frame_get_width(frame));
+    if (mpp_frame_get_info_change(frame)) {
+      EXPECT_EQ(mpp_buffer_group_limit_config(group, mpp_frame_get_buf_size(frame), 24), MPP_OK);
+      EXPECT_EQ(mpi->control(ctx, MPP_DEC_SET_INFO_CHANGE_READY, nullptr), MPP_OK);
+      width = 0;
+    }
+    mpp_frame_deinit(&frame);
+    return width;
+  };
+  ASSERT_EQ(put(first), MPP_OK);
+  EXPECT_EQ(next(), 0);
+  EXPECT_EQ(next(), -1) << "the first picture follows the next unit";
+  ASSERT_EQ(put(burst), MPP_OK);
+  EXPECT_EQ(next(), 32);
+  EXPECT_EQ(next(), 0) << "the new size";
+  EXPECT_EQ(next(), -1);
+  EXPECT_EQ(put(first), MPP_ERR_BUFFER_FULL) << "four pictures wait";
+  EXPECT_EQ(next(), 48) << "the input is full: the picture is not held back";
+  EXPECT_EQ(put(first), MPP_OK);
+  mpp_packet_deinit(&packet);
+  mpi->reset(ctx);
+  mpp_destroy(ctx);
+  mpp_buffer_group_put(group);
+}
+
 TEST(MppDecoder, WithoutTimeOutNothingReadyGivesNoFrameAndOk) {
   MppCtx ctx = nullptr;
   MppApi* mpi = nullptr;
