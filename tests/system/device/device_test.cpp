@@ -123,8 +123,10 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     std::string seen;
     ASSERT_TRUE(waitFor(
         [&] {
-          const std::vector<CentreSample> frames = centreColours(device.streamRecording());
-          return frames.size() > 30 && shows(frames.back(), programme);
+          const std::string stream = device.streamRecording();
+          if (videoFrameCount(stream) <= 30) return false;
+          const std::vector<CentreSample> last = centreColours(stream, lastVideoTime(stream) - 0.001);
+          return !last.empty() && shows(last.back(), programme);
         },
         30000))
         << "nginx's recording shows the programme input\n"
