@@ -47,10 +47,12 @@ function(kv_add_test)
     PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT} ${lock} ${cost})
 endfunction()
 
-# kv_add_fuzz(NAME n SOURCES ... [LIBS ...] [SECONDS s]): libFuzzer target, run
-# briefly by ctest. Needs clang; skipped with a message otherwise.
+# kv_add_fuzz(NAME n SOURCES ... [LIBS ...] [SECONDS s] [SEEDS folder]): libFuzzer
+# target, run briefly by ctest. SEEDS: a folder of inputs kept in the source
+# tree (ones that found a fault), run first every time and never written to.
+# Needs clang; skipped with a message otherwise.
 function(kv_add_fuzz)
-  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SECONDS;SEEDS" "SOURCES;LIBS" ${ARGN})
   if(SANITIZE STREQUAL "thread" OR NOT KV_SIMULATORS)
     return()
   endif()
@@ -65,7 +67,13 @@ function(kv_add_fuzz)
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=1024)
+  set(seeds)
+  if(F_SEEDS)
+    file(GLOB seed_files CONFIGURE_DEPENDS ${F_SEEDS}/*)
+    list(JOIN seed_files "," seed_list)
+    set(seeds -seed_inputs=${seed_list})
+  endif()
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=1024 ${seeds})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 120)
 endfunction()
 

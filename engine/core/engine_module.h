@@ -2,6 +2,11 @@
 // opened on its first use, so that the heavy libraries they link (OpenCV's
 // image codecs, WPE WebKit, FFmpeg's demuxers) are not loaded and bound with
 // the engine by every program that links it.
+//
+// A module takes nothing from the engine by name: a program may have loaded
+// the engine with RTLD_LOCAL (dlopen's default), which keeps the engine's
+// symbols out of the scope a module's names are looked up in. What a module
+// calls in the engine, the engine hands it (html_overlay_page.h).
 #pragma once
 
 // The address of `symbol` in `module`, a file in the folder of the object

@@ -117,6 +117,29 @@ bool usableHost(const RTMP* r) {
   return host.av_val && host.av_len > 0 && host.av_len < 256;
 }
 
+// A port written after the host must be one a socket can reach, 1 to 65535:
+// librtmp leaves its port 0 for 0, for one above 65535 and for none, and 0
+// means the default 1935, a server the URL does not name. Read as librtmp
+// reads it: the host ends at the first ':' before the path.
+bool usablePort(const char* url) {
+  const char* scheme = strstr(url, "://");
+  if (!scheme) return true;  // librtmp refuses it already
+  const char* host = scheme + 3;
+  const char* path = strchr(host, '/');
+  const char* end = path ? path : host + strlen(host);
+  const char* colon = static_cast<const char*>(memchr(host, ':', size_t(end - host)));
+  if (!colon) return true;
+  long port = 0;
+  for (const char* c = colon + 1; c < end; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    port = port * 10 + (*c - '0');
+    if (port > 65535) return false;
+  }
+  return port >= 1;
+}
+
+bool usableLink(const RTMP* r, const char* url) { return usableHost(r) && usablePort(url); }
+
 // librtmp's own connect blocks for as long as TCP retries; connect the socket
 // ourselves with a deadline and let librtmp do the handshake and the connect
 // and publish commands on it, with a bound on each read.
@@ -229,7 +252,7 @@ bool rtmp_url_is_usable(const char* url) {
   std::vector<char> text(url, url + strlen(url) + 1);
   RTMP* r = allocHandle();
   if (!r) return false;
-  const bool usable = RTMP_SetupURL(r, text.data()) >= 1 && usableHost(r);
+  const bool usable = RTMP_SetupURL(r, text.data()) >= 1 && usableLink(r, url);
   freeHandle(r);
   return usable;
 }
@@ -252,8 +275,12 @@ _rtmp_pusher_obj_t* rtmp_pusher_connect_create(const char* url, RtmpCanceller* c
   RTMP* r = conn->handle;
   r->Link.timeout = kRtmpConnectTimeoutMs / 1000;
   bool ok = RTMP_SetupURL(r, conn->url) >= 1;
-  if (ok && !usableHost(r)) {
-    if (!quiet) printf("===wyl %s,url has no host to connect to (empty or over 255 characters), refused\n", __func__);
+  if (ok && !usableLink(r, conn->url)) {
+    if (!quiet)
+      printf(
+          "===wyl %s,url:%s has no host or port to connect to (a host of 1 to 255 characters, a port of 1 to "
+          "65535), refused\n",
+          __func__, conn->url);
     ok = false;
   }
   if (ok) {

@@ -52,8 +52,9 @@ class RtmpCanceller {
   bool cancelled_ = false;
 };
 
-// Whether librtmp takes the URL with a host it can connect to (a host name of
-// 1 to 255 characters); nothing is connected.
+// Whether librtmp takes the URL with a host and port it can connect to (a
+// host name of 1 to 255 characters; a port, when one is written, of 1 to
+// 65535); nothing is connected.
 bool rtmp_url_is_usable(const char* url);
 
 // canceller: may cut the connect short (and later the sends); null for none.

@@ -33,4 +33,5 @@ kv_add_test(NAME rkmpp_decoder_tests LABELS peer
 kv_add_test(NAME rkmpp_encoder_tsan SOURCES ${kv_codec_tests}/rkmpp_encoder_test.cpp LIBS kv_codec_testkit TSAN)
 kv_add_test(NAME rkmpp_decoder_tsan SOURCES ${kv_codec_tests}/rkmpp_decoder_test.cpp
   LIBS kv_codec_testkit kv_rtmp_testkit PkgConfig::KV_CODEC_TEST_AVUTIL TSAN)
-kv_add_fuzz(NAME rkmpp_decoder_fuzz SOURCES ${kv_codec_tests}/rkmpp_decoder_fuzz.cpp LIBS castkit SECONDS 5)
+kv_add_fuzz(NAME rkmpp_decoder_fuzz SOURCES ${kv_codec_tests}/rkmpp_decoder_fuzz.cpp LIBS castkit SECONDS 5
+  SEEDS ${kv_codec_tests}/rkmpp_decoder_seeds)

@@ -227,6 +227,56 @@ void releaseResources(_DrmDisplayStruct* d) {
   d->fd = -1;
 }
 
+// Gives the popped slot back unshown: it is popped again once the display
+// goes on. Nothing to give back after a reset, which emptied the ring.
+void popCancel(_DrmDisplayStruct* d) {
+  if (d->pop_busy.load() != 1) return;
+  d->last_popped = d->read_count.load() - 1;
+  d->pop_busy.store(0);
+}
+
+// Paced display: waits until the popped frame is due, or after a restart of
+// the pacing (a frame stamped 0, a reset, a resume) until more than 1.4 s of
+// frames wait, at most about 1.5 s. The ring lock is let go meanwhile, so a
+// source's stop or start, which resets the ring, and a pause never wait for
+// these sleeps; either ends the wait, the frame is given up (false) and the
+// next step starts afresh, as does the release.
+bool waitUntilDue(_DrmDisplayStruct* d, const DrmDisplayBuffer& buf, std::unique_lock<std::mutex>& lock) {
+  const double fps = d->input_fps.load() > 0 ? d->input_fps.load() : 60.0;
+  if (buf.dts == 0) {
+    avPrintf("dts is zero\n");
+    d->paced_count.store(0);
+  }
+  const bool prefill = d->paced_count.load() == 0;
+  const double threshold = fps * 1.4;
+  uint64_t now = systick_monotonic_us();
+  uint64_t until = now + kPreFillUs;
+  if (!prefill) {
+    // Monotonic microseconds in 64 bits: neither a long run nor a clock
+    // set forward makes frames rush or the display sleep for minutes.
+    const uint64_t due = uint64_t(double(d->paced_count.load()) * (1000000.0 / fps));
+    const uint64_t elapsed = now - d->pacing_start_us;
+    until = now + (due > elapsed ? std::min<uint64_t>(due - elapsed, 1000000u) : 0);
+  }
+  const uint64_t epoch = d->ring_epoch.load();
+  auto moved = [&] { return d->ring_epoch.load() != epoch || d->running.load() != 1; };
+  lock.unlock();
+  // Each commit wakes the wait, so the pre-fill counts again.
+  for (; now < until && !moved() && !(prefill && drmdisplay_drm_buf_fifo_total(d) > threshold);
+       now = systick_monotonic_us())
+    systick_waitUs(&d->frame_wake, until - now);
+  lock.lock();
+  if (moved()) {
+    popCancel(d);
+    return false;
+  }
+  if (prefill) {
+    d->pacing_start_us = systick_monotonic_us();
+    avPrintf("fifo_total:%d wait_frame:%lf\n", drmdisplay_drm_buf_fifo_total(d), threshold);
+  }
+  return true;
+}
+
 // The display thread waits this long at most for a commit, a resume or the
 // release, each of which wakes it at once.
 constexpr uint64_t kIdleWaitUs = 100000;
@@ -436,8 +486,9 @@ void drmdisplay_drm_buf_set_pause_display(_DrmDisplayStruct* d, bool pause) {
   {
     std::lock_guard<std::mutex> lock(d->ring_mutex);
     d->paced_count.store(0);
+    d->ring_epoch.fetch_add(1);
   }
-  if (!pause) systick_wake(&d->frame_wake);
+  systick_wake(&d->frame_wake);
 }
 
 bool drmdisplay_drm_buf_get_pause_display(_DrmDisplayStruct* d) { return d && d->paused.load(); }
@@ -574,6 +625,8 @@ int drmdisplay_drm_buf_fifo_init(_DrmDisplayStruct* d) {
   d->last_popped = kDrmRingSlots;
   d->push_busy.store(0);
   d->pop_busy.store(0);
+  d->ring_epoch.fetch_add(1);
+  systick_wake(&d->frame_wake);
   return 1;
 }
 
@@ -584,34 +637,11 @@ void drmdisplay_updateImage(_DrmDisplayStruct* d) {
     d->second_window_us = systick_monotonic_us();
     return;
   }
-  std::lock_guard<std::mutex> lock(d->ring_mutex);
+  std::unique_lock<std::mutex> lock(d->ring_mutex);
   const int slot = drmdisplay_drm_buf_fifo_pop_start(d);
   if (slot < 0) return;
   DrmDisplayBuffer& buf = d->ring[slot];
-  if (d->wait_according_input.load()) {
-    const double fps = d->input_fps.load() > 0 ? d->input_fps.load() : 60.0;
-    if (buf.dts == 0) {
-      avPrintf("dts is zero\n");
-      d->paced_count.store(0);
-    }
-    if (d->paced_count.load() != 0) {
-      // Monotonic microseconds in 64 bits: neither a long run nor a clock
-      // set forward makes frames rush or the display sleep for minutes.
-      const uint64_t due = uint64_t(double(d->paced_count.load()) * (1000000.0 / fps));
-      const uint64_t elapsed = systick_monotonic_us() - d->pacing_start_us;
-      if (due > elapsed) systick_delayUs(uint32_t(std::min<uint64_t>(due - elapsed, 1000000u)));
-    } else {
-      // Until more than 1.4 s of frames wait, at most about 1.5 s; each
-      // commit wakes the wait to count again.
-      const double threshold = fps * 1.4;
-      const uint64_t until = systick_monotonic_us() + kPreFillUs;
-      for (uint64_t now = systick_monotonic_us(); drmdisplay_drm_buf_fifo_total(d) <= threshold && now < until;
-           now = systick_monotonic_us())
-        systick_waitUs(&d->frame_wake, until - now);
-      d->pacing_start_us = systick_monotonic_us();
-      avPrintf("fifo_total:%d wait_frame:%lf\n", drmdisplay_drm_buf_fifo_total(d), threshold);
-    }
-  }
+  if (d->wait_according_input.load() && !waitUntilDue(d, buf, lock)) return;
   d->paced_count.fetch_add(1);
   const ModeRow& row = kModeTable[validRow(d->fmtIndex) ? d->fmtIndex : 1];
   kms_port().setPlane(d->fd, d->plane_id[0], d->crtc_id, scanoutFb(buf), 0, 0, 0, uint32_t(row.width),

@@ -75,9 +75,12 @@ struct _DrmDisplayStruct {
   uint32_t frames_this_second = 0;
   uint8_t assume_present = 0;
   std::mutex ring_mutex;
+  // Raised by every ring reset and pause change: a display step that let go of
+  // the ring lock to wait for its frame's time gives the frame up when it moved.
+  std::atomic<uint64_t> ring_epoch{0};
   std::mutex import_mutex;  // the import fields of every slot and screen_import
   int screen_import = -1;   // the slot whose imported picture is on screen
-  SysWake frame_wake;       // a frame committed, a resume or the release: the display thread looks again
+  SysWake frame_wake;       // a commit, a reset, a pause change or the release: the display thread looks again
   SysWake hotplug_wake;     // the release: the hot-plug thread ends its wait
 };
 

@@ -16,9 +16,11 @@
 #include <mutex>
 
 #include "html_overlay.h"
-#include "html_overlay_gpu.h"
 
 namespace {
+
+// The engine's calls, as the page being shown was handed them (rx_thread only).
+const WebViewEngine* g_engine = nullptr;
 
 const char kRedrawScript[] =
     "(function(){  function forceRender() {    requestAnimationFrame(forceRender);    document.body.style.transform = "
@@ -26,41 +28,42 @@ const char kRedrawScript[] =
 
 void on_export_fdo_egl_image(void* data, wpe_fdo_egl_exported_image* image) {
   auto* overlay = static_cast<HTMLOverlay*>(data);
-  overlay->countFrame();
+  g_engine->count_frame(overlay);
   wpe_view_backend_exportable_fdo* exportable = overlay->context().exportable;
   if (!image || !exportable) {
     fprintf(stderr, "Invalid image or exportable\n");
     return;
   }
-  overlay->storeFrame(
-      [image](uint8_t* rgba) { overlay_read_egl_image(wpe_fdo_egl_exported_image_get_egl_image(image), rgba); });
+  g_engine->store_frame(overlay, [image](uint8_t* rgba) {
+    g_engine->read_egl_image(wpe_fdo_egl_exported_image_get_egl_image(image), rgba);
+  });
   wpe_view_backend_exportable_fdo_egl_dispatch_release_exported_image(exportable, image);
   wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable);
-  overlay->reportRate();
+  g_engine->report_rate(overlay);
 }
 
 // The web process hands shared-memory frames when it renders without a GPU.
 void on_export_shm_buffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
   auto* overlay = static_cast<HTMLOverlay*>(data);
-  overlay->countFrame();
+  g_engine->count_frame(overlay);
   wpe_view_backend_exportable_fdo* exportable = overlay->context().exportable;
   wl_shm_buffer* shm = buffer ? wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer) : nullptr;
   if (!shm || !exportable) {
     fprintf(stderr, "Invalid image or exportable\n");
     return;
   }
-  overlay->storeFrame([shm](uint8_t* rgba) {
+  g_engine->store_frame(overlay, [shm](uint8_t* rgba) {
     wl_shm_buffer_begin_access(shm);
-    if (!HTMLOverlay::readShmFrame(static_cast<const uint8_t*>(wl_shm_buffer_get_data(shm)),
-                                   wl_shm_buffer_get_width(shm), wl_shm_buffer_get_height(shm),
-                                   wl_shm_buffer_get_stride(shm), wl_shm_buffer_get_format(shm), rgba))
+    if (!g_engine->read_shm_frame(static_cast<const uint8_t*>(wl_shm_buffer_get_data(shm)),
+                                  wl_shm_buffer_get_width(shm), wl_shm_buffer_get_height(shm),
+                                  wl_shm_buffer_get_stride(shm), wl_shm_buffer_get_format(shm), rgba))
       fprintf(stderr, "HTMLOverlay: unexpected frame %dx%d format %u\n", wl_shm_buffer_get_width(shm),
               wl_shm_buffer_get_height(shm), wl_shm_buffer_get_format(shm));
     wl_shm_buffer_end_access(shm);
   });
   wpe_view_backend_exportable_fdo_egl_dispatch_release_shm_exported_buffer(exportable, buffer);
   wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable);
-  overlay->reportRate();
+  g_engine->report_rate(overlay);
 }
 
 const wpe_view_backend_exportable_fdo_egl_client kExportClient = {
@@ -132,7 +135,7 @@ void HTMLOverlay::runPage(const std::string& url) {
   if (view) {
     webkit_web_view_remove_frame_displayed_callback(view, frame_callback);
     webkit_web_view_terminate_web_process(view);
-    const int network = webkit_get_network_process_pid();
+    const int network = g_engine->network_process_pid();
     if (network > 0) {
       kill(network, SIGKILL);
       waitpid(network, nullptr, 0);
@@ -149,4 +152,7 @@ void HTMLOverlay::runPage(const std::string& url) {
   fflush(stdout);
 }
 
-extern "C" void castkit_webview_show_page(HTMLOverlay* overlay, const char* url) { overlay->runPage(url); }
+extern "C" void castkit_webview_show_page(HTMLOverlay* overlay, const char* url, const WebViewEngine* engine) {
+  g_engine = engine;
+  overlay->runPage(url);
+}

@@ -13,6 +13,7 @@
 
 #include "engine_module.h"
 #include "html_overlay.h"
+#include "html_overlay_gpu.h"
 #include "html_overlay_page.h"
 
 void html_overlay_set_environment(void) {
@@ -54,7 +55,18 @@ void HTMLOverlay::showPage(const std::string& url) {
   std::call_once(opened, [] {
     show = reinterpret_cast<ShowPageFn>(engine_module_symbol(kWebViewModule, kWebViewSymbol, "HTMLOverlay"));
   });
-  if (show) show(this, url.c_str());  // without the module the page is not shown: rx_thread waits for the next
+  static const WebViewEngine engine = {
+      [](HTMLOverlay* overlay) { overlay->countFrame(); },
+      [](HTMLOverlay* overlay, const std::function<void(uint8_t*)>& read_back) {
+        return overlay->storeFrame(read_back);
+      },
+      [](HTMLOverlay* overlay) { overlay->reportRate(); },
+      HTMLOverlay::readShmFrame,
+      overlay_read_egl_image,
+      webkit_get_network_process_pid,
+  };
+  // Without the module the page is not shown: rx_thread waits for the next.
+  if (show) show(this, url.c_str(), &engine);
 }
 
 int webkit_get_network_process_pid(void) {

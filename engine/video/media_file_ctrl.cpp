@@ -41,6 +41,7 @@ std::atomic<int> g_volume{kAudioVolumeUnity};
 unsigned long g_media_file_player_id = 0;  // guarded by media_file_record_lock()
 Zarkeno::Event g_unit_ready;               // a unit was queued
 Zarkeno::Event g_pcm_ready;                // sound was put into the PCM ring
+SysWake g_stopped;                         // a stop: the decode thread ends without its wait
 // The file's video as the decoded-frame callback needs it (set before units flow).
 std::atomic<uint32_t> g_file_width{0}, g_file_height{0};
 std::atomic<double> g_file_fps{30.0};
@@ -184,7 +185,9 @@ void decodeThread(char* path) {
     std::printf("media file %s: %ux%u@%.3f\n", path, info.video_width, info.video_height, info.video_frame_rate);
     media_file_open(&g_media_file_player_id, path, demuxCallback, true);
   }
-  systick_delayMs(300);
+  // At the end of a file the units still queued are decoded before the
+  // decoder goes; a stop has dropped them and is not kept waiting.
+  systick_waitUs(&g_stopped, 300000);
   rkmpp_decoder_api_uninit(g_decoder.exchange(-1));
 }
 
@@ -238,6 +241,7 @@ int kovavesk_meida_file_ctrl_play_start(char* path) {
   kovavesk_hdmitx_display_set_pause_display(false);
   kovavesk_hdmitx_audio_set_pause_display(false);
   systick_delayMs(100);
+  g_stopped.set.store(false);
   g_decode_thread = std::thread(decodeThread, path);
   return 1;
 }
@@ -249,6 +253,7 @@ int kovavesk_media_file_ctrl_play_stop(void) {
     std::lock_guard<std::mutex> record(media_file_record_lock());
     media_file_play_stop(player());
   }
+  systick_wake(&g_stopped);
   if (g_decode_thread.joinable()) g_decode_thread.join();
   fifo_reset(g_pcm);
   avqueue_clearAVQueue(&g_queue);

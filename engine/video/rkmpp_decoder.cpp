@@ -19,6 +19,12 @@ constexpr int kInstances = 2;
 constexpr size_t kPacketSize = 4096;
 constexpr size_t kMjpegPacketSize = 8 << 20;
 constexpr int kFrameRetries = 5;
+// A refused unit is offered again every 3 ms while the decoder's pictures are
+// taken. A decoder that neither takes it nor hands out a picture (a damaged
+// stream can leave it so) would hold its caller, the thread of a media file,
+// a camera or an NDI source, for ever: after this many passes, about a third
+// of a second, the unit is dropped.
+constexpr int kPutPasses = 100;
 
 struct MpiDecParam {
   int width, height;
@@ -213,7 +219,7 @@ int rkmpp_decoder_h26x_process(Instance& inst, char* data, unsigned int length, 
   mpp_packet_set_pts(packet, dts);
   bool accepted = false;
   MPP_RET ret = MPP_OK;
-  while (inst.running.load()) {
+  for (int pass = 1; inst.running.load(); ++pass) {
     int retries = kFrameRetries;
     if (!accepted) {
       ret = c->mpi->decode_put_packet(c->ctx, packet);
@@ -259,6 +265,10 @@ int rkmpp_decoder_h26x_process(Instance& inst, char* data, unsigned int length, 
       mpp_frame_deinit(&frame);
     } while (got && !c->eos && inst.running.load());
     if (accepted) break;
+    if (pass == kPutPasses) {
+      mpp_err("decode_put_packet refused the unit %d times: dropped", pass);
+      break;
+    }
     systick_delayMs(3);
   }
   return int(ret);

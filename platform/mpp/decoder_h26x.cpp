@@ -78,7 +78,7 @@ class H26xDecoder : public Decoder {
         if (!announced_) return MPP_NOK;
         confirmed_ = true;
         // As the hardware decodes the picture again into the new buffers,
-        // it comes out after the next unit is put.
+        // it comes out once the next unit is offered, taken or not.
         settling_ = true;
         return MPP_OK;
       default:
@@ -87,8 +87,10 @@ class H26xDecoder : public Decoder {
   }
 
   MPP_RET put_packet(const Packet& packet) override {
-    if (waiting_.size() >= kMaxWaiting) return MPP_ERR_BUFFER_FULL;
+    // A full input must not hold the picture back: the caller takes
+    // pictures to make room, and would offer its unit for ever.
     settling_ = false;
+    if (waiting_.size() >= kMaxWaiting) return MPP_ERR_BUFFER_FULL;
     const uint8_t* data = packet.pos ? packet.pos : packet.data;
     const size_t length = packet.length;
     if (!data || length == 0) return packet.eos ? drain() : MPP_OK;

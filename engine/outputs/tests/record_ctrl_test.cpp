@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -179,14 +181,25 @@ TEST_F(Recorder, AStalledWriterKeepsTheNewest360Pictures) {
     const auto unit = numberedPicture(n, picture);
     record_ctrl_packet_video(r, unit.data(), uint32_t(unit.size()));
   }
+  // The pipe is read from now on: the writer catches up, a picture every
+  // 10 ms. The stop is made once the newest picture has come through: a stop
+  // writes what is still queued for at most a second (a disk that stalled
+  // must not hold it), which a loaded machine can take longer than.
   std::vector<uint8_t> bytes;
+  std::atomic<bool> newest_read{false};
+  const std::string newest = "001020";
   fcntl(rfd, F_SETFL, 0);
   std::thread reader([&] {
     uint8_t buf[65536];
     ssize_t n;
-    while ((n = read(rfd, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    while ((n = read(rfd, buf, sizeof buf)) > 0) {
+      bytes.insert(bytes.end(), buf, buf + n);
+      const auto from = bytes.end() - std::min<ptrdiff_t>(ptrdiff_t(bytes.size()), n + ptrdiff_t(newest.size()));
+      if (std::search(from, bytes.end(), newest.begin(), newest.end()) != bytes.end()) newest_read = true;
+    }
     close(rfd);
   });
+  EXPECT_TRUE(waitFor([&] { return newest_read.load(); }, 120s)) << "picture 1020 did not come through";
   record_ctrl_stop_record(r);
   reader.join();
 

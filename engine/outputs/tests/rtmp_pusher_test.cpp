@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -292,6 +294,37 @@ TEST_F(RtmpPusher, AUrlThatFailsIsRetriedAfterAGrowingPauseAndLoggedOnce) {
   EXPECT_EQ(count("start connect url:" + url), 1u) << out;
   EXPECT_EQ(count("cannot be connected"), 1u) << out;
   EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(url.c_str()), 1);
+}
+
+// librtmp takes no port for 0 and for one above 65535 and would connect to
+// 1935, where this server listens: such a URL must reach nothing.
+TEST_F(RtmpPusher, PortsOutsideOneTo65535AreRefusedBesideAUrlThatStreams) {
+  const std::string good = server_->url("good");
+  const char* const bad_streams[] = {"zero", "above", "beyond"};
+  const std::string bad[] = {"rtmp://127.0.0.1:0/live/zero", "rtmp://127.0.0.1:65536/live/above",
+                             "rtmp://127.0.0.1:99999/live/beyond"};
+  root_.writeFile("/usr/bin/rtmp.ini", bad[0] + "\n" + bad[1] + "\n" + bad[2] + "\n" + good + "\n");
+  testing::internal::CaptureStdout();
+  rtmp_pusher_ctrl_enable(true);
+  startFeeding(0);
+  auto frames = [&] {
+    int n = 0;
+    for (const Sent& s : sentTo(good)) n += s.type == 9 && s.head[1] == 0x01 && s.result > 0;
+    return n;
+  };
+  const bool streamed = waitFor([&] { return frames() >= 30; }, 10000);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(streamed) << out;
+  EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(good.c_str()), 2);
+  EXPECT_EQ(rtmp_pusher_stream_count(), 1);
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    SCOPED_TRACE(bad[i]);
+    EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(bad[i].c_str()), 1);
+    EXPECT_TRUE(sentTo(bad[i]).empty());
+    EXPECT_NE(out.find("url:" + bad[i] + " has no host or port to connect to"), std::string::npos) << out;
+    EXPECT_EQ(out.find("connect url:" + bad[i] + " success"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(server_->recording(bad_streams[i]))) << "the server got it";
+  }
 }
 
 TEST_F(RtmpPusher, UnitsWithoutStreamsAreNotQueued) {

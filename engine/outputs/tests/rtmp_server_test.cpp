@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "media_fixture.h"
@@ -148,6 +149,32 @@ TEST_F(RtmpServer, UrlsWithoutAUsableHostAreRefusedBeforeAnyConnect) {
   EXPECT_FALSE(rtmp_url_is_usable(nullptr));
   EXPECT_TRUE(rtmp_url_is_usable(("rtmp://" + std::string(255, 'h') + "/live/a").c_str()));
   EXPECT_TRUE(rtmp_url_is_usable(server_->url("a").c_str()));
+}
+
+// For these librtmp takes no port (0, which means 1935) or another than the
+// one written: a server the URL does not name.
+TEST_F(RtmpServer, PortsASocketCannotReachAreRefusedBeforeAnyConnect) {
+  struct Case {
+    const char* url;
+    bool usable;
+  } cases[] = {
+      {"rtmp://127.0.0.1:0/live/a", false},     {"rtmp://127.0.0.1:65536/live/a", false},
+      {"rtmp://127.0.0.1:99999/live/a", false}, {"rtmp://127.0.0.1:/live/a", false},
+      {"rtmp://127.0.0.1:-1/live/a", false},    {"rtmp://127.0.0.1:19x5/live/a", false},
+      {"rtmp://127.0.0.1:1935/live/a", true},   {"rtmp://127.0.0.1:65535/live/a", true},
+      {"rtmp://127.0.0.1:1/live/a", true},      {"rtmp://127.0.0.1/live/a", true},
+      {"rtmp://127.0.0.1/live/a:0", true},      {"rtmp://example.com:01935/live/a", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(rtmp_url_is_usable(c.url), c.usable);
+    if (c.usable) continue;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(rtmp_pusher_connect_create(c.url), nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(std::string("url:") + c.url + " has no host or port to connect to"), std::string::npos) << out;
+    EXPECT_EQ(out.find("success"), std::string::npos) << out;
+  }
 }
 
 TEST_F(RtmpServer, ACancelCutsAConnectToASilentServerShort) {

@@ -212,7 +212,10 @@ TEST_F(MediaPlayer, OtherSizesFillTheScreen) {
 }
 
 TEST_F(MediaPlayer, SeekPastTheEndOnlyClearsAndEarlyPauseIsANoOp) {
-  const std::string clip = makeClip(dir, "seek.mp4", clipOf(640, 480, 25, 3));
+  // Long enough that the file has not been read to its end (the demuxer
+  // runs in real time) by the time a loaded machine shows its first picture.
+  const int seconds = 12;
+  const std::string clip = makeClip(dir, "seek.mp4", clipOf(640, 480, 25, seconds));
   ASSERT_EQ(start(clip), 1);
   // Within the first second of the file (nothing handed on yet) a pause does nothing.
   EXPECT_FALSE(kovavesk_media_file_ctrl_pause_play(true));
@@ -225,7 +228,7 @@ TEST_F(MediaPlayer, SeekPastTheEndOnlyClearsAndEarlyPauseIsANoOp) {
   // Nothing moved: units go on from where they were.
   ASSERT_TRUE(waitFor([] { return output_double().pictureCount() >= 5; }, 10000));
   EXPECT_GE(kovavesk_media_file_ctrl_get_play_pos(), 0);
-  EXPECT_LT(kovavesk_media_file_ctrl_get_play_pos(), 3);
+  EXPECT_LT(kovavesk_media_file_ctrl_get_play_pos(), seconds);
   kovavesk_media_file_ctrl_play_stop();
 }
 

@@ -55,7 +55,10 @@ int record(char* data, int size, int fourcc, int hs, int vs) {
 
 class Decoder : public ::testing::Test {
  protected:
-  void SetUp() override { g_pictures.clear(); }
+  void SetUp() override {
+    g_pictures.clear();
+    g_lines = 1080, g_columns = 1920;
+  }
   void TearDown() override {
     rkmpp_decoder_api_uninit(0);
     rkmpp_decoder_api_uninit(1);
@@ -95,6 +98,32 @@ TEST_F(Decoder, RefusesUnknownOrStoppedInstancesAndEmptyUnits) {
   EXPECT_EQ(feed(0, std::vector<uint8_t>(64, 0x5a)), 0) << "garbage is logged, not reported";
 }
 
+// The ffmpeg framemd5 of each picture of a clip, in order.
+std::vector<std::string> ffmpegMd5s(const MediaFixture& clip) {
+  std::istringstream ref(
+      command_output("ffmpeg -v error -i '" + clip.h264_path + "' -vsync passthrough -pix_fmt nv12 -f framemd5 -"));
+  std::vector<std::string> md5s;
+  for (std::string line; std::getline(ref, line);)
+    if (!line.empty() && line[0] != '#') md5s.push_back(line.substr(line.rfind(',') + 2));
+  return md5s;
+}
+
+// Runs feed on a source thread: false when it has not returned after ms,
+// and the instance is then destroyed, which ends the call.
+template <class Feed>
+bool returnsWithin(Feed feed, int ms) {
+  std::atomic<bool> done{false};
+  std::thread source([&] {
+    feed();
+    done = true;
+  });
+  for (int waited = 0; !done && waited < ms; waited += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool returned = done;
+  if (!returned) rkmpp_decoder_api_uninit(0);
+  source.join();
+  return returned;
+}
+
 // A 1080-line x264 clip: the first unit gives no picture (the decoder
 // announces its size); then every picture comes out NV12 at 1920 x 1088 and,
 // cropped to 1080 lines, equals what ffmpeg decodes.
@@ -104,11 +133,7 @@ TEST_F(Decoder, PicturesEqualFfmpegsFrameMd5) {
   ASSERT_EQ(feed(0, clip->video_units[0]), 0);
   EXPECT_TRUE(g_pictures.empty()) << "first unit: info change, no frame";
   for (size_t i = 1; i < clip->video_units.size(); ++i) ASSERT_EQ(feed(0, clip->video_units[i]), 0);
-  std::istringstream ref(
-      command_output("ffmpeg -v error -i '" + clip->h264_path + "' -vsync passthrough -pix_fmt nv12 -f framemd5 -"));
-  std::vector<std::string> expected;
-  for (std::string line; std::getline(ref, line);)
-    if (!line.empty() && line[0] != '#') expected.push_back(line.substr(line.rfind(',') + 2));
+  const std::vector<std::string> expected = ffmpegMd5s(*clip);
   ASSERT_EQ(expected.size(), clip->video_units.size());
   ASSERT_EQ(g_pictures.size(), expected.size());
   for (size_t i = 0; i < g_pictures.size(); ++i) {
@@ -157,6 +182,98 @@ TEST_F(Decoder, WithoutCallbackPicturesAreCopiedTightlyAndNeverPastTheCallersBuf
                               &fourcc, nullptr);
   }
   EXPECT_EQ(small.front(), 0x11) << "nothing copied";
+}
+
+// Units that alternate picture sizes, each holding several pictures, as a
+// damaged file or a network source can give them: the decoder's input fills
+// while it announces a new size. Every call returns, and the units of a good
+// stream that follow decode as ffmpeg decodes them.
+TEST_F(Decoder, AlternatingSizesHoldNoCallAndTheNextGoodUnitsDecode) {
+  std::unique_ptr<const MediaFixture> good(MediaFixture::make(320, 240, 30, 1, 500));
+  std::unique_ptr<const MediaFixture> other(MediaFixture::make(352, 288, 30, 1, 500));
+  auto burst = [](const MediaFixture& clip) {
+    std::vector<uint8_t> unit;
+    for (size_t i = 0; i < 5; ++i) unit.insert(unit.end(), clip.video_units[i].begin(), clip.video_units[i].end());
+    return unit;
+  };
+  std::vector<std::vector<uint8_t>> units;
+  for (int i = 0; i < 3; ++i) {
+    units.push_back(burst(*good));
+    units.push_back(burst(*other));
+  }
+  g_lines = 240, g_columns = 320;  // every picture here is at least this large
+  ASSERT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 0);
+  ASSERT_TRUE(returnsWithin(
+      [&] {
+        for (const auto& u : units) feed(0, u);
+      },
+      60000))
+      << "a call never returned";
+
+  g_pictures.clear();
+  for (const auto& u : good->video_units) ASSERT_EQ(feed(0, u), 0);
+  const std::vector<std::string> expected = ffmpegMd5s(*good);
+  ASSERT_EQ(expected.size(), good->video_units.size());
+  ASSERT_GE(g_pictures.size(), expected.size());
+  // What was left of the sequence comes first; then every picture of the stream.
+  const size_t from = g_pictures.size() - expected.size();
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(g_pictures[from + i].vs, 240) << "picture " << i;
+    EXPECT_EQ(g_pictures[from + i].md5, expected[i]) << "picture " << i;
+  }
+}
+
+// A display that keeps every picture (a paused one holds what it imported)
+// leaves the decoder no buffer: it hands out nothing and its input fills.
+// The unit it cannot take is dropped after its retries, and once the
+// pictures are given back the next units decode again.
+std::vector<void*> g_held;
+int hold(const RkmppPicture* picture) {
+  rkmpp_decoder_picture_hold(picture->buffer);
+  g_held.push_back(picture->buffer);
+  return 0;
+}
+
+TEST_F(Decoder, AUnitTheDecoderCannotTakeIsDroppedAfterItsRetries) {
+  std::unique_ptr<const MediaFixture> clip(MediaFixture::make(320, 240, 30, 3, 500));
+  ASSERT_EQ(rkmpp_decoder_api_init(320, 240, kAvc), 0);
+  g_held.clear();
+  size_t next = 0;
+  std::string log;
+  testing::internal::CaptureStderr();
+  const bool returned = returnsWithin(
+      [&] {
+        for (; next < clip->video_units.size() && g_held.size() < 24; ++next) {
+          std::vector<uint8_t> unit = clip->video_units[next];
+          rkmpp_decoder_api_process_pictures(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), hold);
+        }
+        // Every buffer is held: these fill the input, then one is refused.
+        for (int i = 0; i < 8 && next < clip->video_units.size(); ++i, ++next) {
+          std::vector<uint8_t> unit = clip->video_units[next];
+          rkmpp_decoder_api_process_pictures(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), hold);
+        }
+      },
+      60000);
+  log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(returned) << "a call never returned";
+  EXPECT_EQ(g_held.size(), 24u) << "the decoder's group holds 24 pictures";
+  EXPECT_NE(log.find("decode_put_packet refused the unit 100 times: dropped"), std::string::npos) << log;
+  for (void* buffer : g_held) rkmpp_decoder_picture_release(buffer);
+  g_held.clear();
+  // From the next key frame on the stream decodes again.
+  while (next < clip->video_units.size() && !clip->video_key[next]) ++next;
+  ASSERT_LT(next, clip->video_units.size());
+  const size_t rest = clip->video_units.size() - next;
+  size_t shown = 0;
+  for (; next < clip->video_units.size(); ++next) {
+    std::vector<uint8_t> unit = clip->video_units[next];
+    rkmpp_decoder_api_process_pictures(0, reinterpret_cast<char*>(unit.data()), unsigned(unit.size()), hold);
+    for (void* buffer : g_held) rkmpp_decoder_picture_release(buffer);
+    shown += g_held.size();
+    g_held.clear();
+  }
+  // The pictures still waiting from before come out first.
+  EXPECT_GE(shown, rest) << "pictures come out again";
 }
 
 // Destruction while the source's thread is inside a call (here in its

@@ -249,6 +249,35 @@ TEST(MppEncoder, UnitLargerThanThePacketBufferFailsThePictureAndWritesNothingPas
 }
 
 // put/get decoding as the engine's decoder drives it, over a stream of ours.
+// A decoder as the engine sets one up: split mode, optionally an output
+// time-out; put() offers one whole unit.
+struct SplitDecoder {
+  MppCtx ctx = nullptr;
+  MppApi* mpi = nullptr;
+  MppPacket packet = nullptr;
+
+  explicit SplitDecoder(int64_t output_timeout = 0) {
+    EXPECT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
+    uint32_t split = 1;
+    EXPECT_EQ(mpi->control(ctx, MPP_DEC_SET_PARSER_SPLIT_MODE, &split), MPP_OK);
+    if (output_timeout) EXPECT_EQ(mpi->control(ctx, MPP_SET_OUTPUT_TIMEOUT, &output_timeout), MPP_OK);
+    EXPECT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+    mpp_packet_init(&packet, nullptr, 0);
+  }
+  ~SplitDecoder() {
+    mpp_packet_deinit(&packet);
+    mpi->reset(ctx);
+    mpp_destroy(ctx);
+  }
+  MPP_RET put(std::vector<uint8_t>& u) {
+    mpp_packet_set_data(packet, u.data());
+    mpp_packet_set_pos(packet, u.data());
+    mpp_packet_set_size(packet, u.size());
+    mpp_packet_set_length(packet, u.size());
+    return mpi->decode_put_packet(ctx, packet);
+  }
+};
+
 TEST(MppDecoder, FirstPictureIsAnnouncedThenComesAsNv12WithAlignedStrides) {
   TaskEncoder enc(1920, 1080, MPP_VIDEO_CodingAVC, 30, 4000);
   std::vector<std::vector<uint8_t>> units{enc.header()};
@@ -257,24 +286,11 @@ TEST(MppDecoder, FirstPictureIsAnnouncedThenComesAsNv12WithAlignedStrides) {
     pictures.push_back(moving_nv12(1920, 1080, n));
     units.push_back(enc.encode(pictures.back()));
   }
-  MppCtx ctx = nullptr;
-  MppApi* mpi = nullptr;
-  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
-  uint32_t split = 1;
-  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_PARSER_SPLIT_MODE, &split), MPP_OK);
-  int64_t timeout = 10;
-  ASSERT_EQ(mpi->control(ctx, MPP_SET_OUTPUT_TIMEOUT, &timeout), MPP_OK);
-  ASSERT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+  SplitDecoder dec(10);
+  MppCtx ctx = dec.ctx;
+  MppApi* mpi = dec.mpi;
   MppFrame frame = nullptr;
-  MppPacket packet = nullptr;
-  mpp_packet_init(&packet, nullptr, 0);
-  auto put = [&](std::vector<uint8_t>& u) {
-    mpp_packet_set_data(packet, u.data());
-    mpp_packet_set_pos(packet, u.data());
-    mpp_packet_set_size(packet, u.size());
-    mpp_packet_set_length(packet, u.size());
-    return mpi->decode_put_packet(ctx, packet);
-  };
+  auto put = [&](std::vector<uint8_t>& u) { return dec.put(u); };
   ASSERT_EQ(put(units[0]), MPP_OK);
   EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_ERR_TIMEOUT) << "nothing ready after the header";
   EXPECT_EQ(frame, nullptr);
@@ -315,10 +331,7 @@ TEST(MppDecoder, FirstPictureIsAnnouncedThenComesAsNv12WithAlignedStrides) {
     mpp_frame_deinit(&frame);
   }
   EXPECT_EQ(mpp_buffer_group_usage(group), 0u) << "frames give their buffers back";
-  mpp_packet_deinit(&packet);
   mpp_buffer_group_put(group);
-  mpi->reset(ctx);
-  mpp_destroy(ctx);
 }
 
 // Pictures decoded into the caller's buffers (from the second on) and copied
@@ -347,16 +360,11 @@ TEST_P(MppDecoderSizes, PicturesAreFfmpegsByteForByte) {
   const size_t picture = size_t(w) * h * 3 / 2;
   ASSERT_EQ(ref.size(), picture * count);
 
-  MppCtx ctx = nullptr;
-  MppApi* mpi = nullptr;
-  ASSERT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
-  uint32_t split = 1;
-  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_PARSER_SPLIT_MODE, &split), MPP_OK);
-  ASSERT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+  SplitDecoder dec;
+  MppCtx ctx = dec.ctx;
+  MppApi* mpi = dec.mpi;
   MppBufferGroup group = nullptr;
   ASSERT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
-  MppPacket packet = nullptr;
-  mpp_packet_init(&packet, nullptr, 0);
   int shown = 0;
   auto take = [&] {
     for (MppFrame frame = nullptr; mpi->decode_get_frame(ctx, &frame) == MPP_OK && frame; frame = nullptr) {
@@ -389,23 +397,16 @@ TEST_P(MppDecoderSizes, PicturesAreFfmpegsByteForByte) {
     }
   };
   for (auto& u : units) {
-    mpp_packet_set_data(packet, u.data());
-    mpp_packet_set_pos(packet, u.data());
-    mpp_packet_set_size(packet, u.size());
-    mpp_packet_set_length(packet, u.size());
-    for (int tries = 0; tries < 3 && mpi->decode_put_packet(ctx, packet) != MPP_OK; ++tries) take();
+    for (int tries = 0; tries < 3 && dec.put(u) != MPP_OK; ++tries) take();
     take();
   }
-  mpp_packet_set_length(packet, 0);
-  mpp_packet_set_eos(packet);
-  mpi->decode_put_packet(ctx, packet);
+  mpp_packet_set_length(dec.packet, 0);
+  mpp_packet_set_eos(dec.packet);
+  mpi->decode_put_packet(ctx, dec.packet);
   take();
   take();
   EXPECT_EQ(shown, count);
   EXPECT_EQ(mpp_buffer_group_usage(group), 0u) << "frames give their buffers back";
-  mpp_packet_deinit(&packet);
-  mpi->reset(ctx);
-  mpp_destroy(ctx);
   mpp_buffer_group_put(group);
 }
 
@@ -415,6 +416,54 @@ INSTANTIATE_TEST_SUITE_P(MppDecoder, MppDecoderSizes,
                          [](const testing::TestParamInfo<std::pair<int, int>>& i) {
                            return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
                          });
+
+// Units that alternate picture sizes, several pictures in one: the input
+// fills while a new size is announced. Once the caller confirms it, the
+// picture must come out even though the next unit is refused, or a caller
+// that offers its unit until taken and takes pictures meanwhile waits for
+// ever.
+TEST(MppDecoder, APictureOfAConfirmedSizeComesOutWhileTheInputIsFull) {
+  TaskEncoder small(32, 32, MPP_VIDEO_CodingAVC, 30, 200), wide(48, 32, MPP_VIDEO_CodingAVC, 30, 200);
+  std::vector<uint8_t> first = small.header(), burst = wide.header();
+  const std::vector<uint8_t> picture = small.encode(moving_nv12(32, 32, 0));
+  first.insert(first.end(), picture.begin(), picture.end());
+  for (int n = 0; n < 4; ++n) {
+    const std::vector<uint8_t> u = wide.encode(moving_nv12(48, 32, n));
+    burst.insert(burst.end(), u.begin(), u.end());
+  }
+  SplitDecoder dec;
+  MppCtx ctx = dec.ctx;
+  MppApi* mpi = dec.mpi;
+  MppBufferGroup group = nullptr;
+  ASSERT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
+  ASSERT_EQ(mpi->control(ctx, MPP_DEC_SET_EXT_BUF_GROUP, group), MPP_OK);
+  auto put = [&](std::vector<uint8_t>& u) { return dec.put(u); };
+  // The next frame: its width, 0 for an info change (confirmed at once), -1 for none.
+  auto next = [&] {
+    MppFrame frame = nullptr;
+    EXPECT_EQ(mpi->decode_get_frame(ctx, &frame), MPP_OK);
+    if (!frame) return -1;
+    int width = int(mpp_frame_get_width(frame));
+    if (mpp_frame_get_info_change(frame)) {
+      EXPECT_EQ(mpp_buffer_group_limit_config(group, mpp_frame_get_buf_size(frame), 24), MPP_OK);
+      EXPECT_EQ(mpi->control(ctx, MPP_DEC_SET_INFO_CHANGE_READY, nullptr), MPP_OK);
+      width = 0;
+    }
+    mpp_frame_deinit(&frame);
+    return width;
+  };
+  ASSERT_EQ(put(first), MPP_OK);
+  EXPECT_EQ(next(), 0);
+  EXPECT_EQ(next(), -1) << "the first picture follows the next unit";
+  ASSERT_EQ(put(burst), MPP_OK);
+  EXPECT_EQ(next(), 32);
+  EXPECT_EQ(next(), 0) << "the new size";
+  EXPECT_EQ(next(), -1);
+  EXPECT_EQ(put(first), MPP_ERR_BUFFER_FULL) << "four pictures wait";
+  EXPECT_EQ(next(), 48) << "the input is full: the picture is not held back";
+  EXPECT_EQ(put(first), MPP_OK);
+  mpp_buffer_group_put(group);
+}
 
 TEST(MppDecoder, WithoutTimeOutNothingReadyGivesNoFrameAndOk) {
   MppCtx ctx = nullptr;

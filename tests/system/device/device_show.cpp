@@ -111,9 +111,8 @@ TakeTimes takeTimes(const Device& device, int from, int to, const std::function<
     t.fpga = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   waitFor(
       [&] {
-        const std::vector<CentreSample> now = centreColours(device.streamRecording());
+        const std::vector<CentreSample> now = centreColours(device.streamRecording(), last_before);
         for (const CentreSample& s : now) {
-          if (s.seconds <= last_before) continue;
           if (t.change < 0 && !shows(s, from)) t.change = s.seconds - last_before;
           if (shows(s, to)) {
             t.shown = s.seconds - last_before;

@@ -123,11 +123,17 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     std::string seen;
     ASSERT_TRUE(waitFor(
         [&] {
-          const std::vector<CentreSample> frames = centreColours(device.streamRecording());
-          return frames.size() > 30 && shows(frames.back(), programme);
+          const std::string stream = device.streamRecording();
+          const long frames = videoFrameCount(stream);
+          const std::vector<CentreSample> last = centreColours(stream, lastVideoTime(stream) - 0.001);
+          seen = std::to_string(frames) + " frames";
+          if (!last.empty())
+            seen += ", the last " + std::to_string(last.back().r) + " " + std::to_string(last.back().g) + " " +
+                    std::to_string(last.back().b);
+          return frames > 30 && !last.empty() && shows(last.back(), programme);
         },
         30000))
-        << "nginx's recording shows the programme input\n"
+        << "nginx's recording shows the programme input; it has " << seen << "\n"
         << readText(r + "/rtmp/logs/error.log") << readText(r + "/panelui.log").substr(0, 6000);
     EXPECT_EQ(streamSummary(device.streamRecording()), "h264,1920,1080\naac,48000,2\n");
 

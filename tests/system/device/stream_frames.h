@@ -9,9 +9,12 @@ struct CentreSample {
   int r, g, b;
 };
 
-// Every video frame's centre colour (a 16x16 average), in order; empty when
-// the file cannot be read yet.
-std::vector<CentreSample> centreColours(const std::string& file);
+// The centre colour (a 16x16 average) of every video frame after `after`
+// seconds of the file (every frame when negative), in order; empty when the
+// file cannot be read yet. Only the stretch from the key frame before `after`
+// is decoded, so looking at a growing recording again and again costs the
+// same each time, not more and more.
+std::vector<CentreSample> centreColours(const std::string& file, double after = -1);
 
 // The time of the last video tag written so far to an FLV file; -1 when
 // there is none.
