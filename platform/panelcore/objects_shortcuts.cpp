@@ -96,11 +96,10 @@ void UiprocDealKeyBoard::setPresetColorTiskByList(const QVariant& colours, const
   const QVariantList c = colours.toList(), s = states.toList();
   call("setPresetColorTiskByList", {c, s});
   PanelcoreLink& link = PanelcoreLink::instance();
-  // The scene keys lie past the LED table: each goes out as its own colour, dark as black.
+  // Dark as black.
   for (int i = 0; i < kSceneKeys && i < c.size() && i < s.size(); ++i) {
     const QColor colour(c[i].toString());
     const bool lit = s[i].toString() == QLatin1String("1") && colour.isValid();
-    link.vesk().setButtonColorByIndex(link.model(), UiprocEnum::E_KEY_VIEW_1 + i,
-                                      lit ? colour.name().toUpper() : QStringLiteral("#000000"));
+    link.sendKeyColour(UiprocEnum::E_KEY_VIEW_1 + i, lit ? colour.name().toUpper() : QStringLiteral("#000000"));
   }
 }

@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"LayerSwitchedOn", true, {0x75, 0x1C, 0, 1, 0}, "updatePIPOnOff", {0, 1}},
         SwitchCase{"TakeByThisProgram", false, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
         SwitchCase{"TakeByAnotherClient", true, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
+        SwitchCase{"FastTakeThePanelDrove", true, {0x78, 0x00, 0, 1, 0}, "updateSwitchMode", {}},
         SwitchCase{
             "LayerWindowSet", false, {0xF0, 0x01, 1, 0, 0}, "updateSetParaFinish", {int(UiprocEnum::E_LAYER_LAYERB)}},
         SwitchCase{"PipLayerSetElsewhere",
@@ -147,10 +148,45 @@ INSTANTIATE_TEST_SUITE_P(
                    "sigUpdateSelectLayerIndex",
                    {int(UiprocEnum::E_LAYER_LAYERB)}},
         SwitchCase{"PipLayerSetHereSelectsNothing", false, {0x75, 0x1A, 0, 1, 0}, nullptr, {}},
+        SwitchCase{"BackgroundPictureSetElsewhere",
+                   true,
+                   {0x92, 0x50, 0, 3, 0},
+                   "sigUpdateSelectLayerIndex",
+                   {int(UiprocEnum::E_LAYER_BG)}},
+        SwitchCase{"LogoSwitchedElsewhere",
+                   true,
+                   {0x92, 0x32, 0, 1, 0},
+                   "sigUpdateSelectLayerIndex",
+                   {int(UiprocEnum::E_LAYER_LOGO)}},
+        SwitchCase{"OverlayPictureSetElsewhere",
+                   true,
+                   {0x92, 0x40, 0, 2, 0},
+                   "sigUpdateSelectLayerIndex",
+                   {int(UiprocEnum::E_LAYER_STILL)}},
+        SwitchCase{"ProgrammePictureSetElsewhereSelectsNothing", true, {0x92, 0x50, 1, 3, 0}, nullptr, {}},
+        SwitchCase{"PictureReadElsewhereSelectsNothing", true, {0x92, 0x51, 0, 3, 0}, nullptr, {}},
+        SwitchCase{"PicturePositionSetElsewhereSelectsNothing", true, {0x92, 0x34, 0, 10, 0}, nullptr, {}},
+        SwitchCase{"PictureSetHereSelectsNothing", false, {0x92, 0x50, 0, 3, 0}, nullptr, {}},
         SwitchCase{"ViewLoadedElsewhere", true, {0x68, 0x18, 4, 0, 0}, "updateLoadSenceFinish", {4}},
         SwitchCase{"NegativeReplyIsNoReport", true, {0x75, 0xFF, 0xFF, 0xFF, 0xFF}, nullptr, {}},
         SwitchCase{"LayerAboveBIsNotReported", false, {0x75, 0x02, 2, 3, 0}, nullptr, {}}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+// The panel's TAKE and CUT keys read the layers again once released, as a
+// take's notice does; their presses and other keys do not.
+TEST_F(DeviceReports, TakeAndCutKeysReleasedReadTheLayersAgain) {
+  QSignalSpy takes(&sw_, &CUiSwitchSet_VESK_Desktop::updateSwitchMode);
+  PanelcoreLink& link = PanelcoreLink::instance();
+  const int pressed = 1, released = 2;
+  emit link.panelKey(UiprocEnum::E_KEY_TAKE, pressed, 0);
+  emit link.panelKey(UiprocEnum::E_KEY_F2, released, 0);
+  EXPECT_EQ(takes.size(), 0);
+  emit link.panelKey(UiprocEnum::E_KEY_TAKE, released, 0);
+  EXPECT_EQ(takes.size(), 1);
+  emit link.panelKey(UiprocEnum::E_KEY_CUT, pressed, 0);
+  emit link.panelKey(UiprocEnum::E_KEY_CUT, released, 0);
+  EXPECT_EQ(takes.size(), 2);
+}
 
 // A PIP model another client set is the model in force; this program's own
 // answer reports it once (with the page routes).
@@ -182,14 +218,15 @@ TEST_F(DeviceReports, LayerRecordsAreKeptAndTheirFullnessReported) {
   EXPECT_EQ(b.value("scaleX").toInt(), 960);
   EXPECT_EQ(b.value("scaleH").toInt(), 540);
 
-  // A picture layer's record: its on flag and picture index.
+  // A picture layer's record: its on flag and picture index (the switcher's
+  // slot 3 is the window's 2, whose key is F3).
   QByteArray logo(20, '\0');
   logo[8] = char(100);
   logo[18] = 3;
   logo[19] = 1;
   reply(0xF1, 0x01, 10, 21, 0, logo + char(0));
   const QVariantMap l = scene_.getLayerParamFromModel(UiprocEnum::E_LAYER_LOGO);
-  EXPECT_EQ(l.value("selIndex").toInt(), 3);
+  EXPECT_EQ(l.value("selIndex").toInt(), 2);
   EXPECT_EQ(l.value("onOff").toInt(), 1);
   EXPECT_EQ(l.value("scaleX").toInt(), 100);
 }
