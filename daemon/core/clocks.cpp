@@ -38,8 +38,8 @@ struct Clock {
 Clock g_clocks[2] = {{0, 0, 0, 0, TimeIcon0_Draw, TimeIcon0_SetStyle, TimeText0_Draw, TimeText0_SetStyle},
                      {0, 0, 0, 0, TimeIcon1_Draw, TimeIcon1_SetStyle, TimeText1_Draw, TimeText1_SetStyle}};
 
-bool g_active = false;  // stepping: powered on for 5 s
-uint32_t g_grid = 0;    // the tick of the last step, on a 1000 ms grid
+bool g_active = false;   // stepping: powered on for 5 s
+uint32_t g_grid = 0;     // the tick of the last step, on a 1000 ms grid
 int64_t g_keptAtMs = 0;  // wall time of the restored counts; 0: nothing restored
 
 // One line: state, hours, minutes and seconds of clock 0, the same of clock

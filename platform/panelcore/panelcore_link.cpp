@@ -12,6 +12,7 @@
 
 #include "devroot.h"
 #include "reply_routes.h"
+#include "running_times.h"
 #include "uiproc_enum.h"
 
 namespace {
@@ -61,6 +62,10 @@ bool PanelcoreLink::startNetwork() {
   routes.ledFd = ledFd_;
   carrier_ = std::make_unique<RecordCarrier>(routes);
   carrier_->setNotificationHandler([this](const uint8_t* frame) { onNotification(frame); });
+  carrier_->setSwitcherBackHandler([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { switcherBack(); }, Qt::QueuedConnection);
+  });
   carrier_->setPassedOnHandler([this](const model_Protocoldata& reply, bool webPath) {
     if (webPath) return;
     QMetaObject::invokeMethod(
@@ -151,6 +156,12 @@ void PanelcoreLink::sendLeds() {
   if (ledsDark_)
     for (int key = 0; key < kLedKeys; ++key) list[1 + 4 * key] = QString::number(0, 16);
   vesk_.setButtonColor(model_, 255, list, true);
+  ledsSent_ = true;
+}
+
+void PanelcoreLink::switcherBack() {
+  if (ledsSent_) sendLeds();
+  panelcore::resendRunningTimes();
 }
 
 void PanelcoreLink::sendKeyColour(int key, const QString& colour) { vesk_.setButtonColorByIndex(model_, key, colour); }

@@ -54,6 +54,10 @@ class PanelcoreLink : public QObject {
   void applyLedList(const QStringList& list);
   // Sends the whole table to the panel; every key dark while the panel stands by.
   void sendLeds();
+  // controld came back (its power-on notice, or the first answer after it
+  // fell silent): what this program set on the switcher and a restart loses
+  // goes again: the key LED table (once sent) and the count-up clocks.
+  void switcherBack();
   void setLedsDark(bool dark) { ledsDark_ = dark; }
   // A key past the table (the Tisk panel's scene and CUSTOM keys): its
   // colour ("#RRGGBB") alone, sent at once.
@@ -99,6 +103,7 @@ class PanelcoreLink : public QObject {
   QList<QPointer<QObject>> attached_;
   int ledBrightness_ = 100;
   bool ledsDark_ = false;
+  bool ledsSent_ = false;
   bool shortcutDigits_ = false;
   bool digitLamps_ = false;  // what the CUSTOM keys' lamps show
   std::array<Led, kLedKeys> leds_{};

@@ -326,4 +326,23 @@ TEST_F(DeviceReports, RunningTimesRunTheSwitchersClocksAndFollowTheirReading) {
   EXPECT_EQ(panelcore::runningSeconds(panelcore::RunningTime::Record), 0);
 }
 
+// controld's power-on notice (the output format it sets at power-on): the
+// clocks' run states go again, the running one not zeroed first, and the key
+// LED table this program sent goes again too (controld starts with its
+// stored one).
+TEST_F(DeviceReports, ControldPoweredOnAgainGetsTheClocksAndTheLedTableAgain) {
+  UiprocDealRecord record;
+  record.startRecordTime();
+  PanelcoreLink::instance().sendLeds();
+  PanelcoreProbe::instance().clearCalls();
+  copyOfOtherClient(0x74, 0x01, 0, 10, 1);
+  const std::vector<std::vector<int>> sent = queuedRecords();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(std::vector<int>(sent[0].begin(), sent[0].begin() + 3), (std::vector<int>{0xF0, 0x24, 255}));
+  EXPECT_EQ(sent[1], (std::vector<int>{0x68, 0x96, 1, 0, 0}));
+  EXPECT_EQ(sent[2], (std::vector<int>{0x68, 0x96, 0, 1, 0}));
+  EXPECT_TRUE(panelcore::runningTimeRuns(panelcore::RunningTime::Record));
+  record.stopRecordTime(true);
+}
+
 }  // namespace
