@@ -1,7 +1,7 @@
 // The switcher's reports on layers A and B and on views that the window
 // follows: a PIP model set (0x75 sub 30), a preset source set (sub 2), a
-// layer switched on or off (sub 28), the PIP layer set (sub 26), a take or
-// cut (0x78 sub 0, also the notice of one the panel drove), a layer window
+// layer switched on or off (sub 28), the PIP layer set (sub 26), a take (sub
+// 66, or 0x78 sub 0, also the notice of one the panel drove), a layer window
 // set (0xF0 sub 1) and a view loaded (0x68 sub 24). They come as the answers
 // to this program's requests and as the copies controld sends of other
 // clients' answers; a change another client made is one the screens did not
@@ -23,6 +23,7 @@ constexpr int kPipModelSet = 0x1E;
 constexpr int kSourceSet = 0x02;
 constexpr int kLayerOnOffSet = 0x1C;
 constexpr int kPipLayerSet = 0x1A;
+constexpr int kTake = 0x42;
 constexpr int kViewLoad = 0x18;
 constexpr int kKeyReleased = 2;
 
@@ -86,6 +87,9 @@ void routeSwitchReport(int command, int sub, int d0, int d1, int d2, bool fromOt
         break;
       case kPipLayerSet:
         if (fromOtherClient && d1 <= 1) reportSelectedLayer(screenLayer(d1));
+        break;
+      case kTake:
+        emitAttached(kSwitch, "updateSwitchMode");
         break;
       default:
         break;

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"TakeByThisProgram", false, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
         SwitchCase{"TakeByAnotherClient", true, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
         SwitchCase{"FastTakeThePanelDrove", true, {0x78, 0x00, 0, 1, 0}, "updateSwitchMode", {}},
+        SwitchCase{"LayerTakeByAnotherClient", true, {0x75, 0x42, 0, 0, 0}, "updateSwitchMode", {}},
         SwitchCase{
             "LayerWindowSet", false, {0xF0, 0x01, 1, 0, 0}, "updateSetParaFinish", {int(UiprocEnum::E_LAYER_LAYERB)}},
         SwitchCase{"PipLayerSetElsewhere",

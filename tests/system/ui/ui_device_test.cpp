@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,10 +36,11 @@ constexpr int kCameraPort = 52381;
 // controld rewrites are laid out, the namespace has the device's wired
 // interface eth0 (up, no address) for controld to read, and the scenario gets
 // --led-log and --root; panelui must still run when the scenario ends
-// (nothing restarts).
+// (nothing restarts). With `chips`, the simulated HDMI chips give every input
+// a picture (without one controld switches off each layer it refreshes).
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
                  bool camera = false, const std::vector<std::pair<std::string, std::string>>& files = {},
-                 bool ledCard = false) {
+                 bool ledCard = false, bool chips = false) {
   TempDeviceRoot root;
   root.writeFile("/usr/sddata/panelcore.ini", ini);
   for (const auto& [path, bytes] : files) root.writeFile(path, bytes);
@@ -50,6 +52,12 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
   }
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
+    // The chips are up before controld starts, and go after it.
+    std::unique_ptr<PeerProcess> hdmiChips;
+    if (chips) {
+      hdmiChips = std::make_unique<PeerProcess>(std::vector<std::string>{HDMICHIP_SIM_PATH, dir}, dir + "/chips.log");
+      ASSERT_TRUE(waitFor([&] { return root.exists("/dev/hdmichip.ctl"); }, 5000)) << hdmiChips->log();
+    }
     if (ledCard) {
       const CommandResult eth0 = run_command(
           "(ip link add eth0 type veth peer name eth0peer && ip link set eth0 up && ip link set eth0peer up) 2>&1");
@@ -221,6 +229,14 @@ TEST(PanelUiOnTheDevice, TheKnobsMoveTheFocus) {
 TEST(PanelUiOnTheDevice, TheStatusBarShowsTheThermalZonesTemperature) {
   runScenario("temperature_of_the_thermal_zone", "[General]\nsdkInitTime=-11\n", "follow_scenarios.py", false,
               {{"/sys/class/thermal/thermal_zone0/temp", "47300\n"}});
+}
+
+// A preset change and the panel's TAKE key (its take driven by the board over
+// the serial link): the layer bar and the F-key LEDs follow the device at
+// once (the home page stays: no return to the multiview).
+TEST(PanelUiOnTheDevice, APanelTakeIsFollowedByTheLayerBarAndTheFKeys) {
+  runScenario("panel_take_follows", "[General]\nsdkInitTime=-11\nwaitTime=0\n", "follow_scenarios.py", false, {},
+              false, true);
 }
 
 }  // namespace

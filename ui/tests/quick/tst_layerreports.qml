@@ -28,17 +28,25 @@ WindowTestCase {
             {"tag": "3: both, kept as the last PIP mode", "model": 3, "before": [0, 0], "after": [1, 1], "last": 3,
              "stored": true},
             {"tag": "selected A stays selected", "model": 17, "before": [2, 0], "after": [2, 1], "last": 0,
-             "stored": true}
+             "stored": true},
+            // After a take the preset holds what the programme had: the model read then is the whole truth.
+            {"tag": "layers read again: selected B goes off with it", "model": 16, "before": [1, 2], "after": [1, 0],
+             "last": 0, "stored": true, "reread": true},
+            {"tag": "layers read again: selected A stays selected", "model": 18, "before": [2, 0], "after": [2, 1],
+             "last": 0, "stored": true, "reread": true}
         ]
     }
 
     function test_pip_model(d) {
         f_window()
         window.lastPIPMode = 0
+        window.isFirstReadLayer = d.reread === true
         window.layerList = f_list(d.before[0], d.before[1])
+        window.currentLayerIndex = window.layerList.indexOf(2)
         f_clearCalls()
         window.kvuiproc.uiprocSwitch.updatePIPModel(d.model)
         compare(window.layerList, f_list(d.after[0], d.after[1]))
+        compare(window.currentLayerIndex, window.layerList.indexOf(2), "the selected layer follows the list")
         compare(window.layerPIPCheck, d.model !== 0)
         compare(window.lastPIPMode, d.last)
         compare(f_callsOf("uiprocSwitch.setPIPmodelConfig"),
