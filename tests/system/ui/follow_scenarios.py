@@ -10,7 +10,7 @@ import time
 
 from kova_peer import Peer
 from ui_layout_scenarios import until
-from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, led_tables, near, run_scenarios
+from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, copies, led_tables, near, run_scenarios
 from views_scenarios import inputs_locked, layers
 
 PRESET_AREA = (480, 270)          # the multiview's preset picture: a touch leaves the multiview
@@ -180,13 +180,20 @@ def layer_a(client):
 
 
 def f_key_colours(args, since):
+    """F1-F8's (red, green, blue) in the last key LED table the panel board
+    got after the first `since` tables; None before one came."""
+    entries = f_key_entries(args, since)
+    return None if entries is None else [e[1:] for e in entries]
+
+
+def f_key_entries(args, since):
     """F1-F8 in the last key LED table the panel board got after the first
-    `since` tables: (red, green, blue) each; None before one came."""
+    `since` tables: (state, red, green, blue) each; None before one came."""
     with open(args.sim_log) as f:
         tables = led_tables(f.read())[since:]
     if not tables:
         return None
-    return [tuple(tables[-1][1 + 4 * (F1_KEY + n) + 1:1 + 4 * (F1_KEY + n) + 4]) for n in range(8)]
+    return [tuple(tables[-1][1 + 4 * (F1_KEY + n):1 + 4 * (F1_KEY + n) + 4]) for n in range(8)]
 
 
 def led_table_count(args):
@@ -239,11 +246,60 @@ def panel_take_follows(args):
           % (new + 1, programme + 1, f_key_colours(args, seen)), 20)
 
 
+BG_ROW = 5
+BACKGROUND_TILE = (1312, 764)      # the middle of the home page's BACKGROUND tile picture
+SLOT_COLOURS = {1: (255, 0, 0), 2: (0, 255, 0), 3: (0, 0, 255)}
+LIGHT_RED = 4                      # E_LED_LIGHT_RED: the F key of the slot shown
+
+
+def background_slot(client):
+    """The preset's background slot on the device (0x92 sub 0x51)."""
+    answer = client.command(0x92, 0x51, 0)
+    check(answer is not None and not answer.negative, "the background slot: %r" % (answer,))
+    return answer.data[1]
+
+
+def background_slot_lights_its_f_key(args):
+    """Slots 1-3 of the background hold pictures (red, green, blue). The
+    panel's layer key selects the background, F2 puts slot 2 on the device:
+    from the device's record F2 is lit red and the home tile shows slot 2's
+    picture; F2 again sends nothing; F3 puts slot 3 on the device."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    client, local = Peer(), Peer(1002)
+    client.wait_ready()
+    to_home_page(screen)
+    time.sleep(4)  # start-up tick 2 lets the F keys' LEDs go out
+    for kind in (1, 2):
+        boards.do("panel key %d %d 0" % (KEY_LAYER_BG, kind))
+    screen.wait_for(lambda raw: near(layer_button(screen, raw, BG_ROW), LAYER_SELECTED, 8), "BACKGROUND selected", 20)
+
+    def press(key):
+        for kind in (1, 2):
+            boards.do("panel key %d %d 0" % (key, kind))
+
+    for slot in (2, 3):
+        seen = led_table_count(args)
+        press(F1_KEY + slot - 1)
+        until(lambda: background_slot(client) == slot, "slot %d on the device" % slot, 20)
+        until(lambda: (f_key_entries(args, seen) or [None] * 8)[slot - 1] == (LIGHT_RED,) + RED,
+              "F%d lit red: %r" % (slot, f_key_entries(args, seen)), 20)
+        check(all(e[0] != LIGHT_RED for n, e in enumerate(f_key_entries(args, seen)) if n != slot - 1),
+              "only F%d lit red: %r" % (slot, f_key_entries(args, seen)))
+        screen.wait_for(lambda raw: near(screen.pixel(raw, *BACKGROUND_TILE), SLOT_COLOURS[slot], 24),
+                        "the BACKGROUND tile shows slot %d's picture" % slot, 20)
+        if slot == 2:
+            local.datagrams(0.5)  # what came before
+            press(F1_KEY + 1)
+            check(not copies(local, 2, 0x92), "F2 on the slot shown sends nothing")
+            check(background_slot(client) == 2, "slot 2 stays on the device")
+
+
 SCENARIOS = {"view_load_sets_background_and_logo": view_load_sets_background_and_logo,
              "joystick_moves_layer_a": joystick_moves_layer_a,
              "knobs_move_the_focus": knobs_move_the_focus,
              "temperature_of_the_thermal_zone": temperature_of_the_thermal_zone,
-             "panel_take_follows": panel_take_follows}
+             "panel_take_follows": panel_take_follows,
+             "background_slot_lights_its_f_key": background_slot_lights_its_f_key}
 
 if __name__ == "__main__":
     run_scenarios(SCENARIOS, ("--camera-log", False))
