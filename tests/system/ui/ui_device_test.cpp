@@ -36,8 +36,9 @@ constexpr int kCameraPort = 52381;
 // controld rewrites are laid out, the namespace has the device's wired
 // interface eth0 (up, no address) for controld to read, and the scenario gets
 // --led-log and --root; panelui must still run when the scenario ends
-// (nothing restarts). "@ROOT@" in `ini` is the device root's folder. With `chips`, the simulated HDMI chips give every input
-// a picture (without one controld switches off each layer it refreshes).
+// (nothing restarts). "@ROOT@" in `ini` is the device root's folder. With
+// `chips`, the simulated HDMI chips give every input a picture (without one
+// controld switches off each layer it refreshes).
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
                  bool camera = false, const std::vector<std::pair<std::string, std::string>>& files = {},
                  bool ledCard = false, bool chips = false) {
@@ -284,8 +285,8 @@ TEST(PanelUiOnTheDevice, TheBackgroundSlotOnAirLightsItsFKey) {
 // the serial link): the layer bar and the F-key LEDs follow the device at
 // once (the home page stays: no return to the multiview).
 TEST(PanelUiOnTheDevice, APanelTakeIsFollowedByTheLayerBarAndTheFKeys) {
-  runScenario("panel_take_follows", "[General]\nsdkInitTime=-11\nwaitTime=0\n", "follow_scenarios.py", false, {},
-              false, true);
+  runScenario("panel_take_follows", "[General]\nsdkInitTime=-11\nwaitTime=0\n", "follow_scenarios.py", false, {}, false,
+              true);
 }
 
 }  // namespace
