@@ -2,6 +2,7 @@
 // the background slots they walk and the LEDs they set.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <vector>
 
@@ -214,6 +215,43 @@ TEST_F(ShortcutMembers, SceneKeysLightStoredScenesAndDarkenTheOthers) {
     EXPECT_EQ(r["param2"].toInt(), on && i != 1 ? 255 : 0) << i;
     EXPECT_EQ(r["param3"].toInt(), 0) << i;
   }
+}
+
+// The Tisk panel's CUSTOM keys as digit keys: the group mode follows at once,
+// the ten lamps once the focus has settled (lit white, then dark again); a
+// focus passed on within one pass (off, then on) sends no lamp.
+TEST_F(ShortcutMembers, DigitModeSwitchesTheGroupModeAndTheCustomKeysLamps) {
+  UiprocDealKeyBoard kb;
+  auto lamps = [] {
+    std::vector<std::vector<int>> out;
+    for (const QVariant& v : records(0x24, -1)) {
+      const QVariantMap r = v.toMap();
+      out.push_back({r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(), r["param3"].toInt()});
+    }
+    return out;
+  };
+  auto allCustomKeys = [](int level) {
+    std::vector<std::vector<int>> out;
+    for (int key = UiprocEnum::E_KEY_CUSTOM_1; key <= UiprocEnum::E_KEY_CUSTOM_10; ++key)
+      out.push_back({key, level, level, level});
+    return out;
+  };
+  EXPECT_NE(kb.getShortCutGroupMode(), int(UiprocEnum::E_KEY_SC_NUMBER));
+  kb.setShortcutColorMode(true);
+  EXPECT_EQ(kb.getShortCutGroupMode(), int(UiprocEnum::E_KEY_SC_NUMBER));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lamps(), allCustomKeys(255));
+
+  PanelcoreProbe::instance().clearCalls();
+  kb.setShortcutColorMode(false);
+  kb.setShortcutColorMode(true);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(lamps().empty());
+
+  kb.setShortcutColorMode(false);
+  EXPECT_EQ(kb.getShortCutGroupMode(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lamps(), allCustomKeys(0));
 }
 
 // The automatic source test of test builds: the five inputs in turn, again

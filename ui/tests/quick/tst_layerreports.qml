@@ -200,6 +200,37 @@ WindowTestCase {
         verify(!window.isLogoIndexChanging)
     }
 
+    // Tisk: a layer another client selected on the device, from the copy of
+    // its answer that controld sends: a preset picture layer set or switched
+    // becomes the selected layer and is read; layer B as the PIP layer has
+    // the layers read again. Outside the Tisk variant nothing changes.
+    function test_selection_made_elsewhere_data() {
+        var K = UiprocEnum
+        return [
+            {"tag": "background picture set", "tisk": true, "frame": [0x92, 0x50, 0, 3, 0], "selected": K.E_LAYER_BG,
+             "calls": ["uiprocScene.getLayerParam(5)"]},
+            {"tag": "logo switched", "tisk": true, "frame": [0x92, 0x32, 0, 1, 0], "selected": K.E_LAYER_LOGO,
+             "calls": ["uiprocScene.getLayerParam(2)"]},
+            {"tag": "PIP layer B", "tisk": true, "frame": [0x75, 0x1A, 0, 1, 0], "selected": K.E_LAYER_LAYERA,
+             "calls": ["uiprocSwitch.getPIPmodel()", "uiprocScene.getAllPstLayerParam()"]},
+            {"tag": "not Tisk", "tisk": false, "frame": [0x92, 0x50, 0, 3, 0], "selected": K.E_LAYER_LAYERA,
+             "calls": []}
+        ]
+    }
+
+    function test_selection_made_elsewhere(d) {
+        f_window()
+        window.gIsTisk = d.tisk
+        window.layerList = [0, 0, 0, 1, 2, 0]
+        window.currentLayerIndex = UiprocEnum.E_LAYER_LAYERA
+        f_clearCalls()
+        panelcoreProbe.deliverNotification(d.frame[0], d.frame[1], d.frame[2], d.frame[3], d.frame[4])
+        compare(window.currentLayerIndex, d.selected)
+        compare(f_calls().filter(function (c) {
+            return /^uiprocScene\.get(LayerParam|AllPstLayerParam)\(|^uiprocSwitch\.getPIPmodel\(/.test(c)
+        }), d.calls)
+    }
+
     // A view another client loaded: the window reads the layers as after its
     // own load; its own load's answer asks nothing more.
     function test_view_loaded_elsewhere_is_followed() {
