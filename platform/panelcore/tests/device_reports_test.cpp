@@ -28,17 +28,10 @@ class DeviceReports : public PanelObjectsTest {
     mcu_.connectBIZ();
   }
   static void reply(int command, int sub, int d0, int d1, int d2, const QByteArray& payload = {}) {
-    model_Protocoldata r;
-    r.command = uint8_t(command);
-    r.subCommand = uint8_t(sub);
-    r.param1 = uint8_t(d0);
-    r.param2 = uint8_t(d1);
-    r.param3 = uint8_t(d2);
-    r.payload = payload;
-    emit PanelcoreLink::instance().deviceReply(r);
+    PanelcoreProbe::instance().deliverReply(command, sub, d0, d1, d2, QString::fromLatin1(payload.toHex()));
   }
   static void copyOfOtherClient(int command, int sub, int d0, int d1, int d2) {
-    emit PanelcoreLink::instance().notification(command, sub, d0, d1, d2);
+    PanelcoreProbe::instance().deliverNotification(command, sub, d0, d1, d2);
   }
   CUiSystemSet_VESK_Desktop sys_;
   CUiMCUSet_VESK_Desktop mcu_;
