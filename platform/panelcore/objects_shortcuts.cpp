@@ -55,19 +55,21 @@ void CUiInputSet_VESK_Desktop::setInPropetyInfoByKey(int function) {
   vesk().setInProperty(input, model);
 }
 
+// `index` and the answer count the slots from 0, as the window's picture index does.
 int UiprocLogoSet_VESK_Desktop::setNextBackGround(int index) {
   const QList<int> filled = panelcore::filledSlots("background");
   int next = index;
   if (filled.isEmpty()) {
     emit sigMsgBgUrlEmpty();
   } else {
-    next = filled.first();
-    for (int slot : filled)
-      if (slot > index) {
-        next = slot;
+    int slot = filled.first();
+    for (int s : filled)
+      if (s > index + 1) {
+        slot = s;
         break;
       }
-    vesk().setBackGroundStyle(kTimeoutMs, 0, next, 1);
+    vesk().setBackGroundStyle(kTimeoutMs, 0, slot, 1);
+    next = slot - 1;
   }
   return call("setNextBackGround", {index}, next).toInt();
 }

@@ -89,8 +89,8 @@ TEST_F(ShortcutMembers, BackupBackgroundWithoutPictureIsRefusedWithTheEmptyMessa
 }
 
 struct NextCase {
-  std::vector<int> filled;
-  int from, to;
+  std::vector<int> filled;  // slots 1-8
+  int from, to;             // the window's picture index (from 0)
 };
 
 class NextBackground : public ShortcutMembers, public ::testing::WithParamInterface<NextCase> {};
@@ -107,12 +107,14 @@ TEST_P(NextBackground, TakesTheNextFilledSlotAndShowsIt) {
     return;
   }
   ASSERT_EQ(shown.size(), 1);
-  EXPECT_EQ(shown[0].toMap()["param2"].toInt(), GetParam().to) << shown[0].toMap()["param1"].toInt();
+  EXPECT_EQ(shown[0].toMap()["param2"].toInt(), GetParam().to + 1) << "the slot sent";
 }
 
+// Slot 2 shown (index 1) goes on to slot 4; slot 7 wraps to slot 2; slot 1,
+// empty, to slot 2; a single filled slot stays.
 INSTANTIATE_TEST_SUITE_P(Slots, NextBackground,
-                         ::testing::Values(NextCase{{2, 4, 7}, 2, 4}, NextCase{{2, 4, 7}, 7, 2},
-                                           NextCase{{2, 4, 7}, 0, 2}, NextCase{{3}, 3, 3}, NextCase{{}, 1, 1}));
+                         ::testing::Values(NextCase{{2, 4, 7}, 1, 3}, NextCase{{2, 4, 7}, 6, 1},
+                                           NextCase{{2, 4, 7}, 0, 1}, NextCase{{3}, 2, 2}, NextCase{{}, 1, 1}));
 
 struct PictureCase {
   int function;
