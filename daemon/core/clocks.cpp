@@ -198,12 +198,13 @@ void Clock_Restore(void) {
   if (n <= 0) return;
   int v[8];
   long long at = 0;
-  if (sscanf(text, "%d %d %d %d %d %d %d %d %lld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &at) != 9)
+  if (sscanf(text, "%d %d %d %d %d %d %d %d %lld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &at) != 9 ||
+      at <= 0)
     return;
   for (int i = 0; i < 2; ++i) {
     const int* k = v + 4 * i;
     const bool state = k[0] == 0 || k[0] == 1 || k[0] == 2 || k[0] == 18;
-    if (!state || k[1] < 0 || k[2] < 0 || k[2] > 59 || k[3] < 0 || k[3] > 59 || at <= 0) return;
+    if (!state || k[1] < 0 || k[2] < 0 || k[2] > 59 || k[3] < 0 || k[3] > 59) return;
   }
   for (int i = 0; i < 2; ++i) {
     Clock& c = g_clocks[i];
@@ -215,6 +216,7 @@ void Clock_Restore(void) {
   }
   g_keptAtMs = at;
 }
+
 uint8_t GetTimerState0(void) { return g_clocks[0].state; }
 uint8_t GetTimerState1(void) { return g_clocks[1].state; }
 int Clock_GetValue0(int part) { return valueOf(g_clocks[0], part); }
