@@ -74,7 +74,7 @@ FlatBgForm {
             field = "background"
             logo.getBackGroundOnoff(0)
             logo.getBackGroundStyle(0)
-            devIndex = backgroundIndex - 1
+            devIndex = backgroundIndex
         } else if (isLogo) {
             paths = input.getAllSignalLogo()
             field = "logo"
@@ -82,7 +82,7 @@ FlatBgForm {
             logo.getLogoStyle(0)
             logo.getLogoPosX(0)
             logo.getLogoPosY(1)
-            devIndex = logoIndex - 1
+            devIndex = logoIndex
         } else {
             paths = input.getAllSignalStill()
             field = "still"
@@ -90,7 +90,7 @@ FlatBgForm {
             logo.getStillStyle(0)
             logo.getStillPosX(0)
             logo.getStillPosY(1)
-            devIndex = captionIndex - 1
+            devIndex = captionIndex
         }
         for (var slot = 0; slot < 8; ++slot) {
             var path = paths[field + (slot + 1)] || ""
@@ -253,11 +253,11 @@ FlatBgForm {
         curSourceIndex = style - 1
         devIndex = style - 1
         if (isBg)
-            backgroundIndex = style
+            backgroundIndex = devIndex
         else if (isLogo)
-            logoIndex = style
+            logoIndex = devIndex
         else
-            captionIndex = style
+            captionIndex = devIndex
         kvuiproc.uiprocInput.setSignalSource(layerSource, style)
     }
 
@@ -472,14 +472,14 @@ FlatBgForm {
             else
                 info.layerStill = record
             mLayerInfo = info
-            if (form.devIndex >= 0) {
-                if (form.isBg)
-                    backgroundIndex = form.devIndex + 1
-                else if (form.isLogo)
-                    logoIndex = form.devIndex + 1
-                else
-                    captionIndex = form.devIndex + 1
-            }
+            // The slot the device shows, counted from 0 as the window counts it.
+            form.devIndex = record.selIndex
+            if (form.isBg)
+                backgroundIndex = record.selIndex
+            else if (form.isLogo)
+                logoIndex = record.selIndex
+            else
+                captionIndex = record.selIndex
             if (form.isMaterialChanging)
                 keyBoardFunc.f_Key_F_ColorSet()
             form.f_endChange()

@@ -103,6 +103,7 @@ void System_Init(void) {
   UARTInit(1);
   Udp_Init();  // requests may arrive while the settings load; they wait in their rings
   Settings_Init();
+  Clock_Restore();
 }
 
 void MainLoop_SetTasks(const MainLoopTasks* t) { g_tasks.store(t ? t : &kRealTasks, std::memory_order_release); }

@@ -59,14 +59,19 @@ void onDataBlock(uint8_t port, uint8_t sub, uint8_t d1, uint8_t d2) {
   if (sub == 0x22) onCompositeKey(g_blockLength);
 }
 
+// A take the panel drives is told to the local programs as a take another
+// client asked for over UDP is (the copy of its reply, d2 0 when it ran):
+// the screens read the layers again after either.
 void onTake(uint8_t d0, uint8_t d1) {
+  int ok = 0;
   switch (d1) {
-    case 0: Take_Execute(d0); break;
-    case 1: Take_ExecuteFast(3); break;
-    case 2: SetManualTakeStart(); break;
+    case 0: ok = Take_Execute(d0); break;
+    case 1: ok = Take_ExecuteFast(3); break;
+    case 2: ok = SetManualTakeStart(); break;
     case 255: break;
     default: TBar_Exit(); break;
   }
+  SendCmdToLocal(kToBothLocalPorts, 0x78, 0, d0, d1, ok ? 0 : 255);
 }
 
 }  // namespace

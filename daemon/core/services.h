@@ -25,6 +25,10 @@ int Clock_GetValue1(int part);
 // Steps both clocks on a 1000 ms grid from 5 s after power-on; a pass that
 // comes late catches up the seconds it missed.
 void Clock_Task(void);
+// At start, before power-on: the clocks as a controld that ran before left
+// them (the file on the RAM disk); the running ones count on from their
+// first step the time since (Clock_Task).
+void Clock_Restore(void);
 
 void Services_ResetForTests(void);
 void Clock_ResetForTests(void);

@@ -10,6 +10,7 @@ namespace {
 constexpr int kPressed = 1;
 constexpr int kReleased = 2;
 constexpr int kHeldStages[3] = {4, 8, 16};
+constexpr int kShortcutFunctions = 0;  // the shortcut group mode outside digit mode
 
 // "#RRGGBB" (or "RRGGBB") as three bytes; false when it is not one.
 bool parseColour(const QString& text, int* red, int* green, int* blue) {
@@ -143,7 +144,13 @@ void UiprocDealKeyBoard::setKeyBoardLock(bool locked) {
 }
 
 int UiprocDealKeyBoard::getShortCutGroupMode() {
-  return call("getShortCutGroupMode", {}, panelcore::stored("shortCutGroupMode", 0)).toInt();
+  const bool digits = PanelcoreLink::instance().shortcutDigits();
+  return call("getShortCutGroupMode", {}, digits ? int(UiprocEnum::E_KEY_SC_NUMBER) : kShortcutFunctions).toInt();
+}
+
+void UiprocDealKeyBoard::setShortcutColorMode(bool digits) {
+  call("setShortcutColorMode", {digits});
+  PanelcoreLink::instance().setShortcutDigits(digits);
 }
 
 // Cloud binding requests go to the relay on 127.0.0.1:1002 with a text naming the request.

@@ -55,19 +55,21 @@ void CUiInputSet_VESK_Desktop::setInPropetyInfoByKey(int function) {
   vesk().setInProperty(input, model);
 }
 
+// `index` and the answer count the slots from 0, as the window's picture index does.
 int UiprocLogoSet_VESK_Desktop::setNextBackGround(int index) {
   const QList<int> filled = panelcore::filledSlots("background");
   int next = index;
   if (filled.isEmpty()) {
     emit sigMsgBgUrlEmpty();
   } else {
-    next = filled.first();
-    for (int slot : filled)
-      if (slot > index) {
-        next = slot;
+    int slot = filled.first();
+    for (int s : filled)
+      if (s > index + 1) {
+        slot = s;
         break;
       }
-    vesk().setBackGroundStyle(kTimeoutMs, 0, next, 1);
+    vesk().setBackGroundStyle(kTimeoutMs, 0, slot, 1);
+    next = slot - 1;
   }
   return call("setNextBackGround", {index}, next).toInt();
 }
@@ -96,11 +98,10 @@ void UiprocDealKeyBoard::setPresetColorTiskByList(const QVariant& colours, const
   const QVariantList c = colours.toList(), s = states.toList();
   call("setPresetColorTiskByList", {c, s});
   PanelcoreLink& link = PanelcoreLink::instance();
-  // The scene keys lie past the LED table: each goes out as its own colour, dark as black.
+  // Dark as black.
   for (int i = 0; i < kSceneKeys && i < c.size() && i < s.size(); ++i) {
     const QColor colour(c[i].toString());
     const bool lit = s[i].toString() == QLatin1String("1") && colour.isValid();
-    link.vesk().setButtonColorByIndex(link.model(), UiprocEnum::E_KEY_VIEW_1 + i,
-                                      lit ? colour.name().toUpper() : QStringLiteral("#000000"));
+    link.sendKeyColour(UiprocEnum::E_KEY_VIEW_1 + i, lit ? colour.name().toUpper() : QStringLiteral("#000000"));
   }
 }

@@ -6,11 +6,14 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
 #include "devroot.h"
 #include "reply_routes.h"
+#include "running_times.h"
+#include "uiproc_enum.h"
 
 namespace {
 
@@ -46,6 +49,7 @@ PanelcoreLink::PanelcoreLink() {
           [](const model_Protocoldata& reply) { panelcore::routeReply(reply); });
   connect(this, &PanelcoreLink::notification, this,
           [](int command, int sub, int d0, int d1, int d2) { panelcore::routeNotification(command, sub, d0, d1, d2); });
+  connect(this, &PanelcoreLink::panelKey, this, [](int key, int state, int) { panelcore::routeTakeKey(key, state); });
 }
 
 PanelcoreLink::~PanelcoreLink() { stopNetwork(); }
@@ -58,6 +62,10 @@ bool PanelcoreLink::startNetwork() {
   routes.ledFd = ledFd_;
   carrier_ = std::make_unique<RecordCarrier>(routes);
   carrier_->setNotificationHandler([this](const uint8_t* frame) { onNotification(frame); });
+  carrier_->setSwitcherBackHandler([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { switcherBack(); }, Qt::QueuedConnection);
+  });
   carrier_->setPassedOnHandler([this](const model_Protocoldata& reply, bool webPath) {
     if (webPath) return;
     QMetaObject::invokeMethod(
@@ -148,6 +156,24 @@ void PanelcoreLink::sendLeds() {
   if (ledsDark_)
     for (int key = 0; key < kLedKeys; ++key) list[1 + 4 * key] = QString::number(0, 16);
   vesk_.setButtonColor(model_, 255, list, true);
+  ledsSent_ = true;
+}
+
+void PanelcoreLink::switcherBack() {
+  if (ledsSent_) sendLeds();
+  panelcore::resendRunningTimes();
+}
+
+void PanelcoreLink::sendKeyColour(int key, const QString& colour) { vesk_.setButtonColorByIndex(model_, key, colour); }
+
+void PanelcoreLink::setShortcutDigits(bool digits) {
+  shortcutDigits_ = digits;
+  QTimer::singleShot(0, this, [this] {
+    if (digitLamps_ == shortcutDigits_) return;
+    digitLamps_ = shortcutDigits_;
+    for (int key = UiprocEnum::E_KEY_CUSTOM_1; key <= UiprocEnum::E_KEY_CUSTOM_10; ++key)
+      sendKeyColour(key, digitLamps_ ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000"));
+  });
 }
 
 void PanelcoreLink::setAttached(QObject* object, bool attached) {

@@ -54,7 +54,22 @@ class PanelcoreLink : public QObject {
   void applyLedList(const QStringList& list);
   // Sends the whole table to the panel; every key dark while the panel stands by.
   void sendLeds();
+  // controld came back (its power-on notice, or the first answer after it
+  // fell silent): what this program set on the switcher and a restart loses
+  // goes again: the key LED table (once sent) and the count-up clocks.
+  void switcherBack();
   void setLedsDark(bool dark) { ledsDark_ = dark; }
+  // A key past the table (the Tisk panel's scene and CUSTOM keys): its
+  // colour ("#RRGGBB") alone, sent at once.
+  void sendKeyColour(int key, const QString& colour);
+  // The CUSTOM keys type digits (the shortcut group mode E_KEY_SC_NUMBER)
+  // while a text field has the focus; held for the running program only.
+  // Their lamps follow once the focus has settled (lit white as digit keys,
+  // dark as shortcut keys), so focus moving from one field to the next sends
+  // nothing.
+  bool shortcutDigits() const { return shortcutDigits_; }
+  void setShortcutDigits(bool digits);
+  void forgetShortcutDigits() { shortcutDigits_ = digitLamps_ = false; }  // a fresh panel, nothing sent
 
   // Objects attached to the device (bizConnect): they hear replies and panel events.
   void setAttached(QObject* object, bool attached);
@@ -88,5 +103,8 @@ class PanelcoreLink : public QObject {
   QList<QPointer<QObject>> attached_;
   int ledBrightness_ = 100;
   bool ledsDark_ = false;
+  bool ledsSent_ = false;
+  bool shortcutDigits_ = false;
+  bool digitLamps_ = false;  // what the CUSTOM keys' lamps show
   std::array<Led, kLedKeys> leds_{};
 };

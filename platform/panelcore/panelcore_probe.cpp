@@ -9,6 +9,7 @@
 #include "fourcc.h"
 #include "layer_records.h"
 #include "multiview_previews.h"
+#include "panelcore_link.h"
 
 PanelcoreProbe& PanelcoreProbe::instance() {
   static PanelcoreProbe probe;
@@ -133,8 +134,24 @@ bool PanelcoreProbe::emitOn(QObject* object, const QString& signal, const QVaria
   return false;
 }
 
+void PanelcoreProbe::deliverReply(int command, int subCommand, int d0, int d1, int d2, const QString& blockHex) {
+  model_Protocoldata reply;
+  reply.command = uint8_t(command);
+  reply.subCommand = uint8_t(subCommand);
+  reply.param1 = uint8_t(d0);
+  reply.param2 = uint8_t(d1);
+  reply.param3 = uint8_t(d2);
+  reply.payload = QByteArray::fromHex(blockHex.toLatin1());
+  emit PanelcoreLink::instance().deviceReply(reply);
+}
+
+void PanelcoreProbe::deliverNotification(int command, int subCommand, int d0, int d1, int d2) {
+  emit PanelcoreLink::instance().notification(command, subCommand, d0, d1, d2);
+}
+
 void PanelcoreProbe::resetStore() {
   panelcore::forget();
+  PanelcoreLink::instance().forgetShortcutDigits();
   panelcore::forgetLayerRecords();
 }
 

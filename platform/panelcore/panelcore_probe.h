@@ -23,8 +23,8 @@ class PanelcoreProbe : public QObject {
   Q_INVOKABLE void clear();
   // Empties the log and the queues, keeping the set returns.
   Q_INVOKABLE void clearCalls();
-  // Forgets what the device model stored and the layers' kept records (a
-  // fresh device for the next test).
+  // Forgets what the device model stored, the layers' kept records and the
+  // CUSTOM keys' digit mode (a fresh device for the next test).
   Q_INVOKABLE void resetStore();
 
   // The records waiting in the device and web queues, oldest first: one
@@ -40,6 +40,14 @@ class PanelcoreProbe : public QObject {
   // false when no such object or signal exists or an argument does not convert.
   Q_INVOKABLE bool emitSignal(const QString& type, const QString& signal, const QVariantList& args = {});
   static bool emitOn(QObject* object, const QString& signal, const QVariantList& args);
+
+  // The switcher's reply to this program (command, sub-command, three data
+  // bytes, the block that followed as hexadecimal), handled as one off the
+  // link: the screens' signals follow from the device's own bytes.
+  Q_INVOKABLE void deliverReply(int command, int subCommand, int d0, int d1, int d2, const QString& blockHex = {});
+  // A notification of the switcher (its copy of another client's answer, or
+  // a notice of its own), handled as one off the link.
+  Q_INVOKABLE void deliverNotification(int command, int subCommand, int d0, int d1, int d2);
 
   // Hands the engine one 1920x1080 multiview frame of one flat colour, as
   // the multiview capture would (the engine takes at most one per 80 ms).

@@ -53,6 +53,9 @@ bool isCameraPacket(const model_Protocoldata& r) {
   return (r.command == 0xC7 || r.command == 0xC8) && r.ip != kDefaultIp;
 }
 
+// A record that goes to the switcher's link (not a broadcast or to the card).
+bool isForSwitcher(const model_Protocoldata& r) { return r.ip == kDefaultIp && r.linkType == 0 && !r.broadcast; }
+
 }  // namespace
 
 QByteArray requestFrame(const model_Protocoldata& r) {
@@ -157,6 +160,10 @@ void RecordCarrier::carry(const model_Protocoldata& r, bool webPath) {
     ++carriedCount_;
     if (keepLog_) carried_.push_back(r);
     inFlight_[webPath ? 1 : 0] = r;
+    if (!webPath && isForSwitcher(r)) {
+      if (switcherAwaited_) switcherSilent_ = true;
+      switcherAwaited_ = true;
+    }
     if (!webPath) {
       camera_ = CameraWait{};
       if (isCameraPacket(r)) {
@@ -351,13 +358,18 @@ void RecordCarrier::cameraDatagram(const QByteArray& bytes, const sockaddr_in& f
 }
 
 void RecordCarrier::report(const model_Protocoldata& reply, bool webPath) {
-  bool answers;
+  bool answers, back = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (keepLog_) replies_.push_back(reply);
     const model_Protocoldata& sent = inFlight_[webPath ? 1 : 0];
     answers = sent.seq == reply.seq && sent.command == reply.command;
+    if (answers && !webPath && isForSwitcher(sent)) {
+      back = switcherSilent_;
+      switcherAwaited_ = switcherSilent_ = false;
+    }
   }
+  if (back && onSwitcherBack_) onSwitcherBack_();
   if (webPath) {
     {
       std::lock_guard<std::mutex> lock(biz_CMDWork_web::receiveHexCmdlock);

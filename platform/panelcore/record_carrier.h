@@ -23,6 +23,10 @@
 // sequence 0 are the switcher's notifications (and copies of replies it gave
 // other local clients); they go to the notification callback.
 //
+// A record for the switcher that goes out while the one before it was never
+// answered means the switcher fell silent (controld gone, or starting again);
+// the first answer after that calls the switcher-back handler.
+//
 // A camera packet's reply is what the camera it went to sends back: an ACK
 // then the completion, or straight away an inquiry's answer or an error,
 // behind the VISCA-over-IP reply header with the packet's sequence number
@@ -74,6 +78,7 @@ class RecordCarrier {
   // Set before start(); called on the carrier's threads.
   void setNotificationHandler(Notification handler) { onNotification_ = std::move(handler); }
   void setPassedOnHandler(PassedOn handler) { onPassedOn_ = std::move(handler); }
+  void setSwitcherBackHandler(std::function<void()> handler) { onSwitcherBack_ = std::move(handler); }
 
   // Connects the workers' signals and starts their loops and the receivers;
   // false when the local port cannot be bound (nothing started then).
@@ -114,6 +119,7 @@ class RecordCarrier {
   const bool keepLog_;
   Notification onNotification_;
   PassedOn onPassedOn_;
+  std::function<void()> onSwitcherBack_;
   int deviceFd_ = -1;
   int webFd_ = -1;
   std::atomic<bool> running_{false};
@@ -129,6 +135,8 @@ class RecordCarrier {
   size_t carriedCount_ = 0;
   size_t passedOnCount_ = 0;
   model_Protocoldata inFlight_[2];  // the last record carried on each path
+  bool switcherAwaited_ = false;    // a record for the switcher is not answered yet
+  bool switcherSilent_ = false;     // one went unanswered: the next answer is its return
   // The camera packet in flight on the device path and what came back so far.
   struct CameraWait {
     bool active = false;

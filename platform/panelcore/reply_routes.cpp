@@ -107,8 +107,11 @@ void routeReply(const model_Protocoldata& reply) {
 void routeNotification(int command, int subCommand, int d0, int d1, int d2) {
   routeVfaNotification(command, subCommand, d0, d1, d2);
   routeSwitchReport(command, subCommand, d0, d1, d2, true);
-  if (command == 0x74 && subCommand == 1) outputFormat(d1, false);  // the output format was set
-  if (command == 0x76 && subCommand == 0x22) outputLayer(d0, d1);   // another client routed an output
+  if (command == 0x74 && subCommand == 1) {  // the output format was set: also controld's power-on
+    outputFormat(d1, false);
+    PanelcoreLink::instance().switcherBack();
+  }
+  if (command == 0x76 && subCommand == 0x22) outputLayer(d0, d1);  // another client routed an output
 }
 
 void expectCalibrationAnswer(bool expect) { calibrationPending = expect; }

@@ -43,6 +43,8 @@ void routeSystemReply(const model_Protocoldata& reply);
 // follows (reply_routes_switch.cpp): answers to this program's requests
 // (`fromOtherClient` false) and copies of other clients' answers.
 void routeSwitchReport(int command, int subCommand, int d0, int d1, int d2, bool fromOtherClient);
+// A panel key event: the release of TAKE or CUT reads the layers again as a take does.
+void routeTakeKey(int key, int state);
 // Whether layers A and B fill the output, from their kept records.
 void reportLayersFull();
 // The 22 meter readings (0 loud .. 60 silent) of a level block in the mixer's order; empty when short.

@@ -62,6 +62,11 @@ bool pictureReply(const model_Protocoldata& r) {
   return true;
 }
 
+// The window counts a layer's picture slots from 0 (F1 shows slot 0); the
+// switcher's picture index names the user's slots 1-8 (its index 0 is no
+// user's slot and is shown as the first).
+int windowSlot(uint8_t pictureIndex) { return pictureIndex > 0 ? pictureIndex - 1 : 0; }
+
 // 0xF1 0x01 for layers 10 (logo), 11 (overlay), 12 (background).
 bool pictureLayerRecord(const model_Protocoldata& r) {
   if (r.param1 < 10 || r.param1 > 12 || r.payload.size() < kPictureLayerBytes) return false;
@@ -74,7 +79,7 @@ bool pictureLayerRecord(const model_Protocoldata& r) {
                            {"scaleY", le16(b, 10)},
                            {"scaleW", le16(b, 12)},
                            {"scaleH", le16(b, 14)},
-                           {"selIndex", uint8_t(b[18])},
+                           {"selIndex", windowSlot(uint8_t(b[18]))},
                            {"onOff", uint8_t(b[19])}};
   const int layer = r.param1 == 10   ? UiprocEnum::E_LAYER_LOGO
                     : r.param1 == 11 ? UiprocEnum::E_LAYER_STILL

@@ -40,6 +40,12 @@ void stopRunningTime(RunningTime which) {
 
 bool runningTimeRuns(RunningTime which) { return count(which).since.isValid(); }
 
+void resendRunningTimes() {
+  // Run alone, not zeroed first: a controld that kept its count goes on with it.
+  for (RunningTime which : {RunningTime::Record, RunningTime::Stream})
+    setDeviceClock(which, runningTimeRuns(which) ? 1 : 0);
+}
+
 int runningSeconds(RunningTime which) {
   const Count& c = count(which);
   return c.since.isValid() ? int((c.since.elapsed() + c.offsetMs) / 1000) : 0;

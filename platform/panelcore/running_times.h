@@ -17,6 +17,9 @@ void stopRunningTime(RunningTime which);
 bool runningTimeRuns(RunningTime which);
 // Seconds since the start; 0 while stopped.
 int runningSeconds(RunningTime which);
+// Sets both switcher clocks to run or stand as the counts do: controld came
+// back (a restart loses what it was told).
+void resendRunningTimes();
 // The switcher's count of a clock (its 0xF1 0xB2 block); ignored while stopped.
 void setRunningSecondsFromDevice(RunningTime which, int seconds);
 // "000:00:00": hours in three digits, as the multiview shows them.

@@ -916,10 +916,13 @@ class UiprocDealKeyBoard : public UiprocObject {
   // ("1" lit, "0" dark), each key sent at once.
   Q_INVOKABLE void setPresetColorTiskByList(const QVariant& colours, const QVariant& states);
   Q_INVOKABLE void setKeyBoardLock(bool locked);
+  // E_KEY_SC_NUMBER while the CUSTOM keys type digits, else 0 (their shortcut functions).
   Q_INVOKABLE int getShortCutGroupMode();
   // A key's light type (E_LED_LIGHT_*), keeping its colour; sent with the table.
   Q_INVOKABLE void setButtonColorByState(int key, int state);
-  Q_INVOKABLE void setShortcutColorMode(bool digits) { call("setShortcutColorMode", {digits}); }
+  // The CUSTOM keys as digit keys (their lamps lit white) or as shortcut
+  // keys again (their lamps dark); the group mode follows.
+  Q_INVOKABLE void setShortcutColorMode(bool digits);
   // A panel event made by the virtual panel, reported back by every attached
   // panel object as the board's own: type 0 a click (press and release), 1
   // press, 2 release; a knob (E_KEY_MenuKnob, E_KEY_FocusKnob) turns `detents`

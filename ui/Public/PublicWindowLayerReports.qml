@@ -177,14 +177,17 @@ Item {
     }
 
     // Layer entries after PIP model `model`: A and B on or off, a selected
-    // layer stays selected.
-    function f_layersForModel(list, model) {
+    // layer stays selected. When the layers are read again (after a take, a
+    // T-bar or a view load) the model is the device's whole answer: a
+    // selected layer it switches off goes off.
+    function f_layersForModel(list, model, reread) {
         var K = UiprocEnum
         var aOn = model === 16 || model === 18 || (model !== 0 && (model < 16 || model > 19))
         var bOn = model === 17 || model === 18 || (model !== 0 && (model < 16 || model > 19))
         var next = list.slice()
-        next[K.E_LAYER_LAYERA] = next[K.E_LAYER_LAYERA] === 2 ? 2 : aOn ? 1 : 0
-        next[K.E_LAYER_LAYERB] = next[K.E_LAYER_LAYERB] === 2 ? 2 : bOn ? 1 : 0
+        var entry = function (state, on) { return state === 2 && (on || !reread) ? 2 : on ? 1 : 0 }
+        next[K.E_LAYER_LAYERA] = entry(next[K.E_LAYER_LAYERA], aOn)
+        next[K.E_LAYER_LAYERB] = entry(next[K.E_LAYER_LAYERB], bOn)
         return next
     }
 
@@ -209,7 +212,9 @@ Item {
                     lastPIPMode = model
             }
             layerPIPCheck = model !== 0
-            layerList = reports.f_layersForModel(layerList, model)
+            layerList = reports.f_layersForModel(layerList, model, isFirstReadLayer)
+            if (currentLayerIndex >= 0 && layerList[currentLayerIndex] !== 2)
+                currentLayerIndex = -1
             sw.getLayerABInputInfo()
         }
         function onUpdatePstOrPgmPort(pstA, pstB, pgmA, pgmB, currentPst, currentPgm, isPgmAOpen, isPgmBOpen,

@@ -131,28 +131,36 @@ struct TakeCase {
   const char* name;
   uint8_t sub, d0, d1;
   const char* call;  // "" for none
+  int noticeD2;      // the take notice's d2 (0 ran, 255 not); -1: no notice
 };
 void PrintTo(const TakeCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelTakes : public PanelInput, public testing::WithParamInterface<TakeCase> {};
 
-TEST_P(PanelTakes, FramesStartTakesAndDriveTheTBar) {
+// A take the panel drives reaches the local programs as the copy of a UDP
+// take's reply would: command 0x78 sub 0, the frame's d0 and d1, d2 0 when
+// the take ran.
+TEST_P(PanelTakes, FramesStartTakesDriveTheTBarAndAreNotified) {
   const TakeCase& c = GetParam();
   PanelBoard().sendFrame(0x78, c.sub, c.d0, c.d1, 0);
   pass();
   std::vector<std::string> want;
   if (*c.call) want.push_back(c.call);
   EXPECT_EQ(NeighbourCalls(), want);
+  std::vector<std::string> notices;
+  if (c.noticeD2 >= 0) notices.push_back(note(0x78, 0, c.d0, c.d1, uint8_t(c.noticeD2)));
+  EXPECT_EQ(local1001_.receive(100), notices);
+  EXPECT_EQ(local1002_.receive(100), notices);
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, PanelTakes,
-                         testing::Values(TakeCase{"Take", 0, 3, 0, "Take_Execute 3"},
-                                         TakeCase{"Fast", 0, 0, 1, "Take_ExecuteFast 3"},
-                                         TakeCase{"TBarStart", 0, 0, 2, "SetManualTakeStart"},
-                                         TakeCase{"Nothing", 0, 0, 255, ""},
-                                         TakeCase{"TBarExit", 0, 0, 9, "TBar_Exit"},
-                                         TakeCase{"Alpha", 8, 0x00, 0x02, "SetManualAlpha 512"},
-                                         TakeCase{"OtherSub", 5, 0, 0, ""}),
+                         testing::Values(TakeCase{"Take", 0, 3, 0, "Take_Execute 3", 0},
+                                         TakeCase{"Fast", 0, 0, 1, "Take_ExecuteFast 3", 0},
+                                         TakeCase{"TBarStart", 0, 0, 2, "SetManualTakeStart", 0},
+                                         TakeCase{"Nothing", 0, 0, 255, "", 255},
+                                         TakeCase{"TBarExit", 0, 0, 9, "TBar_Exit", 255},
+                                         TakeCase{"Alpha", 8, 0x00, 0x02, "SetManualAlpha 512", -1},
+                                         TakeCase{"OtherSub", 5, 0, 0, "", -1}),
                          [](const testing::TestParamInfo<TakeCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PanelInput, AudioBoardMicrophoneSwitchIsReported) {

@@ -179,6 +179,16 @@ TEST_F(AutoSave, APassWithNoTaskDueTouchesNoFileAndNoRegister) {
 class Clocks : public ServicesFixture {
  protected:
   std::vector<int> time0() { return {Clock_GetValue0(0), Clock_GetValue0(1), Clock_GetValue0(2)}; }
+  std::vector<int> time1() { return {Clock_GetValue1(0), Clock_GetValue1(1), Clock_GetValue1(2)}; }
+  int seconds0() { return (Clock_GetValue0(0) * 60 + Clock_GetValue0(1)) * 60 + Clock_GetValue0(2); }
+  // controld ending as a crash ends it (its memory gone, the RAM disk kept)
+  // and started again `downMs` later, up to its power-on.
+  void restartAfter(uint32_t downMs) {
+    Clock_ResetForTests();
+    Power_ResetForTests();
+    clock.advanceMs(downMs);
+    Clock_Restore();
+  }
   // Runs passes 5-9 ms apart until at least ms have passed.
   void runPasses(uint64_t ms) {
     uint64_t t = 0;
@@ -254,6 +264,49 @@ TEST_F(Clocks, StopZeroesBlinkHoldsAndTheWallClockSetBackDoesNotCountBackwards) 
   EXPECT_EQ(time0(), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(GetTimerState0(), 0);
   EXPECT_EQ(Clock_GetValue0(3), 0);
+}
+
+// A controld started again while the recording and the stream run on in the
+// engine goes on with the clocks as it kept them: shown at once by the
+// power-on's redraw, the running one counting the time it was down and the
+// time to its first step, on a grid that keeps its seconds; a blinking one
+// holds its count.
+TEST_F(Clocks, ARestartedDaemonGoesOnFromTheKeptClocks) {
+  powerOn();
+  runPasses(6000);
+  alignToStep();
+  Clock_SetState0(1);
+  Clock_SetState1(1);
+  runPasses(65000);
+  Clock_SetState1(2);
+  ASSERT_EQ(time0(), (std::vector<int>{0, 1, 5}));
+  const std::vector<int> held = time1();
+  const int64_t keptAt = system_time_millis();
+
+  restartAfter(3000);
+  EXPECT_EQ(GetTimerState0(), 1);
+  EXPECT_EQ(time0(), (std::vector<int>{0, 1, 5}));
+  powerOn();
+  runPasses(5000);
+  const int64_t down = system_time_millis() - keptAt;
+  EXPECT_NEAR(seconds0(), 65 + down / 1000, 1) << "down " << down << " ms";
+  EXPECT_TRUE(GetTimerState1() == 2 || GetTimerState1() == 18);
+  EXPECT_EQ(time1(), held);
+  const int resumed = seconds0();
+  runPasses(10000);
+  EXPECT_EQ(seconds0(), resumed + 10);
+}
+
+// What the kept file cannot give leaves the clocks as a first start has them.
+TEST_F(Clocks, AMissingOrDamagedKeptFileLeavesThemStoppedAtZero) {
+  for (const char* kept : {"", "garbage", "7 0 1 5 0 0 0 0 1000", "1 0 61 5 0 0 0 0 1000", "1 0 1 5 0 0 0"}) {
+    SCOPED_TRACE(kept);
+    Clock_ResetForTests();
+    if (*kept) root.writeFile("/tmp/count_up_clocks", kept);
+    Clock_Restore();
+    EXPECT_EQ(GetTimerState0(), 0);
+    EXPECT_EQ(time0(), (std::vector<int>{0, 0, 0}));
+  }
 }
 
 }  // namespace

@@ -28,17 +28,10 @@ class DeviceReports : public PanelObjectsTest {
     mcu_.connectBIZ();
   }
   static void reply(int command, int sub, int d0, int d1, int d2, const QByteArray& payload = {}) {
-    model_Protocoldata r;
-    r.command = uint8_t(command);
-    r.subCommand = uint8_t(sub);
-    r.param1 = uint8_t(d0);
-    r.param2 = uint8_t(d1);
-    r.param3 = uint8_t(d2);
-    r.payload = payload;
-    emit PanelcoreLink::instance().deviceReply(r);
+    PanelcoreProbe::instance().deliverReply(command, sub, d0, d1, d2, QString::fromLatin1(payload.toHex()));
   }
   static void copyOfOtherClient(int command, int sub, int d0, int d1, int d2) {
-    emit PanelcoreLink::instance().notification(command, sub, d0, d1, d2);
+    PanelcoreProbe::instance().deliverNotification(command, sub, d0, d1, d2);
   }
   CUiSystemSet_VESK_Desktop sys_;
   CUiMCUSet_VESK_Desktop mcu_;
@@ -139,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"LayerSwitchedOn", true, {0x75, 0x1C, 0, 1, 0}, "updatePIPOnOff", {0, 1}},
         SwitchCase{"TakeByThisProgram", false, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
         SwitchCase{"TakeByAnotherClient", true, {0x78, 0x00, 0, 0, 0}, "updateSwitchMode", {}},
+        SwitchCase{"FastTakeThePanelDrove", true, {0x78, 0x00, 0, 1, 0}, "updateSwitchMode", {}},
+        SwitchCase{"LayerTakeByAnotherClient", true, {0x75, 0x42, 0, 0, 0}, "updateSwitchMode", {}},
         SwitchCase{
             "LayerWindowSet", false, {0xF0, 0x01, 1, 0, 0}, "updateSetParaFinish", {int(UiprocEnum::E_LAYER_LAYERB)}},
         SwitchCase{"PipLayerSetElsewhere",
@@ -147,10 +142,45 @@ INSTANTIATE_TEST_SUITE_P(
                    "sigUpdateSelectLayerIndex",
                    {int(UiprocEnum::E_LAYER_LAYERB)}},
         SwitchCase{"PipLayerSetHereSelectsNothing", false, {0x75, 0x1A, 0, 1, 0}, nullptr, {}},
+        SwitchCase{"BackgroundPictureSetElsewhere",
+                   true,
+                   {0x92, 0x50, 0, 3, 0},
+                   "sigUpdateSelectLayerIndex",
+                   {int(UiprocEnum::E_LAYER_BG)}},
+        SwitchCase{"LogoSwitchedElsewhere",
+                   true,
+                   {0x92, 0x32, 0, 1, 0},
+                   "sigUpdateSelectLayerIndex",
+                   {int(UiprocEnum::E_LAYER_LOGO)}},
+        SwitchCase{"OverlayPictureSetElsewhere",
+                   true,
+                   {0x92, 0x40, 0, 2, 0},
+                   "sigUpdateSelectLayerIndex",
+                   {int(UiprocEnum::E_LAYER_STILL)}},
+        SwitchCase{"ProgrammePictureSetElsewhereSelectsNothing", true, {0x92, 0x50, 1, 3, 0}, nullptr, {}},
+        SwitchCase{"PictureReadElsewhereSelectsNothing", true, {0x92, 0x51, 0, 3, 0}, nullptr, {}},
+        SwitchCase{"PicturePositionSetElsewhereSelectsNothing", true, {0x92, 0x34, 0, 10, 0}, nullptr, {}},
+        SwitchCase{"PictureSetHereSelectsNothing", false, {0x92, 0x50, 0, 3, 0}, nullptr, {}},
         SwitchCase{"ViewLoadedElsewhere", true, {0x68, 0x18, 4, 0, 0}, "updateLoadSenceFinish", {4}},
         SwitchCase{"NegativeReplyIsNoReport", true, {0x75, 0xFF, 0xFF, 0xFF, 0xFF}, nullptr, {}},
         SwitchCase{"LayerAboveBIsNotReported", false, {0x75, 0x02, 2, 3, 0}, nullptr, {}}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+// The panel's TAKE and CUT keys read the layers again once released, as a
+// take's notice does; their presses and other keys do not.
+TEST_F(DeviceReports, TakeAndCutKeysReleasedReadTheLayersAgain) {
+  QSignalSpy takes(&sw_, &CUiSwitchSet_VESK_Desktop::updateSwitchMode);
+  PanelcoreLink& link = PanelcoreLink::instance();
+  const int pressed = 1, released = 2;
+  emit link.panelKey(UiprocEnum::E_KEY_TAKE, pressed, 0);
+  emit link.panelKey(UiprocEnum::E_KEY_F2, released, 0);
+  EXPECT_EQ(takes.size(), 0);
+  emit link.panelKey(UiprocEnum::E_KEY_TAKE, released, 0);
+  EXPECT_EQ(takes.size(), 1);
+  emit link.panelKey(UiprocEnum::E_KEY_CUT, pressed, 0);
+  emit link.panelKey(UiprocEnum::E_KEY_CUT, released, 0);
+  EXPECT_EQ(takes.size(), 2);
+}
 
 // A PIP model another client set is the model in force; this program's own
 // answer reports it once (with the page routes).
@@ -182,14 +212,15 @@ TEST_F(DeviceReports, LayerRecordsAreKeptAndTheirFullnessReported) {
   EXPECT_EQ(b.value("scaleX").toInt(), 960);
   EXPECT_EQ(b.value("scaleH").toInt(), 540);
 
-  // A picture layer's record: its on flag and picture index.
+  // A picture layer's record: its on flag and picture index (the switcher's
+  // slot 3 is the window's 2, whose key is F3).
   QByteArray logo(20, '\0');
   logo[8] = char(100);
   logo[18] = 3;
   logo[19] = 1;
   reply(0xF1, 0x01, 10, 21, 0, logo + char(0));
   const QVariantMap l = scene_.getLayerParamFromModel(UiprocEnum::E_LAYER_LOGO);
-  EXPECT_EQ(l.value("selIndex").toInt(), 3);
+  EXPECT_EQ(l.value("selIndex").toInt(), 2);
   EXPECT_EQ(l.value("onOff").toInt(), 1);
   EXPECT_EQ(l.value("scaleX").toInt(), 100);
 }
@@ -287,6 +318,25 @@ TEST_F(DeviceReports, RunningTimesRunTheSwitchersClocksAndFollowTheirReading) {
   EXPECT_EQ(stream.getStreamTime(), 0);
   record.stopRecordTime(true);
   EXPECT_EQ(panelcore::runningSeconds(panelcore::RunningTime::Record), 0);
+}
+
+// controld's power-on notice (the output format it sets at power-on): the
+// clocks' run states go again, the running one not zeroed first, and the key
+// LED table this program sent goes again too (controld starts with its
+// stored one).
+TEST_F(DeviceReports, ControldPoweredOnAgainGetsTheClocksAndTheLedTableAgain) {
+  UiprocDealRecord record;
+  record.startRecordTime();
+  PanelcoreLink::instance().sendLeds();
+  PanelcoreProbe::instance().clearCalls();
+  copyOfOtherClient(0x74, 0x01, 0, 10, 1);
+  const std::vector<std::vector<int>> sent = queuedRecords();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(std::vector<int>(sent[0].begin(), sent[0].begin() + 3), (std::vector<int>{0xF0, 0x24, 255}));
+  EXPECT_EQ(sent[1], (std::vector<int>{0x68, 0x96, 1, 0, 0}));
+  EXPECT_EQ(sent[2], (std::vector<int>{0x68, 0x96, 0, 1, 0}));
+  EXPECT_TRUE(panelcore::runningTimeRuns(panelcore::RunningTime::Record));
+  record.stopRecordTime(true);
 }
 
 }  // namespace

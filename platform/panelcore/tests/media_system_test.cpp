@@ -69,7 +69,7 @@ TEST(MediaSystem, BackgroundSlotReachesTheDaemon) {
     const QVariantMap record = layers[0][1].toMap();
     EXPECT_EQ(record["scaleW"].toInt(), 320);
     EXPECT_EQ(record["scaleH"].toInt(), 180);
-    EXPECT_EQ(record["selIndex"].toInt(), 2);
+    EXPECT_EQ(record["selIndex"].toInt(), 1) << "slot 2, counted from 0 as the window counts it (F2)";
 
     PanelcoreLink::instance().stopNetwork();
   });

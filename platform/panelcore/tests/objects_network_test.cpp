@@ -78,13 +78,7 @@ TEST_F(NetworkObjectsTest, SwitcherAnswersAreReported) {
   }
   const int dhcpBefore = dhcp.size();
   const auto reply = [](int command, int sub, int p1, int p2, int p3) {
-    model_Protocoldata r;
-    r.command = uint8_t(command);
-    r.subCommand = uint8_t(sub);
-    r.param1 = uint8_t(p1);
-    r.param2 = uint8_t(p2);
-    r.param3 = uint8_t(p3);
-    emit PanelcoreLink::instance().deviceReply(r);
+    PanelcoreProbe::instance().deliverReply(command, sub, p1, p2, p3);
   };
   const int before = shown.size();
   reply(0x89, 10, 1, 2, 3);

@@ -24,14 +24,8 @@
 
 namespace {
 
-model_Protocoldata reply(int command, int sub, int p1, int p2, int p3) {
-  model_Protocoldata r;
-  r.command = uint8_t(command);
-  r.subCommand = uint8_t(sub);
-  r.param1 = uint8_t(p1);
-  r.param2 = uint8_t(p2);
-  r.param3 = uint8_t(p3);
-  return r;
+void reply(int command, int sub, int p1, int p2, int p3) {
+  PanelcoreProbe::instance().deliverReply(command, sub, p1, p2, p3);
 }
 
 class OutputObjectsTest : public PanelObjectsTest {};
@@ -66,17 +60,16 @@ TEST_F(OutputObjectsTest, AnswersBecomeTheScreensSignals) {
   QSignalSpy layer(&output, &CUiOutputSet_VESK_Desktop::updateOutputLayer);
   QSignalSpy mode(&output, &CUiOutputSet_VESK_Desktop::updateDeOuptType);
   QSignalSpy tbar(&sys, &CUiSystemSet_VESK_Desktop::updateTbarFaderOnoff);
-  PanelcoreLink& link = PanelcoreLink::instance();
-  emit link.deviceReply(reply(0x76, 0x23, 0, 5, 0));
-  emit link.deviceReply(reply(0x76, 0x22, 1, 2, 0));
-  emit link.deviceReply(reply(0x76, 0x23, 3, 1, 0));           // the outputs no screen shows
-  emit link.deviceReply(reply(0x86, 0x0B, 0, 1, 0));           // HDMI
-  emit link.deviceReply(reply(0x86, 0x0A, 1, 0, 0));           // DVI
-  emit link.deviceReply(reply(0x68, 0xFF, 0xFF, 0xFF, 0xFF));  // a refusal nobody waits for
+  reply(0x76, 0x23, 0, 5, 0);
+  reply(0x76, 0x22, 1, 2, 0);
+  reply(0x76, 0x23, 3, 1, 0);           // the outputs no screen shows
+  reply(0x86, 0x0B, 0, 1, 0);           // HDMI
+  reply(0x86, 0x0A, 1, 0, 0);           // DVI
+  reply(0x68, 0xFF, 0xFF, 0xFF, 0xFF);  // a refusal nobody waits for
   sys.setTbarFaderOnoff(0, 0, 1);
-  emit link.deviceReply(reply(0x68, 0x56, 0, 0, 1));
+  reply(0x68, 0x56, 0, 0, 1);
   sys.setTbarFaderOnoff(0, 1, 1);
-  emit link.deviceReply(reply(0x68, 0xFF, 0xFF, 0xFF, 0xFF));
+  reply(0x68, 0xFF, 0xFF, 0xFF, 0xFF);
   ASSERT_EQ(layer.size(), 2);
   EXPECT_EQ(layer[0], (QVariantList{1, 5}));
   EXPECT_EQ(layer[1], (QVariantList{0, 2}));

@@ -2,6 +2,7 @@
 // the background slots they walk and the LEDs they set.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <vector>
 
@@ -88,8 +89,8 @@ TEST_F(ShortcutMembers, BackupBackgroundWithoutPictureIsRefusedWithTheEmptyMessa
 }
 
 struct NextCase {
-  std::vector<int> filled;
-  int from, to;
+  std::vector<int> filled;  // slots 1-8
+  int from, to;             // the window's picture index (from 0)
 };
 
 class NextBackground : public ShortcutMembers, public ::testing::WithParamInterface<NextCase> {};
@@ -106,12 +107,14 @@ TEST_P(NextBackground, TakesTheNextFilledSlotAndShowsIt) {
     return;
   }
   ASSERT_EQ(shown.size(), 1);
-  EXPECT_EQ(shown[0].toMap()["param2"].toInt(), GetParam().to) << shown[0].toMap()["param1"].toInt();
+  EXPECT_EQ(shown[0].toMap()["param2"].toInt(), GetParam().to + 1) << "the slot sent";
 }
 
+// Slot 2 shown (index 1) goes on to slot 4; slot 7 wraps to slot 2; slot 1,
+// empty, to slot 2; a single filled slot stays.
 INSTANTIATE_TEST_SUITE_P(Slots, NextBackground,
-                         ::testing::Values(NextCase{{2, 4, 7}, 2, 4}, NextCase{{2, 4, 7}, 7, 2},
-                                           NextCase{{2, 4, 7}, 0, 2}, NextCase{{3}, 3, 3}, NextCase{{}, 1, 1}));
+                         ::testing::Values(NextCase{{2, 4, 7}, 1, 3}, NextCase{{2, 4, 7}, 6, 1},
+                                           NextCase{{2, 4, 7}, 0, 1}, NextCase{{3}, 2, 2}, NextCase{{}, 1, 1}));
 
 struct PictureCase {
   int function;
@@ -214,6 +217,43 @@ TEST_F(ShortcutMembers, SceneKeysLightStoredScenesAndDarkenTheOthers) {
     EXPECT_EQ(r["param2"].toInt(), on && i != 1 ? 255 : 0) << i;
     EXPECT_EQ(r["param3"].toInt(), 0) << i;
   }
+}
+
+// The Tisk panel's CUSTOM keys as digit keys: the group mode follows at once,
+// the ten lamps once the focus has settled (lit white, then dark again); a
+// focus passed on within one pass (off, then on) sends no lamp.
+TEST_F(ShortcutMembers, DigitModeSwitchesTheGroupModeAndTheCustomKeysLamps) {
+  UiprocDealKeyBoard kb;
+  auto lamps = [] {
+    std::vector<std::vector<int>> out;
+    for (const QVariant& v : records(0x24, -1)) {
+      const QVariantMap r = v.toMap();
+      out.push_back({r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(), r["param3"].toInt()});
+    }
+    return out;
+  };
+  auto allCustomKeys = [](int level) {
+    std::vector<std::vector<int>> out;
+    for (int key = UiprocEnum::E_KEY_CUSTOM_1; key <= UiprocEnum::E_KEY_CUSTOM_10; ++key)
+      out.push_back({key, level, level, level});
+    return out;
+  };
+  EXPECT_NE(kb.getShortCutGroupMode(), int(UiprocEnum::E_KEY_SC_NUMBER));
+  kb.setShortcutColorMode(true);
+  EXPECT_EQ(kb.getShortCutGroupMode(), int(UiprocEnum::E_KEY_SC_NUMBER));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lamps(), allCustomKeys(255));
+
+  PanelcoreProbe::instance().clearCalls();
+  kb.setShortcutColorMode(false);
+  kb.setShortcutColorMode(true);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(lamps().empty());
+
+  kb.setShortcutColorMode(false);
+  EXPECT_EQ(kb.getShortCutGroupMode(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lamps(), allCustomKeys(0));
 }
 
 // The automatic source test of test builds: the five inputs in turn, again

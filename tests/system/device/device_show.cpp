@@ -1,7 +1,9 @@
 #include "device_show.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "command.h"
+#include "device_run.h"
 #include "fpga_state.h"
 #include "hdmi_frames.h"
 #include "multiview_previews.h"
@@ -55,6 +59,40 @@ std::string Device::ask(int command, int sub, int d0, int d1) const {
                         "[print(f.command, f.sub, *f.data) for f in p.ask(request(0, 1, " +
                         std::to_string(command) + ", " + std::to_string(sub) + ", " + std::to_string(d0) + ", " +
                         std::to_string(d1) + "), first=3.0)]'");
+}
+
+std::vector<std::pair<int, int>> Device::clocks() const {
+  const std::string text = command_output(
+      std::string("cd '") + PEER_DIR +
+      "' && python3 -c 'from kova_peer import *; f, b = Peer().read_block(0xB2); "
+      "[print(b[5 * c] & 15, (b[5 * c + 1] << 8 | b[5 * c + 2]) * 3600 + b[5 * c + 3] * 60 + b[5 * c + 4]) "
+      "for c in (0, 1)] if b and len(b) >= 10 else None' 2>/dev/null");
+  std::vector<std::pair<int, int>> out;
+  std::istringstream in(text);
+  for (int state, seconds; in >> state >> seconds;) out.emplace_back(state, seconds);
+  return out.size() == 2 ? out : std::vector<std::pair<int, int>>{};
+}
+
+pid_t Device::restartControld(pid_t running, const std::string& tree) const {
+  kill(running, SIGKILL);
+  if (!waitFor([&] { return !processAlive(running); }, 10000)) return -1;
+  // What the simulated FPGA publishes from here on is the new controld's.
+  fs::remove(path(kFpgaLabelsFile));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string log = path("/controld.log");
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    setenv("DEVICE_ROOT", root_.c_str(), 1);
+    setenv("DEVICE_SIM", "1", 1);
+    const char* search = getenv("PATH");
+    setenv("PATH", (root_ + "/sim-bin:" + (search ? search : "/usr/bin:/bin")).c_str(), 1);
+    const std::string program = tree + "/daemon/core/controld";
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
 
 std::string Device::takeRequest() const {

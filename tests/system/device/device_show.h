@@ -1,8 +1,11 @@
 // One show on the device scripts/run started: its files, the simulated
 // panel, controld's UDP port, and how long a take takes to reach the stream.
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stream_frames.h"
@@ -35,6 +38,15 @@ class Device {
   bool programmeSoundCaptured() const;
   // The recordings on one simulated disk, oldest first.
   std::vector<std::string> recordings(const std::string& disk) const;
+  // The count-up clocks as controld answers 0xF1 0xB2 to an independent
+  // client: {run state, seconds} of clock 0 (REC) and clock 1 (ON AIR);
+  // empty without an answer.
+  std::vector<std::pair<int, int>> clocks() const;
+  // controld ended as a crash ends it (SIGKILL), then started again as
+  // scripts/run starts it (`tree`'s program, the device root, the simulated
+  // board, its log appended to); the new one's pid, -1 when it did not start.
+  // The old one's published FPGA labels are removed first.
+  pid_t restartControld(pid_t running, const std::string& tree) const;
   // The multiview as the engine captured it, as RGB: its preview JPEG taken
   // afresh (the engine writes the next one once the last is gone). Empty
   // when none comes within ms.

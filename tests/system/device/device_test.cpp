@@ -6,11 +6,14 @@
 // nginx's recording and the files on the simulated disk read by
 // ffprobe/ffmpeg, the simulated HDMI output's PNG dump. Ctrl-C ends it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,14 +34,41 @@ constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr double kTonePitch = 1000.0;       // the simulated programme sound card's tone
 constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA's take
 
-// The REC indicator (label window 11) as controld uploaded it to the
-// simulated FPGA; empty bytes when it is not shown.
-FpgaLabel recIndicator() {
+constexpr int kRecIcon = 11, kOnAirIcon = 12;  // label windows of the REC and ON AIR indicators
+
+// A label window as controld uploaded it to the simulated FPGA; empty bytes
+// when it is not shown.
+FpgaLabel label(int window) {
   std::vector<FpgaLabel> labels;
   if (fpga_labels_read(&labels))
     for (const FpgaLabel& l : labels)
-      if (l.window == 11) return l;
+      if (l.window == window) return l;
   return FpgaLabel{};
+}
+
+FpgaLabel recIndicator() { return label(kRecIcon); }
+
+// The pid scripts/run printed for controld; -1 when none.
+pid_t controldPid(const std::string& output) {
+  std::smatch m;
+  static const std::regex pid_re("controld: pid ([0-9]+)");
+  return std::regex_search(output, m, pid_re) ? pid_t(std::stol(m[1])) : -1;
+}
+
+// A program the test started itself (no job of the script): ended with the test.
+struct StartedHere {
+  pid_t pid;
+  ~StartedHere() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+std::string tail(const std::string& text, size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
+
+int secondsSince(std::chrono::steady_clock::time_point t) {
+  return int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t).count());
 }
 
 // Checks that the captured multiview shows the indicator: its interior set
@@ -118,7 +148,9 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     ASSERT_GE(programme, 0) << readText(r + "/tmp/fpga_sim.state");
     ASSERT_GE(preset, 0) << readText(r + "/tmp/fpga_sim.state");
     ASSERT_NE(programme, preset);
+    const auto onAirAt = std::chrono::steady_clock::now();
     device.pressKey(kOnAirKey);
+    const auto recordAt = std::chrono::steady_clock::now();
     device.pressKey(kRecordKey);
     std::string seen;
     ASSERT_TRUE(waitFor(
@@ -198,6 +230,35 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
           return !second.empty() && std::abs(tonePitch(second.front(), 0.5) - kTonePitch) < 20.0;
         },
         15000));
+
+    // controld ends as a crash ends it and is started again as scripts/run
+    // starts it, while the stream and the recording go on in the engine:
+    // within seconds the multiview's REC and ON AIR indicators run again, at
+    // the recording's and the stream's times.
+    const StartedHere controld{device.restartControld(controldPid(run.output()), BUILD_TREE)};
+    ASSERT_GT(controld.pid, 0) << run.output();
+    const auto restartedAt = std::chrono::steady_clock::now();
+    std::vector<std::pair<int, int>> clocks;
+    auto atTheirTimes = [&] {
+      clocks = device.clocks();
+      return clocks.size() == 2 && clocks[0].first == 1 && clocks[1].first == 1 &&
+             std::abs(clocks[0].second - secondsSince(recordAt)) <= 2 &&
+             std::abs(clocks[1].second - secondsSince(onAirAt)) <= 2 && label(kRecIcon).style == 2 &&
+             label(kOnAirIcon).style == 2;
+    };
+    // Twice, 3 s apart: the second reading shows them counting again.
+    int firstReading = -1;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          if (!atTheirTimes()) return false;
+          if (firstReading < 0) firstReading = clocks[0].second;
+          return clocks[0].second >= firstReading + 3;
+        },
+        60000))
+        << "REC clock " << (clocks.empty() ? -1 : clocks[0].second) << " s, recording for " << secondsSince(recordAt)
+        << " s\n"
+        << tail(readText(r + "/controld.log"), 4000);
+    printf("controld started again: the indicators run at their times after %d s\n", secondsSince(restartedAt));
 
     // The simulated HDMI output dumps what it shows.
     std::ofstream(r + "/dev/dri/card0.dump").flush();

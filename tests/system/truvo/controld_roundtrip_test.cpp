@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -359,6 +360,57 @@ TEST(ControldRoundTrip, RepliesThatPassTheFilterComeOutOfTheReceiveLoop) {
     EXPECT_EQ(version.param2, 2);
     // The panel board group has no sub-command 7: its negative answer passes too.
     EXPECT_EQ(passedFor(first + 1).second.subCommand, 0xFF);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// controld gone and started again: the record that went out while it was
+// down is never answered, and the first answer after that tells the owner
+// that the switcher is back, once; answers while it runs tell nothing.
+TEST(ControldRoundTrip, TheFirstAnswerAfterControldWasGoneTellsItIsBack) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    auto controld = std::make_unique<Controld>(root);
+    resetClassState<biz_CMDSWork>();
+    resetClassState<biz_CMDWork_web>();
+    ScaledClock clock(250);
+    biz_CMDSWork device;
+    biz_CMDWork_web web;
+    TestOwner owner({});
+    std::atomic<int> back{0};
+    owner.setSwitcherBackHandler([&back] { ++back; });
+    owner.start(device, web);
+    Dal_UpdateTool tool;
+    // One version question at a time until one is answered, then `more` more.
+    auto answered = [&](int more) {
+      const size_t before = owner.passedOnCount();
+      for (int i = 0; i < 40 && owner.passedOnCount() == before; ++i) {
+        tool.read_ComBoard_SoftWareVer(800);
+        owner.waitFor([&] { return owner.passedOnCount() > before; }, 500);
+      }
+      for (int i = 0; i < more; ++i) {
+        const size_t now = owner.passedOnCount();
+        tool.read_ComBoard_SoftWareVer(800);
+        owner.waitFor([&] { return owner.passedOnCount() > now; }, 5000);
+      }
+      return owner.passedOnCount() > before;
+    };
+    ASSERT_TRUE(answered(0)) << controld->log();
+    ASSERT_TRUE(owner.waitFor(deviceQueueIdle, 20000));
+    const int afterStart = back;  // the first start's probes may have gone unanswered
+
+    controld.reset();
+    const size_t carried = owner.carriedCount();
+    tool.read_ComBoard_SoftWareVer(800);
+    ASSERT_TRUE(owner.waitFor([&] { return owner.carriedCount() > carried && deviceQueueIdle(); }, 20000));
+    EXPECT_EQ(back, afterStart);
+
+    unlink((root.root() + "/dev/ttyS8").c_str());  // the new controld's serial port 0
+    controld = std::make_unique<Controld>(root);
+    ASSERT_TRUE(answered(2)) << controld->log();
+    ASSERT_TRUE(owner.waitFor([&] { return back == afterStart + 1; }, 5000));
+    owner.stop();
+    EXPECT_EQ(back, afterStart + 1) << "told once";
   });
   EXPECT_EQ(status, 0);
 }

@@ -10,15 +10,19 @@ import time
 
 from kova_peer import Peer
 from ui_layout_scenarios import until
-from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, near, run_scenarios
+from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, copies, led_tables, near, run_scenarios
+from views_scenarios import inputs_locked, layers
 
 PRESET_AREA = (480, 270)          # the multiview's preset picture: a touch leaves the multiview
 # A point of each layer bar button (rows: text, overlay, logo, B, A,
 # background) below its picture and left of its text.
 LAYER_ROW_Y = [133 + 148 * i for i in range(6)]
 LAYER_BUTTON_EDGE_X = 40
+LAYER_BUTTON_TOUCH_X = 230
 LAYER_ON = (0x00, 0xB5, 0x78)
 LAYER_OFF = (0x30, 0x34, 0x37)
+LAYER_SELECTED = (0x00, 0x00, 0xFF)
+LAYER_B_ROW, LAYER_A_ROW = 3, 4
 KEY_LAYER_BG, KEY_LAYER_LOGO = 1, 4
 TEMPERATURE_BULB = (50, 972)      # the bulb of the status bar's temperature picture
 ORANGE_FROM_45 = (0xF0, 0x80, 0x00)
@@ -165,10 +169,137 @@ def temperature_of_the_thermal_zone(args):
                     "the orange temperature picture", 30)
 
 
+F1_KEY, TAKE_KEY = 19, 72          # F1 (F1-F8 run on) and TAKE, their entries in the key LED table
+RED, GREEN = (255, 0, 0), (0, 255, 0)
+
+
+def layer_a(client):
+    """Layer A's preset and programme sources (0xF1 0x40)."""
+    sources = layers(client)
+    return sources[0], sources[2]
+
+
+def f_key_colours(args, since):
+    """F1-F8's (red, green, blue) in the last key LED table the panel board
+    got after the first `since` tables; None before one came."""
+    entries = f_key_entries(args, since)
+    return None if entries is None else [e[1:] for e in entries]
+
+
+def f_key_entries(args, since):
+    """F1-F8 in the last key LED table the panel board got after the first
+    `since` tables: (state, red, green, blue) each; None before one came."""
+    with open(args.sim_log) as f:
+        tables = led_tables(f.read())[since:]
+    if not tables:
+        return None
+    return [tuple(tables[-1][1 + 4 * (F1_KEY + n):1 + 4 * (F1_KEY + n) + 4]) for n in range(8)]
+
+
+def led_table_count(args):
+    with open(args.sim_log) as f:
+        return len(led_tables(f.read()))
+
+
+def panel_take_follows(args):
+    """Layer A's preset source changed on the panel and layer B put on the
+    preset by touch, then the panel's TAKE key, whose take the board drives
+    over the serial link: the screens follow the device at once. The preset
+    holds the old programme after the exchange: the layer bar shows layer B
+    off and A selected again, and the F keys light the new programme's source
+    red and the preset's green."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    client = Peer()
+    client.wait_ready()
+    until(lambda: all(inputs_locked(client)), "inputs 1-4 locked: %r" % (inputs_locked(client),), 60)
+    # Layer A on air: input 1 taken to the programme, input 2 on its preset.
+    for step in ((0x75, 2, 0, 0), (0x75, 66), (0x75, 2, 0, 1)):
+        check(client.command(*step) is not None, "controld answers %r" % (step,))
+    until(lambda: layer_a(client) == (1, 0), "layer A: preset input 2, programme input 1: %r" % (layer_a(client),))
+    to_home_page(screen)
+    time.sleep(4)  # start-up tick 2 lets the F keys' LEDs go out
+    preset, programme = layer_a(client)
+    new = next(i for i in range(4) if i not in (preset, programme))
+    seen = led_table_count(args)
+    boards.do("panel key %d 1 0" % (F1_KEY + new))
+    boards.do("panel key %d 2 0" % (F1_KEY + new))
+    until(lambda: layer_a(client)[0] == new, "input %d on layer A's preset" % (new + 1), 20)
+
+    def lit(green, red):
+        colours = f_key_colours(args, seen)
+        return colours is not None and colours[green] == GREEN and colours[red] == RED
+    until(lambda: lit(new, programme), "F%d green and F%d red before the take" % (new + 1, programme + 1), 20)
+
+    screen.touch(LAYER_BUTTON_TOUCH_X, LAYER_ROW_Y[LAYER_B_ROW])  # away from where the colour is read
+    screen.wait_for(lambda raw: near(layer_button(screen, raw, LAYER_B_ROW), LAYER_SELECTED, 8)
+                    and near(layer_button(screen, raw, LAYER_A_ROW), LAYER_ON, 8), "LAYER B on and selected", 20)
+
+    seen = led_table_count(args)
+    boards.do("panel key %d 1 0" % TAKE_KEY)
+    boards.do("panel frame 0x78 0 0 0 0")
+    boards.do("panel key %d 2 0" % TAKE_KEY)
+    until(lambda: layer_a(client) == (programme, new), "the take on the device", 20)
+    screen.wait_for(lambda raw: near(layer_button(screen, raw, LAYER_B_ROW), LAYER_OFF, 8)
+                    and near(layer_button(screen, raw, LAYER_A_ROW), LAYER_SELECTED, 8),
+                    "LAYER B off and LAYER A selected after the take", 20)
+    until(lambda: lit(programme, new), "F%d red (programme) and F%d green (preset) after the take: %r"
+          % (new + 1, programme + 1, f_key_colours(args, seen)), 20)
+
+
+BG_ROW = 5
+BACKGROUND_TILE = (1312, 764)      # the middle of the home page's BACKGROUND tile picture
+SLOT_COLOURS = {1: (255, 0, 0), 2: (0, 255, 0), 3: (0, 0, 255)}
+LIGHT_RED = 4                      # E_LED_LIGHT_RED: the F key of the slot shown
+
+
+def background_slot(client):
+    """The preset's background slot on the device (0x92 sub 0x51)."""
+    answer = client.command(0x92, 0x51, 0)
+    check(answer is not None and not answer.negative, "the background slot: %r" % (answer,))
+    return answer.data[1]
+
+
+def background_slot_lights_its_f_key(args):
+    """Slots 1-3 of the background hold pictures (red, green, blue). The
+    panel's layer key selects the background, F2 puts slot 2 on the device:
+    from the device's record F2 is lit red and the home tile shows slot 2's
+    picture; F2 again sends nothing; F3 puts slot 3 on the device."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    client, local = Peer(), Peer(1002)
+    client.wait_ready()
+    to_home_page(screen)
+    time.sleep(4)  # start-up tick 2 lets the F keys' LEDs go out
+    for kind in (1, 2):
+        boards.do("panel key %d %d 0" % (KEY_LAYER_BG, kind))
+    screen.wait_for(lambda raw: near(layer_button(screen, raw, BG_ROW), LAYER_SELECTED, 8), "BACKGROUND selected", 20)
+
+    def press(key):
+        for kind in (1, 2):
+            boards.do("panel key %d %d 0" % (key, kind))
+
+    for slot in (2, 3):
+        seen = led_table_count(args)
+        press(F1_KEY + slot - 1)
+        until(lambda: background_slot(client) == slot, "slot %d on the device" % slot, 20)
+        until(lambda: (f_key_entries(args, seen) or [None] * 8)[slot - 1] == (LIGHT_RED,) + RED,
+              "F%d lit red: %r" % (slot, f_key_entries(args, seen)), 20)
+        check(all(e[0] != LIGHT_RED for n, e in enumerate(f_key_entries(args, seen)) if n != slot - 1),
+              "only F%d lit red: %r" % (slot, f_key_entries(args, seen)))
+        screen.wait_for(lambda raw: near(screen.pixel(raw, *BACKGROUND_TILE), SLOT_COLOURS[slot], 24),
+                        "the BACKGROUND tile shows slot %d's picture" % slot, 20)
+        if slot == 2:
+            local.datagrams(0.5)  # what came before
+            press(F1_KEY + 1)
+            check(not copies(local, 2, 0x92), "F2 on the slot shown sends nothing")
+            check(background_slot(client) == 2, "slot 2 stays on the device")
+
+
 SCENARIOS = {"view_load_sets_background_and_logo": view_load_sets_background_and_logo,
              "joystick_moves_layer_a": joystick_moves_layer_a,
              "knobs_move_the_focus": knobs_move_the_focus,
-             "temperature_of_the_thermal_zone": temperature_of_the_thermal_zone}
+             "temperature_of_the_thermal_zone": temperature_of_the_thermal_zone,
+             "panel_take_follows": panel_take_follows,
+             "background_slot_lights_its_f_key": background_slot_lights_its_f_key}
 
 if __name__ == "__main__":
     run_scenarios(SCENARIOS, ("--camera-log", False))

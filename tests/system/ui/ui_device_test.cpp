@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,12 +36,17 @@ constexpr int kCameraPort = 52381;
 // controld rewrites are laid out, the namespace has the device's wired
 // interface eth0 (up, no address) for controld to read, and the scenario gets
 // --led-log and --root; panelui must still run when the scenario ends
-// (nothing restarts).
+// (nothing restarts). "@ROOT@" in `ini` is the device root's folder. With
+// `chips`, the simulated HDMI chips give every input a picture (without one
+// controld switches off each layer it refreshes).
 void runScenario(const std::string& scenario, const std::string& ini, const std::string& script = "ui_scenarios.py",
                  bool camera = false, const std::vector<std::pair<std::string, std::string>>& files = {},
-                 bool ledCard = false) {
+                 bool ledCard = false, bool chips = false) {
   TempDeviceRoot root;
-  root.writeFile("/usr/sddata/panelcore.ini", ini);
+  std::string settings = ini;  // "@ROOT@" names the device root's folder
+  for (size_t at = settings.find("@ROOT@"); at != std::string::npos; at = settings.find("@ROOT@", at))
+    settings.replace(at, 6, root.root());
+  root.writeFile("/usr/sddata/panelcore.ini", settings);
   for (const auto& [path, bytes] : files) root.writeFile(path, bytes);
   if (ledCard) {
     root.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
@@ -50,6 +56,12 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
   }
   const int status = run_in_private_netns([&] {
     const std::string dir = root.root();
+    // The chips are up before controld starts, and go after it.
+    std::unique_ptr<PeerProcess> hdmiChips;
+    if (chips) {
+      hdmiChips = std::make_unique<PeerProcess>(std::vector<std::string>{HDMICHIP_SIM_PATH, dir}, dir + "/chips.log");
+      ASSERT_TRUE(waitFor([&] { return root.exists("/dev/hdmichip.ctl"); }, 5000)) << hdmiChips->log();
+    }
     if (ledCard) {
       const CommandResult eth0 = run_command(
           "(ip link add eth0 type veth peer name eth0peer && ip link set eth0 up && ip link set eth0peer up) 2>&1");
@@ -219,6 +231,60 @@ TEST(PanelUiOnTheDevice, TheKnobsMoveTheFocus) {
 TEST(PanelUiOnTheDevice, TheStatusBarShowsTheThermalZonesTemperature) {
   runScenario("temperature_of_the_thermal_zone", "[General]\nsdkInitTime=-11\n", "follow_scenarios.py", false,
               {{"/sys/class/thermal/thermal_zone0/temp", "47300\n"}});
+}
+
+// A picture the home page shows: a 24-bit BMP of one colour.
+std::string bmpFile(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  const uint32_t size = uint32_t(54 + row * height);
+  std::string bytes(size, '\0');
+  auto put32 = [&bytes](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(v >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, size);
+  put32(10, 54);  // pixels after the two headers
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  bytes[26] = 1;   // planes
+  bytes[28] = 24;  // bits a pixel
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t at = size_t(54 + y * row + 3 * x);
+      bytes[at] = char(blue);
+      bytes[at + 1] = char(green);
+      bytes[at + 2] = char(red);
+    }
+  return bytes;
+}
+
+// The background's picture slots 1-3 on the device and in the program's
+// store: the layer key selects the background, F2 puts slot 2 on the
+// device; its record lights F2 red and the home tile shows slot 2's picture;
+// F2 again sends nothing, F3 puts slot 3 on the device (read back over UDP).
+TEST(PanelUiOnTheDevice, TheBackgroundSlotOnAirLightsItsFKey) {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string slots = "[slots]\n";
+  const uint8_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string n = std::to_string(slot);
+    files.push_back({"/usr/sddata/Background/BKG_00" + n + ".bin", pictureFile(64, 36)});
+    const uint8_t* c = colours[slot - 1];
+    files.push_back({"/usr/sddata/material/bg" + n + ".bmp", bmpFile(64, 36, c[0], c[1], c[2])});
+    slots += "background\\" + n + "=@ROOT@/usr/sddata/material/bg" + n + ".bmp\n";
+  }
+  runScenario("background_slot_lights_its_f_key", "[General]\nsdkInitTime=-11\nwaitTime=0\n" + slots,
+              "follow_scenarios.py", false, files);
+}
+
+// A preset change and the panel's TAKE key (its take driven by the board over
+// the serial link): the layer bar and the F-key LEDs follow the device at
+// once (the home page stays: no return to the multiview).
+TEST(PanelUiOnTheDevice, APanelTakeIsFollowedByTheLayerBarAndTheFKeys) {
+  runScenario("panel_take_follows", "[General]\nsdkInitTime=-11\nwaitTime=0\n", "follow_scenarios.py", false, {}, false,
+              true);
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ TextField {
         } else {
             isSelectAll = false
         }
-        if (gIsTisk)
+        // Focus passing to the next field gives that one the focus first:
+        // the digit keys stay while a field has it.
+        if (gIsTisk && (activeFocus || currTextField === field))
             kvuiproc.uiprocDealKeyBoard.setShortcutColorMode(activeFocus)
     }
     onAccepted: sigEnterClicked()

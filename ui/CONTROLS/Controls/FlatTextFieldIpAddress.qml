@@ -38,6 +38,9 @@ FlatBgForm {
         // Listeners read the joined address before the parts close.
         sigEnterClicked()
         isEditing = false
+        // A hidden part keeps the focus otherwise (and with it the CUSTOM
+        // keys' digit mode of the Tisk panel).
+        ipForm.forceActiveFocus()
     }
 
     function f_push() {

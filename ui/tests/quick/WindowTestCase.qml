@@ -93,6 +93,18 @@ TestCase {
         f_key(key, 2)
     }
 
+    // The switcher's record of a picture layer (0xF1 0x01 of its layer 10
+    // logo, 11 overlay, 12 background) as it answers it: a 320x180 window at
+    // 0,0, picture index `picture`, on flag `on`; 20 bytes and their sum.
+    function f_devicePictureRecord(deviceLayer, picture, on) {
+        var hex = "00000000" + "4001b400" + "00000000" + "4001b400" + "0000"
+                + ("0" + picture.toString(16)).slice(-2) + ("0" + on.toString(16)).slice(-2)
+        var sum = 0
+        for (var i = 0; i < hex.length; i += 2)
+            sum = (sum + parseInt(hex.substr(i, 2), 16)) & 0xFF
+        panelcoreProbe.deliverReply(0xF1, 0x01, deviceLayer, 21, 0, hex + ("0" + sum.toString(16)).slice(-2))
+    }
+
     // A remote request of the web page.
     function f_remote(signal, args) {
         verify(panelcoreProbe.emitSignal("UiprocAnswerWeb", signal, args || []), signal)

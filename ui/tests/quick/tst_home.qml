@@ -301,6 +301,16 @@ WindowTestCase {
         compare(window.layerPstA, 3, "only a test build follows it")
     }
 
+    // The switcher's background record names slot 2: the tile shows slot
+    // 2's picture (the stand-in's record and the window count alike).
+    function test_background_tile_shows_the_slot_on_air() {
+        f_home()
+        window.kvuiproc.uiprocInput.setSignalBackground(2, "/usr/sddata/material/two.png")
+        window.kvuiproc.uiprocInput.setSignalBackground(3, "/usr/sddata/material/three.png")
+        f_devicePictureRecord(12, 2, 1)
+        compare(home.pictureFiles[1], "file:///usr/sddata/material/two.png")
+    }
+
     // A picture tile takes touches only on its picture's 300x170 place.
     function test_picture_tile_touch_area() {
         f_home()

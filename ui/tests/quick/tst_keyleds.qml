@@ -88,6 +88,37 @@ WindowTestCase {
         compare(f_callsOf("uiprocCommu.setCameraColor"), [])
     }
 
+    // From the switcher's record to the lit key, through the stand-in's
+    // reading of it: background slot n on air lights F(n), F(n) sends
+    // nothing, F(n + 1) applies slot n + 1.
+    function test_device_slot_lights_its_f_key_data() {
+        return [{"tag": "slot 2", "slot": 2}, {"tag": "slot 1", "slot": 1}, {"tag": "slot 7", "slot": 7}]
+    }
+
+    function test_device_slot_lights_its_f_key(d) {
+        var K = UiprocEnum
+        f_window()
+        window.workTime = 3
+        for (var slot = 1; slot <= 8; ++slot)
+            window.kvuiproc.uiprocInput.setSignalBackground(slot, "/pictures/p" + slot + ".png")
+        window.windowNav.f_sourceClicked()
+        window.layerList = [0, 0, 0, 1, 1, 2]
+        f_devicePictureRecord(12, d.slot, 1)
+        compare(window.backgroundIndex, d.slot - 1)
+        f_clearCalls()
+        window.gKeyBoardFunc.f_Key_F_ColorSet()
+        tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex").length > 0 }, 2000)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"),
+                ["uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + (K.E_KEY_F1 + d.slot - 1) + ", \"#FF0000\", "
+                 + K.E_LED_LIGHT_RED + ", false)"])
+        f_clearCalls()
+        f_press(K.E_KEY_F1 + d.slot - 1)
+        compare(f_callsOf("uiprocLogo.setBackGroundStyle"), [], "the slot shown is not sent again")
+        f_press(K.E_KEY_F1 + d.slot)
+        compare(f_callsOf("uiprocLogo.setBackGroundStyle"),
+                ["uiprocLogo.setBackGroundStyle(0, " + (d.slot + 1) + ", true)"])
+    }
+
     function test_nothing_before_start_up_tick_2() {
         f_window()
         window.workTime = 1

@@ -28,17 +28,25 @@ WindowTestCase {
             {"tag": "3: both, kept as the last PIP mode", "model": 3, "before": [0, 0], "after": [1, 1], "last": 3,
              "stored": true},
             {"tag": "selected A stays selected", "model": 17, "before": [2, 0], "after": [2, 1], "last": 0,
-             "stored": true}
+             "stored": true},
+            // After a take the preset holds what the programme had: the model read then is the whole truth.
+            {"tag": "layers read again: selected B goes off with it", "model": 16, "before": [1, 2], "after": [1, 0],
+             "last": 0, "stored": true, "reread": true},
+            {"tag": "layers read again: selected A stays selected", "model": 18, "before": [2, 0], "after": [2, 1],
+             "last": 0, "stored": true, "reread": true}
         ]
     }
 
     function test_pip_model(d) {
         f_window()
         window.lastPIPMode = 0
+        window.isFirstReadLayer = d.reread === true
         window.layerList = f_list(d.before[0], d.before[1])
+        window.currentLayerIndex = window.layerList.indexOf(2)
         f_clearCalls()
         window.kvuiproc.uiprocSwitch.updatePIPModel(d.model)
         compare(window.layerList, f_list(d.after[0], d.after[1]))
+        compare(window.currentLayerIndex, window.layerList.indexOf(2), "the selected layer follows the list")
         compare(window.layerPIPCheck, d.model !== 0)
         compare(window.lastPIPMode, d.last)
         compare(f_callsOf("uiprocSwitch.setPIPmodelConfig"),
@@ -190,6 +198,37 @@ WindowTestCase {
         compare(window.logoIndex, 5)
         verify(window.isLogoOpen)
         verify(!window.isLogoIndexChanging)
+    }
+
+    // Tisk: a layer another client selected on the device, from the copy of
+    // its answer that controld sends: a preset picture layer set or switched
+    // becomes the selected layer and is read; layer B as the PIP layer has
+    // the layers read again. Outside the Tisk variant nothing changes.
+    function test_selection_made_elsewhere_data() {
+        var K = UiprocEnum
+        return [
+            {"tag": "background picture set", "tisk": true, "frame": [0x92, 0x50, 0, 3, 0], "selected": K.E_LAYER_BG,
+             "calls": ["uiprocScene.getLayerParam(5)"]},
+            {"tag": "logo switched", "tisk": true, "frame": [0x92, 0x32, 0, 1, 0], "selected": K.E_LAYER_LOGO,
+             "calls": ["uiprocScene.getLayerParam(2)"]},
+            {"tag": "PIP layer B", "tisk": true, "frame": [0x75, 0x1A, 0, 1, 0], "selected": K.E_LAYER_LAYERA,
+             "calls": ["uiprocSwitch.getPIPmodel()", "uiprocScene.getAllPstLayerParam()"]},
+            {"tag": "not Tisk", "tisk": false, "frame": [0x92, 0x50, 0, 3, 0], "selected": K.E_LAYER_LAYERA,
+             "calls": []}
+        ]
+    }
+
+    function test_selection_made_elsewhere(d) {
+        f_window()
+        window.gIsTisk = d.tisk
+        window.layerList = [0, 0, 0, 1, 2, 0]
+        window.currentLayerIndex = UiprocEnum.E_LAYER_LAYERA
+        f_clearCalls()
+        panelcoreProbe.deliverNotification(d.frame[0], d.frame[1], d.frame[2], d.frame[3], d.frame[4])
+        compare(window.currentLayerIndex, d.selected)
+        compare(f_calls().filter(function (c) {
+            return /^uiprocScene\.get(LayerParam|AllPstLayerParam)\(|^uiprocSwitch\.getPIPmodel\(/.test(c)
+        }), d.calls)
     }
 
     // A view another client loaded: the window reads the layers as after its

@@ -227,19 +227,30 @@ WindowTestCase {
         var page = f_open(UiprocEnum.E_SIGNAL_BACKGROUND)
         f_slots(page, ["/usr/sddata/material/a.bmp", "/usr/sddata/material/b.bmp"])
         f_clearCalls()
-        page.f_applySlot(0, false)
-        compare(f_callsOf("uiprocLogo.setBackGroundStyle"), ["uiprocLogo.setBackGroundStyle(0, 1, true)"])
         page.f_applySlot(1, false)
+        compare(f_callsOf("uiprocLogo.setBackGroundStyle"), ["uiprocLogo.setBackGroundStyle(0, 2, true)"])
+        page.f_applySlot(0, false)
         compare(window.messageBox.text, "Material is changing!")
         compare(f_callsOf("uiprocLogo.setBackGroundStyle").length, 1, "nothing more is sent")
-        // The layer report ends the change and updates the window's slot index.
+        // The layer report ends the change and updates the window's slot
+        // index: slot 2 shows, which the window counts as 1 (F2 is its key).
         verify(panelcoreProbe.emitSignal("UiprocScene", "sigLayerInfo",
                                          [UiprocEnum.E_LAYER_BG, {"scaleW": 1920, "selIndex": 1, "onOff": 1}]))
         verify(!page.isMaterialChanging)
         compare(window.backgroundIndex, 1)
+        compare(page.devIndex, 1)
         compare(window.mLayerInfo.layerBg.scaleW, 1920)
-        page.f_applySlot(1, false)
+        page.f_applySlot(0, false)
         compare(f_callsOf("uiprocLogo.setBackGroundStyle").length, 2)
+    }
+
+    // The page opens on the slot the window counts as shown (from 0): the
+    // red border is on that slot.
+    function test_open_marks_the_slot_the_window_shows() {
+        f_window({"UiprocPublic.getFilePathForSdcard": folder, "UiprocPublic.getMaterialFilePathForSdcard": shownFolder})
+        window.logoIndex = 2
+        window.publicForm.f_loadMaterialForm(UiprocEnum.E_SIGNAL_LOGO)
+        compare(window.loaderBackground.item.devIndex, 2)
     }
 
     // A lost layer report does not lock the slots: the change ends at the time-out.
@@ -363,7 +374,7 @@ WindowTestCase {
         verify(panelcoreProbe.emitSignal("UiprocLogoSet_VESK_Desktop", "uiStillStyle", [4]))
         compare(page.devIndex, 3)
         compare(page.curSourceIndex, 3)
-        compare(window.captionIndex, 4)
+        compare(window.captionIndex, 3, "slot 4, counted from 0 as the window does")
         compare(f_callsOf("uiprocInput.setSignalSource"),
                 ["uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_STILL + ", 4)"])
     }

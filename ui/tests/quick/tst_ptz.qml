@@ -371,6 +371,57 @@ WindowTestCase {
         compare(field.strIP, "10.0.0.1")
     }
 
+    // The CUSTOM keys' lamps as the panel is sent them: [key, red, green, blue].
+    function f_customLamps() {
+        return f_records().filter(function (r) {
+            return r[0] === 0x24 && r[1] >= UiprocEnum.E_KEY_CUSTOM_1 && r[1] <= UiprocEnum.E_KEY_CUSTOM_10
+        }).map(function (r) { return r.slice(1) })
+    }
+
+    function f_allCustomKeys(rgb) {
+        var want = []
+        for (var key = UiprocEnum.E_KEY_CUSTOM_1; key <= UiprocEnum.E_KEY_CUSTOM_10; ++key)
+            want.push([key].concat(rgb))
+        return want
+    }
+
+    // Tisk: while the address parts have the focus the CUSTOM keys are digit
+    // keys (lit white, the group mode E_KEY_SC_NUMBER) and type into the
+    // part; moving on to the next part sends nothing; the joined address
+    // gives them back to their shortcut functions (dark again).
+    function test_tisk_custom_keys_type_into_the_address() {
+        f_open(null, true)
+        var field = f_item("addressIpField")
+        var keyboard = window.kvuiproc.uiprocDealKeyBoard
+        page.keyItemIndex = page.keyItemArray.indexOf(field)
+        window.gIsFormChanging = false
+        compare(keyboard.getShortCutGroupMode(), 0)
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        verify(field.partFields[0].activeFocus)
+        compare(keyboard.getShortCutGroupMode(), UiprocEnum.E_KEY_SC_NUMBER)
+        tryVerify(function () { return f_customLamps().length === 10 }, 1000)
+        compare(f_customLamps(), f_allCustomKeys([255, 255, 255]))
+        f_press(UiprocEnum.E_KEY_CUSTOM_3)
+        f_press(UiprocEnum.E_KEY_CUSTOM_10)
+        compare(field.partFields[0].text, "30")
+        compare(f_callsOf("uiprocDealKeyBoard.getShortCutKeyFunction"), [], "no shortcut function ran")
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        verify(field.partFields[1].activeFocus)
+        wait(50)
+        compare(f_customLamps(), [], "the focus moved within the digit mode")
+        for (var part = 1; part < 4; ++part)
+            f_key(UiprocEnum.E_KEY_ENTER_TISK, 2)
+        compare(field.strIP, "30.0.0.2")
+        compare(keyboard.getShortCutGroupMode(), 0)
+        tryVerify(function () { return f_customLamps().length === 10 }, 1000)
+        compare(f_customLamps(), f_allCustomKeys([0, 0, 0]))
+        f_clearCalls()
+        f_press(UiprocEnum.E_KEY_CUSTOM_3)
+        compare(f_callsOf("uiprocDealKeyBoard.getShortCutKeyFunction").length, 1, "the shortcut function runs again")
+    }
+
     function test_port_is_sent_when_the_field_is_left_after_editing() {
         f_open()
         var field = f_item("portField")

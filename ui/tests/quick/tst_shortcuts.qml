@@ -284,6 +284,18 @@ WindowTestCase {
         ]
     }
 
+    // The next background from the library itself: both count the slots as
+    // the window does (slot 2 shown is index 1; slot 4 next is index 3).
+    function test_chroma_key_background_goes_to_the_next_filled_slot() {
+        f_window({"UiprocScene.getDskParamFromModel": {"onOff": 1}})
+        for (var slot of [2, 4])
+            window.kvuiproc.uiprocInput.setSignalBackground(slot, "/pictures/bg" + slot + ".png")
+        window.backgroundIndex = 1
+        f_press(UiprocEnum.E_KEY_FUNC_DSK_BG)
+        compare(window.backgroundIndex, 3)
+        compare(f_records().filter(function (r) { return r[0] === 0x92 && r[1] === 0x50 }), [[0x92, 0x50, 0, 4, 1]])
+    }
+
     function test_chroma_key_over_background(d) {
         var K = UiprocEnum
         f_window({"UiprocScene.getDskParamFromModel": {"onOff": d.keyOn},
