@@ -10,8 +10,8 @@ import time
 
 from kova_peer import Peer
 from ui_layout_scenarios import until
-from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, copies, led_tables, near, run_scenarios
-from views_scenarios import inputs_locked, layers
+from ui_scenarios import (HOME_BACKGROUND, Boards, Screen, check, copies, inputs_locked, layers, led_tables, near,
+                          run_scenarios)
 
 PRESET_AREA = (480, 270)          # the multiview's preset picture: a touch leaves the multiview
 # A point of each layer bar button (rows: text, overlay, logo, B, A,

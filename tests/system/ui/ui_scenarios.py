@@ -188,6 +188,22 @@ def selected_preset_source(client):
     return answer.data[1]
 
 
+def layers(peer):
+    """Preset A, preset B, programme A and whether layers A and B are on the
+    programme (0xF1 0x40)."""
+    frame, data = peer.read_block(0x40)
+    check(data is not None and len(data) >= 21, "the layer sources: %r" % frame)
+    return data[0], data[1], data[2], data[6] != 0, data[12] != 0
+
+
+def inputs_locked(peer):
+    """Whether inputs 1-4 have a measured picture size (0xF1 sub 10)."""
+    frame, data = peer.read_block(10)
+    check(data is not None and len(data) >= 24, "the input formats: %r" % frame)
+    return [(data[8 + 2 * i] | data[9 + 2 * i] << 8) != 0 and (data[16 + 2 * i] | data[17 + 2 * i] << 8) != 0
+            for i in range(4)]
+
+
 def on_home_page(screen, raw):
     return near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6)
 

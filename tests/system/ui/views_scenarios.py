@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from ui_scenarios import Boards, Screen, check, near, MENU_KEY, run_scenarios  # noqa: E402
+from ui_scenarios import Boards, Screen, check, inputs_locked, layers, near, MENU_KEY, run_scenarios  # noqa: E402
 from ui_layout_scenarios import (MENU_X, MENU_Y, SETTINGS_LIST, TILE_W, TILE_H, main_menu, shows,  # noqa: E402
                                  tile_centre, until, window_block)
 from follow_scenarios import LAYER_ON, key_colour, layer_button, preset_window_x  # noqa: E402
@@ -61,22 +61,6 @@ def view_stored(peer, view):
     frame = peer.command(0x68, 27, 1, view)
     check(frame is not None and not frame.negative, "an answer to 0x68 sub 27: %r" % frame)
     return frame.data[2] == 0
-
-
-def layers(peer):
-    """Preset A, preset B, programme A and whether layers A and B are on the
-    programme (0xF1 0x40)."""
-    frame, data = peer.read_block(0x40)
-    check(data is not None and len(data) >= 21, "the layer sources: %r" % frame)
-    return data[0], data[1], data[2], data[6] != 0, data[12] != 0
-
-
-def inputs_locked(peer):
-    """Whether inputs 1-4 have a measured picture size (0xF1 sub 10)."""
-    frame, data = peer.read_block(10)
-    check(data is not None and len(data) >= 24, "the input formats: %r" % frame)
-    return [(data[8 + 2 * i] | data[9 + 2 * i] << 8) != 0 and (data[16 + 2 * i] | data[17 + 2 * i] << 8) != 0
-            for i in range(4)]
 
 
 def work_mode(peer):

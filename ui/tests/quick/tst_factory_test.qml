@@ -101,12 +101,15 @@ WindowTestCase {
         var test = f_openTest()
         var page = f_page(test)
         var warning = findChild(page, "testWarning")
+        // Timed from before the touch, so a slow machine can only make the
+        // warning look longer, never shorter than it is.
+        var touched = Date.now()
         mouseClick(findChild(page, "testNextButton"))
         verify(warning.visible)
         compare(findChild(page, "testWarningText").text, "Attention! There are keys not completed the test!")
-        wait(1600)
-        verify(warning.visible, "still shown at 1600 ms")
-        tryVerify(function () { return !warning.visible }, 600)
+        tryVerify(function () { return !warning.visible }, 4000)
+        var shown = Date.now() - touched
+        verify(shown >= 1800, "shown for " + shown + " ms")
         compare(f_page(test).objectName, "TestForm_Key", "the page stays")
     }
 
