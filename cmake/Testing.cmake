@@ -43,8 +43,10 @@ function(kv_add_test)
   if(T_COST)
     set(cost COST ${T_COST})
   endif()
+  # The engines of tests running side by side are not pinned to the
+  # device's cores (engine/core/thread_services.h).
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT} ${lock} ${cost})
+    PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT} ENVIRONMENT KV_CORE_PINNING=off ${lock} ${cost})
 endfunction()
 
 # kv_add_fuzz(NAME n SOURCES ... [LIBS ...] [SECONDS s] [SEEDS folder]): libFuzzer

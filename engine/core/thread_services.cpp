@@ -4,12 +4,30 @@
 #include <sys/prctl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "systick.h"
 
+#ifdef KV_SIMULATORS
+namespace {
+// A host runs many engines side by side (each test of the suite is a device
+// of its own): pinned as on the device, all their threads would queue on
+// cores 1-3 of a larger machine while the others idle. KV_CORE_PINNING=off,
+// which the tests set, leaves the threads to the scheduler.
+bool pinningOff() {
+  const char* setting = getenv("KV_CORE_PINNING");
+  return setting && strcmp(setting, "off") == 0;
+}
+}  // namespace
+#endif
+
 void set_working_cpuCore(int core) {
   if (core < 0 || core > 3) return;
+#ifdef KV_SIMULATORS
+  if (pinningOff()) return;
+#endif
   printf("==wyl %s,%d,set -->cpuIndex:%d\n", __func__, __LINE__, core);
   cpu_set_t set;
   // Only among the cores the process was given: a thread moved onto one kept

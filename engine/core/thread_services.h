@@ -10,7 +10,8 @@
 
 // Pins the calling thread to core 0-3 alone; other values change nothing, nor
 // does a core outside the thread's current affinity (one the machine lacks,
-// or one the process was not given).
+// or one the process was not given). Host builds leave every thread unpinned
+// while the environment has KV_CORE_PINNING=off (the tests set it).
 void set_working_cpuCore(int core);
 
 // Runs a shell command, reads none of its output and waits for it to end.

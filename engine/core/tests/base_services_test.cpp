@@ -211,6 +211,7 @@ TEST(PlatformThread, DetachedThreadIsOnlyForgotten) {
 
 TEST(ThreadServices, CorePinningCoversCoresZeroToThreeOnly) {
   if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs four cores";
+  unsetenv("KV_CORE_PINNING");  // pinned as on the device
   std::thread([] {
     cpu_set_t before;
     sched_getaffinity(0, sizeof before, &before);
@@ -231,6 +232,7 @@ TEST(ThreadServices, CorePinningCoversCoresZeroToThreeOnly) {
 
 TEST(ThreadServices, CorePinningStaysAmongTheCoresTheThreadWasGiven) {
   if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs four cores";
+  unsetenv("KV_CORE_PINNING");
   std::thread([] {
     cpu_set_t given;
     CPU_ZERO(&given);
@@ -245,6 +247,24 @@ TEST(ThreadServices, CorePinningStaysAmongTheCoresTheThreadWasGiven) {
     sched_getaffinity(0, sizeof now, &now);
     EXPECT_EQ(CPU_COUNT(&now), 1);
     EXPECT_TRUE(CPU_ISSET(2, &now));
+  }).join();
+}
+
+// Tests running side by side leave their engines' threads to the scheduler.
+TEST(ThreadServices, NoCoreIsPinnedWhileTheHostSaysSo) {
+  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs four cores";
+  setenv("KV_CORE_PINNING", "off", 1);
+  std::thread([] {
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    int core = 0;
+    while (core < 4 && !CPU_ISSET(core, &before)) ++core;
+    ASSERT_LT(core, 4) << "the process was given none of cores 0-3";
+    ASSERT_GT(CPU_COUNT(&before), 1) << "a single core is pinned already";
+    set_working_cpuCore(core);
+    cpu_set_t now;
+    sched_getaffinity(0, sizeof now, &now);
+    EXPECT_TRUE(CPU_EQUAL(&before, &now));
   }).join();
 }
 

@@ -210,7 +210,8 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
         << rec.x << "," << rec.y;
     int mv_width = 0, mv_height = 0;
     const std::vector<uint8_t> multiview = device.multiview(&mv_width, &mv_height, 10000);
-    ASSERT_FALSE(multiview.empty()) << "no preview picture of the multiview";
+    ASSERT_FALSE(multiview.empty()) << "no preview picture of the multiview\n"
+                                    << tail(readText(r + "/panelui.log"), 6000);
     expectIndicatorShown(rec, multiview, mv_width, mv_height);
     const std::string first = device.recordings("sda1").front();
     EXPECT_TRUE(waitFor([&] { return streamSummary(first) == "h264,1920,1080\naac,48000,2\n"; }, 10000))
