@@ -463,9 +463,12 @@ void rtmp_pusher_ctrl_monitor_process(void) {
     g_seen_enabled = false;
     avqueue_clearAVQueue(&g_video_queue);
     avqueue_clearAVQueue(&g_audio_queue);
+    // The table first: whoever sees the last stream closed sees it wiped.
+    {
+      std::lock_guard<std::mutex> lock(g_url_mutex);
+      clearUrlTableLocked();
+    }
     closeAllLinks();
-    std::lock_guard<std::mutex> lock(g_url_mutex);
-    clearUrlTableLocked();
     return;
   }
   if (rtmp_url_change_from_u_file() > 0) {
