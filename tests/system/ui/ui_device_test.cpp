@@ -89,7 +89,7 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
     pid_t ui = start({PANELUI}, uiLog,
                      {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
+    ASSERT_TRUE(firstPageLoaded(uiLog))
         << readFile(uiLog) << "\nXvfb on " << display << ":\n"
         << readFile(dir + "/xvfb.log");
     std::ostringstream cmd;

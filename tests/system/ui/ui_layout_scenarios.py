@@ -333,13 +333,13 @@ def held_joystick_moves_layer_a(args):
             seen.append(x)
         time.sleep(0.05)
     # Let go: the moves already queued and the last place go out (on a busy
-    # machine that can take a while), then nothing moves.
-    last, end = preset_window(peer, 0), time.monotonic() + 20
-    while True:
+    # machine that can take a while, with pauses between them), so the layer
+    # counts as stopped once three seconds pass without a move.
+    last, end, quiet = preset_window(peer, 0), time.monotonic() + 30, 0
+    while quiet < 3:
         time.sleep(1)
         now = preset_window(peer, 0)
-        if now == last:
-            break
+        quiet = quiet + 1 if now == last else 0
         check(time.monotonic() < end, "layer A stops once the joystick is let go: %r then %r" % (last, now))
         last = now
     check(last[0] >= seen[-1] and last[1:] == [60, 640, 360], "layer A kept its row and size: %r" % last)

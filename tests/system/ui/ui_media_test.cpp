@@ -72,7 +72,7 @@ TEST(PanelUiMedia, BackgroundSlotNdiSearchAndVideoOnTheOutput) {
     pid_t ui = start({PANELUI}, uiLog,
                      {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                       "ASAN_OPTIONS=detect_leaks=0", "PATH=" + path});
-    ASSERT_TRUE(waitFor([&] { return readFile(uiLog).find("---obj/objUrl=") != std::string::npos; }, 60000))
+    ASSERT_TRUE(firstPageLoaded(uiLog))
         << readFile(uiLog);
     // One scenario after the other on the same program.
     for (const char* scenario : {"background_slot", "ndi_search", "video_output"}) {

@@ -50,6 +50,13 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
   return done();
 }
 
+// Whether panelui made its window and loaded its first page (its log says
+// so). That takes seconds; a sanitised build on a machine busy with the rest
+// of the suite has taken over a minute, hence the long wait.
+inline bool firstPageLoaded(const std::string& log) {
+  return waitFor([&] { return readFile(log).find("---obj/objUrl=") != std::string::npos; }, 120000);
+}
+
 // A picture file of the switcher (logo, still, background): the 20-byte head
 // with the size at bytes 16-19, then the RGB rows.
 inline std::string pictureFile(int width, int height) {

@@ -24,7 +24,7 @@ pid_t startPanelUi(const std::string& display, const std::string& log) {
   pid_t ui = start({PANELUI}, log,
                    {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                     "ASAN_OPTIONS=detect_leaks=0"});
-  EXPECT_TRUE(waitFor([&] { return readFile(log).find("---obj/objUrl=") != std::string::npos; }, 60000))
+  EXPECT_TRUE(firstPageLoaded(log))
       << readFile(log);
   return ui;
 }
