@@ -12,6 +12,7 @@
 #include "audio_samples.h"
 #include "avlog.h"
 #include "avqueue.h"
+#include "flv_tags.h"
 #include "fourcc.h"
 #include "hdmitx_audio.h"
 #include "hdmitx_display.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kPcmHeadroom = 16384;
 constexpr int kPcmBlock = 4096;
 constexpr int kCodingAvc = 7;
 constexpr int kOutputCore = 1;
+constexpr uint32_t kVideoQueueDepth = 120;  // two seconds at 60 frames a second
 constexpr uint32_t kFourccUyvy = kv_fourcc('U', 'Y', 'V', 'Y');
 // Pictures are scanned out of the decoder's buffers only while the display
 // keeps up: one that falls behind would hold the buffers the decoder needs.
@@ -40,6 +42,7 @@ std::mutex g_out_mutex;  // connect, disconnect and the pop calls
 std::atomic<uint8_t> g_run{0};
 _AVQueue g_video_queue;
 std::atomic<bool> g_queue_ready{false};
+bool g_skip_to_key = false;  // the receive thread's, reset while it is stopped
 std::atomic<_fifo*> g_pcm{nullptr};
 int g_decoder = -1;
 std::atomic<int> g_volume{24};
@@ -124,6 +127,29 @@ int ndi_rx_fit_nv12(const void* src, int stride_width, int stride_height, int wi
   return status == IM_STATUS_SUCCESS ? 1 : -1;
 }
 
+bool ndi_rx_queue_unit(_AVQueue* queue, const uint8_t* unit, int size, bool* skip_to_key) {
+  if (!queue || !unit || size <= 0 || !skip_to_key) return false;
+  const uint32_t depth = queue->depth.load();
+  if (depth == 0) return false;  // not set up
+  bool key = false;
+  annexb_for_each_nal(unit, size_t(size), [&](const uint8_t* nal, size_t) {
+    key = (nal[0] & 0x1F) == 5;
+    return !key;
+  });
+  if (*skip_to_key && !key) return false;
+  *skip_to_key = false;
+  if (avqueue_get_AVQueue_Size(queue) >= depth) {
+    if (!key) {
+      avPrintf("ndi receive: the decoder is %u units behind: on from the next key frame\n", unsigned(depth));
+      *skip_to_key = true;
+      return false;
+    }
+    avqueue_clearAVQueue(queue);
+  }
+  avqueue_pushAVQueue_v2(queue, unit, size, FOURCC_H264, 0, key);
+  return true;
+}
+
 int kovavesk_ndi_rx_decoder_callback(char* data, int, int fourcc, int width, int height) {
   int out_w = 0, out_h = 0;
   float out_fps = 0;
@@ -199,8 +225,7 @@ int ndi_rx_frame_handler(uint8_t* video, int video_size, int width, int height, 
         kovavesk_hdmitx_display_push_image_end();
       }
     } else if (fourcc == FOURCC_H264 && g_queue_ready) {
-      avqueue_pushAVQueue_v2(&g_video_queue, video, video_size, FOURCC_H264, 0, false);
-      g_unit_ready.Set();
+      if (ndi_rx_queue_unit(&g_video_queue, video, video_size, &g_skip_to_key)) g_unit_ready.Set();
     }
   }
   if (audio && audio_size > 0) {
@@ -219,7 +244,8 @@ int kovavesk_ndi_rx_ctrl_connect_source(char* name) {
   _ndi_sources_t row{};
   if (!ndi_found_source_copy(name, &row)) return 0;
   if (!g_pcm) g_pcm = fifo_alloc(kPcmRingSize);
-  avqueue_initAVQueue(&g_video_queue, 120);
+  avqueue_initAVQueue(&g_video_queue, kVideoQueueDepth);
+  g_skip_to_key = false;
   g_queue_ready = true;
   if (g_decoder < 0) g_decoder = rkmpp_decoder_api_init(row.width, row.height, kCodingAvc);
   g_run = 1;

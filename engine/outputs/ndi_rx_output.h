@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct _AVData;
+struct _AVQueue;
 
 // 0 when the name is not in the discovery's source list; else sets up the
 // PCM ring, the received-video queue and the decoder, starts the two output
@@ -25,6 +26,13 @@ void kovavesk_ndi_rx_ctrl_clear_h26x_data(void);
 // connected, else 1.
 int ndi_rx_frame_handler(uint8_t* video, int video_size, int width, int height, uint32_t fourcc, int64_t timestamp,
                          uint8_t* audio, int audio_size);
+// Queues a received H.264 unit for the decoder; true when queued. A decoder
+// that falls a full queue (two seconds) behind would lose the oldest units
+// and decode every picture up to the next key frame from missing references
+// (smeared pictures on the output): instead the newest units are left out,
+// *skip_to_key set, until a key frame comes, which then takes the place of
+// all that still waits.
+bool ndi_rx_queue_unit(_AVQueue* queue, const uint8_t* unit, int size, bool* skip_to_key);
 // Called by the decoder for each decoded frame (strides as decoded).
 int kovavesk_ndi_rx_decoder_callback(char* data, int size, int fourcc, int width, int height);
 // What the output thread hands the decoder: a picture of the output's size,

@@ -20,6 +20,7 @@
 #include "audio_file_player.h"
 #include "audio_fixtures.h"
 #include "audio_samples.h"
+#include "avqueue.h"
 #include "command.h"
 #include "hdmitx_audio.h"
 #include "ndi/ndi_script.h"
@@ -467,4 +468,44 @@ TEST(NdiReceiveRules, TheH264HeadIsTheFirstStartCodeBeforeAKnownHeader) {
   int heads = 0;
   for (int b = 0; b < 256; ++b) heads += NDI_Dev_Is_H264_Type(uint8_t(b));
   EXPECT_EQ(heads, 15);
+}
+
+// A decoder that fell a full queue behind: the newest units are left out up
+// to the next key frame (the oldest lost would break the pictures that refer
+// to them), and a key frame arriving on a full queue replaces what waits.
+TEST(NdiReceiveRules, AFullQueueLeavesOutUnitsUpToTheNextKeyFrame) {
+  // Each unit is tagged by its last byte; a key frame is an IDR slice behind
+  // its parameter sets.
+  auto p = [](uint8_t tag) { return std::vector<uint8_t>{0, 0, 0, 1, 0x41, 0x9A, tag}; };
+  auto key = [](uint8_t tag) {
+    return std::vector<uint8_t>{0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 1, 0x65, 0x88, tag};
+  };
+  _AVQueue queue;
+  avqueue_initAVQueue(&queue, 3);
+  bool skip = false;
+  auto put = [&](const std::vector<uint8_t>& u) { return ndi_rx_queue_unit(&queue, u.data(), int(u.size()), &skip); };
+  auto take = [&] {
+    _AVData* unit = nullptr;
+    avqueue_popAVQueue(&queue, &unit);
+    const int tag = unit ? unit->data[unit->size - 1] : -1;
+    avqueue_freeAvData(unit);
+    return tag;
+  };
+  EXPECT_TRUE(put(p(1)));
+  EXPECT_TRUE(put(p(2)));
+  EXPECT_TRUE(put(p(3)));
+  EXPECT_FALSE(put(p(4))) << "full: the newest unit is left out";
+  EXPECT_TRUE(skip);
+  EXPECT_EQ(take(), 1) << "the oldest stays";
+  EXPECT_FALSE(put(p(5))) << "it refers to the one left out";
+  EXPECT_TRUE(put(key(6))) << "a key frame needs nothing before it";
+  EXPECT_FALSE(skip);
+  EXPECT_FALSE(put(p(7)));
+  EXPECT_TRUE(put(key(8))) << "on a full queue it takes the place of all that waits";
+  EXPECT_TRUE(put(p(9)));
+  EXPECT_EQ(take(), 8);
+  EXPECT_EQ(take(), 9);
+  EXPECT_EQ(take(), -1);
+  avqueue_uninitAVQueue(&queue);
+  EXPECT_FALSE(put(key(10))) << "a queue not set up takes nothing";
 }

@@ -172,10 +172,9 @@ TEST_F(NdiTwoProcess, AnotherProcessFindsTheSenderByNameWithItsPictureAndRate) {
 
 // Every picture the receive path put into the HDMI output's ring is a
 // frame of the source, bit for bit (a 1080p picture is decoded as 1088 lines
-// and cut, not scaled), and they come in the source's order. Half a second
-// of pictures: a decoder that falls far behind on a busy machine (its queue
-// holds two seconds) drops the oldest units, as the device does, and the
-// pictures after a drop are not the source's until the next key frame.
+// and cut, not scaled), and they come in the source's order, also when the
+// decoder falls behind on a busy machine: the units left out then run up to
+// a key frame, so no picture is decoded from missing references.
 TEST_F(NdiTwoProcess, WhatCrossedTheWireDecodesFrameForFrameAsTheSource) {
   ndi_outputs::RealOutputs outputs;
   _ndi_sources_t* list = nullptr;
