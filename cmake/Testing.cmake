@@ -3,15 +3,17 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [TIMEOUT s] [LOCK name] [COST s])
+# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [SERIAL] [TIMEOUT s] [LOCK name]
+#             [COST s])
 # (TSAN tests carry the label tsan; TIMEOUT, 300 s unless given, is each test's;
-# tests that share a LOCK name never run at the same time; COST, the seconds a
-# test takes, makes a parallel run start the long ones first, so that they do
-# not end it alone.)
+# tests that share a LOCK name never run at the same time; SERIAL tests run
+# beside no other, so that a bound on a response time measures the program,
+# not the machine's other tests; COST, the seconds a test takes, makes a
+# parallel run start the long ones first, so that they do not end it alone.)
 # TSAN tests are the thread-stress targets: they build only in the thread
 # build, and only they build there.
 function(kv_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT;LOCK;COST" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;SERIAL" "NAME;TIMEOUT;LOCK;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KV_SIMULATORS)  # tests run on the simulated hardware
     return()
   endif()
@@ -38,6 +40,9 @@ function(kv_add_test)
   set(lock)
   if(T_LOCK)
     set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
+  if(T_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   set(cost)
   if(T_COST)

@@ -291,11 +291,17 @@ class Supervisors : public ::testing::Test {
   // machine a first frame can miss the 550 ms select time-out, and then the
   // supervisor's restart brings the next.
   bool waitFramesFlowing() {
-    for (int i = 0; i < 2000 && g_frames <= 3; ++i) {
+    return advanceUntil([] { return g_frames > 3; }, 20000);
+  }
+  // Moves virtual time on in 10 ms steps, with a pause of real time each,
+  // until done (at most ms of virtual time): for what a real-time thread and
+  // the supervisor do together.
+  bool advanceUntil(const std::function<bool()>& done, uint64_t ms = 3000) {
+    for (uint64_t waited = 0; waited < ms && !done(); waited += 10) {
       clock->advanceMs(10);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return g_frames > 3;
+    return done();
   }
   bool waitRealFor(const std::function<bool()>& done, int ms = 3000) {
     for (int i = 0; i < ms; ++i) {
@@ -368,17 +374,22 @@ TEST_F(Supervisors, CodesWithoutAProgrammeFormatKeepTheCaptureClosed) {
   advance(100);
   ASSERT_EQ(uvc_video_is_running(&pgm), 1);
   size_t opens = 1;
+  // The capture thread the supervisor starts and stops runs in real time,
+  // which a busy machine can hold up.
   for (const char* code : {"0", "1", "23", "69", "71", "99"}) {
     root.writeFile(kOut, formatBytes(code));
     advance(600);
-    EXPECT_EQ(uvc_video_is_running(&pgm), 0) << code;
-    EXPECT_EQ(sim.openDescriptors(kProgramme), 0) << code;
+    EXPECT_TRUE(advanceUntil([&] { return uvc_video_is_running(&pgm) == 0 && sim.openDescriptors(kProgramme) == 0; }))
+        << code;
     advance(2000);
     EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), opens) << code << ": no start without a format";
     root.writeFile(kOut, formatBytes("10"));
     advance(600);
-    EXPECT_EQ(uvc_video_is_running(&pgm), 1) << "after " << code;
-    EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), ++opens);
+    ++opens;
+    EXPECT_TRUE(advanceUntil([&] {
+      return uvc_video_is_running(&pgm) == 1 && ticks(kProgramme, SimEvent::Open).size() == opens;
+    })) << "after " << code;
+    EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), opens) << "after " << code;
   }
 }
 

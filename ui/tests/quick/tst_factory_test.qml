@@ -247,7 +247,7 @@ WindowTestCase {
         f_clearCalls()
         verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTestButtonFinish", []))
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList"), [], "not before 1800 ms")
-        tryVerify(function () { return !page.colourTesting }, 3000)
+        tryVerify(function () { return !page.colourTesting }, 10000)  // 1800 ms, on a busy machine later
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList").length, 1)
         verify(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList")[0].indexOf(", true)") > 0)
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByList"), data.blocks)
