@@ -59,9 +59,12 @@ void reset() {
   w.recording = w.flv = w.reserved = false;
 }
 
+// The output thread runs on virtual time, so what it does takes only real
+// CPU time, which a machine busy with other tests may give it late: waits up
+// to 20 s.
 template <typename F>
 bool eventually(F&& condition) {
-  for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return condition();
 }
 
