@@ -147,8 +147,11 @@ FlatMenuForm {
 
     Connections {
         target: kvuiproc.uiprocSys
+        // A read-back does not overwrite an edit: one being typed, or one
+        // saved and about to be sent (the read-back then reports the old
+        // address, and the save would send it).
         function onShowIpAddress(ip, mask, gateway, type) {
-            if (keyboard.visible)
+            if (keyboard.visible || ipWidget.visible || saveTimer.running)
                 return
             form.fieldTexts = [ip, mask, gateway]
             form.modeSuffix = type === 1 ? qsTr("Cable") : (type === 2 ? qsTr("Mobile") : "")

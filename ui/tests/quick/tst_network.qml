@@ -81,6 +81,23 @@ WindowTestCase {
         compare(page.fieldTexts[0], "10.1.2.3")
     }
 
+    // The device's read-back of the old address (the re-read after the DHCP
+    // switch) arrives between Save and its sending: the typed address is sent.
+    function test_a_report_after_save_keeps_the_edit() {
+        var page = f_open()
+        var keyboard = f_typeAddress(page, 1, "10.0.0.9")
+        keyboard.clickSaved()
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "showIpAddress",
+                                         ["0.0.0.0", "0.0.0.0", "0.0.0.0", 1]))
+        compare(findChild(page, "netValue1").text, "10.0.0.9")
+        wait(400)
+        compare(f_callsOf("uiprocSys.setNetWork"),
+                ["uiprocSys.setNetWork(\"10.0.0.9\", \"255.255.255.0\", \"192.168.0.1\", false)"])
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "showIpAddress",
+                                         ["10.0.0.9", "255.255.0.0", "192.168.0.1", 1]))
+        compare(page.fieldTexts[1], "255.255.0.0", "once sent, read-backs are shown again")
+    }
+
     // Tisk: the knob list is 5 rows with DHCP off, 2 with it on, 1 on a
     // phone's network; Enter toggles DHCP on row 2.
     function test_tisk_knob_rows_data() {
