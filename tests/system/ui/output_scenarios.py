@@ -145,8 +145,14 @@ class Steps:
         connection ("Success" beside a green dot)."""
         self.output_menu()
         self.open_by(lambda: self.screen.touch(*STREAM_CARD), "the stream page", "stream")
+        # A page still busy with its first answers can drop the touch (as
+        # open_by knows): touched again when the switch has not moved.
         self.screen.touch(*SWITCH)
-        self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on")
+        try:
+            self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on", 8)
+        except AssertionError:
+            self.screen.touch(*SWITCH)
+            self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on")
         self.pixel_is(URL_ROW_DOT, GREEN, "the URL row's state turns to connected", 40)
         save(self.screen, os.path.join(self.shots, "device_output_stream_on_air.png"))
 
