@@ -191,10 +191,7 @@ class H26xEncoder : public Encoder {
     if (rc_.qp_min > 0) codec_->qmin = rc_.qp_min;
     if (rc_.qp_max > 0) codec_->qmax = rc_.qp_max;
     if (rc_.qp_max_step > 0) codec_->max_qdiff = rc_.qp_max_step;
-    // One thread: the hardware encoder costs the processor nothing, and a
-    // simulated device that took every core of its host would starve the
-    // rest of itself (and the other devices of a test run beside it).
-    codec_->thread_count = 1;
+    codec_->thread_count = 0;
     av_opt_set(codec_->priv_data, "preset", "veryfast", 0);
     av_opt_set(codec_->priv_data, "tune", "zerolatency", 0);
     std::string params = encoder_params();
