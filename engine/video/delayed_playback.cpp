@@ -54,10 +54,12 @@ void outputSize(int* w, int* h, int* fps) {
 }
 
 // Stops the delayed recording from the output thread: no module lock, so a
-// disable that holds it while joining this thread never waits on us.
+// disable that holds it while joining this thread never waits on us. The file
+// is closed before the flag drops, so whoever sees "not recording" may take
+// the file at once.
 void stopRecordingFromThread() {
-  g_recording.store(0);
   kovavesk_stop_record_media_file();
+  g_recording.store(0);
 }
 
 void outputThread() {

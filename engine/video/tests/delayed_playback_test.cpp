@@ -155,6 +155,9 @@ _RecordCtrl* kovavesk_start_record_media_file(int width, int height, int fps, in
   return reinterpret_cast<_RecordCtrl*>(&token);
 }
 void kovavesk_stop_record_media_file(void) {
+  // Closing a file takes a while: long enough for a caller that polls the
+  // recording state to look in between.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::lock_guard<std::mutex> lock(w.mutex);
   if (w.recording) ++w.stops;
   w.recording = false;
