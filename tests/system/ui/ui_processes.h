@@ -52,9 +52,11 @@ inline bool waitFor(const std::function<bool()>& done, int ms) {
 
 // Whether panelui made its window and loaded its first page (its log says
 // so). That takes seconds; a sanitised build on a machine busy with the rest
-// of the suite has taken over a minute, hence the long wait.
+// of the suite has taken over a minute, and on two cores, where the simulated
+// device's software encoder does what the device's codec hardware does, over
+// two: hence the long wait.
 inline bool firstPageLoaded(const std::string& log) {
-  return waitFor([&] { return readFile(log).find("---obj/objUrl=") != std::string::npos; }, 120000);
+  return waitFor([&] { return readFile(log).find("---obj/objUrl=") != std::string::npos; }, 240000);
 }
 
 // A picture file of the switcher (logo, still, background): the 20-byte head
