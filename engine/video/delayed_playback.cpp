@@ -53,11 +53,11 @@ void outputSize(int* w, int* h, int* fps) {
   *fps = int(ofps) > 0 ? int(ofps) : 60;
 }
 
-// Stops the delayed recording from the output thread: no module lock, so a
-// disable that holds it while joining this thread never waits on us. The file
-// is closed before the flag drops, so whoever sees "not recording" may take
-// the file at once.
-void stopRecordingFromThread() {
+// Closes the delayed recording, then drops the flag, so whoever sees "not
+// recording" may take the file at once. No module lock: the output thread
+// stops the recording too, and a disable that holds the lock while joining
+// that thread never waits on it. Stopping twice is harmless.
+void stopRecording() {
   kovavesk_stop_record_media_file();
   g_recording.store(0);
 }
@@ -88,7 +88,7 @@ void outputThread() {
       if (g_recording.load()) {
         if (recorded == target) {
           recorded = 0;
-          stopRecordingFromThread();
+          stopRecording();
         } else {
           kovavesk_record_media_file_packet_video(unit->data, unit->size);
           ++recorded;
@@ -129,9 +129,8 @@ void enable() {
 }
 
 void disable() {
-  g_recording.store(0);
   g_enabled.store(0);
-  kovavesk_stop_record_media_file();
+  stopRecording();
   g_pacing_counter.store(0);
   if (g_thread.joinable()) g_thread.join();
   systick_delayMs(100);
@@ -171,8 +170,7 @@ int delayed_playback_start(bool on) {
     kovavesk_record_media_file_set_record_flv_or_mp4(true);
     kovavesk_start_record_media_file(g_saved[2], g_saved[3], g_saved[4], 2, 48000);
   } else if (!on && g_recording.load()) {
-    g_recording.store(0);
-    kovavesk_stop_record_media_file();
+    stopRecording();
   }
   return 0;
 }
