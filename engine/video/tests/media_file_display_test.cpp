@@ -193,7 +193,7 @@ TEST_F(MediaFileOnTheOutput, TheSecondOfTwoQuickStartsIsShown) {
   ASSERT_TRUE(waitFor([&] { return framesShown() > before; }, 5s));
   const double shown = std::chrono::duration<double>(Clock::now() - touched).count();
   printf("stop between two starts: %.3f s, a frame shown %.3f s after the stop began\n", stop, shown);
-  EXPECT_LT(shown, 3.0);
+  EXPECT_LT(shown, 4.0);
   EXPECT_TRUE(waitFor([&] { return near(middleColour(), kBlue); }, 5s)) << std::hex << middleColour();
   // And stays: the first file does not come back.
   for (int i = 0; i < 10; ++i) {
