@@ -126,28 +126,31 @@ struct StopMoment {
   const char* name;
   bool while_starting;  // from another thread while the start still runs
   int after_ms;         // after the start began (while starting) or returned; -1: once the file shows
-  int clip_seconds;
+  bool short_clip;      // 2 s, else 20 s
 };
 
 TEST_F(MediaFileOnTheOutput, AStopAtAnyMomentEndsTheFileAtOnce) {
   // A stop that comes before the player has read the file is kept for it.
   const StopMoment moments[] = {
-      {"while the start runs", true, 50, 20},
-      {"as the start returns", false, 0, 20},
-      {"50 ms after the start", false, 50, 20},
-      {"once the file shows", false, -1, 20},
-      {"near the end (the demuxer, a second ahead, at its end)", false, 1000, 2},
+      {"while the start runs", true, 50, false},
+      {"as the start returns", false, 0, false},
+      {"50 ms after the start", false, 50, false},
+      {"once the file shows", false, -1, false},
+      {"near the end (the demuxer, a second ahead, at its end)", false, 1000, true},
   };
   const std::string clip = makeClip(dir_, "long.mkv", "", 20), short_clip = makeClip(dir_, "short.mkv", "", 2);
   for (const StopMoment& m : moments) {
     SCOPED_TRACE(m.name);
-    std::string path = m.clip_seconds == 2 ? short_clip : clip;
+    std::string path = m.short_clip ? short_clip : clip;
     const size_t before = framesShown();
     int started = 0;
     std::thread starter;
     if (m.while_starting) {
       starter = std::thread([&] { started = kovavesk_meida_file_ctrl_play_start(path.data()); });
-      ASSERT_TRUE(waitFor([] { return kovavesk_media_file_is_playing(); }, 5s));  // the start holds the controller
+      if (!waitFor([] { return kovavesk_media_file_is_playing(); }, 5s)) {  // the start holds the controller
+        starter.join();
+        FAIL() << "the start is under way";
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(m.after_ms));
     } else {
       started = kovavesk_meida_file_ctrl_play_start(path.data());
@@ -180,7 +183,10 @@ TEST_F(MediaFileOnTheOutput, TheSecondOfTwoQuickStartsIsShown) {
   std::string blue = makeClip(dir_, "blue.mkv", "", 20, "color=c=blue:size=640x480:rate=30");
   int first = 0, second = 0;
   std::thread starter([&] { first = kovavesk_meida_file_ctrl_play_start(red.data()); });
-  ASSERT_TRUE(waitFor([] { return kovavesk_media_file_is_playing(); }, 5s));
+  if (!waitFor([] { return kovavesk_media_file_is_playing(); }, 5s)) {
+    starter.join();
+    FAIL() << "the first start is under way";
+  }
   std::this_thread::sleep_for(50ms);
   const auto touched = Clock::now();
   const double stop = timed([] { EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0); });
