@@ -255,8 +255,8 @@ TEST_F(StillPictures, RawReadsWriteOnlyWhatFits) {
   EXPECT_EQ(kovavesk_picture_get_raw_data(nullptr, buf.data(), 10, &w, &h, int(FOURCC_NV12)), 0);
 }
 
-// The size the engine reports after a picture of each kind of read was
-// refused, the good picture of the same kind of read just before it.
+// A good picture, then a refused one read the same way (a display start or a
+// raw read, through the engine's exports): the refused one reports no size.
 TEST_F(StillPictures, ARefusedJpegAfterAGoodOneHasNoSize) {
   const std::string good = make("good.jpg", 640, 360, "yuvj420p");
   const std::string full444 = make("full444.jpg", 320, 240, "yuvj444p");  // decoded, but in no layout the blitter takes
