@@ -214,22 +214,22 @@ def video_touched_twice(args):
         screen.touch(600, rows[1] + 24)
     # The touch taken is the last one or the one before (a touch while the blue file loads is not taken).
     taken = touches[-2] if len(touches) > 1 else touches[-1]
-    # Each dump takes a while: the blue picture came between the last dump without it and the one with it.
-    colour, shown, before = None, None, taken
-    while time.monotonic() < taken + 10:
+    check(taken - first < 5, "the list takes the second file once the first has started: %.2f s" % (taken - first))
+    # A dump takes a while (seconds on a loaded machine): the blue picture came
+    # after the last dump asked for without it and before the one with it was written.
+    colour, before, got = None, taken, None
+    while time.monotonic() < taken + 12:  # a stop lost would leave the red file for its 30 s
         asked = time.monotonic()
         png = dump_output(args)
         colour = png and middle_colour(png)
         if colour and near(colour, BLUE, 40):
-            shown = asked - taken
+            got = time.monotonic()
             break
         before = asked
     print("the blue file touched %.2f s after the red one (%d touches); on the output %s after that touch" %
           (taken - first, len(touches),
-           "%.2f-%.2f s" % (before - taken, shown) if shown is not None else "never"))
-    check(shown is not None, "the second file touched on the output: %r" % (colour,))
-    # The display shows a file once it holds about 1.4 s of it; a stop lost would leave the red file for its 30 s.
-    check(shown <= 8, "the second file touched on the output within 8 s: %.2f s" % shown)
+           "%.2f-%.2f s" % (before - taken, got - taken) if got is not None else "never"))
+    check(got is not None, "the second file touched on the output in a dump asked for within 12 s: %r" % (colour,))
     end = time.monotonic() + 2
     while time.monotonic() < end:
         png = dump_output(args)
