@@ -7,9 +7,10 @@ target_sources(castkit PRIVATE
 
 set(kv_local_source_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 # ffmpeg makes the picture files and decodes them as the reference.
+# OpenCV writes the grey JPEG that ffmpeg cannot make.
 kv_add_test(NAME still_pictures_tests LABELS peer
   SOURCES ${kv_local_source_tests}/still_pictures_test.cpp
-  LIBS castkit)
+  LIBS castkit opencv_imgcodecs)
 kv_add_fuzz(NAME still_pictures_fuzz SOURCES ${kv_local_source_tests}/still_pictures_fuzz.cpp
   LIBS castkit opencv_imgcodecs SECONDS 5)
 

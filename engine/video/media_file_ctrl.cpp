@@ -42,6 +42,10 @@ unsigned long g_media_file_player_id = 0;  // guarded by media_file_record_lock(
 Zarkeno::Event g_unit_ready;               // a unit was queued
 Zarkeno::Event g_pcm_ready;                // sound was put into the PCM ring
 SysWake g_stopped;                         // a stop: the decode thread ends without its wait
+// A stop asked for since the last start. The decode thread looks at it before
+// it opens the file and the demux callback once units flow, so a stop that
+// came before the player was published is not lost.
+std::atomic<bool> g_stop_asked{false};
 // The file's video as the decoded-frame callback needs it (set before units flow).
 std::atomic<uint32_t> g_file_width{0}, g_file_height{0};
 std::atomic<double> g_file_fps{30.0};
@@ -57,8 +61,13 @@ bool hasPlayer() {
   return g_media_file_player_id != 0;
 }
 
-int demuxCallback(unsigned long*, unsigned char* video, int video_length, int, int, uint64_t video_stamp,
+int demuxCallback(unsigned long* record, unsigned char* video, int video_length, int, int, uint64_t video_stamp,
                   unsigned char* pcm, int pcm_length, uint64_t) {
+  if (g_stop_asked.load()) {
+    // The demuxer's own thread publishes and frees the record: no lock needed here.
+    media_file_play_stop(reinterpret_cast<media_file_information*>(*record));
+    return 0;
+  }
   if (pcm && pcm_length > 0) {
     if (fifo_len(g_pcm) + uint32_t(pcm_length) < fifo_max_size(g_pcm) - kPcmHeadroom) {
       fifo_put(g_pcm, pcm, uint32_t(pcm_length));
@@ -172,18 +181,23 @@ void audioThread() {
   }
 }
 
+bool playable(char* path, media_file_information* info) {
+  return media_file_read_information_from_file(path, info) == 1 && info->video_width >= 640 &&
+         info->video_width <= 1920 && info->video_height >= 480 && info->video_height <= 1080;
+}
+
 void decodeThread(char* path) {
   pthread_setname_np(pthread_self(), "media_decode");
   media_file_information info{};
-  if (media_file_read_information_from_file(path, &info) == 1 && info.video_width >= 640 && info.video_width <= 1920 &&
-      info.video_height >= 480 && info.video_height <= 1080) {
+  // A file stopped before it was opened is never opened.
+  if (!g_stop_asked.load() && playable(path, &info)) {
     if (g_decoder.load() < 0) g_decoder.store(rkmpp_decoder_api_init(int(info.video_width), int(info.video_height), 7));
     g_file_width.store(info.video_width);
     g_file_height.store(info.video_height);
     g_file_fps.store(info.video_frame_rate);
     kovavesk_hdmitx_display_set_input_fps(info.video_frame_rate);
     std::printf("media file %s: %ux%u@%.3f\n", path, info.video_width, info.video_height, info.video_frame_rate);
-    media_file_open(&g_media_file_player_id, path, demuxCallback, true);
+    if (!g_stop_asked.load()) media_file_open(&g_media_file_player_id, path, demuxCallback, true);
   }
   // At the end of a file the units still queued are decoded before the
   // decoder goes; a stop has dropped them and is not kept waiting.
@@ -242,6 +256,7 @@ int kovavesk_meida_file_ctrl_play_start(char* path) {
   kovavesk_hdmitx_audio_set_pause_display(false);
   systick_delayMs(100);
   g_stopped.set.store(false);
+  g_stop_asked.store(false);
   g_decode_thread = std::thread(decodeThread, path);
   return 1;
 }
@@ -249,6 +264,9 @@ int kovavesk_meida_file_ctrl_play_start(char* path) {
 int kovavesk_media_file_ctrl_play_stop(void) {
   std::lock_guard<std::mutex> lock(g_ctrl);
   if (!g_playing.load() && !g_decode_thread.joinable()) return 1;
+  // Asked before looking for the player: a player published after the look
+  // finds the request in the demux callback.
+  g_stop_asked.store(true);
   {
     std::lock_guard<std::mutex> record(media_file_record_lock());
     media_file_play_stop(player());

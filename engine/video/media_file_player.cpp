@@ -427,7 +427,8 @@ int media_file_open(unsigned long* record, char* path, media_file_callback_t cal
   }
   delete read;
   int result = -1;
-  if (playable && std::strlen(path) < sizeof r->path) {
+  // A stop during the reading ends the file before it is opened.
+  if (playable && !r->stop.load() && std::strlen(path) < sizeof r->path) {
     copyName(r->path, sizeof r->path, path);
     Session session(r, record, callback, decode_audio);
     if (session.open()) {

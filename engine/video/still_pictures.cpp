@@ -103,8 +103,8 @@ void printDecoded(const DecodedJpeg& j) {
               char(j.fourcc >> 8 & 0xff), char(j.fourcc >> 16 & 0xff), char(j.fourcc >> 24 & 0xff), j.width, j.height);
 }
 
-// Decodes the picture into work (NV12, 1920 x 1080 at most) and sets the
-// module's picture size; false when there is nothing to show.
+// Decodes the picture into work (NV12, 1920 x 1080 at most) and, when there
+// is something to show, sets the module's picture size; else false.
 bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
   int w = 0, h = 0;
   switch (kind) {
@@ -116,8 +116,6 @@ bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
       if (!decodeJpeg(path, kWorkFrame, &j)) return false;
       w = j.width;
       h = j.height;
-      g_picture_width = w;
-      g_picture_height = h;
       printDecoded(j);
       // A layout the blitter cannot convert, an odd size or a picture larger
       // than the work frame would leave the work frame unwritten.
@@ -129,8 +127,6 @@ bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
       if (!picture_file_fits(path, kBgrScratch)) return false;
       std::vector<uint8_t> bgr(kBgrScratchBytes);
       if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return false;
-      g_picture_width = w;
-      g_picture_height = h;
       if (!even(w, h) || nv12Bytes(w, h) > size_t(kWorkFrameBytes)) return false;
       if (rkrga_simple_cvtcolor_image(bgr.data(), work, w, h, FOURCC_BGR3, FOURCC_NV12) != 1) return false;
       break;
@@ -269,6 +265,8 @@ void displayStop() {
 }
 
 int rawData(const char* path, unsigned char* buffer, int capacity, int* width, int* height, uint32_t fourcc) {
+  // Every read overwrites the size: a picture refused leaves none, never the last picture's.
+  g_picture_width = g_picture_height = 0;
   if (fourcc != FOURCC_BGR3 && fourcc != FOURCC_NV12) return 0;
   const PictureBound wanted = callerBuffer(capacity, fourcc == FOURCC_BGR3 ? kBgrHalves : kNv12Halves);
   int w = 0, h = 0;
@@ -286,10 +284,9 @@ int rawData(const char* path, unsigned char* buffer, int capacity, int* width, i
       break;
     case Kind::Jpeg: {
       DecodedJpeg j;
-      if (!decodeJpeg(path, wanted, &j)) return 0;
+      if (!decodeJpeg(path, wanted, &j) || !convertible(j.fourcc)) return 0;
       g_picture_width = w = j.width;
       g_picture_height = h = j.height;
-      if (!convertible(j.fourcc)) return 0;
       printDecoded(j);
       written = rawFromJpeg(j, buffer, capacity, int(fourcc));
       break;
@@ -347,8 +344,9 @@ int kovavesk_picture_display_start(char* path) {
   if (!path) return 0;
   const int shown = kv_contained("kovavesk_picture_display_start", 0, [path] { return displayStart(path); });
   if (!shown) {
-    // Also after an exception half-way: nothing shown, nothing held.
+    // Also after an exception half-way: nothing shown, nothing held, no size.
     g_run.store(0);
+    g_picture_width = g_picture_height = 0;
     g_output_width = g_output_height = 0;
     releaseOutputFrame();
   }

@@ -14,7 +14,8 @@ void kovavesk_picture_display_stop(void);
 // Bytes written into buffer ("BGR3": w*h*3, "NV12": w*h*3/2), 0 when nothing
 // was written. The size of the picture read goes to *width, *height.
 int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height, int fourcc);
-// The size of the picture decoded last; 0 x 0 while none.
+// The size of the picture shown or read last; 0 x 0 while none, and after a
+// picture that was refused (never the size of the one before).
 void kovavesk_picture_get_width_height(int* width, int* height);
 
 // OpenCV loaders: NV12 (at most 1920 x 1080) or B, G, R bytes into buffer

@@ -1,10 +1,13 @@
 // The media player on the real HDMI output: the display engine on the
 // simulated card, paced by the file's frame rate. A stop (and the start
 // that follows it) comes from the operator program's GUI thread, so it must
-// return at once whatever the file's stamps make the display wait for.
+// return at once whatever the file's stamps make the display wait for, and
+// whatever the moment it comes: the operator's worker threads may stop a
+// file while another one is still starting it.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -21,13 +24,14 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // A 640 x 480 clip of 30 frames a second with its sound; `stamps` are the
-// bitstream filter options that set the video packets' stamps.
-std::string makeClip(const ScratchDir& dir, const std::string& name, const std::string& stamps) {
+// bitstream filter options that set the video packets' stamps; `picture` an
+// ffmpeg source of that size and rate.
+std::string makeClip(const ScratchDir& dir, const std::string& name, const std::string& stamps, int seconds = 8,
+                     const std::string& picture = "testsrc2=size=640x480:rate=30") {
   const std::string path = dir.file(name);
-  const std::string cmd =
-      "ffmpeg -hide_banner -y -f lavfi -i testsrc2=size=640x480:rate=30 -f lavfi -i sine=sample_rate=48000 -t 8 "
-      "-c:v libx264 -preset ultrafast -g 15 -bf 0 -pix_fmt yuv420p " +
-      stamps + " -c:a pcm_s16le " + path;
+  const std::string cmd = "ffmpeg -hide_banner -y -f lavfi -i " + picture + " -f lavfi -i sine=sample_rate=48000 -t " +
+                          std::to_string(seconds) + " -c:v libx264 -preset ultrafast -g 15 -bf 0 -pix_fmt yuv420p " +
+                          stamps + " -c:a pcm_s16le " + path;
   EXPECT_TRUE(run_tool(cmd)) << cmd;
   return path;
 }
@@ -56,6 +60,13 @@ class MediaFileOnTheOutput : public testing::Test {
     kovavesk_media_file_ctrl_uninit();
     kovavesk_hdmitx_display_uninit();
     kms_use_port(nullptr);
+  }
+  // The colour in the middle of the screen, as R, G, B; black when nothing is shown.
+  uint32_t middleColour() {
+    KmsScreen screen;
+    if (!sim_.screen(&screen) || screen.width == 0) return 0;
+    const uint8_t* p = &screen.rgb[(size_t(screen.height / 2) * screen.width + screen.width / 2) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   }
   size_t framesShown() {
     size_t n = 0;
@@ -102,6 +113,100 @@ TEST_F(MediaFileOnTheOutput, StopAndTheNextStartReturnAtOnceWhateverTheStamps) {
       EXPECT_LT(stop, 0.2);
     }
   }
+}
+
+// Each component within 40 of the other colour's.
+bool near(uint32_t a, uint32_t b) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > 40) return false;
+  return true;
+}
+
+struct StopMoment {
+  const char* name;
+  bool while_starting;  // from another thread while the start still runs
+  int after_ms;         // after the start began (while starting) or returned; -1: once the file shows
+  bool short_clip;      // 2 s, else 20 s
+};
+
+TEST_F(MediaFileOnTheOutput, AStopAtAnyMomentEndsTheFileAtOnce) {
+  // A stop that comes before the player has read the file is kept for it.
+  const StopMoment moments[] = {
+      {"while the start runs", true, 50, false},
+      {"as the start returns", false, 0, false},
+      {"50 ms after the start", false, 50, false},
+      {"once the file shows", false, -1, false},
+      {"near the end (the demuxer, a second ahead, at its end)", false, 1000, true},
+  };
+  const std::string clip = makeClip(dir_, "long.mkv", "", 20), short_clip = makeClip(dir_, "short.mkv", "", 2);
+  for (const StopMoment& m : moments) {
+    SCOPED_TRACE(m.name);
+    std::string path = m.short_clip ? short_clip : clip;
+    const size_t before = framesShown();
+    int started = 0;
+    std::thread starter;
+    if (m.while_starting) {
+      starter = std::thread([&] { started = kovavesk_meida_file_ctrl_play_start(path.data()); });
+      if (!waitFor([] { return kovavesk_media_file_is_playing(); }, 5s)) {  // the start holds the controller
+        starter.join();
+        FAIL() << "the start is under way";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(m.after_ms));
+    } else {
+      started = kovavesk_meida_file_ctrl_play_start(path.data());
+      if (m.after_ms >= 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m.after_ms));
+      else
+        ASSERT_TRUE(waitFor([&] { return framesShown() > before; }, 20s)) << "the file is shown";
+    }
+    const double stop = timed([] { EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0); });
+    if (starter.joinable()) starter.join();
+    EXPECT_EQ(started, 1);
+    printf("stop %s: %.3f s\n", m.name, stop);
+    EXPECT_LT(stop, 1.0);
+    EXPECT_FALSE(kovavesk_media_file_is_playing());
+    // Nothing plays on: the position stays 0 and no further frame is shown.
+    const size_t shown = framesShown();
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(kovavesk_media_file_ctrl_get_play_pos(), 0);
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(framesShown(), shown);
+  }
+}
+
+TEST_F(MediaFileOnTheOutput, TheSecondOfTwoQuickStartsIsShown) {
+  // As the operator's worker threads do for two files touched one after the
+  // other: one starts the first file while the next stops it and starts the second.
+  constexpr uint32_t kRed = 0xff0000, kBlue = 0x0000ff;
+  std::string red = makeClip(dir_, "red.mkv", "", 20, "color=c=red:size=640x480:rate=30");
+  std::string blue = makeClip(dir_, "blue.mkv", "", 20, "color=c=blue:size=640x480:rate=30");
+  int first = 0, second = 0;
+  std::thread starter([&] { first = kovavesk_meida_file_ctrl_play_start(red.data()); });
+  if (!waitFor([] { return kovavesk_media_file_is_playing(); }, 5s)) {
+    starter.join();
+    FAIL() << "the first start is under way";
+  }
+  std::this_thread::sleep_for(50ms);
+  const auto touched = Clock::now();
+  const double stop = timed([] { EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0); });
+  second = kovavesk_meida_file_ctrl_play_start(blue.data());
+  const size_t before = framesShown();
+  starter.join();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  // The display shows a file once its ring holds about 1.4 s of it.
+  ASSERT_TRUE(waitFor([&] { return framesShown() > before; }, 5s));
+  const double shown = std::chrono::duration<double>(Clock::now() - touched).count();
+  printf("stop between two starts: %.3f s, a frame shown %.3f s after the stop began\n", stop, shown);
+  EXPECT_LT(shown, 4.0);
+  EXPECT_TRUE(waitFor([&] { return near(middleColour(), kBlue); }, 5s)) << std::hex << middleColour();
+  // And stays: the first file does not come back.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_FALSE(near(middleColour(), kRed));
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0);
 }
 
 }  // namespace

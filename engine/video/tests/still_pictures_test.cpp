@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +253,57 @@ TEST_F(StillPictures, RawReadsWriteOnlyWhatFits) {
   EXPECT_EQ(std::memcmp(buf.data(), reference(bmp, "bgr24").data(), buf.size()), 0);
   EXPECT_EQ(raw(bmp, buf, int(buf.size()), &w, &h, FOURCC_YUYV), 0);
   EXPECT_EQ(kovavesk_picture_get_raw_data(nullptr, buf.data(), 10, &w, &h, int(FOURCC_NV12)), 0);
+}
+
+// A good picture, then a refused one read the same way (a display start or a
+// raw read, through the engine's exports): the refused one reports no size.
+TEST_F(StillPictures, ARefusedJpegAfterAGoodOneHasNoSize) {
+  const std::string good = make("good.jpg", 640, 360, "yuvj420p");
+  const std::string full444 = make("full444.jpg", 320, 240, "yuvj444p");  // decoded, but in no layout the blitter takes
+  // Grey: the decoder refuses it. ffmpeg's JPEG encoder makes no grey pictures.
+  const std::string grey = dir.file("grey.jpg");
+  ASSERT_TRUE(cv::imwrite(grey, cv::Mat(240, 320, CV_8UC1, cv::Scalar(90))));
+  std::vector<uint8_t> buf(size_t(640) * 360 * 3);
+  struct Read {
+    const char* name;
+    std::function<int(const std::string&, int*, int*)> call;
+  };
+  auto rawAs = [&](uint32_t fourcc) {
+    return [&buf, fourcc](const std::string& path, int* w, int* h) {
+      std::vector<char> p(path.begin(), path.end());
+      p.push_back('\0');
+      return castkit_get_picture_raw_data(p.data(), buf.data(), int(buf.size()), w, h, int(fourcc));
+    };
+  };
+  const Read reads[] = {
+      {"display start",
+       [](const std::string& path, int*, int*) {
+         std::vector<char> p(path.begin(), path.end());
+         p.push_back('\0');
+         return castkit_picture_display_start(p.data());
+       }},
+      {"raw BGR3", rawAs(FOURCC_BGR3)},
+      {"raw NV12", rawAs(FOURCC_NV12)},
+  };
+  for (const Read& read : reads) {
+    for (const std::string& refused : {full444, grey}) {
+      SCOPED_TRACE(std::string(read.name) + " " + refused);
+      int w = 0, h = 0;
+      ASSERT_GT(read.call(good, &w, &h), 0);
+      castkit_picture_get_width_height(&w, &h);
+      EXPECT_EQ(w, 640);
+      EXPECT_EQ(h, 360);
+      int out_w = 0, out_h = 0;
+      EXPECT_EQ(read.call(refused, &out_w, &out_h), 0);
+      EXPECT_EQ(out_w, 0);
+      EXPECT_EQ(out_h, 0);
+      w = h = -1;
+      castkit_picture_get_width_height(&w, &h);
+      EXPECT_EQ(w, 0);
+      EXPECT_EQ(h, 0);
+    }
+  }
+  castkit_picture_display_stop();
 }
 
 // A BMP made by ffmpeg (64x48, B, G, R rows bottom-up after a 54-byte

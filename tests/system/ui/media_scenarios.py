@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Media library scenarios of the operator program on the simulated device
 (started by ui_media_test.cpp, one after the other on the same program): a
-USB disk that a fake `df` lists, with the picture and the video the test put
-on it, and an NDI sender in another process. Usage: media_scenarios.py NAME
---display :N --control FIFO --sim-log LOG --ui-log LOG --root DEVICE_ROOT
---picture PATH [--video PATH]. Exits non-zero (with the reason) when something
-misbehaves."""
+USB disk that a fake `df` lists, with the picture and the videos the test put
+on it (the video given, then a blue and a red one), and an NDI sender in
+another process. Usage: media_scenarios.py NAME --display :N --control FIFO
+--sim-log LOG --ui-log LOG --root DEVICE_ROOT --picture PATH [--video PATH].
+Exits non-zero (with the reason) when something misbehaves."""
 import argparse
 import os
 import subprocess
@@ -120,52 +120,125 @@ def psnr(first, second):
     raise AssertionError("no PSNR from ffmpeg: " + out[-400:])
 
 
-def video_output(args):
-    """Two pages left of the NDI inputs is the video player: the disk's MP4,
-    touched in the list, shows on the HDMI output (the simulated card's
-    picture against ffmpeg's decode of the file)."""
-    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+def file_rows(screen, raw):
+    """The tops of the file rows' icons, below the lit "Material" button."""
+    rows, y, seen_button, in_icon = [], 130, False, False
+    while y < 1000:
+        p = screen.pixel(raw, ICON_COLUMN, y)
+        if near(p, FOLDER_GREEN, 10):
+            seen_button = True
+        elif seen_button:
+            icon = not near(p, BACKGROUND, 10)
+            if icon and not in_icon:
+                rows.append(y)
+            in_icon = icon
+        y += 1
+    return rows
+
+
+def open_video_library(screen, boards, files):
+    """Two pages left of the NDI inputs is the video player; returns the
+    tops of its file rows once the disk's files are listed."""
     open_background_library(screen, boards)
     for _ in range(2):  # background -> NDI inputs -> video
         before = screen.grab()
         screen.touch(*PREVIOUS_PAGE)
         screen.wait_for(lambda raw: raw != before, "the next library page", 20)
         time.sleep(1)
+    raw = screen.wait_for(lambda raw: len(file_rows(screen, raw)) >= files, "the disk's videos in the list", 20)
+    return file_rows(screen, raw)
 
-    def first_row(raw):
-        """The top of the first file's icon: below the lit "Material" button."""
-        y, seen_button = 130, False
-        while y < 900:
-            p = screen.pixel(raw, ICON_COLUMN, y)
-            if near(p, FOLDER_GREEN, 10):
-                seen_button = True
-            elif seen_button and not near(p, BACKGROUND, 10):
-                return y
-            y += 1
-        return None
 
-    raw = screen.wait_for(lambda raw: first_row(raw) is not None, "the disk's video in the list", 20)
-    screen.touch(600, first_row(raw) + 24)
+def dump_output(args):
+    """The simulated card's picture on screen as a PNG (put in place whole), or
+    None when it wrote none within 5 s."""
     png = os.path.join(args.root, "dev/dri/card0.png")
+    if os.path.exists(png):
+        os.remove(png)
+    open(os.path.join(args.root, "dev/dri/card0.dump"), "w").close()
+    wait = time.monotonic() + 5
+    while not os.path.exists(png) and time.monotonic() < wait:
+        time.sleep(0.02)
+    return png if os.path.exists(png) else None
+
+
+def middle_colour(png):
+    """The R, G, B of the middle pixel of a 1920 x 1080 picture."""
+    return tuple(subprocess.run(["ffmpeg", "-loglevel", "error", "-i", png, "-vf", "crop=1:1:960:540", "-f", "rawvideo",
+                                 "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout)
+
+
+def video_output(args):
+    """The disk's MP4, touched in the video library, shows on the HDMI output
+    (the simulated card's picture against ffmpeg's decode of the file)."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    rows = open_video_library(screen, boards, 1)
+    screen.touch(600, rows[0] + 24)
     reference = os.path.join(args.root, "video_frame.png")
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", args.video, "-frames:v", "1", reference], check=True)
     # The file plays once the output's picture is the file's own (the clip is a still picture).
     end, best = time.monotonic() + 30, 0
     while time.monotonic() < end and best <= 30:
         time.sleep(1)
-        if os.path.exists(png):
-            os.remove(png)
-        open(os.path.join(args.root, "dev/dri/card0.dump"), "w").close()
-        wait = time.monotonic() + 5
-        while not os.path.exists(png) and time.monotonic() < wait:
-            time.sleep(0.1)
-        if os.path.exists(png):
-            time.sleep(0.2)
+        png = dump_output(args)
+        if png:
             best = max(best, psnr(png, reference))
     check(best > 30, "the HDMI output shows the video: %.1f dB" % best)
 
 
-SCENARIOS = {"background_slot": background_slot, "ndi_search": ndi_search, "video_output": video_output}
+BLUE, RED = (0x00, 0x00, 0xFF), (0xFF, 0x00, 0x00)
+CHOSEN_NAME = (0x00, 0xB5, 0x78)  # the chosen file's name
+
+
+def chosen(screen, raw, row):
+    """Whether the file of the row whose icon starts at `row` is the chosen one (its name green)."""
+    return any(near(screen.pixel(raw, x, y), CHOSEN_NAME, 30) for y in range(row + 8, row + 40, 2)
+               for x in range(ICON_COLUMN + 40, ICON_COLUMN + 400, 2))
+
+
+def video_touched_twice(args):
+    """The operator taps past one file to the next: the red file, then 0.15 s
+    later the blue one, tapped again until the list takes it (it takes no
+    touch while a file loads, so the touch it takes comes just after the red
+    file's start was answered). The blue file reaches the HDMI output and the
+    red one does not come back."""
+    screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
+    rows = open_video_library(screen, boards, 3)  # bars, blue, red
+    first = time.monotonic()
+    screen.touch(600, rows[2] + 24)
+    time.sleep(max(0, first + 0.15 - time.monotonic()))
+    touches = []
+    while not touches or not chosen(screen, screen.grab(), rows[1]):
+        check(len(touches) < 40, "the list takes the second file")
+        touches.append(time.monotonic())
+        screen.touch(600, rows[1] + 24)
+    # The touch taken is the last one or the one before (a touch while the blue file loads is not taken).
+    taken = touches[-2] if len(touches) > 1 else touches[-1]
+    check(taken - first < 5, "the list takes the second file once the first has started: %.2f s" % (taken - first))
+    # A dump takes a while (seconds on a loaded machine): the blue picture came
+    # after the last dump asked for without it and before the one with it was written.
+    colour, before, got = None, taken, None
+    while time.monotonic() < taken + 12:  # a stop lost would leave the red file for its 30 s
+        asked = time.monotonic()
+        png = dump_output(args)
+        colour = png and middle_colour(png)
+        if colour and near(colour, BLUE, 40):
+            got = time.monotonic()
+            break
+        before = asked
+    print("the blue file touched %.2f s after the red one (%d touches); on the output %s after that touch" %
+          (taken - first, len(touches),
+           "%.2f-%.2f s" % (before - taken, got - taken) if got is not None else "never"))
+    check(got is not None, "the second file touched on the output in a dump asked for within 12 s: %r" % (colour,))
+    end = time.monotonic() + 2
+    while time.monotonic() < end:
+        png = dump_output(args)
+        colour = png and middle_colour(png)
+        check(not colour or near(colour, BLUE, 40), "the second file stays on the output: %r" % (colour,))
+
+
+SCENARIOS = {"background_slot": background_slot, "ndi_search": ndi_search, "video_output": video_output,
+             "video_touched_twice": video_touched_twice}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -1,7 +1,8 @@
 // The media library of panelui on the simulated device: controld and the
 // simulated boards in a private network namespace, panelui on a virtual X
 // display, a USB disk that a fake `df` lists with a picture and a video made
-// by ffmpeg, and an NDI sender in a process of its own; the scenarios
+// by ffmpeg (and two more videos of one colour each, touched one after the
+// other), and an NDI sender in a process of its own; the scenarios
 // themselves are media_scenarios.py.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -47,6 +48,14 @@ TEST(PanelUiMedia, BackgroundSlotNdiSearchAndVideoOnTheOutput) {
            "-i sine=frequency=440:sample_rate=48000 -t 20 -c:v libx264 -preset ultrafast -g 25 "
            "-pix_fmt yuv420p -c:a aac '" +
            video + "'"));
+  // Two files of one colour each, listed after it: the second one touched must reach the output.
+  for (const char* colour : {"blue", "red"}) {
+    const std::string file = root.prepare(std::string("/media/udisk0/kova-quarn/video/") + colour + ".mp4");
+    ASSERT_TRUE(tool(std::string("ffmpeg -v error -y -f lavfi -i color=c=") + colour +
+                     ":size=1280x720:rate=25 -f lavfi -i sine=sample_rate=48000 -t 30 -c:v libx264 -preset "
+                     "ultrafast -g 25 -pix_fmt yuv420p -c:a aac '" +
+                     file + "'"));
+  }
   // What the NDI sender sends: H.264 units and AAC frames.
   const std::string h264 = dir + "/ndi.h264", aac = dir + "/ndi.aac";
   ASSERT_TRUE(
@@ -75,7 +84,7 @@ TEST(PanelUiMedia, BackgroundSlotNdiSearchAndVideoOnTheOutput) {
     ASSERT_TRUE(firstPageLoaded(uiLog))
         << readFile(uiLog);
     // One scenario after the other on the same program.
-    for (const char* scenario : {"background_slot", "ndi_search", "video_output"}) {
+    for (const char* scenario : {"background_slot", "ndi_search", "video_output", "video_touched_twice"}) {
       std::ostringstream cmd;
       cmd << "cd " << PEER_DIR << " && MEDIA_FAILED_PNG=" << dir << "/failed_" << scenario
           << ".png python3 media_scenarios.py " << scenario << " --display " << display << " --control " << dir
