@@ -77,6 +77,9 @@ bool PanelcoreLink::startNetwork() {
     closeLedLink();
     return false;
   }
+  // The recording and the stream of an earlier run of this program ended
+  // with it: controld may still run their clocks.
+  panelcore::sendRunningTimes();
   static bool registered = false;
   if (!registered && QCoreApplication::instance()) {
     qAddPostRoutine(stopAtExit);
@@ -161,7 +164,7 @@ void PanelcoreLink::sendLeds() {
 
 void PanelcoreLink::switcherBack() {
   if (ledsSent_) sendLeds();
-  panelcore::resendRunningTimes();
+  panelcore::sendRunningTimes();
 }
 
 void PanelcoreLink::sendKeyColour(int key, const QString& colour) { vesk_.setButtonColorByIndex(model_, key, colour); }
