@@ -20,12 +20,17 @@ Count& count(RunningTime which) {
 
 // 0x68 sub 150: run state d0 (0 stopped, else running) of clock d1 (0
 // recording, else streaming).
-void sendClockState(int state, int clock) {
+// `timeoutMs`: how long the request may wait for its answer (0: the link's time).
+void sendClockState(int state, int clock, int timeoutMs = 0) {
   PanelcoreLink& link = PanelcoreLink::instance();
-  link.vesk().setRecordTimeStart(link.model(), state, clock);
+  ModelKovaQuarn model = link.model();
+  if (timeoutMs > 0) model.timeoutMs = timeoutMs;
+  link.vesk().setRecordTimeStart(model, state, clock);
 }
 
-void setDeviceClock(RunningTime which, int state) { sendClockState(state, int(which)); }
+void setDeviceClock(RunningTime which, int state, int timeoutMs = 0) {
+  sendClockState(state, int(which), timeoutMs);
+}
 
 }  // namespace
 
@@ -44,10 +49,10 @@ void stopRunningTime(RunningTime which) {
 
 bool runningTimeRuns(RunningTime which) { return count(which).since.isValid(); }
 
-void sendRunningTimes() {
+void sendRunningTimes(int timeoutMs) {
   // Run alone, not zeroed first: a controld that kept its count goes on with it.
   for (RunningTime which : {RunningTime::Record, RunningTime::Stream})
-    setDeviceClock(which, runningTimeRuns(which) ? 1 : 0);
+    setDeviceClock(which, runningTimeRuns(which) ? 1 : 0, timeoutMs);
 }
 
 void setSwitcherClock(int state, int clock) {

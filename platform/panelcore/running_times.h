@@ -21,7 +21,9 @@ int runningSeconds(RunningTime which);
 // network side starts (a program started again after a crash finds controld's
 // clocks running for the recording and the stream that ended with the old
 // one) and when controld came back (a restart loses what it was told).
-void sendRunningTimes();
+// `timeoutMs`: how long each request may hold the link's queue waiting for
+// its answer (0: the link's time).
+void sendRunningTimes(int timeoutMs = 0);
 // A clock request of the window (`setRecordTimeStart`): the state and the
 // clock by their UiprocEnum names. controld runs a clock at any state but 0,
 // so a stop goes as 0 whatever the enum's numbers.
