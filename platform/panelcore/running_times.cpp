@@ -28,9 +28,7 @@ void sendClockState(int state, int clock, int timeoutMs = 0) {
   link.vesk().setRecordTimeStart(model, state, clock);
 }
 
-void setDeviceClock(RunningTime which, int state, int timeoutMs = 0) {
-  sendClockState(state, int(which), timeoutMs);
-}
+void setDeviceClock(RunningTime which, int state, int timeoutMs = 0) { sendClockState(state, int(which), timeoutMs); }
 
 }  // namespace
 

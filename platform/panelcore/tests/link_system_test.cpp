@@ -375,9 +375,7 @@ std::string peer(const std::string& python) {
 
 // The run states of the count-up clocks (0 REC, 1 ON AIR) as controld
 // answers that client's 0xF1 0xB2.
-std::string clockStates() {
-  return peer("f, b = Peer().read_block(0xB2); print(b[0] & 15, b[5] & 15)");
-}
+std::string clockStates() { return peer("f, b = Peer().read_block(0xB2); print(b[0] & 15, b[5] & 15)"); }
 
 // The clocks' run states cross as controld reads them (0 stopped, any other
 // value running), from another client's read of its clock block: the network
@@ -388,12 +386,9 @@ std::string clockStates() {
 TEST(LinkSystem, ClockStatesReachControldAsItReadsThem) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
-    const std::string simLog = root.root() + "/boards.log", log = root.root() + "/controld.log";
-    setenv("DEVICE_SIM", "1", 1);
-    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
-    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << sim.log();
-    PeerProcess controld({CONTROLD_PATH}, log);
-    ASSERT_TRUE(controldAnswers(15000)) << readText(log);
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readText(device.boardsLog());
+    ASSERT_TRUE(controldAnswers(15000)) << readText(device.controldLog());
     peer("p = Peer(); p.command(0x68, 0x96, 1, 0); p.command(0x68, 0x96, 1, 1)");
     ASSERT_EQ(clockStates(), "1 1\n") << "an earlier run's recording and stream";
 

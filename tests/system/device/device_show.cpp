@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,12 @@ pid_t Device::restartControld(pid_t running, const std::string& tree) const {
     _exit(127);
   }
   return pid;
+}
+
+StartedHere::~StartedHere() {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 pid_t Device::restartPanelui(pid_t running) const {

@@ -60,6 +60,12 @@ class Device {
   std::string root_;
 };
 
+// A program the test started itself (no job of the script): ended with the test.
+struct StartedHere {
+  pid_t pid;
+  ~StartedHere();
+};
+
 // What a take changed in the stream, in seconds of stream from the last
 // packet written before it: `change` when the first frame no longer shows
 // the old input, `shown` when the first frame shows the new one (-1: none

@@ -55,16 +55,6 @@ pid_t controldPid(const std::string& output) {
   return std::regex_search(output, m, pid_re) ? pid_t(std::stol(m[1])) : -1;
 }
 
-// A program the test started itself (no job of the script): ended with the test.
-struct StartedHere {
-  pid_t pid;
-  ~StartedHere() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
-
 std::string tail(const std::string& text, size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
 
 int secondsSince(std::chrono::steady_clock::time_point t) {

@@ -8,9 +8,7 @@
 // controld's clocks are read over UDP (0xF1 0xB2) by the independent protocol
 // client, the status bar from panelui's screen.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -60,8 +58,8 @@ long numberAfter(const std::string& output, const std::string& label) {
 // panelui's screen as RGB (empty when it cannot be grabbed).
 std::vector<uint8_t> screen(const std::string& display) {
   const std::string raw = command_output("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size " +
-                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) +
-                                         " -i " + display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + " -i " +
+                                         display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
   if (raw.size() != size_t(kScreenWidth) * kScreenHeight * 3) return {};
   return std::vector<uint8_t>(raw.begin(), raw.end());
 }
@@ -87,16 +85,6 @@ void plug(const std::string& root, const std::vector<std::string>& disks) {
 int secondsSince(std::chrono::steady_clock::time_point t) {
   return int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t).count());
 }
-
-// A panelui started again here: ended with the test.
-struct StartedHere {
-  pid_t pid;
-  ~StartedHere() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
 
 TEST(WholeDevice, IndicatorsSayWhatRuns) {
   TempDeviceRoot root;
@@ -125,9 +113,8 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
 
     // A fresh device: once the window's start-up has passed its second tick
     // (the fifth stores the HDMI wait of the next start), neither clock runs.
-    ASSERT_TRUE(waitFor([&] { return readText(r + "/usr/sddata/panelcore.ini").find("sdkInitTime=8") !=
-                                     std::string::npos; },
-                        120000))
+    ASSERT_TRUE(waitFor(
+        [&] { return readText(r + "/usr/sddata/panelcore.ini").find("sdkInitTime=8") != std::string::npos; }, 120000))
         << uiLog();
     EXPECT_TRUE(clocksRead(0, 0)) << clocksText();
     EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
@@ -184,8 +171,8 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     // The engine's line on the stream's connection is in panelui's log as
     // soon as it is printed (its standard output is a file, flushed by line):
     // the kill below would lose it otherwise.
-    EXPECT_TRUE(waitFor([&] { return std::regex_search(uiLog(), std::regex("connect url:rtmp://[^ ]* success")); },
-                        20000))
+    EXPECT_TRUE(
+        waitFor([&] { return std::regex_search(uiLog(), std::regex("connect url:rtmp://[^ ]* success")); }, 20000))
         << uiLog();
     const size_t upBefore = uiLog().rfind("---obj/objUrl=");
     const StartedHere panelui{device.restartPanelui(pid_t(numberAfter(guide, "panelui: pid ")))};
@@ -196,9 +183,10 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText();
     EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
     EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
-    printf("REC clock stopped %d s after the only disk was pulled, %d s after RECORD on the 256 KiB disk; "
-           "panelui up %d s after its restart, both clocks stopped then\n",
-           pulledStops, fullStops, upAfter);
+    printf(
+        "REC clock stopped %d s after the only disk was pulled, %d s after RECORD on the 256 KiB disk; "
+        "panelui up %d s after its restart, both clocks stopped then\n",
+        pulledStops, fullStops, upAfter);
   });
   EXPECT_EQ(status, 0);
 }
