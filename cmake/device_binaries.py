@@ -2,13 +2,17 @@
 """device_binaries.py SIM_DIR CONTROLD BINARY...: checks what a device build
 carries. No binary may name a type or function the simulators declare (read
 from the headers under SIM_DIR, so a new simulator is covered without a list
-here) nor hold the text "DEVICE_SIM" (the environment lookup that selects
-them); controld must be linked statically (no dynamic section)."""
+here) nor hold the texts "DEVICE_SIM" (the environment lookup that selects
+them) or "KV_CORE_PINNING" (the host's switch that leaves threads unpinned);
+controld must be linked statically (no dynamic section)."""
 import glob
 import os
 import re
 import subprocess
 import sys
+
+# Environment lookups that exist only in host builds.
+HOST_SWITCHES = ("DEVICE_SIM", "KV_CORE_PINNING")
 
 
 def simulator_names(sim_dir):
@@ -39,8 +43,10 @@ def main():
             print(f"{binary}: simulator symbols {', '.join(hits)}")
             failed = True
         with open(binary, "rb") as f:
-            if b"DEVICE_SIM" in f.read():
-                print(f"{binary}: looks up DEVICE_SIM")
+            data = f.read()
+        for switch in HOST_SWITCHES:
+            if switch.encode() in data:
+                print(f"{binary}: looks up {switch}")
                 failed = True
     sections = subprocess.run(["readelf", "-d", controld], capture_output=True, text=True, check=True).stdout
     if "There is no dynamic section" not in sections:
@@ -49,7 +55,7 @@ def main():
         failed = True
     if failed:
         sys.exit(1)
-    print(f"{len(others) + 1} device binaries: no simulator ({len(names)} names), controld static")
+    print(f"{len(others) + 1} device binaries: no simulator ({len(names)} names), no host switch, controld static")
 
 
 main()

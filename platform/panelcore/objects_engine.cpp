@@ -8,6 +8,7 @@
 #include "devroot.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
+#include "reply_routes.h"
 #include "running_times.h"
 #include "uiproc_objects.h"
 
@@ -154,10 +155,20 @@ void UiprocDealRecord::stopRecordTime(bool save) {
   panelcore::stopRunningTime(RunningTime::Record);
 }
 
-// A recording the engine ended by itself (a full or pulled disk) ends the count.
+// A recording the engine ended by itself (its only disk pulled or full, a
+// start it refused) ends as the operator's stop ends it: the switcher's clock
+// stops, and the window switches its recording off as for a remote stop, so
+// that no screen shows it running and the next RECORD starts one.
 void UiprocDealRecord::tick() {
+  const bool counting = panelcore::runningTimeRuns(RunningTime::Record);
   const QString text = tickText(tick_, RunningTime::Record, castkit_is_recording());
-  if (!text.isEmpty()) emit sigUpdateRecordTime(text);
+  if (!text.isEmpty()) {
+    emit sigUpdateRecordTime(text);
+  } else if (counting) {
+    fprintf(stderr, "panelcore: the engine no longer records: the recording is switched off\n");
+    panelcore::stopRunningTime(RunningTime::Record);
+    panelcore::emitAttached("UiprocAnswerWeb", "sigSetStreamAndRecord", Q_ARG(int, 0), Q_ARG(int, 0));
+  }
 }
 
 // The engine counts the stream in units of 1024 bytes a second; the text

@@ -8,6 +8,7 @@
 #include "media_library.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
+#include "running_times.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
 
@@ -81,9 +82,9 @@ void CUiSwitchSet_VESK_Desktop::getTBarValue() {
   vesk().getTBarValue(kTimeoutMs);
 }
 
-void CUiSwitchSet_VESK_Desktop::setRecordTimeStart(int a, int b) {
-  call("setRecordTimeStart", {a, b});
-  vesk().setRecordTimeStart(model(), a, b);
+void CUiSwitchSet_VESK_Desktop::setRecordTimeStart(int state, int clock) {
+  call("setRecordTimeStart", {state, clock});
+  panelcore::setSwitcherClock(state, clock);
 }
 
 void CUiSwitchSet_VESK_Desktop::setPstInputInfo(int channel, int source) {

@@ -18,6 +18,11 @@
 namespace {
 
 constexpr int kNotifyPort = 1001;  // where the switcher sends notifications and replies
+// The clocks' states sent as the network side starts come before the
+// screens' first requests, and controld may not be up yet: they hold the
+// queue only briefly (a controld that answers later gets them again, as one
+// that came back).
+constexpr int kStartClocksTimeoutMs = 500;
 
 void stopAtExit() { PanelcoreLink::instance().stopNetwork(); }
 
@@ -77,6 +82,9 @@ bool PanelcoreLink::startNetwork() {
     closeLedLink();
     return false;
   }
+  // The recording and the stream of an earlier run of this program ended
+  // with it: controld may still run their clocks.
+  panelcore::sendRunningTimes(kStartClocksTimeoutMs);
   static bool registered = false;
   if (!registered && QCoreApplication::instance()) {
     qAddPostRoutine(stopAtExit);
@@ -161,7 +169,7 @@ void PanelcoreLink::sendLeds() {
 
 void PanelcoreLink::switcherBack() {
   if (ledsSent_) sendLeds();
-  panelcore::resendRunningTimes();
+  panelcore::sendRunningTimes();
 }
 
 void PanelcoreLink::sendKeyColour(int key, const QString& colour) { vesk_.setButtonColorByIndex(model_, key, colour); }

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "panelcore_link.h"
+#include "uiproc_enum.h"
 
 namespace panelcore {
 namespace {
@@ -17,11 +18,17 @@ Count& count(RunningTime which) {
   return counts[int(which)];
 }
 
-// 0x68 sub 150: run state d0 of clock d1 (0 recording, else streaming).
-void setDeviceClock(RunningTime which, int state) {
+// 0x68 sub 150: run state d0 (0 stopped, else running) of clock d1 (0
+// recording, else streaming).
+// `timeoutMs`: how long the request may wait for its answer (0: the link's time).
+void sendClockState(int state, int clock, int timeoutMs = 0) {
   PanelcoreLink& link = PanelcoreLink::instance();
-  link.vesk().setRecordTimeStart(link.model(), state, int(which));
+  ModelKovaQuarn model = link.model();
+  if (timeoutMs > 0) model.timeoutMs = timeoutMs;
+  link.vesk().setRecordTimeStart(model, state, clock);
 }
+
+void setDeviceClock(RunningTime which, int state, int timeoutMs = 0) { sendClockState(state, int(which), timeoutMs); }
 
 }  // namespace
 
@@ -40,10 +47,17 @@ void stopRunningTime(RunningTime which) {
 
 bool runningTimeRuns(RunningTime which) { return count(which).since.isValid(); }
 
-void resendRunningTimes() {
+void sendRunningTimes(int timeoutMs) {
   // Run alone, not zeroed first: a controld that kept its count goes on with it.
   for (RunningTime which : {RunningTime::Record, RunningTime::Stream})
-    setDeviceClock(which, runningTimeRuns(which) ? 1 : 0);
+    setDeviceClock(which, runningTimeRuns(which) ? 1 : 0, timeoutMs);
+}
+
+void setSwitcherClock(int state, int clock) {
+  if (state == UiprocEnum::E_PVW_SWITCH_STOP) state = 0;
+  if (clock == UiprocEnum::E_PVW_REC) clock = int(RunningTime::Record);
+  if (clock == UiprocEnum::E_PVW_ONAIR || clock == UiprocEnum::E_PVW_SWITCH_STREAM) clock = int(RunningTime::Stream);
+  sendClockState(state, clock);
 }
 
 int runningSeconds(RunningTime which) {

@@ -17,9 +17,17 @@ void stopRunningTime(RunningTime which);
 bool runningTimeRuns(RunningTime which);
 // Seconds since the start; 0 while stopped.
 int runningSeconds(RunningTime which);
-// Sets both switcher clocks to run or stand as the counts do: controld came
-// back (a restart loses what it was told).
-void resendRunningTimes();
+// Sets both switcher clocks to run or stand as the counts do: when the
+// network side starts (a program started again after a crash finds controld's
+// clocks running for the recording and the stream that ended with the old
+// one) and when controld came back (a restart loses what it was told).
+// `timeoutMs`: how long each request may hold the link's queue waiting for
+// its answer (0: the link's time).
+void sendRunningTimes(int timeoutMs = 0);
+// A clock request of the window (`setRecordTimeStart`): the state and the
+// clock by their UiprocEnum names. controld runs a clock at any state but 0,
+// so a stop goes as 0 whatever the enum's numbers.
+void setSwitcherClock(int state, int clock);
 // The switcher's count of a clock (its 0xF1 0xB2 block); ignored while stopped.
 void setRunningSecondsFromDevice(RunningTime which, int seconds);
 // "000:00:00": hours in three digits, as the multiview shows them.

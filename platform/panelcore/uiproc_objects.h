@@ -370,7 +370,10 @@ class CUiSwitchSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void getPIPmodel();
   Q_INVOKABLE void setPIPmodel(int model, bool send = true);
   Q_INVOKABLE void getTBarValue();
-  Q_INVOKABLE void setRecordTimeStart(int a, int b);
+  // Sets the run state of one of the switcher's count-up clocks, both named by
+  // UiprocEnum (E_PVW_SWITCH_STOP; E_PVW_REC, E_PVW_SWITCH_STREAM) or by the
+  // switcher's numbers (running_times.h).
+  Q_INVOKABLE void setRecordTimeStart(int state, int clock);
   Q_INVOKABLE void setPstInputInfo(int channel, int source);
   Q_INVOKABLE void setPgmInputInfo(int channel, int source);
   Q_INVOKABLE void setSwitchMode(int a, int b);

@@ -36,5 +36,7 @@ for _ in $(seq 900); do
 done
 cat <<EOT
 panelui: pid $ui_pid, log $ui_log, window on X display $ui_display (Xvfb: pid $ui_xvfb_pid)
-panelui: touch: DISPLAY=$ui_display xdotool mousemove X Y click 1; picture: ffmpeg -f x11grab -video_size 1920x1080 -i $ui_display -frames:v 1 panelui.png
+panelui: touch: DISPLAY=$ui_display xdotool mousemove X Y click 1
+panelui: picture of its screen (the multiview with the REC and ON AIR indicators, or the page shown):
+  ffmpeg -f x11grab -video_size 1920x1080 -i $ui_display -frames:v 1 panelui.png
 EOT

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "avlog.h"
 #include "device_root.h"
@@ -209,61 +210,79 @@ TEST(PlatformThread, DetachedThreadIsOnlyForgotten) {
   EXPECT_TRUE(finished.Wait(2000));
 }
 
+// Pinning acts only among the cores the process was given, which may be
+// any of the machine's (a CI runner may give it two cores past 3): the tests
+// decide by those, not by the machine's count.
+namespace {
+struct GivenCores {
+  cpu_set_t set;
+  std::vector<int> low;  // those among 0-3, the cores pinning may use
+  GivenCores() {
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    for (int core = 0; core < 4; ++core)
+      if (CPU_ISSET(core, &set)) low.push_back(core);
+  }
+  int count() const { return CPU_COUNT(&set); }
+};
+
+cpu_set_t threadCores() {
+  cpu_set_t now;
+  CPU_ZERO(&now);
+  sched_getaffinity(0, sizeof now, &now);
+  return now;
+}
+}  // namespace
+
 TEST(ThreadServices, CorePinningCoversCoresZeroToThreeOnly) {
-  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs four cores";
+  const GivenCores given;
   unsetenv("KV_CORE_PINNING");  // pinned as on the device
-  std::thread([] {
-    cpu_set_t before;
-    sched_getaffinity(0, sizeof before, &before);
+  std::thread([&given] {
+    const cpu_set_t before = threadCores();
     for (int bad : {4, -1}) {
       set_working_cpuCore(bad);
-      cpu_set_t now;
-      sched_getaffinity(0, sizeof now, &now);
+      const cpu_set_t now = threadCores();
       EXPECT_TRUE(CPU_EQUAL(&before, &now)) << bad;
     }
-    if (!CPU_ISSET(3, &before)) return;  // the process was not given core 3
-    set_working_cpuCore(3);
-    cpu_set_t pinned;
-    sched_getaffinity(0, sizeof pinned, &pinned);
+    if (given.low.empty()) return;  // the process was given none of cores 0-3
+    const int core = given.low.back();
+    set_working_cpuCore(core);
+    const cpu_set_t pinned = threadCores();
     EXPECT_EQ(CPU_COUNT(&pinned), 1);
-    EXPECT_TRUE(CPU_ISSET(3, &pinned));
+    EXPECT_TRUE(CPU_ISSET(core, &pinned));
   }).join();
 }
 
 TEST(ThreadServices, CorePinningStaysAmongTheCoresTheThreadWasGiven) {
-  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs four cores";
   unsetenv("KV_CORE_PINNING");
   std::thread([] {
     cpu_set_t given;
     CPU_ZERO(&given);
     CPU_SET(2, &given);
     CPU_SET(3, &given);
-    ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+    // Refused where the machine lacks them or a cpuset keeps the process off them.
+    if (sched_setaffinity(0, sizeof given, &given) != 0) GTEST_SKIP() << "cores 2 and 3 cannot be given";
     set_working_cpuCore(1);  // not given: left as it is
-    cpu_set_t now;
-    sched_getaffinity(0, sizeof now, &now);
+    cpu_set_t now = threadCores();
     EXPECT_TRUE(CPU_EQUAL(&given, &now));
     set_working_cpuCore(2);
-    sched_getaffinity(0, sizeof now, &now);
+    now = threadCores();
     EXPECT_EQ(CPU_COUNT(&now), 1);
     EXPECT_TRUE(CPU_ISSET(2, &now));
   }).join();
 }
 
 // Tests running side by side leave their engines' threads to the scheduler.
+// It shows only on a core among 0-3 the process was given beside another.
 TEST(ThreadServices, NoCoreIsPinnedWhileTheHostSaysSo) {
-  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs four cores";
+  const GivenCores given;
+  if (given.low.empty()) GTEST_SKIP() << "the process was given none of cores 0-3";
+  if (given.count() < 2) GTEST_SKIP() << "the process was given a single core";
   setenv("KV_CORE_PINNING", "off", 1);
-  std::thread([] {
-    cpu_set_t before;
-    sched_getaffinity(0, sizeof before, &before);
-    int core = 0;
-    while (core < 4 && !CPU_ISSET(core, &before)) ++core;
-    ASSERT_LT(core, 4) << "the process was given none of cores 0-3";
-    ASSERT_GT(CPU_COUNT(&before), 1) << "a single core is pinned already";
-    set_working_cpuCore(core);
-    cpu_set_t now;
-    sched_getaffinity(0, sizeof now, &now);
+  std::thread([&given] {
+    const cpu_set_t before = threadCores();
+    set_working_cpuCore(given.low[0]);
+    const cpu_set_t now = threadCores();
     EXPECT_TRUE(CPU_EQUAL(&before, &now));
   }).join();
 }

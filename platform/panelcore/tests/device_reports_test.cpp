@@ -320,6 +320,54 @@ TEST_F(DeviceReports, RunningTimesRunTheSwitchersClocksAndFollowTheirReading) {
   EXPECT_EQ(panelcore::runningSeconds(panelcore::RunningTime::Record), 0);
 }
 
+// The window names the clock state and the clock by UiprocEnum values (its
+// start-up stops the stream clock with E_PVW_SWITCH_STOP, E_PVW_SWITCH_STREAM);
+// controld runs a clock at any state but 0 and reads clock 0 as the
+// recording's: the names go as those numbers, the switcher's own numbers as
+// they are.
+TEST_F(DeviceReports, ClockRequestsOfTheWindowGoAsTheSwitchersNumbers) {
+  struct Case {
+    int state, clock;
+    std::vector<int> sent;  // {state, clock} as controld reads them
+  };
+  const Case cases[] = {
+      {UiprocEnum::E_PVW_SWITCH_STOP, UiprocEnum::E_PVW_SWITCH_STREAM, {0, 1}},
+      {UiprocEnum::E_PVW_SWITCH_STOP, UiprocEnum::E_PVW_REC, {0, 0}},
+      {1, UiprocEnum::E_PVW_ONAIR, {1, 1}},
+      {1, 0, {1, 0}},
+      {0, 1, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    PanelcoreProbe::instance().clearCalls();
+    sw_.setRecordTimeStart(c.state, c.clock);
+    EXPECT_EQ(queuedRecords(), (std::vector<std::vector<int>>{{0x68, 0x96, c.sent[0], c.sent[1], 0}}))
+        << c.state << ", " << c.clock;
+  }
+}
+
+// A recording the engine ended by itself (here: never started, as when its
+// only disk went) ends on every screen within a tick: the switcher's REC
+// clock stops and the window is told the recording is off, as a remote stop
+// tells it. A count the operator stopped tells nothing more.
+TEST_F(DeviceReports, ARecordingTheEngineEndedIsSwitchedOffOnTheScreensAndTheClock) {
+  UiprocAnswerWeb web;
+  web.bizConnect();
+  UiprocDealRecord record;
+  QSignalSpy switched(&web, &UiprocAnswerWeb::sigSetStreamAndRecord);
+  QSignalSpy times(&record, &UiprocDealRecord::sigUpdateRecordTime);
+  record.startRecordTime();
+  PanelcoreProbe::instance().clearCalls();
+  ASSERT_TRUE(until([&] { return switched.size() > 0; }, 3000));
+  EXPECT_EQ(switched.takeFirst(), (QVariantList{0, 0})) << "record (type 0) off";
+  EXPECT_EQ(queuedRecords(), (std::vector<std::vector<int>>{{0x68, 0x96, 0, 0, 0}}));
+  EXPECT_FALSE(panelcore::runningTimeRuns(panelcore::RunningTime::Record));
+  EXPECT_TRUE(times.isEmpty());
+
+  record.startRecordTime();
+  record.stopRecordTime(true);
+  EXPECT_FALSE(until([&] { return !switched.isEmpty(); }, 1500));
+}
+
 // controld's power-on notice (the output format it sets at power-on): the
 // clocks' run states go again, the running one not zeroed first, and the key
 // LED table this program sent goes again too (controld starts with its

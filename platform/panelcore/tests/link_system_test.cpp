@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "command.h"
 #include "device_root.h"
 #include "netns.h"
 #include "panelcore_link.h"
@@ -360,6 +361,47 @@ TEST(LinkSystem, OutputScreensReachTheDaemonAndThePanelBoard) {
     ASSERT_TRUE(until([&] { return tbar.size() >= 3; }, 5000)) << readText(log);
     EXPECT_EQ(tbar.last(), (QVariantList{0xFF, 0xFF, 0xFF}));
 
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// One request of the independent protocol client (tests/system/controld);
+// what it prints.
+std::string peer(const std::string& python) {
+  return command_output(std::string("cd '") + PEER_DIR + "' && python3 -c 'from kova_peer import *; " + python +
+                        "' 2>&1");
+}
+
+// The run states of the count-up clocks (0 REC, 1 ON AIR) as controld
+// answers that client's 0xF1 0xB2.
+std::string clockStates() { return peer("f, b = Peer().read_block(0xB2); print(b[0] & 15, b[5] & 15)"); }
+
+// The clocks' run states cross as controld reads them (0 stopped, any other
+// value running), from another client's read of its clock block: the network
+// side's start stops the clocks an earlier run of the program left running
+// (its recording and stream ended with it), a start runs the stream clock,
+// and the window's start-up stop (E_PVW_SWITCH_STOP, E_PVW_SWITCH_STREAM)
+// stops it.
+TEST(LinkSystem, ClockStatesReachControldAsItReadsThem) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readText(device.boardsLog());
+    ASSERT_TRUE(controldAnswers(15000)) << readText(device.controldLog());
+    peer("p = Peer(); p.command(0x68, 0x96, 1, 0); p.command(0x68, 0x96, 1, 1)");
+    ASSERT_EQ(clockStates(), "1 1\n") << "an earlier run's recording and stream";
+
+    ensureTestApp();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    EXPECT_TRUE(until([] { return clockStates() == "0 0\n"; }, 10000)) << clockStates();
+    UiprocDealStream stream;
+    stream.startStreamTime();
+    EXPECT_TRUE(until([] { return clockStates() == "0 1\n"; }, 10000)) << clockStates();
+    CUiSwitchSet_VESK_Desktop sw;
+    sw.setRecordTimeStart(UiprocEnum::E_PVW_SWITCH_STOP, UiprocEnum::E_PVW_SWITCH_STREAM);
+    EXPECT_TRUE(until([] { return clockStates() == "0 0\n"; }, 10000)) << clockStates();
+    stream.stopStreamTime();
     PanelcoreLink::instance().stopNetwork();
   });
   EXPECT_EQ(status, 0);

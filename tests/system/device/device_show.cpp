@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,41 @@ pid_t Device::restartControld(pid_t running, const std::string& tree) const {
     setenv("PATH", (root_ + "/sim-bin:" + (search ? search : "/usr/bin:/bin")).c_str(), 1);
     const std::string program = tree + "/daemon/core/controld";
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+StartedHere::~StartedHere() {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+pid_t Device::restartPanelui(pid_t running) const {
+  const std::string proc = "/proc/" + std::to_string(running);
+  const std::string environ = readText(proc + "/environ");
+  std::error_code ec;
+  const std::string program = fs::read_symlink(proc + "/exe", ec).string();
+  if (running <= 0 || environ.empty() || ec) return -1;
+  kill(running, SIGKILL);
+  if (!waitFor([&] { return !processAlive(running); }, 10000)) return -1;
+  std::vector<std::string> settings;
+  for (size_t at = 0, end; at < environ.size(); at = end + 1) {
+    end = environ.find('\0', at);
+    if (end == std::string::npos) end = environ.size();
+    settings.push_back(environ.substr(at, end - at));
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string log = path("/panelui.log");
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> env;
+    for (std::string& s : settings) env.push_back(s.data());
+    env.push_back(nullptr);
+    execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), env.data());
     _exit(127);
   }
   return pid;

@@ -47,6 +47,10 @@ class Device {
   // board, its log appended to); the new one's pid, -1 when it did not start.
   // The old one's published FPGA labels are removed first.
   pid_t restartControld(pid_t running, const std::string& tree) const;
+  // panelui ended as a crash ends it (SIGKILL), then started again as
+  // scripts/run started it (the same program and environment, its output
+  // appended to its log); the new one's pid, -1 when it did not start.
+  pid_t restartPanelui(pid_t running) const;
   // The multiview as the engine captured it, as RGB: its preview JPEG taken
   // afresh (the engine writes the next one once the last is gone). Empty
   // when none comes within ms.
@@ -54,6 +58,12 @@ class Device {
 
  private:
   std::string root_;
+};
+
+// A program the test started itself (no job of the script): ended with the test.
+struct StartedHere {
+  pid_t pid;
+  ~StartedHere();
 };
 
 // What a take changed in the stream, in seconds of stream from the last

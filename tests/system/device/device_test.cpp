@@ -55,16 +55,6 @@ pid_t controldPid(const std::string& output) {
   return std::regex_search(output, m, pid_re) ? pid_t(std::stol(m[1])) : -1;
 }
 
-// A program the test started itself (no job of the script): ended with the test.
-struct StartedHere {
-  pid_t pid;
-  ~StartedHere() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
-
 std::string tail(const std::string& text, size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
 
 int secondsSince(std::chrono::steady_clock::time_point t) {
@@ -125,7 +115,8 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     ASSERT_GE(programs.size(), 5u) << "boards, controld, nginx, panelui, Xvfb\n" << run.output();
     for (pid_t pid : programs) EXPECT_TRUE(processAlive(pid)) << "pid " << pid << " died\n" << run.output();
     for (const char* line : {"ffplay rtmp://127.0.0.1:", "UDP 127.0.0.1:1000", "card0.dump", "boards.ctl",
-                             "/media/udisk/sda1/kova-brel/record", "Ctrl-C"})
+                             "/media/udisk/sda1/kova-brel/record", "Ctrl-C", "black unless a local source plays",
+                             "REC and ON AIR indicators", "x11grab"})
       EXPECT_NE(run.output().find(line), std::string::npos) << "the guide names " << line;
     EXPECT_EQ(device.ask(0xA2, 24).substr(0, 7), "162 24 ") << "controld answers the T-bar report request";
     const std::string ui_log = readText(r + "/panelui.log");

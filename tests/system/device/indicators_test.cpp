@@ -1,0 +1,194 @@
+// The REC and ON AIR indicators on the whole device (started as scripts/run
+// starts it, in private network and mount namespaces) say what runs: on a
+// fresh device nothing; a recording the engine ends by itself (its only disk
+// pulled, its disk full: a small tmpfs) ends on controld's clock, the
+// multiview and panelui's status bar, and RECORD then records again to a new
+// disk; a panelui killed while on air and recording and started again leaves
+// neither clock running, and its log keeps what it printed before the kill.
+// controld's clocks are read over UDP (0xF1 0xB2) by the independent protocol
+// client, the status bar from panelui's screen.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "device_root.h"
+#include "device_run.h"
+#include "device_show.h"
+#include "fpga_state.h"
+#include "netns.h"
+#include "stream_frames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOnAirKey = 28, kRecordKey = 29, kMenuKey = 27;
+constexpr int kRecIcon = 11, kOnAirIcon = 12;  // label windows of the REC and ON AIR indicators
+constexpr int kRunningStyle = 2;               // the indicators' icon style while their clock runs
+// The status bar's record picture (its bottom row, third column): a red dot
+// while recording, a grey ring otherwise. Its centre.
+constexpr int kRecordPictureX = 749, kRecordPictureY = 1017;
+constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+constexpr int kStopsWithinMs = 10000;  // the engine's 2 s disk check, the library's 1 s tick, the UDP round trips
+
+int iconStyle(int window) {
+  std::vector<FpgaLabel> labels;
+  if (fpga_labels_read(&labels))
+    for (const FpgaLabel& l : labels)
+      if (l.window == window) return l.style;
+  return -1;
+}
+
+// The first number after `label` in the script's output; -1 when none.
+long numberAfter(const std::string& output, const std::string& label) {
+  std::smatch m;
+  return std::regex_search(output, m, std::regex(label + "([0-9]+)")) ? std::stol(m[1]) : -1;
+}
+
+// panelui's screen as RGB (empty when it cannot be grabbed).
+std::vector<uint8_t> screen(const std::string& display) {
+  const std::string raw = command_output("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size " +
+                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + " -i " +
+                                         display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  if (raw.size() != size_t(kScreenWidth) * kScreenHeight * 3) return {};
+  return std::vector<uint8_t>(raw.begin(), raw.end());
+}
+
+// Whether the status bar's record picture is the red dot of a recording.
+bool recordPictureRed(const std::string& display) {
+  const std::vector<uint8_t> rgb = screen(display);
+  if (rgb.empty()) return false;
+  const size_t at = (size_t(kRecordPictureY) * kScreenWidth + kRecordPictureX) * 3;
+  return rgb[at] > 160 && rgb[at + 1] < 90 && rgb[at + 2] < 90;
+}
+
+// A folder of the simulated disks; what the df stand-in lists (one a line).
+void plug(const std::string& root, const std::vector<std::string>& disks) {
+  std::string list;
+  for (const std::string& d : disks) {
+    fs::create_directories(root + "/media/udisk/" + d);
+    list += d + "\n";
+  }
+  std::ofstream(root + "/sim/udisk/mounted", std::ios::trunc) << list;
+}
+
+int secondsSince(std::chrono::steady_clock::time_point t) {
+  return int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+TEST(WholeDevice, IndicatorsSayWhatRuns) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    ASSERT_TRUE(enter_private_mountns()) << "the full disk is a tmpfs mounted here";
+    const std::string r = root.root();
+    Device device(r);
+    DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+    ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
+    std::smatch m;
+    const std::string guide = run.output();
+    ASSERT_TRUE(std::regex_search(guide, m, std::regex("window on X display (:[0-9]+)"))) << guide;
+    const std::string display = m[1];
+    const auto uiLog = [&] { return readText(r + "/panelui.log"); };
+    const auto controldLog = [&] { return readText(r + "/controld.log"); };
+    const auto clocksRead = [&](int rec, int onAir) {
+      const std::vector<std::pair<int, int>> c = device.clocks();
+      return c.size() == 2 && c[0].first == rec && c[1].first == onAir;
+    };
+    const auto clocksText = [&] {
+      std::string text;
+      for (const auto& [state, seconds] : device.clocks())
+        text += "state " + std::to_string(state) + " at " + std::to_string(seconds) + " s; ";
+      return text;
+    };
+
+    // A fresh device: once the window's start-up has passed its second tick
+    // (the fifth stores the HDMI wait of the next start), neither clock runs.
+    ASSERT_TRUE(waitFor(
+        [&] { return readText(r + "/usr/sddata/panelcore.ini").find("sdkInitTime=8") != std::string::npos; }, 120000))
+        << uiLog();
+    EXPECT_TRUE(clocksRead(0, 0)) << clocksText();
+    EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
+
+    // Off the multiview (MENU: the main menu) the status bar shows.
+    device.pressKey(kMenuKey);
+
+    // RECORD: the REC clock runs, the status bar's picture turns red.
+    const auto recordOn = [&](const std::string& disk) {
+      // A press while the engine has not yet seen the disk shows a message
+      // and records nothing: pressed again then.
+      for (int press = 0; press < 5; ++press) {
+        device.pressKey(kRecordKey);
+        if (waitFor([&] { return !device.recordings(disk).empty() && clocksRead(1, 0); }, 8000)) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(recordOn("sda1")) << clocksText() << "\n" << uiLog();
+    EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return iconStyle(kRecIcon) == kRunningStyle; }, 10000));
+
+    // The only disk pulled: the engine ends the recording; REC stops on
+    // controld and the multiview, the status bar's picture is no longer red.
+    plug(r, {});
+    auto endedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText() << "\n" << controldLog();
+    const int pulledStops = secondsSince(endedAt);
+    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
+    EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
+    std::string errors;
+    EXPECT_TRUE(decodesCleanly(device.recordings("sda1").front(), &errors)) << errors;
+
+    // RECORD again, to a new disk, a small one: it records there until the
+    // disk is full (the flat test pictures make a few hundred kbit/s), then
+    // it ends as the pulled one did.
+    fs::create_directories(r + "/media/udisk/sdb1");
+    ASSERT_EQ(mount("tmpfs", (r + "/media/udisk/sdb1").c_str(), "tmpfs", 0, "size=256k"), 0) << strerror(errno);
+    plug(r, {"sdb1"});
+    const auto smallStartedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recordOn("sdb1")) << clocksText() << "\n" << uiLog();
+    EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, 60000)) << clocksText() << "\n" << uiLog();
+    const int fullStops = secondsSince(smallStartedAt);
+    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
+    EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
+
+    // Another disk, ONAIR and RECORD: both clocks run. panelui then ends as a
+    // crash ends it (its engine's recording and stream with it) and starts
+    // again as scripts/run starts it: once it is up neither clock runs.
+    plug(r, {"sdc1"});
+    ASSERT_TRUE(recordOn("sdc1")) << clocksText() << "\n" << uiLog();
+    device.pressKey(kOnAirKey);
+    ASSERT_TRUE(waitFor([&] { return clocksRead(1, 1); }, 20000)) << clocksText();
+    // The engine's line on the stream's connection is in panelui's log as
+    // soon as it is printed (its standard output is a file, flushed by line):
+    // the kill below would lose it otherwise.
+    EXPECT_TRUE(
+        waitFor([&] { return std::regex_search(uiLog(), std::regex("connect url:rtmp://[^ ]* success")); }, 20000))
+        << uiLog();
+    const size_t upBefore = uiLog().rfind("---obj/objUrl=");
+    const StartedHere panelui{device.restartPanelui(pid_t(numberAfter(guide, "panelui: pid ")))};
+    ASSERT_GT(panelui.pid, 0) << guide;
+    const auto restartedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return uiLog().rfind("---obj/objUrl=") != upBefore; }, 240000)) << uiLog();
+    const int upAfter = secondsSince(restartedAt);
+    EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText();
+    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
+    EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
+    printf(
+        "REC clock stopped %d s after the only disk was pulled, %d s after RECORD on the 256 KiB disk; "
+        "panelui up %d s after its restart, both clocks stopped then\n",
+        pulledStops, fullStops, upAfter);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
