@@ -22,6 +22,26 @@ Item {
     readonly property int typeHeldLong: 8
     readonly property int typeHeldVeryLong: 16
 
+    // The library reports a held key again and again while it stays down, of
+    // type 8 from the long press on: the long press acts on the first of
+    // them. Keys whose long press this hold has had, and whether the event
+    // being routed is such a repeat (pages that take type 8 as a long press
+    // read it).
+    property var longPressedKeys: ({})
+    property bool isLongPressRepeat: false
+
+    function f_noteLongPress(key, type) {
+        if (type === typePress || type === typeRelease) {
+            delete longPressedKeys[key]
+            isLongPressRepeat = false
+        } else if (type === typeHeldLong) {
+            isLongPressRepeat = longPressedKeys[key] === true
+            longPressedKeys[key] = true
+        } else {
+            isLongPressRepeat = false
+        }
+    }
+
     // Audio keys: the mix flag each toggles (array name, entry).
     function f_muteFlag(key) {
         switch (key) {
@@ -131,7 +151,7 @@ Item {
             return true
         if (type === typeRelease)
             f_dealRelease(key)
-        else if (type === typeHeldLong)
+        else if (type === typeHeldLong && !isLongPressRepeat)
             f_dealLongPress(key)
         else if (type === typePress)
             f_dealPress(key)
@@ -399,6 +419,7 @@ Item {
     }
 
     function f_routeKey(key, type) {
+        f_noteLongPress(key, type)
         if (!f_dealBtnClick(key, type))
             return
         if (currentBgForm && typeof currentBgForm.f_dealKeyPress_btn === "function")
