@@ -79,7 +79,8 @@ Item {
         return index === UiprocEnum.E_LAYER_LOGO || index === UiprocEnum.E_LAYER_STILL || index === UiprocEnum.E_LAYER_BG
     }
 
-    // The picture slot a background, logo or overlay shows (0-based), -1 for other layers.
+    // The picture slot a background, logo or overlay shows (0-based; -1 for
+    // none of the user's slots and for other layers).
     function f_pictureIndex(index) {
         var K = UiprocEnum
         return index === K.E_LAYER_BG ? backgroundIndex : index === K.E_LAYER_LOGO ? logoIndex
@@ -182,7 +183,8 @@ Item {
         }
         var rec = kvuiproc.uiprocScene.getLayerParamFromModel(index)
         if (f_isPicture(index)) {
-            if (rec.selIndex === 0 && rec.scaleW === 0 && !publicForm.isBgMaterialForm) {
+            // Never set up: no window, and no slot or the first.
+            if (rec.selIndex <= 0 && rec.scaleW === 0 && !publicForm.isBgMaterialForm) {
                 if (!gIsTisk) {
                     askedMaterialLayer = index
                     messageBox.f_messageText(messageBox.no_show_material, qsTr("Tips"), qsTr("Goto MediaForm?"))
