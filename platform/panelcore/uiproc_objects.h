@@ -209,8 +209,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // Starts the update from a listed disk package (by its disk name or the
   // update page's listed name), from a package the remote service stored on
   // the device, or with `online` from the downloaded one. An "RKFW" package
-  // goes to the update launcher; a name that is not such a package, or
-  // holds "/", brackets or control characters, is refused: sendUpdateFailed (1).
+  // goes to the update launcher, any other to the switcher as a firmware
+  // stream; a name that names no package, or holds "/", brackets or control
+  // characters, is refused. A refusal or a failed stream: the board objects'
+  // sendUpdateFailed.
   Q_INVOKABLE void start_upgrade_software(const QString& name, bool online = false);
   // The URLs chosen last; with `inUse`, only those the stream may still use
   // (RTMP URLs, at most four).
@@ -331,8 +333,6 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void updateBlueToothDevName(const QString& name);
   void updateBlutToothSwitch(int on);
   void sigShowCopyLogFinished();
-  // The update could not start or failed: 1 the package, 2 a broken file.
-  void sendUpdateFailed(int code);
   // The PTZ settings were changed elsewhere (remote control): the PTZ page
   // reads them again. Nothing on this machine changes them but the screens.
   void sigUpdatePTZInfo();
@@ -353,6 +353,9 @@ class CUiMCUSet_VESK_Desktop : public UiprocObject {
   // Versions of the front-panel board and of the FPGA.
   void sendMCUVersion(const QString& version);
   void sendFPGAVersion(const QString& version);
+  // A firmware update for the switcher's boards could not start or failed
+  // (objects_update.cpp).
+  void sendUpdateFailed();
 };
 
 // Layer sources, PIP, switch mode.
