@@ -549,11 +549,32 @@ Item {
         }
     }
 
-    // A new preset source of the selected layer on the home page: its
-    // camera for the joystick, and the F-key LEDs with the tally.
+    // The layer another client selected (Tisk variant): layers A and B are
+    // read again; a picture layer is read and becomes the selected one, and
+    // after an FTB key the picture layers' on flags are asked again.
+    function f_updateSelLayer(index) {
+        if (f_isAB(index)) {
+            windowLayerReports.f_readLayers()
+            return
+        }
+        if (!f_isPicture(index))
+            return
+        kvuiproc.uiprocScene.getLayerParam(index)
+        windowLayerReports.f_selectEntry(index)
+        if (isFTBClick) {
+            var logo = kvuiproc.uiprocLogo
+            logo.getStillOnoff(0)
+            logo.getBackGroundOnoff(0)
+            logo.getLogoOnoff(0)
+        }
+    }
+
+    // A new preset source of the selected layer on the home page (also under
+    // the multiview): its camera for the joystick, and the F-key LEDs with
+    // the tally.
     function f_presetSourceChanged(layer, source) {
         f_layerEdited()
-        if (!publicForm.isMainForm || isShowAllPreview || layerList[layer] !== 2)
+        if (!publicForm.isMainForm || layerList[layer] !== 2)
             return
         kvuiproc.uiprocSys.setPTZConfig(source + 1, ptzIpList)
         keyBoardFunc.f_Key_F_ColorSet()

@@ -156,23 +156,8 @@ Item {
                 mainformLayerBar.f_changeLayerSource(source)
         }
         function onSigUpdateSelectLayerIndex(index) {
-            if (!gIsTisk || publicForm.isCutoutForm)
-                return
-            var K = UiprocEnum
-            if (index === K.E_LAYER_LAYERA || index === K.E_LAYER_LAYERB) {
-                reports.f_readLayers()
-                return
-            }
-            if (!reports.pictureLayers[index])
-                return
-            kvuiproc.uiprocScene.getLayerParam(index)
-            reports.f_selectEntry(index)
-            if (isFTBClick) {
-                var logo = kvuiproc.uiprocLogo
-                logo.getStillOnoff(0)
-                logo.getBackGroundOnoff(0)
-                logo.getLogoOnoff(0)
-            }
+            if (gIsTisk && !publicForm.isCutoutForm)
+                mainformLayerBar.f_updateSelLayer(index)
         }
     }
 
