@@ -24,22 +24,20 @@ Item {
 
     // The library reports a held key again and again while it stays down, of
     // type 8 from the long press on: the long press acts on the first of
-    // them. Keys whose long press this hold has had, and whether the event
-    // being routed is such a repeat (pages that take type 8 as a long press
-    // read it).
+    // them. Keys whose long press this hold has had, and whether the panel
+    // event being routed is such a repeat (pages that take type 8 as a long
+    // press read it).
     property var longPressedKeys: ({})
     property bool isLongPressRepeat: false
 
-    function f_noteLongPress(key, type) {
-        if (type === typePress || type === typeRelease) {
+    function f_isLongPressRepeat(key, type) {
+        if (type === typePress || type === typeRelease)
             delete longPressedKeys[key]
-            isLongPressRepeat = false
-        } else if (type === typeHeldLong) {
-            isLongPressRepeat = longPressedKeys[key] === true
-            longPressedKeys[key] = true
-        } else {
-            isLongPressRepeat = false
-        }
+        if (type !== typeHeldLong)
+            return false
+        var repeat = longPressedKeys[key] === true
+        longPressedKeys[key] = true
+        return repeat
     }
 
     // Audio keys: the mix flag each toggles (array name, entry).
@@ -408,7 +406,6 @@ Item {
         }
     }
 
-    // Routing of one panel event: the window first, then the page that has the panel.
     // The layers are read again 250 ms after the last take (or T-bar end).
     function f_restartTbarRead() {
         timerTBarDelay.restart()
@@ -418,8 +415,14 @@ Item {
         return currentMenuForm !== null && (currentBgForm === null || publicForm.isBgShowAllPreviewForm)
     }
 
+    // Routing of one panel event: the window first, then the page that has the panel.
     function f_routeKey(key, type) {
-        f_noteLongPress(key, type)
+        isLongPressRepeat = f_isLongPressRepeat(key, type)
+        f_routeToPages(key, type)
+        isLongPressRepeat = false
+    }
+
+    function f_routeToPages(key, type) {
         if (!f_dealBtnClick(key, type))
             return
         if (currentBgForm && typeof currentBgForm.f_dealKeyPress_btn === "function")
