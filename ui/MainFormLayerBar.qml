@@ -569,12 +569,16 @@ Item {
         }
     }
 
-    // A new preset source of the selected layer on the home page (also under
-    // the multiview): its camera for the joystick, and the F-key LEDs with
-    // the tally.
+    // A new preset source of the selected layer on the home page: its camera
+    // for the joystick, and the F-key LEDs with the tally. Under the
+    // multiview only a source the operator chose does that: the device's
+    // reports there (at start, after a view or a take) leave the camera the
+    // PTZ page has.
     function f_presetSourceChanged(layer, source) {
         f_layerEdited()
         if (!publicForm.isMainForm || layerList[layer] !== 2)
+            return
+        if (isShowAllPreview && windowLayerReports.isReportingSources)
             return
         kvuiproc.uiprocSys.setPTZConfig(source + 1, ptzIpList)
         keyBoardFunc.f_Key_F_ColorSet()

@@ -128,10 +128,12 @@ bool PanelcoreLink::setLed(int key, const Led& led) {
   return true;
 }
 
+// A key past the table not set yet is lit white, as the table's keys start.
 PanelcoreLink::Led PanelcoreLink::led(int key) const {
   if (key >= 0 && key < kLedKeys) return leds_[size_t(key)];
+  if (key < 0 || key > kLastLedKey) return Led{0, 0, 0, 0};
   const auto it = ledsPastTheTable_.find(key);
-  return it != ledsPastTheTable_.end() ? it->second : Led{0, 0, 0, 0};
+  return it != ledsPastTheTable_.end() ? it->second : Led{};
 }
 
 QStringList PanelcoreLink::ledList() const {

@@ -11,6 +11,10 @@ import vesk_desktop 1.0
 Item {
     id: reports
 
+    // True while the device's report of the layers' sources is being taken
+    // (not a source the operator chose).
+    property bool isReportingSources: false
+
     // The picture layers: their on flag's name, record field, picture index,
     // layer key and home-tile refresh.
     readonly property var pictureLayers: {
@@ -204,8 +208,10 @@ Item {
         }
         function onUpdatePstOrPgmPort(pstA, pstB, pgmA, pgmB, currentPst, currentPgm, isPgmAOpen, isPgmBOpen,
                                       isPstPIP, isPgmPIP) {
+            reports.isReportingSources = true
             layerPstA = pstA
             layerPstB = pstB
+            reports.isReportingSources = false
             layerPgmA = pgmA
             layerPgmB = pgmB
             isLayerPgmAOpen = isPgmAOpen

@@ -216,6 +216,7 @@ TEST_F(ObjectsTest, LampOnOffKeepsTheColourAndKeysPastTheTableGoAlone) {
   EXPECT_EQ(lastPayload().left(5).toHex().toStdString(), "6400ff0000") << "off, the colour kept";
   keys.setButtonColorByIndex(UiprocEnum::E_KEY_PGM_1, "#00FF00");
   EXPECT_EQ(text(queued()), text({{0xF0, 0x24, UiprocEnum::E_KEY_CUSTOM_3, 6, 0}, {0xF0, 0x24, UiprocEnum::E_KEY_PGM_1, 6, 0}}));
+  EXPECT_EQ(lastPayload().left(5).toHex().toStdString(), "640100ff00") << "a key not set before is lit";
   PanelcoreProbe::instance().clear();
   keys.setButtonColorAndTypeByIndex(300, "#FF0000", 1, true);
   keys.setButtonColorByIndex(254, "#FF0000");

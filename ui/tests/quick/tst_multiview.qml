@@ -45,6 +45,27 @@ WindowTestCase {
             page.f_longPress(area)
     }
 
+    // The device's report of a new preset source for the selected layer A:
+    // on the home page it names the source's camera; under the multiview
+    // (shown at start, after a view or a take) it leaves the PTZ page's
+    // camera as it is, where a source the operator chooses there names it.
+    function test_reported_preset_source_names_its_camera_on_the_home_page_only() {
+        f_multiview()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort",
+                                         [2, 0, 0, 0, 0, 0, false, false, false, false]))
+        compare(window.layerPstA, 2)
+        compare(f_callsOf("uiprocSys.setPTZConfig"), [])
+        f_double(UiprocEnum.E_PVW_HDMI4)
+        compare(f_callsOf("uiprocSys.setPTZConfig").length, 1)
+        verify(f_callsOf("uiprocSys.setPTZConfig")[0].indexOf("uiprocSys.setPTZConfig(4, ") === 0)
+        window.isShowAllPreview = false
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort",
+                                         [1, 0, 0, 0, 0, 0, false, false, false, false]))
+        compare(f_callsOf("uiprocSys.setPTZConfig").length, 1)
+        verify(f_callsOf("uiprocSys.setPTZConfig")[0].indexOf("uiprocSys.setPTZConfig(2, ") === 0)
+    }
+
     // Calls of the switch and PTZ members, the state the row names. A new
     // preset source of the selected layer also names its camera (the home
     // page is loaded under the multiview).
