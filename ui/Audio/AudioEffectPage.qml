@@ -33,6 +33,7 @@ FlatBgForm {
     property var defaultFields: ({})
     // Where the switches sit.
     property point switchesAt: Qt.point(60, 150)
+    // No change goes out before the board's first answer (the default does).
     property bool waitsForFirstAnswer: false
 
     readonly property bool isActive: loaderBackground.item === form
