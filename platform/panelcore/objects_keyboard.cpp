@@ -80,6 +80,7 @@ void UiprocDealKeyBoard::onPanelKey(int key, int state, int step) {
 // stretch the stages.
 void UiprocDealKeyBoard::onHeldReport(int key) {
   Hold& hold = holds_[key];
+  if (!attached()) return;  // detached while the key was down: its release will not come here
   const int at = hold.due;
   const int type = at < holdLongMs_ ? kHeld : at < holdVeryLongMs_ ? kHeldLong : kHeldVeryLong;
   int next = at + std::max(1, holdRepeatMs_);

@@ -297,6 +297,17 @@ TEST_F(PanelEvents, AShortPressReportsNoHoldAndAReleaseStopsTheReports) {
   EXPECT_EQ(clicks(), (Clicks{{f, 1}, {f, 2}, {v, 1}, {v, 4}, {v, 2}}));
 }
 
+// Detached while a key is down, the object stops reporting it.
+TEST_F(PanelEvents, ADetachedObjectStopsReportingAHeldKey) {
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_ZOOM_OUT, 1, 0);
+  spin(100);
+  keys_.bizDisconnect();
+  const size_t reported = clicks().size();
+  EXPECT_GE(reported, 2u);
+  spin(150);
+  EXPECT_EQ(clicks().size(), reported);
+}
+
 TEST_F(PanelEvents, OtherStatesAndDetachedObjectsHearNothing) {
   emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_F1, 4, 0);  // the board's own repeat
   keys_.bizDisconnect();
