@@ -21,7 +21,8 @@ FlatMenuForm {
     ]
     property var pictureCounts: [0, 0, 0, 0, 0]
     property var pictureFiles: ["", "", ""]
-    // A picture tile takes touches only on its picture's place.
+    // A picture tile without a picture takes touches only on the place of
+    // its "add" picture; one with a picture, on the whole tile.
     readonly property size pictureTouchSize: Qt.size(300, 170)
     // The knob acts only on the home page itself, not under the multiview.
     readonly property bool knobActs: gIsTisk && !isShowAllPreview && publicForm.isMainForm
@@ -91,7 +92,9 @@ FlatMenuForm {
     function f_dealItemClick(index) {
         var K = UiprocEnum
         if (index <= K.E_SIGNAL_HDMI4) {
-            mainformLayerBar.f_changeLayerSource(index)
+            // An input is a source of layer A or B only (a picture layer's F keys name its slots).
+            if (mainformLayerBar.f_isAB(currentLayerIndex))
+                mainformLayerBar.f_changeLayerSource(index)
         } else if (index === K.E_SIGNAL_MEDIA) {
             if (gVersionType === K.E_VT_CUSTOM_SDI || gVersionType === K.E_VT_CUSTOM_NO_SDI) {
                 var kind = kvuiproc.uiprocInput.getInput5Source()
@@ -180,10 +183,11 @@ FlatMenuForm {
                 }
                 MouseArea {
                     objectName: "homeTileTouch" + (index + 1)
-                    readonly property bool picture: index > UiprocEnum.E_SIGNAL_MEDIA
+                    readonly property bool addPicture: index > UiprocEnum.E_SIGNAL_MEDIA
+                                                       && !home.pictureFiles[index - UiprocEnum.E_SIGNAL_STILL]
                     anchors.centerIn: parent
-                    width: picture ? home.pictureTouchSize.width : parent.width
-                    height: picture ? home.pictureTouchSize.height : parent.height
+                    width: addPicture ? home.pictureTouchSize.width : parent.width
+                    height: addPicture ? home.pictureTouchSize.height : parent.height
                     onClicked: home.f_dealItemClick(index)
                     onPressAndHold: home.f_dealItemClick(index)
                 }

@@ -79,7 +79,8 @@ Item {
         return index === UiprocEnum.E_LAYER_LOGO || index === UiprocEnum.E_LAYER_STILL || index === UiprocEnum.E_LAYER_BG
     }
 
-    // The picture slot a background, logo or overlay shows (0-based), -1 for other layers.
+    // The picture slot a background, logo or overlay shows (0-based; -1 for
+    // none of the user's slots and for other layers).
     function f_pictureIndex(index) {
         var K = UiprocEnum
         return index === K.E_LAYER_BG ? backgroundIndex : index === K.E_LAYER_LOGO ? logoIndex
@@ -182,7 +183,8 @@ Item {
         }
         var rec = kvuiproc.uiprocScene.getLayerParamFromModel(index)
         if (f_isPicture(index)) {
-            if (rec.selIndex === 0 && rec.scaleW === 0 && !publicForm.isBgMaterialForm) {
+            // Never set up: no window, and no slot or the first.
+            if (rec.selIndex <= 0 && rec.scaleW === 0 && !publicForm.isBgMaterialForm) {
                 if (!gIsTisk) {
                     askedMaterialLayer = index
                     messageBox.f_messageText(messageBox.no_show_material, qsTr("Tips"), qsTr("Goto MediaForm?"))
@@ -547,11 +549,36 @@ Item {
         }
     }
 
-    // A new preset source of the selected layer on the home page: its
-    // camera for the joystick, and the F-key LEDs with the tally.
+    // The layer another client selected (Tisk variant): layers A and B are
+    // read again; a picture layer is read and becomes the selected one, and
+    // after an FTB key the picture layers' on flags are asked again.
+    function f_updateSelLayer(index) {
+        if (f_isAB(index)) {
+            windowLayerReports.f_readLayers()
+            return
+        }
+        if (!f_isPicture(index))
+            return
+        kvuiproc.uiprocScene.getLayerParam(index)
+        windowLayerReports.f_selectEntry(index)
+        if (isFTBClick) {
+            var logo = kvuiproc.uiprocLogo
+            logo.getStillOnoff(0)
+            logo.getBackGroundOnoff(0)
+            logo.getLogoOnoff(0)
+        }
+    }
+
+    // A new preset source of the selected layer on the home page: its camera
+    // for the joystick, and the F-key LEDs with the tally. Under the
+    // multiview only a source the operator chose does that: the device's
+    // reports there (at start, after a view or a take) leave the camera the
+    // PTZ page has.
     function f_presetSourceChanged(layer, source) {
         f_layerEdited()
-        if (!publicForm.isMainForm || isShowAllPreview || layerList[layer] !== 2)
+        if (!publicForm.isMainForm || layerList[layer] !== 2)
+            return
+        if (isShowAllPreview && windowLayerReports.isReportingSources)
             return
         kvuiproc.uiprocSys.setPTZConfig(source + 1, ptzIpList)
         keyBoardFunc.f_Key_F_ColorSet()

@@ -117,11 +117,11 @@ Item {
                 updateCode = 2
         }
         function onUpdateNoMCU() {}
-        function onSendUpdateFailed(code) { updateCode = code }
     }
 
     Connections {
         target: kvuiproc.uiprocMcu
+        function onSendUpdateFailed() { updateCode = 1 }
         function onSendMCUVersion(version) {
             mcuVersion = version
             kvuiproc.uiprocSys.setDeviceBaseInfoByKey("currentMCUversion", version)

@@ -142,7 +142,7 @@ FlatMenuForm {
     function f_btnEnter_Tisk_Clicked(type) {
         if (gIsFormChanging || !keyItemObj)
             return
-        if (type === 8 && keyItemArray[keyItemIndex] === 0) {
+        if (type === 8 && !windowKeys.isLongPressRepeat && keyItemArray[keyItemIndex] === 0) {
             var info = kvuiproc.uiprocOutput.getStreamBindInfo()
             if (urlRows.length > 0 && urlRows[0].url === info.bindUrl)
                 mainWindow.f_showQRCodeDialog([info.play_url])

@@ -48,10 +48,6 @@ FlatBgForm {
     property alias focusStopMs: focusStopTimer.interval
 
     Component.onCompleted: f_open()
-    Component.onDestruction: {
-        if (kvuiproc && kvuiproc.uiprocDealKeyBoard.getShortCutGroupMode() === UiprocEnum.E_KEY_SC_NUMBER)
-            kvuiproc.uiprocDealKeyBoard.setShortcutColorMode(false)
-    }
 
     function f_open() {
         if (isSdi)

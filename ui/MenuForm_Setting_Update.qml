@@ -94,10 +94,6 @@ FlatMenuForm {
             form.newerOnline = UpdateLib.isOtherVersion(info.version, veskVersion)
         }
     }
-    Connections {
-        target: kvuiproc.uiprocSys
-        function onSendUpdateFailed(code) { updateCode = code }
-    }
 
     MenuForm_Update_Online {
         id: onlinePanel

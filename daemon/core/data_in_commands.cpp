@@ -137,10 +137,10 @@ bool background(uint8_t d0, const uint8_t* b) {
   return true;
 }
 
-// 0x24: the key LED block. All keys take the whole table; one key its own
-// four bytes after the brightness.
+// 0x24: the key LED block. All keys (254, 255) take the whole table; one key
+// its own four bytes after the brightness.
 bool keyLeds(uint8_t selector, uint8_t* b, int count) {
-  const int need = selector < kKeyLedCount ? 5 : kLedBlockBytes - 1;
+  const int need = selector < kLedSelectAudioKeys ? 5 : kLedBlockBytes - 1;
   if (count < need) return false;
   KeyLed_ApplyBlock(selector, b);
   return true;

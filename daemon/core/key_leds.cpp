@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint8_t kPanelPort = 0;
-constexpr uint8_t kSelectAll = 255, kSelectAudioKeys = 254;
 constexpr uint32_t kSyncMs = 300;
 constexpr int kSingleKeyBlockBytes = 6;
 
@@ -109,21 +108,22 @@ void KeyLeds_LoadAndSend(void) {
   uint8_t block[kLedBlockBytes];
   block[0] = leds().brightness;
   for (int key = 0; key < kKeyLedCount; ++key) putKey(block, key);
-  sendBlock(kSelectAll, block, kLedBlockBytes);
+  sendBlock(kLedSelectAll, block, kLedBlockBytes);
 }
 
 void KeyLed_ApplyBlock(uint8_t selector, uint8_t* block) {
-  // The table holds keys 0-36; the command passes any selector.
-  if (selector < kSelectAudioKeys && !keyOk(selector)) return;
   leds().brightness = block[0];
-  if (selector == kSelectAll) {
+  if (selector == kLedSelectAll) {
     for (int key = 0; key < kKeyLedCount; ++key) takeKey(block + 4 * key + 1, key);
-    sendBlock(kSelectAll, block, kLedBlockBytes);
-  } else if (selector == kSelectAudioKeys) {
+    sendBlock(kLedSelectAll, block, kLedBlockBytes);
+  } else if (selector == kLedSelectAudioKeys) {
     for (int key = 7; key <= 18; ++key) putKey(block, key);
-    sendBlock(kSelectAll, block, kLedBlockBytes);
+    sendBlock(kLedSelectAll, block, kLedBlockBytes);
   } else {
-    takeKey(block + 1, selector);
+    // The table holds keys 0-36; the panel's other keys (the Tisk panel's
+    // scene and CUSTOM keys) have lamps all the same, which only the panel
+    // board keeps.
+    if (keyOk(selector)) takeKey(block + 1, selector);
     sendBlock(selector, block, kSingleKeyBlockBytes);
   }
 }

@@ -1,5 +1,5 @@
 // The front panel: panel events from the switcher's notifications, the held
-// stages of a key, and the key LED table sent to the panel.
+// reports of a key, and the key LEDs sent to the panel.
 #include "device_model.h"
 #include "panelcore_link.h"
 #include "uiproc_enum.h"
@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kPressed = 1;
 constexpr int kReleased = 2;
-constexpr int kHeldStages[3] = {4, 8, 16};
+constexpr int kHeld = 4, kHeldLong = 8, kHeldVeryLong = 16;
 constexpr int kShortcutFunctions = 0;  // the shortcut group mode outside digit mode
 
 // "#RRGGBB" (or "RRGGBB") as three bytes; false when it is not one.
@@ -62,19 +62,33 @@ void UiprocDealKeyBoard::onPanelKey(int key, int state, int step) {
   if (!hold.timer) {
     hold.timer = new QTimer(this);
     hold.timer->setSingleShot(true);
-    connect(hold.timer, &QTimer::timeout, this, [this, key] { onHoldStage(key); });
+    hold.timer->setTimerType(Qt::PreciseTimer);  // a report is never of a stage not reached yet
+    connect(hold.timer, &QTimer::timeout, this, [this, key] { onHeldReport(key); });
   }
   hold.timer->stop();
-  hold.stage = 0;
-  if (state == kPressed) hold.timer->start(holdMs_[0]);
+  if (state == kPressed) {
+    hold.since.start();
+    hold.due = holdMs_;
+    hold.timer->start(holdMs_);
+  }
   emit updateButtonClick(key, state);
 }
 
-void UiprocDealKeyBoard::onHoldStage(int key) {
+// A held report while the key stays down: its type by how long the key has
+// been held, one at each stage's start and every holdRepeatMs in between.
+// The reports are timed from the press, so a late event loop does not
+// stretch the stages.
+void UiprocDealKeyBoard::onHeldReport(int key) {
   Hold& hold = holds_[key];
-  const int stage = hold.stage++;
-  if (hold.stage < 3) hold.timer->start(std::max(0, holdMs_[hold.stage] - holdMs_[stage]));
-  emit updateButtonClick(key, kHeldStages[stage]);
+  if (!attached()) return;  // detached while the key was down: its release will not come here
+  const int at = hold.due;
+  const int type = at < holdLongMs_ ? kHeld : at < holdVeryLongMs_ ? kHeldLong : kHeldVeryLong;
+  int next = at + std::max(1, holdRepeatMs_);
+  for (int stage : {holdLongMs_, holdVeryLongMs_})
+    if (at < stage && next > stage) next = stage;
+  hold.due = next;
+  hold.timer->start(int(std::max<qint64>(0, next - hold.since.elapsed())));
+  emit updateButtonClick(key, type);
 }
 
 void UiprocDealKeyBoard::getButtonColor(int key) {
@@ -91,16 +105,18 @@ void UiprocDealKeyBoard::setButtonColor(int key, int red, int green, int blue, b
   led.green = green & 0xFF;
   led.blue = blue & 0xFF;
   link.setLed(key, led);
-  if (send) link.sendLeds();
+  if (send) link.sendLed(key);
 }
 
 void UiprocDealKeyBoard::setButtonColorByIndex(int key, const QString& colour) {
   call("setButtonColorByIndex", {key, colour});
   PanelcoreLink& link = PanelcoreLink::instance();
   PanelcoreLink::Led led = link.led(key);
-  if (!parseColour(colour, &led.red, &led.green, &led.blue)) return;
-  link.setLed(key, led);
-  link.vesk().setButtonColorByIndex(link.model(), key, colour.startsWith('#') ? colour : '#' + colour);
+  if (!parseColour(colour, &led.red, &led.green, &led.blue) || !link.setLed(key, led)) return;
+  if (key < PanelcoreLink::kLedKeys)  // controld keeps the table's colours
+    link.vesk().setButtonColorByIndex(link.model(), key, colour.startsWith('#') ? colour : '#' + colour);
+  else
+    link.sendLed(key);
 }
 
 void UiprocDealKeyBoard::setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send) {
@@ -119,7 +135,7 @@ void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightTy
   if (!parseColour(colour, &led.red, &led.green, &led.blue)) return;
   led.state = lightType;
   if (!link.setLed(key, led)) return;  // no LED on that key
-  if (send) link.sendLeds();
+  if (send) link.sendLed(key);
 }
 
 void UiprocDealKeyBoard::setButtonColorByState(int key, int state) {
@@ -135,7 +151,7 @@ void UiprocDealKeyBoard::setButtonColorOpen(int key, bool on) {
   PanelcoreLink& link = PanelcoreLink::instance();
   PanelcoreLink::Led led = link.led(key);
   led.state = on ? UiprocEnum::E_LED_LIGHT_ON : UiprocEnum::E_LED_LIGHT_OFF;
-  if (link.setLed(key, led)) link.sendLeds();
+  if (link.setLed(key, led)) link.sendLed(key);
 }
 
 void UiprocDealKeyBoard::setKeyBoardLock(bool locked) {

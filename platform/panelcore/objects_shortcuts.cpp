@@ -98,10 +98,12 @@ void UiprocDealKeyBoard::setPresetColorTiskByList(const QVariant& colours, const
   const QVariantList c = colours.toList(), s = states.toList();
   call("setPresetColorTiskByList", {c, s});
   PanelcoreLink& link = PanelcoreLink::instance();
-  // Dark as black.
   for (int i = 0; i < kSceneKeys && i < c.size() && i < s.size(); ++i) {
     const QColor colour(c[i].toString());
     const bool lit = s[i].toString() == QLatin1String("1") && colour.isValid();
-    link.sendKeyColour(UiprocEnum::E_KEY_VIEW_1 + i, lit ? colour.name().toUpper() : QStringLiteral("#000000"));
+    const int key = UiprocEnum::E_KEY_VIEW_1 + i;
+    link.setLed(key, lit ? PanelcoreLink::Led{UiprocEnum::E_LED_LIGHT_ON, colour.red(), colour.green(), colour.blue()}
+                         : PanelcoreLink::Led{UiprocEnum::E_LED_LIGHT_OFF, 0, 0, 0});
+    link.sendLed(key);
   }
 }

@@ -45,6 +45,7 @@ void UiprocDealKeyBoard::setKeyBoardStanby(bool on) {
   PanelcoreLink& link = PanelcoreLink::instance();
   link.setLedsDark(on);
   link.sendLeds();
+  link.sendLedsPastTheTable();
 }
 
 int UiprocDealKeyBoard::getShortCutKeyFunction(int n) {

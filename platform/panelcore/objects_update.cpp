@@ -15,6 +15,7 @@
 #include "launcher.h"
 #include "media_library.h"
 #include "panelcore_link.h"
+#include "reply_routes.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -52,6 +53,14 @@ QString packagePath(const QString& name, bool online) {
   return QFileInfo::exists(stored) ? stored : QString();
 }
 
+// The board objects report it, once the caller has returned (also when it
+// runs on the update thread).
+void reportBoardUpdateFailed() {
+  QMetaObject::invokeMethod(
+      &PanelcoreLink::instance(), [] { panelcore::emitAttached("CUiMCUSet_VESK_Desktop", "sendUpdateFailed"); },
+      Qt::QueuedConnection);
+}
+
 bool isLauncherPackage(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) && file.read(4) == "RKFW";
@@ -73,7 +82,7 @@ void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool
   const QString path = packagePath(name, online);
   if (path.isEmpty()) {
     qWarning("update: no update package \"%s\"", qPrintable(name));
-    answerLater("sendUpdateFailed", {1});
+    reportBoardUpdateFailed();
     return;
   }
   if (isLauncherPackage(path)) {
@@ -103,19 +112,13 @@ void CUiSystemSet_VESK_Desktop::start_upgrade_software(const QString& name, bool
     return;
   }
   // Any other package is a firmware stream for the switcher's update receiver.
-  QPointer<CUiSystemSet_VESK_Desktop> self(this);
-  const bool started = panelcore::startFirmwareStream(path, [self, path](const panelcore::FirmwareStreamResult& r) {
+  const bool started = panelcore::startFirmwareStream(path, [path](const panelcore::FirmwareStreamResult& r) {
     if (r.ok) {
       qInfo("update: %s sent in %d blocks (%d sent again)", qPrintable(path), r.blocks, r.resent);
       return;
     }
     qWarning("update: %s failed: %s", qPrintable(path), qPrintable(r.error));
-    QMetaObject::invokeMethod(
-        &PanelcoreLink::instance(),
-        [self] {
-          if (self) emit self->sendUpdateFailed(1);
-        },
-        Qt::QueuedConnection);
+    reportBoardUpdateFailed();
   });
   if (!started) qWarning("update: an update is still running; \"%s\" not started", qPrintable(name));
 }

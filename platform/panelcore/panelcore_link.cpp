@@ -41,6 +41,9 @@ int openLedLink() {
   return fd;
 }
 
+// One byte of an LED block as the builder takes it: a hexadecimal text.
+QString hexByte(int v) { return QString::number(v & 0xFF, 16); }
+
 }  // namespace
 
 PanelcoreLink& PanelcoreLink::instance() {
@@ -125,20 +128,26 @@ void PanelcoreLink::onNotification(const uint8_t* frame) {
 }
 
 bool PanelcoreLink::setLed(int key, const Led& led) {
-  if (key < 0 || key >= kLedKeys) return false;
-  leds_[size_t(key)] = led;
+  if (key < 0 || key > kLastLedKey) return false;
+  if (key < kLedKeys)
+    leds_[size_t(key)] = led;
+  else
+    ledsPastTheTable_[key] = led;
   return true;
 }
 
+// A key past the table not set yet is lit white, as the table's keys start.
 PanelcoreLink::Led PanelcoreLink::led(int key) const {
-  return key >= 0 && key < kLedKeys ? leds_[size_t(key)] : Led{0, 0, 0, 0};
+  if (key >= 0 && key < kLedKeys) return leds_[size_t(key)];
+  if (key < 0 || key > kLastLedKey) return Led{0, 0, 0, 0};
+  const auto it = ledsPastTheTable_.find(key);
+  return it != ledsPastTheTable_.end() ? it->second : Led{};
 }
 
 QStringList PanelcoreLink::ledList() const {
   QStringList list;
-  auto hex = [](int v) { return QString::number(v & 0xFF, 16); };
-  list.append(hex(ledBrightness_));
-  for (const Led& l : leds_) list << hex(l.state) << hex(l.red) << hex(l.green) << hex(l.blue);
+  list.append(hexByte(ledBrightness_));
+  for (const Led& l : leds_) list << hexByte(l.state) << hexByte(l.red) << hexByte(l.green) << hexByte(l.blue);
   return list;
 }
 
@@ -172,15 +181,33 @@ void PanelcoreLink::switcherBack() {
   panelcore::sendRunningTimes();
 }
 
-void PanelcoreLink::sendKeyColour(int key, const QString& colour) { vesk_.setButtonColorByIndex(model_, key, colour); }
+// controld keeps the table only, and takes the keys past it one at a time.
+void PanelcoreLink::sendLed(int key) {
+  if (key < kLedKeys || key > kLastLedKey) {
+    sendLeds();
+    return;
+  }
+  const Led l = led(key);
+  vesk_.setButtonColor(
+      model_, key,
+      {hexByte(ledBrightness_), hexByte(ledsDark_ ? 0 : l.state), hexByte(l.red), hexByte(l.green), hexByte(l.blue)},
+      true);
+}
+
+void PanelcoreLink::sendLedsPastTheTable() {
+  for (const auto& entry : ledsPastTheTable_) sendLed(entry.first);
+}
 
 void PanelcoreLink::setShortcutDigits(bool digits) {
   shortcutDigits_ = digits;
   QTimer::singleShot(0, this, [this] {
     if (digitLamps_ == shortcutDigits_) return;
     digitLamps_ = shortcutDigits_;
-    for (int key = UiprocEnum::E_KEY_CUSTOM_1; key <= UiprocEnum::E_KEY_CUSTOM_10; ++key)
-      sendKeyColour(key, digitLamps_ ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000"));
+    const Led lamp = digitLamps_ ? Led{UiprocEnum::E_LED_LIGHT_ON, 255, 255, 255} : Led{UiprocEnum::E_LED_LIGHT_OFF, 0, 0, 0};
+    for (int key = UiprocEnum::E_KEY_CUSTOM_1; key <= UiprocEnum::E_KEY_CUSTOM_10; ++key) {
+      setLed(key, lamp);
+      sendLed(key);
+    }
   });
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 
 #include "biz_cmdswork.h"
@@ -39,8 +40,11 @@ class PanelcoreLink : public QObject {
   static constexpr const char* kLedNode = "/dev/ttyUSB0";
 
   // Key LED table of the device: brightness, then for keys 0-36 state (light
-  // type), red, green, blue.
+  // type), red, green, blue. The keys past it up to 253 (the Tisk panel's
+  // scene and CUSTOM keys among them) are kept here alone and go to the panel
+  // one at a time.
   static constexpr int kLedKeys = 37;
+  static constexpr int kLastLedKey = 253;
   struct Led {
     int state = 1;
     int red = 255, green = 255, blue = 255;
@@ -54,14 +58,16 @@ class PanelcoreLink : public QObject {
   void applyLedList(const QStringList& list);
   // Sends the whole table to the panel; every key dark while the panel stands by.
   void sendLeds();
+  // Sends what a key shows: a key of the table with the table, a key past it
+  // as its own block (brightness, state, red, green, blue).
+  void sendLed(int key);
+  // Every key past the table that was set, again (dark while the panel stands by).
+  void sendLedsPastTheTable();
   // controld came back (its power-on notice, or the first answer after it
   // fell silent): what this program set on the switcher and a restart loses
   // goes again: the key LED table (once sent) and the count-up clocks.
   void switcherBack();
   void setLedsDark(bool dark) { ledsDark_ = dark; }
-  // A key past the table (the Tisk panel's scene and CUSTOM keys): its
-  // colour ("#RRGGBB") alone, sent at once.
-  void sendKeyColour(int key, const QString& colour);
   // The CUSTOM keys type digits (the shortcut group mode E_KEY_SC_NUMBER)
   // while a text field has the focus; held for the running program only.
   // Their lamps follow once the focus has settled (lit white as digit keys,
@@ -69,7 +75,11 @@ class PanelcoreLink : public QObject {
   // nothing.
   bool shortcutDigits() const { return shortcutDigits_; }
   void setShortcutDigits(bool digits);
-  void forgetShortcutDigits() { shortcutDigits_ = digitLamps_ = false; }  // a fresh panel, nothing sent
+  // A fresh panel (tests): no digit mode, no key past the table set; nothing sent.
+  void forgetPanel() {
+    shortcutDigits_ = digitLamps_ = false;
+    ledsPastTheTable_.clear();
+  }
 
   // Objects attached to the device (bizConnect): they hear replies and panel events.
   void setAttached(QObject* object, bool attached);
@@ -107,4 +117,5 @@ class PanelcoreLink : public QObject {
   bool shortcutDigits_ = false;
   bool digitLamps_ = false;  // what the CUSTOM keys' lamps show
   std::array<Led, kLedKeys> leds_{};
+  std::map<int, Led> ledsPastTheTable_;
 };

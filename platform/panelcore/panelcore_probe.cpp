@@ -151,7 +151,7 @@ void PanelcoreProbe::deliverNotification(int command, int subCommand, int d0, in
 
 void PanelcoreProbe::resetStore() {
   panelcore::forget();
-  PanelcoreLink::instance().forgetShortcutDigits();
+  PanelcoreLink::instance().forgetPanel();
   panelcore::forgetLayerRecords();
 }
 

@@ -63,9 +63,9 @@ bool pictureReply(const model_Protocoldata& r) {
 }
 
 // The window counts a layer's picture slots from 0 (F1 shows slot 0); the
-// switcher's picture index names the user's slots 1-8 (its index 0 is no
-// user's slot and is shown as the first).
-int windowSlot(uint8_t pictureIndex) { return pictureIndex > 0 ? pictureIndex - 1 : 0; }
+// switcher's picture index names the user's slots 1-8, and its index 0 is
+// none of them (-1: no F key is the layer's).
+int windowSlot(uint8_t pictureIndex) { return int(pictureIndex) - 1; }
 
 // 0xF1 0x01 for layers 10 (logo), 11 (overlay), 12 (background).
 bool pictureLayerRecord(const model_Protocoldata& r) {

@@ -10,6 +10,7 @@
 // the reply comes back as the signal named beside it (reply_signals.cpp); the
 // engine members call the engine API (castkit_api.h).
 #pragma once
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
@@ -208,8 +209,10 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   // Starts the update from a listed disk package (by its disk name or the
   // update page's listed name), from a package the remote service stored on
   // the device, or with `online` from the downloaded one. An "RKFW" package
-  // goes to the update launcher; a name that is not such a package, or
-  // holds "/", brackets or control characters, is refused: sendUpdateFailed (1).
+  // goes to the update launcher, any other to the switcher as a firmware
+  // stream; a name that names no package, or holds "/", brackets or control
+  // characters, is refused. A refusal or a failed stream: the board objects'
+  // sendUpdateFailed.
   Q_INVOKABLE void start_upgrade_software(const QString& name, bool online = false);
   // The URLs chosen last; with `inUse`, only those the stream may still use
   // (RTMP URLs, at most four).
@@ -330,8 +333,6 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void updateBlueToothDevName(const QString& name);
   void updateBlutToothSwitch(int on);
   void sigShowCopyLogFinished();
-  // The update could not start or failed: 1 the package, 2 a broken file.
-  void sendUpdateFailed(int code);
   // The PTZ settings were changed elsewhere (remote control): the PTZ page
   // reads them again. Nothing on this machine changes them but the screens.
   void sigUpdatePTZInfo();
@@ -352,6 +353,9 @@ class CUiMCUSet_VESK_Desktop : public UiprocObject {
   // Versions of the front-panel board and of the FPGA.
   void sendMCUVersion(const QString& version);
   void sendFPGAVersion(const QString& version);
+  // A firmware update for the switcher's boards could not start or failed
+  // (objects_update.cpp).
+  void sendUpdateFailed();
 };
 
 // Layer sources, PIP, switch mode.
@@ -886,12 +890,15 @@ class UiprocAnswerWeb : public UiprocObject {
 };
 
 // Front panel, key LEDs. Panel events arrive while the object is attached:
-// key presses and releases as the board reports them, the held stages 4, 8
-// and 16 from this object's own timers (times settable), audio bars (analog
+// key presses and releases as the board reports them, the held reports from
+// this object's own timers while a key stays down (the first holdMs after
+// the press, then every holdRepeatMs: type 4 until holdLongMs, 8 until
+// holdVeryLongMs, 16 after, one at the start of each), audio bars (analog
 // channels 1-10) and the T-bar.
 class UiprocDealKeyBoard : public UiprocObject {
   Q_OBJECT
   Q_PROPERTY(int holdMs READ holdMs WRITE setHoldMs)
+  Q_PROPERTY(int holdRepeatMs READ holdRepeatMs WRITE setHoldRepeatMs)
   Q_PROPERTY(int holdLongMs READ holdLongMs WRITE setHoldLongMs)
   Q_PROPERTY(int holdVeryLongMs READ holdVeryLongMs WRITE setHoldVeryLongMs)
  public:
@@ -901,12 +908,13 @@ class UiprocDealKeyBoard : public UiprocObject {
   Q_INVOKABLE void bizDisconnect() { attach("bizDisconnect", false); }
   // Request of the whole LED table (255) or one key: answered by updateButtonInfoList.
   Q_INVOKABLE void getButtonColor(int key);
-  // Standby of the panel: its key LEDs go dark (the table is kept and lit
-  // again on leaving); kept for the panel's next start.
+  // Standby of the panel: its key LEDs go dark (what they show is kept and
+  // lit again on leaving); kept for the panel's next start.
   Q_INVOKABLE void setKeyBoardStanby(bool on);
   // The E_KEY_FUNC_* function of CUSTOM key n + 1 (E_KEY_FUNC_NONE unset).
   Q_INVOKABLE int getShortCutKeyFunction(int n);
-  // Stores a key colour; with send, sends the table to the panel.
+  // Stores a key colour; with send, sends it to the panel (the table, or a
+  // key past the table as its own block).
   Q_INVOKABLE void setButtonColor(int key, int red, int green, int blue, bool send = false);
   // One key's colour ("#RRGGBB"), sent at once.
   Q_INVOKABLE void setButtonColorByIndex(int key, const QString& colour);
@@ -916,12 +924,13 @@ class UiprocDealKeyBoard : public UiprocObject {
   // Lamp on or off (keeps the colour); sent at once.
   Q_INVOKABLE void setButtonColorOpen(int key, bool on);
   // The ten scene keys (VIEW_1..VIEW_9, VIEW_SET): colour texts and states
-  // ("1" lit, "0" dark), each key sent at once.
+  // ("1" lit, "0" dark and black), each key sent at once.
   Q_INVOKABLE void setPresetColorTiskByList(const QVariant& colours, const QVariant& states);
   Q_INVOKABLE void setKeyBoardLock(bool locked);
   // E_KEY_SC_NUMBER while the CUSTOM keys type digits, else 0 (their shortcut functions).
   Q_INVOKABLE int getShortCutGroupMode();
-  // A key's light type (E_LED_LIGHT_*), keeping its colour; sent with the table.
+  // A key's light type (E_LED_LIGHT_*), keeping its colour; sent with the
+  // table (a key past it with its next send).
   Q_INVOKABLE void setButtonColorByState(int key, int state);
   // The CUSTOM keys as digit keys (their lamps lit white) or as shortcut
   // keys again (their lamps dark); the group mode follows.
@@ -950,12 +959,14 @@ class UiprocDealKeyBoard : public UiprocObject {
   // Panel key codes of the analog channels 1-10 (audio bars); 0 for others.
   static int barKeyOfChannel(int channel);
 
-  int holdMs() const { return holdMs_[0]; }
-  void setHoldMs(int ms) { holdMs_[0] = ms; }
-  int holdLongMs() const { return holdMs_[1]; }
-  void setHoldLongMs(int ms) { holdMs_[1] = ms; }
-  int holdVeryLongMs() const { return holdMs_[2]; }
-  void setHoldVeryLongMs(int ms) { holdMs_[2] = ms; }
+  int holdMs() const { return holdMs_; }
+  void setHoldMs(int ms) { holdMs_ = ms; }
+  int holdRepeatMs() const { return holdRepeatMs_; }
+  void setHoldRepeatMs(int ms) { holdRepeatMs_ = ms; }
+  int holdLongMs() const { return holdLongMs_; }
+  void setHoldLongMs(int ms) { holdLongMs_ = ms; }
+  int holdVeryLongMs() const { return holdVeryLongMs_; }
+  void setHoldVeryLongMs(int ms) { holdVeryLongMs_ = ms; }
 
  signals:
   void updateButtonClick(int key, int type);
@@ -969,17 +980,21 @@ class UiprocDealKeyBoard : public UiprocObject {
 
  private:
   void onPanelKey(int key, int state, int step);
-  void onHoldStage(int key);
+  void onHeldReport(int key);
   void colourTestStep();
   // One key's colour and light type; sent with send.
   void setLedTyped(int key, const QString& colour, int lightType, bool send);
 
   struct Hold {
     QTimer* timer = nullptr;
-    int stage = 0;  // held stages reported so far
+    QElapsedTimer since;  // from the press
+    int due = 0;          // ms after the press of the next held report
   };
   QHash<int, Hold> holds_;
-  int holdMs_[3] = {500, 1500, 3000};
+  int holdMs_ = 500;
+  int holdRepeatMs_ = 200;
+  int holdLongMs_ = 3000;
+  int holdVeryLongMs_ = 10000;
   QTimer* colourTest_ = nullptr;
   int colourStep_ = 0;
 };

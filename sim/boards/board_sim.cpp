@@ -55,7 +55,36 @@ size_t blockAfter(const uint8_t* f) {
   return 0;
 }
 
+constexpr uint8_t kLedBlockSub = 36;
+constexpr uint8_t kAllKeys = 255;
+constexpr int kTableKeys = 37;
+
 }  // namespace
+
+void SimKeyLamps::take(const SimFrame& f) {
+  const uint8_t* d = f.bytes + 4;
+  if (f.command() == 0x24) {
+    SimKeyLamp& lamp = keys[f.sub()];
+    lamp.red = d[0];
+    lamp.green = d[1];
+    lamp.blue = d[2];
+  } else if (f.command() == 0x26 && f.sub() == 1) {
+    brightness = d[0];
+  } else if (f.command() == 0x26 && f.sub() == 3) {
+    keys[d[0]].state = d[1];
+  } else if (f.command() == 0xF0 && f.sub() == kLedBlockSub && f.block.size() >= 6 &&
+             sum(f.block.data(), f.block.size() - 1) == f.block.back()) {
+    // The table: brightness, four bytes a key, the sum; one key: brightness, its four bytes, the sum.
+    const bool table = d[0] == kAllKeys;
+    if (table && f.block.size() < 2 + 4 * kTableKeys) return;
+    brightness = f.block[0];
+    const int first = table ? 0 : d[0], count = table ? kTableKeys : 1;
+    for (int i = 0; i < count; ++i) {
+      const uint8_t* k = f.block.data() + 1 + 4 * i;
+      keys[first + i] = SimKeyLamp{k[0], k[1], k[2], k[3]};
+    }
+  }
+}
 
 SimBoard::SimBoard(std::string name, std::string link_path) : name_(std::move(name)), link_(std::move(link_path)) {
   if (!openLinkedPty(link_, 0, &master_, &slave_, "SimBoard")) return;
@@ -228,6 +257,7 @@ void SimBoard::onFrame(bool request, const uint8_t* bytes) {
     std::lock_guard<std::mutex> g(lock_);
     lastSeq_ = f.sequence();
     received_.push_back(f);
+    lamps_.take(f);
   }
   changed_.notify_all();
   if (echo_) {
@@ -327,6 +357,11 @@ std::vector<SimFrame> SimBoard::replies() const {
 std::string SimBoard::rawReceived() const {
   std::lock_guard<std::mutex> g(lock_);
   return raw_;
+}
+
+SimKeyLamps SimBoard::keyLamps() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return lamps_;
 }
 
 void SimBoard::clearLog() {

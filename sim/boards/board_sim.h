@@ -7,6 +7,8 @@
 // with a settable sequence byte. On serial port 0 it also sees the daemon's
 // replies to text commands ("<F" frames), which it logs apart.
 //
+// What the panel's key lamps show is kept from the LED frames it received.
+//
 // It also plays the boards' loader for firmware updates: its device type
 // (0x68 sub 1), the loader entry (0x9A sub 0x20) and each firmware block
 // (0x9A sub 0xA0 or 0xA2, block number in bytes 5-6) acknowledged by echo,
@@ -34,6 +36,19 @@ struct SimFrame {
   uint8_t command() const { return bytes[2]; }
   uint8_t sub() const { return bytes[3]; }
   uint8_t sequence() const { return bytes[1]; }
+};
+
+// The key lamps of the front-panel board as the frames it received set them:
+// the LED table or one key's block (0xF0 sub 36, selector 255 or the key),
+// a key's colour (0x24, the key as sub-command) and state (0x26 sub 3), the
+// brightness (0x26 sub 1, and byte 0 of every LED block).
+struct SimKeyLamp {
+  uint8_t state = 0, red = 0, green = 0, blue = 0;
+};
+struct SimKeyLamps {
+  int brightness = -1;             // -1 until set
+  std::map<int, SimKeyLamp> keys;  // the keys that were set
+  void take(const SimFrame& frame);
 };
 
 class SimBoard {
@@ -102,6 +117,7 @@ class SimBoard {
   std::vector<SimFrame> received() const;
   std::vector<SimFrame> replies() const;
   std::string rawReceived() const;
+  SimKeyLamps keyLamps() const;
   void clearLog();
   // Waits (real time) until at least n frames were received.
   bool waitReceived(size_t n, int timeout_ms) const;
@@ -149,6 +165,7 @@ class SimBoard {
   std::vector<SimFrame> received_;
   std::vector<SimFrame> replies_;
   std::string raw_;
+  SimKeyLamps lamps_;
 
   // Parser (reader thread only).
   std::string text_;

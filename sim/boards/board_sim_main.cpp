@@ -16,6 +16,8 @@
 //   panel|audio blockfault K silent|other once|always
 //   panel|audio clearfaults
 //   panel|audio image SUB DEVICE PATH   (the firmware blocks received, rebuilt into PATH)
+//   panel leds PATH                  (its key lamps into PATH: "brightness B", then
+//                                    "key K STATE RED GREEN BLUE" for each key set)
 //   bt i2s N                         bt name TEXT (the rest of the line)
 //   bt stat NUMBERS                  (the text of its "+STAT=" answer)
 //   bt silent 0|1                    bt delay MS (answers that late)
@@ -78,6 +80,15 @@ bool run(SimBoard& b, std::vector<std::string> w) {
     std::ofstream out(w[4], std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     printf("board_sim: %s image %zu bytes, %s\n", b.name().c_str(), image.size(), intact ? "intact" : "damaged");
+  }
+  else if (op == "leds") {
+    if (w.size() < 3) return false;
+    const SimKeyLamps lamps = b.keyLamps();
+    std::ofstream out(w[2]);
+    out << "brightness " << lamps.brightness << "\n";
+    for (const auto& [key, l] : lamps.keys)
+      out << "key " << key << " " << int(l.state) << " " << int(l.red) << " " << int(l.green) << " " << int(l.blue)
+          << "\n";
   }
   else if (op == "delay") b.setAnswerDelayMs(int(n(2)));
   else if (op == "badsum") b.setBadChecksum(n(2) != 0);

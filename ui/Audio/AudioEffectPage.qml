@@ -5,7 +5,10 @@ import "qrc:/CONTROLS/Controls"
 // One effect of the current analog input, driven by its parameter table.
 // Every change sends the whole record: the one last answered with the
 // controls' values laid over it, so fields without a control go back as the
-// board gave them. Nothing is sent before the first answer but the default.
+// board gave them (before the first answer, as the default sets them). A
+// screen that waits for the first answer sends nothing before it but the
+// default. The first answer is to a question asked on opening: the controls
+// changed and sent before it keep the operator's values.
 // A key "filter.<i>.<field>" is that field of the equalizer filter whose
 // filterIndex is i. Tapping a slider opens the window's value dialog for its
 // row; on the Tisk panel the knob moves over the controls and a pushed
@@ -30,11 +33,16 @@ FlatBgForm {
     property var defaultFields: ({})
     // Where the switches sit.
     property point switchesAt: Qt.point(60, 150)
+    // No change goes out before the board's first answer (the default does).
+    property bool waitsForFirstAnswer: false
 
     readonly property bool isActive: loaderBackground.item === form
     property int page: 0
     property int pageType: 0
     property var record: null
+    property bool isAnswered: false
+    // Keys of the controls changed and sent before the first answer.
+    property var sentBeforeAnswer: ({})
     property var values: ({})
     property var switchOn: ({})
     // The row the value dialog was opened for (-1: not ours).
@@ -85,7 +93,7 @@ FlatBgForm {
     }
 
     function f_max(p) {
-        if (p.key !== "echoDelay" || record === null || values["echoMaxDelay"] === undefined)
+        if (p.key !== "echoDelay" || !isAnswered || values["echoMaxDelay"] === undefined)
             return p.max
         return Math.min(p.max, values["echoMaxDelay"])
     }
@@ -106,27 +114,49 @@ FlatBgForm {
         return p.band === undefined || switchOn[p.band] === true
     }
 
-    function f_send() {
-        var rec = JSON.parse(JSON.stringify(record || {}))
+    // A record with the controls' values laid over it.
+    function f_withControls(base) {
+        var rec = JSON.parse(JSON.stringify(base))
         for (var i = 0; i < params.length; ++i)
             f_set(rec, params[i].key, values[params[i].key])
         for (var s = 0; s < switches.length; ++s)
             f_set(rec, switches[s].key, switchOn[switches[s].key] ? 1 : 0)
         for (var f in fixedFields)
             rec[f] = fixedFields[f]
+        return rec
+    }
+
+    function f_send() {
+        var rec = f_withControls(record || defaultFields)
         kvuiproc.uiprocAudio.setAudioEffectParams(page, effectType, rec)
         record = rec
     }
 
-    // A change by the operator: kept, and sent once the board has answered
-    // (unless `send` is false: the value dialog's values while dragged).
+    // A change by the operator: kept and sent (unless `send` is false: the
+    // value dialog's values while dragged; or the screen waits for the
+    // board's first answer).
     function f_change(key, value, send) {
         var list = Object.assign({}, values)
         var p = f_param(key)
         list[key] = Math.max(f_min(p), Math.min(f_max(p), Math.round(value)))
         values = list
-        if (record !== null && send !== false)
+        if (send !== false)
+            f_sendChange([key])
+    }
+
+    function f_sendChange(keys) {
+        if (isAnswered || !waitsForFirstAnswer) {
+            f_markSent(keys)
             f_send()
+        }
+    }
+
+    function f_markSent(keys) {
+        if (isAnswered)
+            return
+        var marks = Object.assign({}, sentBeforeAnswer)
+        keys.forEach(function (k) { marks[k] = true })
+        sentBeforeAnswer = marks
     }
 
     function f_openValueDialog(row) {
@@ -198,8 +228,7 @@ FlatBgForm {
         var list = Object.assign({}, switchOn)
         list[key] = !list[key]
         switchOn = list
-        if (record !== null)
-            f_send()
+        f_sendChange([key])
     }
 
     function f_default() {
@@ -215,21 +244,28 @@ FlatBgForm {
         for (var d in defaultFields)
             rec[d] = defaultFields[d]
         record = rec
+        f_markSent(Object.keys(list).concat(Object.keys(on)))
         f_send()
     }
 
     function f_answer(rec) {
+        var kept = isAnswered ? {} : sentBeforeAnswer
+        isAnswered = true
+        sentBeforeAnswer = {}
         var list = {}
         for (var i = 0; i < params.length; ++i) {
-            var v = f_get(rec, params[i].key)
-            list[params[i].key] = v === undefined ? params[i].initial : v
+            var key = params[i].key
+            var v = f_get(rec, key)
+            list[key] = kept[key] ? values[key] : v === undefined ? params[i].initial : v
         }
         values = list
         var on = {}
-        for (var s = 0; s < switches.length; ++s)
-            on[switches[s].key] = f_get(rec, switches[s].key) === 1
+        for (var s = 0; s < switches.length; ++s) {
+            var sw = switches[s].key
+            on[sw] = kept[sw] ? switchOn[sw] === true : f_get(rec, sw) === 1
+        }
         switchOn = on
-        record = JSON.parse(JSON.stringify(rec))
+        record = Object.keys(kept).length > 0 ? f_withControls(rec) : JSON.parse(JSON.stringify(rec))
     }
 
     function f_open() {
@@ -246,6 +282,9 @@ FlatBgForm {
         for (var s = 0; s < switches.length; ++s)
             on[switches[s].key] = false
         switchOn = on
+        record = null
+        isAnswered = false
+        sentBeforeAnswer = {}
         kvuiproc.uiprocAudio.getAudioEffectParams(page, effectType)
         Qt.callLater(f_buildKnobList)
     }
@@ -323,38 +362,12 @@ FlatBgForm {
                     backColor: form.switchOn[modelData.key] ? "#FF00B578" : "#FF999999"
                     onClick: form.f_toggle(modelData.key)
                 }
-                FlatRectangle {
+                AudioOnOffSwitch {
                     id: verticalSwitch
                     objectName: modelData.vertical ? "switch_" + modelData.key : ""
                     visible: modelData.vertical === true
-                    width: 120; height: 240
-                    radius: 10
-                    function f_dealItemClicked() { form.f_toggle(modelData.key) }
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 6
-                        FlatText {
-                            objectName: "onText"
-                            width: 60; height: 50
-                            horizontalAlignment: Text.AlignHCenter
-                            text: qsTr("ON")
-                        }
-                        FlatSwitchV {
-                            objectName: "switchV"
-                            checked: form.switchOn[modelData.key] === true
-                        }
-                        FlatText {
-                            objectName: "offText"
-                            width: 60; height: 50
-                            horizontalAlignment: Text.AlignHCenter
-                            text: qsTr("OFF")
-                        }
-                    }
-                    // The page flips it, so that an answer and a touch show alike.
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: verticalSwitch.f_dealItemClicked()
-                    }
+                    checked: form.switchOn[modelData.key] === true
+                    onToggled: form.f_toggle(modelData.key)
                 }
             }
         }

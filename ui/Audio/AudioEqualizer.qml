@@ -6,6 +6,8 @@ AudioEffectPage {
     objectName: "AudioEqualizer"
     effectType: 1
     title: qsTr("Equalizer")
+    // Its record carries the filters' types, which only the board knows.
+    waitsForFirstAnswer: true
     params: [
         {"key": "filter.2.filterFc", "text": qsTr("High Bell"), "unit": "Hz", "min": 2000, "max": 12000,
          "initial": 5000, "def": 3000, "display": "plain", "band": "filter.2.filterEnable"},

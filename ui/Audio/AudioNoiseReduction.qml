@@ -2,8 +2,8 @@ import QtQuick 2.15
 import vesk_desktop 1.0
 import "qrc:/CONTROLS/Controls"
 
-// Noise reduction of the current microphone input: a switch and a level in
-// steps of 20, usable while the switch is on. Answers set the controls
+// Noise reduction of the current microphone input: a switch between "ON"
+// and "OFF" and a level in steps of 20, usable while the switch is on. Answers set the controls
 // without sending; the operator's changes go out at once. On the Tisk panel
 // the knob moves over back, the switch, the level and the default; a pushed
 // level takes the knob, its value going out once the knob settles.
@@ -111,13 +111,12 @@ FlatBgForm {
             form.f_send()
         }
     }
-    FlatButton {
+    AudioOnOffSwitch {
         id: switchButton
         objectName: "noiseSwitch"
-        x: 160; y: 300; width: 200; height: 100
-        butText: form.noiseOn ? qsTr("ON") : qsTr("OFF")
-        backColor: form.noiseOn ? "#FF00B578" : "#FF999999"
-        onClick: {
+        x: 160; y: 230
+        checked: form.noiseOn
+        onToggled: {
             form.noiseOn = !form.noiseOn
             form.f_send()
         }

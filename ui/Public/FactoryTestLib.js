@@ -69,10 +69,10 @@ function knobText(type, count) {
     return (type === 1 ? "Left" : "Right") + "  " + count
 }
 
-// The joystick's report as it shows: the signs of its deflection
-// ("x: -1  y: 0" right, "x: 0  y: -1" up).
+// The joystick's report as the page's own texts give it: x 1 left and -1
+// right, y 1 up and -1 down ("x: 1  y: 1" left and up).
 function remoteText(type, x, y) {
-    return "x: " + Math.sign(Joystick.signedX(type, x)) + "  y: " + Math.sign(Joystick.signedY(type, y))
+    return "x: " + Math.sign(Joystick.signedX(type, x)) + "  y: " + (0 - Math.sign(Joystick.signedY(type, y)))
 }
 
 // The volume after the step-th step (from 1) of a held "-" or "+": by 1 for

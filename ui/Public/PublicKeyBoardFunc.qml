@@ -66,14 +66,16 @@ Item {
         var K = UiprocEnum
         var kb = kvuiproc.uiprocDealKeyBoard
         var sel = currentLayerIndex
-        var picture = sel === K.E_LAYER_BG ? backgroundIndex : sel === K.E_LAYER_STILL ? captionIndex
-                    : sel === K.E_LAYER_LOGO ? logoIndex : sel === K.E_LAYER_TEXT ? 0 : -1
-        if (picture >= 0) {
-            // Each slot's state, and the slot shown in red.
+        if (sel === K.E_LAYER_BG || sel === K.E_LAYER_STILL || sel === K.E_LAYER_LOGO || sel === K.E_LAYER_TEXT) {
+            // Each slot's state, and the slot shown in red (none while the
+            // layer shows no user's slot, -1).
+            var picture = sel === K.E_LAYER_BG ? backgroundIndex : sel === K.E_LAYER_STILL ? captionIndex
+                        : sel === K.E_LAYER_LOGO ? logoIndex : 0
             var states = kvuiproc.uiprocInput.getSignalLightStateByLayerType(sel)
             for (var slot = 0; slot < 8; ++slot)
                 kb.setButtonColorByState(K.E_KEY_F1 + slot, states["state" + (slot + 1)])
-            kb.setButtonColorAndTypeByIndex(K.E_KEY_F1 + picture, "#FF0000", K.E_LED_LIGHT_RED, false)
+            if (picture >= 0 && picture < 8)
+                kb.setButtonColorAndTypeByIndex(K.E_KEY_F1 + picture, "#FF0000", K.E_LED_LIGHT_RED, false)
         } else {
             for (var key = K.E_KEY_F1; key <= K.E_KEY_F8; ++key)
                 kb.setButtonColor(key, 255, 255, 255)

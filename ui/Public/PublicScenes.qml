@@ -22,10 +22,10 @@ Item {
         return view >= 0 && view < 16 && kvuiproc.uiprocSys.getSceneImage(view) !== ""
     }
 
-    // A view taken on a views page. An empty view is refused: loading a
-    // blank view would wipe the set-up.
+    // A view taken on a views page. The pages offer to save into an empty
+    // view that is touched; the F keys take whatever view they name.
     function f_take(view) {
-        if (!f_isStored(view))
+        if (view < 0 || view >= 16)
             return false
         kvuiproc.uiprocScene.setCurrSceneIndex(view)
         isEdited = false

@@ -22,6 +22,24 @@ Item {
     readonly property int typeHeldLong: 8
     readonly property int typeHeldVeryLong: 16
 
+    // The library reports a held key again and again while it stays down, of
+    // type 8 from the long press on: the long press acts on the first of
+    // them. Keys whose long press this hold has had, and whether the panel
+    // event being routed is such a repeat (pages that take type 8 as a long
+    // press read it).
+    property var longPressedKeys: ({})
+    property bool isLongPressRepeat: false
+
+    function f_isLongPressRepeat(key, type) {
+        if (type === typePress || type === typeRelease)
+            delete longPressedKeys[key]
+        if (type !== typeHeldLong)
+            return false
+        var repeat = longPressedKeys[key] === true
+        longPressedKeys[key] = true
+        return repeat
+    }
+
     // Audio keys: the mix flag each toggles (array name, entry).
     function f_muteFlag(key) {
         switch (key) {
@@ -131,7 +149,7 @@ Item {
             return true
         if (type === typeRelease)
             f_dealRelease(key)
-        else if (type === typeHeldLong)
+        else if (type === typeHeldLong && !isLongPressRepeat)
             f_dealLongPress(key)
         else if (type === typePress)
             f_dealPress(key)
@@ -388,7 +406,6 @@ Item {
         }
     }
 
-    // Routing of one panel event: the window first, then the page that has the panel.
     // The layers are read again 250 ms after the last take (or T-bar end).
     function f_restartTbarRead() {
         timerTBarDelay.restart()
@@ -398,7 +415,14 @@ Item {
         return currentMenuForm !== null && (currentBgForm === null || publicForm.isBgShowAllPreviewForm)
     }
 
+    // Routing of one panel event: the window first, then the page that has the panel.
     function f_routeKey(key, type) {
+        isLongPressRepeat = f_isLongPressRepeat(key, type)
+        f_routeToPages(key, type)
+        isLongPressRepeat = false
+    }
+
+    function f_routeToPages(key, type) {
         if (!f_dealBtnClick(key, type))
             return
         if (currentBgForm && typeof currentBgForm.f_dealKeyPress_btn === "function")

@@ -11,6 +11,10 @@ import vesk_desktop 1.0
 Item {
     id: reports
 
+    // True while the device's report of the layers' sources is being taken
+    // (not a source the operator chose).
+    property bool isReportingSources: false
+
     // The picture layers: their on flag's name, record field, picture index,
     // layer key and home-tile refresh.
     readonly property var pictureLayers: {
@@ -156,23 +160,8 @@ Item {
                 mainformLayerBar.f_changeLayerSource(source)
         }
         function onSigUpdateSelectLayerIndex(index) {
-            if (!gIsTisk || publicForm.isCutoutForm)
-                return
-            var K = UiprocEnum
-            if (index === K.E_LAYER_LAYERA || index === K.E_LAYER_LAYERB) {
-                reports.f_readLayers()
-                return
-            }
-            if (!reports.pictureLayers[index])
-                return
-            kvuiproc.uiprocScene.getLayerParam(index)
-            reports.f_selectEntry(index)
-            if (isFTBClick) {
-                var logo = kvuiproc.uiprocLogo
-                logo.getStillOnoff(0)
-                logo.getBackGroundOnoff(0)
-                logo.getLogoOnoff(0)
-            }
+            if (gIsTisk && !publicForm.isCutoutForm)
+                mainformLayerBar.f_updateSelLayer(index)
         }
     }
 
@@ -219,8 +208,10 @@ Item {
         }
         function onUpdatePstOrPgmPort(pstA, pstB, pgmA, pgmB, currentPst, currentPgm, isPgmAOpen, isPgmBOpen,
                                       isPstPIP, isPgmPIP) {
+            reports.isReportingSources = true
             layerPstA = pstA
             layerPstB = pstB
+            reports.isReportingSources = false
             layerPgmA = pgmA
             layerPgmB = pgmB
             isLayerPgmAOpen = isPgmAOpen

@@ -1661,6 +1661,17 @@
     </message>
 </context>
 <context>
+    <name>AudioOnOffSwitch</name>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+</context>
+<context>
     <name>AudioNoiseReduction</name>
     <message>
         <source>Noise Reduction</source>
@@ -1669,14 +1680,6 @@
     <message>
         <source>Default</source>
         <translation>默认</translation>
-    </message>
-    <message>
-        <source>ON</source>
-        <translation>开</translation>
-    </message>
-    <message>
-        <source>OFF</source>
-        <translation>关</translation>
     </message>
     <message>
         <source>LEVEL</source>

@@ -94,12 +94,11 @@ TEST_F(KeyLeds, ColourByIndex) {
   }
 }
 
-// The data-block command passes its selector on unchecked; 37-253 must not
-// reach past the key table.
+// The data-block command passes its selector on unchecked; 37-253 (keys past
+// the table, the Tisk panel's) go to the panel without reaching past the table.
 struct BlockCase {
   const char* name;
   uint8_t selector;
-  bool sent;
   int sentSelector, sentLength;
 };
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
@@ -117,17 +116,14 @@ TEST_P(LedBlock, BySelector) {
   KeyLed_ApplyBlock(c.selector, block);
   const std::vector<PanelFrame> frames = panelFrames();
   const KeyLedTable& now = *KeyLed_WorkingTable();
-  if (!c.sent) {
-    EXPECT_TRUE(frames.empty());
-    EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0);
-    return;
-  }
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ((std::vector<int>{frames[0].command, frames[0].sub, frames[0].d0, frames[0].d1, frames[0].d2}),
             (std::vector<int>{0xF0, 36, c.sentSelector, c.sentLength, 0}));
   const std::string& sent = frames[0].block;
   ASSERT_EQ(int(sent.size()), c.sentLength);
   EXPECT_EQ(uint8_t(sent.back()), sum(sent));
+  if (c.sentLength == 6)  // brightness and the key's four bytes as the caller gave them
+    EXPECT_EQ(sent.substr(0, 5), std::string(reinterpret_cast<const char*>(block), 5));
   EXPECT_EQ(now.brightness, 33);
   auto keyOf = [](const KeyLedTable& t, int k) {
     return std::vector<int>{t.state[k], t.red[k], t.green[k], t.blue[k]};
@@ -149,12 +145,11 @@ TEST_P(LedBlock, BySelector) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Selectors, LedBlock,
-                         testing::Values(BlockCase{"All", 255, true, 255, 150},
-                                         BlockCase{"AudioKeysFromTheTable", 254, true, 255, 150},
-                                         BlockCase{"Key0", 0, true, 0, 6}, BlockCase{"Key36", 36, true, 36, 6},
-                                         BlockCase{"Key37", 37, false, 0, 0},
-                                         BlockCase{"Selector200", 200, false, 0, 0},
-                                         BlockCase{"Selector253", 253, false, 0, 0}),
+                         testing::Values(BlockCase{"All", 255, 255, 150},
+                                         BlockCase{"AudioKeysFromTheTable", 254, 255, 150},
+                                         BlockCase{"Key0", 0, 0, 6}, BlockCase{"Key36", 36, 36, 6},
+                                         BlockCase{"Key37", 37, 37, 6}, BlockCase{"Key56", 56, 56, 6},
+                                         BlockCase{"Selector253", 253, 253, 6}),
                          [](const testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.name); });
 
 // One audio state changed at a time, and the key frames the next pass sends.

@@ -223,6 +223,10 @@ TEST_F(DeviceReports, LayerRecordsAreKeptAndTheirFullnessReported) {
   EXPECT_EQ(l.value("selIndex").toInt(), 2);
   EXPECT_EQ(l.value("onOff").toInt(), 1);
   EXPECT_EQ(l.value("scaleX").toInt(), 100);
+  // The switcher's index 0 is none of the user's slots: no F key's.
+  logo[18] = 0;
+  reply(0xF1, 0x01, 10, 21, 0, logo + char(0));
+  EXPECT_EQ(scene_.getLayerParamFromModel(UiprocEnum::E_LAYER_LOGO).value("selIndex").toInt(), -1);
 }
 
 TEST_F(DeviceReports, PictureSlotsGiveTheFKeyStatesAndWhichMayBeShown) {

@@ -209,18 +209,20 @@ TEST(FirmwareStream, CancelEndsTheWait) {
 }
 
 // Names the update path cannot take are refused before anything is read or
-// sent: sendUpdateFailed (1).
+// sent: the board object reports sendUpdateFailed.
 TEST_F(PanelObjectsTest, UnsafeOrUnknownUpdateNamesAreRefused) {
   root_.writeFile("/usr/sddata/update/fw.img", "not a launcher package");
   CUiSystemSet_VESK_Desktop sys;
+  CUiMCUSet_VESK_Desktop mcu;
+  mcu.connectBIZ();
   for (const char* name : {"fw(1).img", "fw{1}.img", "fw[1].img", "../update/fw.img", "fw\n.img", "missing.img", ""}) {
     SCOPED_TRACE(name);
-    QSignalSpy failed(&sys, &CUiSystemSet_VESK_Desktop::sendUpdateFailed);
+    QSignalSpy failed(&mcu, &CUiMCUSet_VESK_Desktop::sendUpdateFailed);
     sys.start_upgrade_software(QString::fromLatin1(name));
     ASSERT_TRUE(failed.wait(1000));
-    EXPECT_EQ(failed[0][0].toInt(), 1);
     EXPECT_TRUE(panelcore::waitUpdateJob(0)) << "no stream started";
   }
+  mcu.disconnectBIZ();
 }
 
 // An "RKFW" package goes to the launcher on the update thread: the call

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <functional>
+#include <map>
 
 #include "device_root.h"
 #include "objects_fixture.h"
@@ -169,6 +170,17 @@ TEST_F(ObjectsTest, PanelStandbySendsADarkTableAndTheKeptOneAfter) {
   EXPECT_EQ(lastPayload().mid(1 + 4 * UiprocEnum::E_KEY_MENU, 4).toHex().toStdString(), "01ff0000");
 }
 
+// The keys past the table go dark with the panel's standby and come back after.
+TEST_F(ObjectsTest, PanelStandbyDarkensTheKeysPastTheTableToo) {
+  UiprocDealKeyBoard keys;
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_VIEW_2, "#00FF00", UiprocEnum::E_LED_LIGHT_ON, true);
+  PanelcoreProbe::instance().clear();
+  keys.setKeyBoardStanby(true);
+  EXPECT_EQ(lastPayload().mid(1, 4).toHex().toStdString(), "0000ff00");
+  keys.setKeyBoardStanby(false);
+  EXPECT_EQ(lastPayload().mid(1, 4).toHex().toStdString(), "0100ff00");
+}
+
 TEST_F(ObjectsTest, LedChangeWithSendGoesOutAsTheWholeTable) {
   UiprocDealKeyBoard keys;
   keys.setButtonColor(UiprocEnum::E_KEY_F3, 0, 255, 0);  // stored only
@@ -187,14 +199,27 @@ TEST_F(ObjectsTest, LedChangeWithSendGoesOutAsTheWholeTable) {
   EXPECT_EQ(uint8_t(block[149]), sum);
 }
 
-TEST_F(ObjectsTest, LampOnOffKeepsTheColourAndKeysWithoutLedsSendNothing) {
+// A key past the table goes out alone as a one-key block (brightness, state,
+// colour, sum), which controld passes to the panel; a key no block can name,
+// or a colour that is none, sends nothing.
+TEST_F(ObjectsTest, LampOnOffKeepsTheColourAndKeysPastTheTableGoAlone) {
   UiprocDealKeyBoard keys;
   keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_TBAR_TOP, "#123456", UiprocEnum::E_LED_LIGHT_ON, false);
   keys.setButtonColorOpen(UiprocEnum::E_KEY_TBAR_TOP, false);
   EXPECT_EQ(lastPayload().mid(1 + 4 * UiprocEnum::E_KEY_TBAR_TOP, 4).toHex().toStdString(), "00123456");
   PanelcoreProbe::instance().clear();
-  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_PGM_1, "#FF0000", 1, true);
-  keys.setButtonColorOpen(UiprocEnum::E_KEY_VIEW_1, true);
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_CUSTOM_3, "#FF0000", UiprocEnum::E_LED_LIGHT_FLASH2, true);
+  EXPECT_EQ(text(queued()), text({{0xF0, 0x24, UiprocEnum::E_KEY_CUSTOM_3, 6, 0}}));
+  EXPECT_EQ(lastPayload().toHex().toStdString(), "6403ff000066");  // brightness 100, flash 2, red, their sum
+  PanelcoreProbe::instance().clear();
+  keys.setButtonColorOpen(UiprocEnum::E_KEY_CUSTOM_3, false);
+  EXPECT_EQ(lastPayload().left(5).toHex().toStdString(), "6400ff0000") << "off, the colour kept";
+  keys.setButtonColorByIndex(UiprocEnum::E_KEY_PGM_1, "#00FF00");
+  EXPECT_EQ(text(queued()), text({{0xF0, 0x24, UiprocEnum::E_KEY_CUSTOM_3, 6, 0}, {0xF0, 0x24, UiprocEnum::E_KEY_PGM_1, 6, 0}}));
+  EXPECT_EQ(lastPayload().left(5).toHex().toStdString(), "640100ff00") << "a key not set before is lit";
+  PanelcoreProbe::instance().clear();
+  keys.setButtonColorAndTypeByIndex(300, "#FF0000", 1, true);
+  keys.setButtonColorByIndex(254, "#FF0000");
   keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "red", 1, true);  // not a colour
   EXPECT_TRUE(queued().empty()) << text(queued());
 }
@@ -204,9 +229,12 @@ class PanelEvents : public ObjectsTest {
   void SetUp() override {
     ObjectsTest::SetUp();
     keys_.setHoldMs(40);
+    keys_.setHoldRepeatMs(30);
     keys_.setHoldLongMs(120);
     keys_.setHoldVeryLongMs(200);
     keys_.bizConnect();
+    since_.start();
+    QObject::connect(&keys_, &UiprocDealKeyBoard::updateButtonClick, [this] { at_.push_back(int(since_.elapsed())); });
   }
   std::vector<std::pair<int, int>> clicks() const {
     std::vector<std::pair<int, int>> out;
@@ -215,21 +243,46 @@ class PanelEvents : public ObjectsTest {
   }
   UiprocDealKeyBoard keys_;
   QSignalSpy spy_{&keys_, &UiprocDealKeyBoard::updateButtonClick};
+  QElapsedTimer since_;
+  std::vector<int> at_;  // ms after since_ of each click
 };
 
 using Clicks = std::vector<std::pair<int, int>>;
 
-TEST_F(PanelEvents, AHeldKeyReportsEachStageOnceThenItsRelease) {
-  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 1, 0);
-  spin(300);
-  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_MENU, 2, 0);
+// Held reports keep coming while the key is down, typed by how long it has
+// been held: 4 from holdMs, 8 from holdLongMs (one at its start), 16 from
+// holdVeryLongMs; none after the release.
+TEST_F(PanelEvents, AHeldKeyIsReportedWhileItStaysDownThenItsRelease) {
   const int m = UiprocEnum::E_KEY_MENU;
-  EXPECT_EQ(clicks(), (Clicks{{m, 1}, {m, 4}, {m, 8}, {m, 16}, {m, 2}}));
+  since_.restart();
+  emit PanelcoreLink::instance().panelKey(m, 1, 0);
+  spin(330);
+  emit PanelcoreLink::instance().panelKey(m, 2, 0);
+  spin(100);
+  const Clicks got = clicks();
+  ASSERT_GE(got.size(), 6u);
+  EXPECT_EQ(got.front(), (std::pair<int, int>{m, 1}));
+  EXPECT_EQ(got.back(), (std::pair<int, int>{m, 2}));
+  std::map<int, int> count;
+  int last = 0;
+  for (size_t i = 1; i + 1 < got.size(); ++i) {
+    const int type = got[i].second, ms = at_[i];
+    EXPECT_GE(type, last) << "report " << i << " at " << ms << " ms";
+    last = type;
+    ++count[type];
+    // The stage a report is of is never ahead of the time held (a timer may fire a little early).
+    EXPECT_GE(ms, type == 4 ? 40 - 3 : type == 8 ? 120 - 3 : 200 - 3) << "report " << i << " of type " << type;
+  }
+  EXPECT_GE(count[4], 2) << "type 4 again while held under holdLongMs";
+  EXPECT_GE(count[8], 2) << "type 8 again from holdLongMs to holdVeryLongMs";
+  EXPECT_GE(count[16], 2) << "type 16 again beyond holdVeryLongMs";
+  EXPECT_EQ(count.size(), 3u);
 }
 
-// The release comes once the first stage was reported: the next stage is
-// far enough off that a busy machine's late event loop cannot reach it first.
-TEST_F(PanelEvents, AShortPressReportsNoStageAndAReleaseStopsTheStages) {
+// The release comes once the first report was made: the next one is far
+// enough off that a busy machine's late event loop cannot reach it first.
+TEST_F(PanelEvents, AShortPressReportsNoHoldAndAReleaseStopsTheReports) {
+  keys_.setHoldRepeatMs(1000);
   keys_.setHoldLongMs(1000);
   keys_.setHoldVeryLongMs(1500);
   const int f = UiprocEnum::E_KEY_F1, v = UiprocEnum::E_KEY_VIEW_2;
@@ -242,6 +295,17 @@ TEST_F(PanelEvents, AShortPressReportsNoStageAndAReleaseStopsTheStages) {
   emit PanelcoreLink::instance().panelKey(v, 2, 0);
   spin(1700);  // past where the later stages would have come
   EXPECT_EQ(clicks(), (Clicks{{f, 1}, {f, 2}, {v, 1}, {v, 4}, {v, 2}}));
+}
+
+// Detached while a key is down, the object stops reporting it.
+TEST_F(PanelEvents, ADetachedObjectStopsReportingAHeldKey) {
+  emit PanelcoreLink::instance().panelKey(UiprocEnum::E_KEY_ZOOM_OUT, 1, 0);
+  spin(100);
+  keys_.bizDisconnect();
+  const size_t reported = clicks().size();
+  EXPECT_GE(reported, 2u);
+  spin(150);
+  EXPECT_EQ(clicks().size(), reported);
 }
 
 TEST_F(PanelEvents, OtherStatesAndDetachedObjectsHearNothing) {

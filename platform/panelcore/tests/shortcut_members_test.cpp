@@ -36,6 +36,19 @@ class ShortcutMembers : public ::testing::Test {
     return out;
   }
 
+  // The lamps of keys past the LED table as queued for the panel, one block
+  // a key (brightness, state, red, green, blue, sum): {key, state, red, green, blue}.
+  static std::vector<std::vector<int>> keyLamps() {
+    std::vector<std::vector<int>> out;
+    for (const QVariant& v : records(0xF0, 0x24)) {
+      const QVariantMap r = v.toMap();
+      const QByteArray block = QByteArray::fromHex(r["payload"].toString().toLatin1());
+      if (r["param1"].toInt() >= 254 || block.size() != 6) continue;
+      out.push_back({r["param1"].toInt(), uint8_t(block[1]), uint8_t(block[2]), uint8_t(block[3]), uint8_t(block[4])});
+    }
+    return out;
+  }
+
   static void fillBackgrounds(const std::vector<int>& filled) {
     CUiInputSet_VESK_Desktop input;
     for (int slot : filled) input.setSignalBackground(slot, QStringLiteral("/pictures/bg%1.png").arg(slot));
@@ -201,22 +214,26 @@ INSTANTIATE_TEST_SUITE_P(Functions, LinkedScene,
                                            DeviceCase{UiprocEnum::E_KEY_FUNC_DEV_C4_S16, "", 0},          // not listed
                                            DeviceCase{UiprocEnum::E_KEY_FUNC_DEV, "", 0}));
 
+// Each scene key goes out as its own block, which controld passes to the
+// panel (it keeps only the keys of its table): lit in its colour, or dark.
 TEST_F(ShortcutMembers, SceneKeysLightStoredScenesAndDarkenTheOthers) {
   UiprocDealKeyBoard kb;
+  kb.setButtonBrightness(80);
   const QVariantList colours{"#00FF00", "#FF0000", "black", "black", "#00FF00",
                              "black",   "black",   "black", "black", "#00ff00"};
   const QVariantList states{"1", "1", "0", "0", "1", "0", "0", "0", "0", "1"};
   kb.setPresetColorTiskByList(colours, states);
-  const QVariantList sent = records(0x24, -1);
-  ASSERT_EQ(sent.size(), 10);
+  const std::vector<std::vector<int>> sent = keyLamps();
+  ASSERT_EQ(sent.size(), 10u);
   for (int i = 0; i < 10; ++i) {
-    const QVariantMap r = sent[i].toMap();
     const bool on = states[i] == "1";
-    EXPECT_EQ(r["subCommand"].toInt(), UiprocEnum::E_KEY_VIEW_1 + i) << i;
-    EXPECT_EQ(r["param1"].toInt(), i == 1 ? 255 : 0) << i;
-    EXPECT_EQ(r["param2"].toInt(), on && i != 1 ? 255 : 0) << i;
-    EXPECT_EQ(r["param3"].toInt(), 0) << i;
+    const int red = i == 1 ? 255 : 0, green = on && i != 1 ? 255 : 0;
+    EXPECT_EQ(sent[size_t(i)], (std::vector<int>{UiprocEnum::E_KEY_VIEW_1 + i, on ? 1 : 0, red, green, 0})) << i;
   }
+  const QVariantMap first = records(0xF0, 0x24)[0].toMap();
+  EXPECT_EQ(first["param2"].toInt(), 6) << "the block's length, its sum included";
+  EXPECT_EQ(QByteArray::fromHex(first["payload"].toString().toLatin1()).at(0), 80) << "the key brightness";
+  kb.setButtonBrightness(100);
 }
 
 // The Tisk panel's CUSTOM keys as digit keys: the group mode follows at once,
@@ -224,36 +241,28 @@ TEST_F(ShortcutMembers, SceneKeysLightStoredScenesAndDarkenTheOthers) {
 // focus passed on within one pass (off, then on) sends no lamp.
 TEST_F(ShortcutMembers, DigitModeSwitchesTheGroupModeAndTheCustomKeysLamps) {
   UiprocDealKeyBoard kb;
-  auto lamps = [] {
-    std::vector<std::vector<int>> out;
-    for (const QVariant& v : records(0x24, -1)) {
-      const QVariantMap r = v.toMap();
-      out.push_back({r["subCommand"].toInt(), r["param1"].toInt(), r["param2"].toInt(), r["param3"].toInt()});
-    }
-    return out;
-  };
   auto allCustomKeys = [](int level) {
     std::vector<std::vector<int>> out;
     for (int key = UiprocEnum::E_KEY_CUSTOM_1; key <= UiprocEnum::E_KEY_CUSTOM_10; ++key)
-      out.push_back({key, level, level, level});
+      out.push_back({key, level ? 1 : 0, level, level, level});
     return out;
   };
   EXPECT_NE(kb.getShortCutGroupMode(), int(UiprocEnum::E_KEY_SC_NUMBER));
   kb.setShortcutColorMode(true);
   EXPECT_EQ(kb.getShortCutGroupMode(), int(UiprocEnum::E_KEY_SC_NUMBER));
   QCoreApplication::processEvents();
-  EXPECT_EQ(lamps(), allCustomKeys(255));
+  EXPECT_EQ(keyLamps(), allCustomKeys(255));
 
   PanelcoreProbe::instance().clearCalls();
   kb.setShortcutColorMode(false);
   kb.setShortcutColorMode(true);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(lamps().empty());
+  EXPECT_TRUE(keyLamps().empty());
 
   kb.setShortcutColorMode(false);
   EXPECT_EQ(kb.getShortCutGroupMode(), 0);
   QCoreApplication::processEvents();
-  EXPECT_EQ(lamps(), allCustomKeys(0));
+  EXPECT_EQ(keyLamps(), allCustomKeys(0));
 }
 
 // The automatic source test of test builds: the five inputs in turn, again

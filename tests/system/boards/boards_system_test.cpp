@@ -40,5 +40,6 @@ TEST(BoardsSystem, MicrophoneNoticeGoesTo1001Only) { runScenario("mic_notice"); 
 TEST(BoardsSystem, PanelCommandsFromAClient) { runScenario("panel_commands"); }
 TEST(BoardsSystem, SilentBoardCosts3000msOnceThen20ms) { runScenario("silent_board"); }
 TEST(BoardsSystem, SerialPort0CarriesCommandsAndThePanelLink) { runScenario("serial_shared"); }
+TEST(BoardsSystem, ThePanelKeepsTheKeyLampsControldSends) { runScenario("key_lamps"); }
 
 }  // namespace

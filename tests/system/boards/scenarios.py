@@ -14,6 +14,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controld"))
 from kova_peer import Frame, Peer, request  # noqa: E402
 from scenario_main import run_named  # noqa: E402
+import panel_lamps  # noqa: E402
 
 
 def check(cond, what):
@@ -176,6 +177,35 @@ def panel_commands(args):
                       (request(0, 8, 0x22, 7), (0xFF, (0xFF, 0xFF, 0xFF)))):
         got = c.ask(req)
         check(len(got) == 1 and (got[0].sub, got[0].data) == want, "%r: %r, want %r" % (req, got, want))
+
+
+def key_lamps(args):
+    """The panel's key lamps as controld sets them: the table at power-on,
+    a key's colour and state, and the one-key blocks of a client, also for
+    a key past the table (the Tisk panel's CUSTOM_1, 47)."""
+    s = Setup(args)
+    path = os.path.join(os.path.dirname(args.sim_log), "lamps.txt")
+    end = time.monotonic() + 20
+    while len(panel_lamps.read(s.boards, path)[1]) < 37:
+        check(time.monotonic() < end, "the power-on LED table reaches the panel")
+        time.sleep(0.1)
+    brightness, lamps = panel_lamps.read(s.boards, path)
+    check(lamps[33][1:] == (255, 0, 255) and lamps[36][1:] == (255, 255, 0), "table colours: %r" % lamps)
+    c = s.client
+    for req in (request(0, 1, 0x24, 5, 10, 20, 30), request(0, 2, 0x26, 3, 5, 2)):
+        got = c.ask(req)
+        check(len(got) == 1 and not got[0].negative, "%r: %r" % (req, got))
+    for key, block in ((47, bytes([90, 3, 255, 0, 0])), (20, bytes([90, 1, 0, 255, 0])),
+                       (47, bytes([90, 0, 0, 0, 0]))):
+        got = c.send_block(0x24, key, block)
+        check(got and not got[0].negative, "key %d's block: %r" % (key, got))
+        end = time.monotonic() + 20
+        while panel_lamps.read(s.boards, path)[1].get(key) != tuple(block[1:]):
+            check(time.monotonic() < end, "key %d lit %r: %r" % (key, block[1:], panel_lamps.read(s.boards, path)))
+            time.sleep(0.05)
+    brightness, lamps = panel_lamps.read(s.boards, path)
+    check(brightness == 90, "the blocks' brightness: %r" % brightness)
+    check(lamps[5] == (2, 10, 20, 30), "key 5's colour and state: %r" % (lamps[5],))
 
 
 def first_reply_after(peer, data, limit):

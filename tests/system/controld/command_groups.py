@@ -285,6 +285,9 @@ def more_blocks(args):
     check(c.read_block(36, 5)[1] == bytes([9, 1, 10, 20, 30]), "key 5 read back")
     check(c.command(0x25, 5).data == (10, 20, 30), "key 5 colour")
     negative(c.send_block(0x24, 255, bytes(40))[0], "all keys need the whole table")
+    # A key past the table (the Tisk panel's CUSTOM_1): taken for the panel, not kept.
+    positive(c.send_block(0x24, 47, bytes([9, 3, 255, 0, 0]))[0], "key 47 LED block")
+    negative(c.read_block(36, 47)[0], "key 47 is not in the table")
     # Poke and peek of a free register of page 0.
     c.poke(0x0070, 0x12345678)
     check(c.peek(0x0070) == 0x12345678, "poke then peek")

@@ -226,6 +226,15 @@ TEST(PanelUiOnTheDevice, TheKnobsMoveTheFocus) {
               "follow_scenarios.py", true);
 }
 
+// The Tisk panel's scene and CUSTOM key lamps reach the panel board through
+// controld: a view stored by its held key lights green, taken red; a
+// shortcut flashes red for 5 s (panel_lamps_scenarios.py). CUSTOM 1 makes
+// input 1 brighter.
+TEST(PanelUiOnTheDevice, TheTiskSceneAndCustomKeyLampsReachThePanel) {
+  runScenario("tisk_scene_and_custom_key_lamps", "[General]\nsdkInitTime=-11\ndevVersion=1\nshortCutKey\\0=20\n",
+              "panel_lamps_scenarios.py");
+}
+
 // The status bar's temperature is the simulated thermal zone's (47.3 °C,
 // the picture of 45 to 50 degrees).
 TEST(PanelUiOnTheDevice, TheStatusBarShowsTheThermalZonesTemperature) {

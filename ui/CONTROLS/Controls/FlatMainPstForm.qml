@@ -45,13 +45,10 @@ Item {
         }
     }
 
-    Rectangle {
+    FlatPicLayer {
         id: frame
         objectName: "pstLayerFrame"
         visible: false
-        color: "transparent"
-        border.width: 5
-        border.color: "#0000FF"
     }
 
     // A layer record (output pixels) drawn as the frame.

@@ -46,4 +46,11 @@ TextField {
             kvuiproc.uiprocDealKeyBoard.setShortcutColorMode(activeFocus)
     }
     onAccepted: sigEnterClicked()
+    // A page that goes while its field has the focus takes the digit mode
+    // with it (the focus change of a field being destroyed is not handled).
+    // The window's names are gone when the window itself goes.
+    Component.onDestruction: {
+        if (typeof gIsTisk !== "undefined" && gIsTisk && currTextField === field && kvuiproc)
+            kvuiproc.uiprocDealKeyBoard.setShortcutColorMode(false)
+    }
 }

@@ -14,6 +14,8 @@ FlatMenuForm {
     property alias ipAddress: ipAddress
     property alias ipPart: ipPart
     property alias field: field
+    property alias operRect: operRect
+    property alias picLayer: picLayer
 
     FlatSliderBox {
         id: sliderBox
@@ -56,5 +58,19 @@ FlatMenuForm {
         id: field
         y: 450
         validator: IntValidator { bottom: 0; top: 255 }
+    }
+    FlatMutiOperRect {
+        id: operRect
+        y: 560
+        width: 200
+        height: 100
+        maxW: 300
+        minH: 50
+    }
+    FlatPicLayer {
+        id: picLayer
+        y: 700
+        width: 200
+        height: 100
     }
 }

@@ -83,6 +83,20 @@ TestCase {
         })
     }
 
+    // The lamps of keys past the LED table (the Tisk panel's scene and CUSTOM
+    // keys), each queued as its own block (brightness, state, red, green,
+    // blue, sum): [key, state, red, green, blue] in the order they go.
+    function f_keyLamps() {
+        return panelcoreProbe.queuedRecords().filter(function (r) {
+            return r.command === 0xF0 && r.subCommand === 0x24 && r.param1 < 254
+        }).map(function (r) {
+            var lamp = [r.param1]
+            for (var i = 2; i < 10; i += 2)
+                lamp.push(parseInt(r.payload.substr(i, 2), 16))
+            return lamp
+        })
+    }
+
     // A panel event as the front panel reports it.
     function f_key(key, type) {
         verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonClick", [key, type]))

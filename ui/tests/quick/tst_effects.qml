@@ -103,38 +103,61 @@ WindowTestCase {
         compare(f_child(form, "switch_echoEnable").butText, "OFF")
     }
 
-    // Changes before the first answer would overwrite the board's settings with placeholders.
-    function test_changes_wait_for_the_first_answer_data() {
+    // Echo, reverb and voice change send the operator's changes at once, also
+    // before the board's first answer (fields without a control as the
+    // default sets them); that answer, to a question asked before the
+    // changes, leaves the controls as the operator set them and gives the
+    // other fields. The equalizer alone waits for it: its filters' types
+    // are the board's.
+    function test_changes_before_the_first_answer_data() {
         return [
-            {"tag": "echo", "url": "qrc:/Audio/AudioEcho.qml", "type": 3, "key": "echoCutOffFreq",
+            {"tag": "echo", "url": "qrc:/Audio/AudioEcho.qml", "type": 3, "key": "echoCutOffFreq", "waits": false,
              "answer": {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 30,
-                        "echoMaxDelay": 300, "echoHQEnable": 1, "echoDry": 50, "echoWet": 50}},
-            {"tag": "reverb", "url": "qrc:/Audio/AudioReverb.qml", "type": 2, "key": "reverbRoom",
+                        "echoMaxDelay": 300, "echoHQEnable": 1, "echoDry": 50, "echoWet": 50},
+             "before": "echoHQEnable: 0", "after": "echoHQEnable: 1"},
+            {"tag": "reverb", "url": "qrc:/Audio/AudioReverb.qml", "type": 2, "key": "reverbRoom", "waits": false,
              "answer": {"reverbEnable": 1, "reverbDry": 50, "reverbWet": 10, "reverbWidth": 30, "reverbRoom": 30,
-                        "reverbDamping": 20, "reverbMono": 1}},
-            {"tag": "voice", "url": "qrc:/Audio/AudioVoiceChange.qml", "type": 4, "key": "voicePitch",
-             "answer": {"voiceEnable": 1, "voicePitch": 100, "voiceFormant": 100}},
+                        "reverbDamping": 20, "reverbMono": 1},
+             "before": "reverbMono: 0", "after": "reverbMono: 0"},
+            {"tag": "voice", "url": "qrc:/Audio/AudioVoiceChange.qml", "type": 4, "key": "voicePitch", "waits": false,
+             "answer": {"voiceEnable": 1, "voicePitch": 100, "voiceFormant": 100},
+             "before": "voicePitch: 101", "after": "voicePitch: 102"},
             {"tag": "equalizer", "url": "qrc:/Audio/AudioEqualizer.qml", "type": 1, "key": "filter.0.filterGain",
-             "answer": {"eqEnable": 1, "eqFilter": [
-                 {"filterIndex": 0, "filterEnable": 1, "filterType": 5, "filterFc": 50, "filterGain": 0}]}}
+             "waits": true, "answer": {"eqEnable": 1, "eqFilter": [
+                 {"filterIndex": 0, "filterEnable": 1, "filterType": 5, "filterFc": 50, "filterGain": 0}]},
+             "after": "filterType: 5"}
         ]
     }
 
-    function test_changes_wait_for_the_first_answer(data) {
+    function test_changes_before_the_first_answer(data) {
         var form = f_open(data.url, 1)
         var main = form.switches[0].key
         var on = {}
         for (var s = 0; s < form.switches.length; ++s)
             on[form.switches[s].key] = true  // the slider is enabled, as the operator could make it
         form.switchOn = on
+        var slider = f_child(form, "slider_" + data.key)
+        var initial = slider.value
         f_clearCalls()
         f_step(form, data.key, true)
         f_tap(f_child(form, "switch_" + main))
-        compare(f_sent(), [], "nothing before the answer")
+        f_tap(f_child(form, "switch_" + main))
+        var sent = f_sent()
+        compare(sent.length, data.waits ? 0 : 3, "before the answer: " + sent.join("; "))
+        if (!data.waits) {
+            verify(sent[0].indexOf("uiprocAudio.setAudioEffectParams(1, " + data.type + ", ") === 0, sent[0])
+            verify(sent[0].indexOf(data.before) > 0, sent[0])
+            verify(sent[1].indexOf(main + ": 0") > 0 && sent[2].indexOf(main + ": 1") > 0, sent.join("; "))
+        }
+        f_clearCalls()
         f_answer(1, data.type, data.answer)
         compare(f_sent(), [], "an answer sends nothing back")
+        compare(slider.value, data.waits ? form.f_get(data.answer, data.key) : initial + 1,
+                data.waits ? "the answer shows" : "the operator's change stays")
         f_step(form, data.key, true)
-        compare(f_sent().length, 1)
+        sent = f_sent()
+        compare(sent.length, 1)
+        verify(sent[0].indexOf(data.after) > 0, sent[0])
     }
 
     function test_answers_of_another_effect_or_input_are_ignored() {
@@ -166,8 +189,8 @@ WindowTestCase {
 
     // Any change of the delay or the max delay moves the other's bound.
     // Before the board's first answer the delay may go to 3000 ms (the max
-    // delay's 300 is only the initial value); the answer bounds it by the
-    // answered max delay.
+    // delay's 300 is only the initial value), and goes out; the answer
+    // bounds it by the answered max delay.
     function test_echo_delay_bounds_before_and_after_the_first_answer() {
         var form = f_open("qrc:/Audio/AudioEcho.qml", 0)
         var delay = f_child(form, "slider_echoDelay")
@@ -177,8 +200,14 @@ WindowTestCase {
         compare(window.sliderDialog.maximumValue, 3000)
         window.sliderDialog.curValueChanged(1, 2500, true)
         compare(delay.value, 2500, "beyond the initial max delay")
+        compare(delay.maxValue, 3000)
         window.sliderDialog.f_closeSlider()
-        compare(f_sent(), [], "nothing goes out before the answer")
+        var sent = f_sent()
+        compare(sent.length, 2)
+        verify(sent[1].indexOf("echoDelay: 2500,") > 0, sent[1])
+        f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 2500,
+                        "echoMaxDelay": 2600, "echoHQEnable": 0, "echoDry": 50, "echoWet": 50})
+        compare(delay.value, 2500)
         f_answer(0, 3, {"echoEnable": 1, "echoCutOffFreq": 300, "echoAttenuation": -10, "echoDelay": 200,
                         "echoMaxDelay": 500, "echoHQEnable": 0, "echoDry": 50, "echoWet": 50})
         compare([delay.value, delay.maxValue], [200, 500])
@@ -233,15 +262,28 @@ WindowTestCase {
         dialog.f_closeSlider()
     }
 
-    // Before the board's first answer a dialog entry shows but sends nothing.
-    function test_value_dialog_waits_for_the_first_answer() {
-        var form = f_open("qrc:/Audio/AudioReverb.qml", 1)
-        f_tap(f_child(form, "switch_reverbEnable"))
-        f_tap(f_child(form, "slider_reverbWet"))
-        compare([window.sliderDialog.parentId, window.sliderDialog.subName], [3, "%"])
-        window.sliderDialog.curValueChanged(3, 120, true)
-        compare(f_child(form, "slider_reverbWet").value, 120)
-        compare(f_sent(), [])
+    // Before the board's first answer a dialog entry on the equalizer shows
+    // but sends nothing; on the reverb it goes out.
+    function test_value_dialog_before_the_first_answer_data() {
+        return [
+            {"tag": "reverb", "url": "qrc:/Audio/AudioReverb.qml", "main": "reverbEnable", "row": 3,
+             "key": "reverbWet", "unit": "%", "value": 120, "sent": 1},
+            {"tag": "equalizer", "url": "qrc:/Audio/AudioEqualizer.qml", "main": "eqEnable", "row": 0,
+             "key": "filter.2.filterFc", "unit": "Hz", "value": 6000, "sent": 0}
+        ]
+    }
+
+    function test_value_dialog_before_the_first_answer(data) {
+        var form = f_open(data.url, 1)
+        var on = {}
+        for (var s = 0; s < form.switches.length; ++s)
+            on[form.switches[s].key] = true
+        form.switchOn = on
+        f_tap(f_child(form, "slider_" + data.key))
+        compare([window.sliderDialog.parentId, window.sliderDialog.subName], [data.row, data.unit])
+        window.sliderDialog.curValueChanged(data.row, data.value, true)
+        compare(f_child(form, "slider_" + data.key).value, data.value)
+        compare(f_sent().length, data.sent)
         window.sliderDialog.f_closeSlider()
     }
 

@@ -74,18 +74,19 @@ WindowTestCase {
         verify(page.eventDone)
     }
 
-    // The "Remote" row shows the signs of the joystick's report, read as
-    // every page reads it (x-negative bit right, y-negative bit up).
+    // The "Remote" row shows the page's own texts for the eight directions
+    // of the joystick's report, read as every page reads it (x-negative bit
+    // right, y-negative bit up): x 1 left, y 1 up.
     function test_keypad_remote_row_data() {
         return [
             {"tag": "left", "report": [0x00, 40, 0], "text": "x: 1  y: 0"},
             {"tag": "right", "report": [0x01, 40, 0], "text": "x: -1  y: 0"},
-            {"tag": "up", "report": [0x10, 0, 40], "text": "x: 0  y: -1"},
-            {"tag": "down", "report": [0x00, 0, 40], "text": "x: 0  y: 1"},
-            {"tag": "left-down", "report": [0x00, 3, 12], "text": "x: 1  y: 1"},
-            {"tag": "right-up", "report": [0x11, 1, 1], "text": "x: -1  y: -1"},
-            {"tag": "left-up", "report": [0x10, 40, 40], "text": "x: 1  y: -1"},
-            {"tag": "right-down", "report": [0x01, 40, 40], "text": "x: -1  y: 1"}
+            {"tag": "up", "report": [0x10, 0, 40], "text": "x: 0  y: 1"},
+            {"tag": "down", "report": [0x00, 0, 40], "text": "x: 0  y: -1"},
+            {"tag": "left-up", "report": [0x10, 40, 40], "text": "x: 1  y: 1"},
+            {"tag": "left-down", "report": [0x00, 3, 12], "text": "x: 1  y: -1"},
+            {"tag": "right-down", "report": [0x01, 40, 40], "text": "x: -1  y: -1"},
+            {"tag": "right-up", "report": [0x11, 1, 1], "text": "x: -1  y: 1"}
         ]
     }
 

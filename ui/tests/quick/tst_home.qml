@@ -24,16 +24,25 @@ WindowTestCase {
         return [
             {"tag": "tile 3, layer A", "tile": 3, "layers": [0, 0, 0, 1, 2, 0], "calls": ["uiprocSwitch.setPstInputInfo(0, 2)"], "pstA": 2},
             {"tag": "tile 1, layer B", "tile": 1, "layers": [0, 0, 0, 2, 1, 0], "calls": ["uiprocSwitch.setPstInputInfo(0, 0)"], "pstA": 0},
-            {"tag": "tile 4, logo selected", "tile": 4, "layers": [0, 0, 2, 1, 1, 0], "calls": [], "pstA": 0}
+            {"tag": "tile 4, logo selected", "tile": 4, "layers": [0, 0, 2, 1, 1, 0], "calls": [], "pstA": 0},
+            // An input tile names no picture slot, even one that holds a picture.
+            {"tag": "tile 2, logo selected, logo slot 2 filled", "tile": 2, "layers": [0, 0, 2, 1, 1, 0], "calls": [],
+             "pstA": 0, "logoSlot": 2}
         ]
     }
 
     function test_input_tiles(d) {
         f_home(d.layers)
+        if (d.logoSlot) {
+            window.kvuiproc.uiprocInput.setSignalLOGO(d.logoSlot, "/usr/sddata/material/mark.png")
+            verify(window.kvuiproc.uiprocInput.isSignalChangeEnable(UiprocEnum.E_LAYER_LOGO, d.logoSlot))
+        }
         var tile = findChild(home, "homeTile" + d.tile)
         mouseClick(tile, tile.width / 2, tile.height / 2)
         compare(f_callsOf("uiprocSwitch.setPstInputInfo"), d.calls)
+        compare(f_callsOf("uiprocLogo.setLogoStyle"), [])
         compare(window.layerPstA, d.pstA)
+        compare(window.layerList, d.layers)
     }
 
     function test_picture_tile_selects_its_layer() {
@@ -311,7 +320,21 @@ WindowTestCase {
         compare(home.pictureFiles[1], "file:///usr/sddata/material/two.png")
     }
 
-    // A picture tile takes touches only on its picture's 300x170 place.
+    // A picture tile with a picture takes touches on the whole tile.
+    function test_picture_tile_with_a_picture_takes_the_whole_tile() {
+        f_home()
+        window.kvuiproc.uiprocInput.setSignalBackground(2, "/usr/sddata/material/two.png")
+        f_devicePictureRecord(12, 2, 1)
+        var tile = findChild(home, "homeTile7")
+        var touch = findChild(home, "homeTileTouch7")
+        compare([touch.width, touch.height], [tile.width, tile.height])
+        mouseClick(tile, 10, 10)
+        verify(window.publicForm.isBgMaterialForm)
+        compare(window.layerList, [0, 0, 0, 1, 1, 2])
+    }
+
+    // A picture tile without a picture takes touches only on the 300x170
+    // place of its "add" picture.
     function test_picture_tile_touch_area() {
         f_home()
         var tile = findChild(home, "homeTile8")

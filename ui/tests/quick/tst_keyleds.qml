@@ -90,9 +90,11 @@ WindowTestCase {
 
     // From the switcher's record to the lit key, through the stand-in's
     // reading of it: background slot n on air lights F(n), F(n) sends
-    // nothing, F(n + 1) applies slot n + 1.
+    // nothing, F(n + 1) applies slot n + 1. The switcher's index 0 is none
+    // of the user's slots: no F key lights and F1 applies slot 1.
     function test_device_slot_lights_its_f_key_data() {
-        return [{"tag": "slot 2", "slot": 2}, {"tag": "slot 1", "slot": 1}, {"tag": "slot 7", "slot": 7}]
+        return [{"tag": "slot 2", "slot": 2}, {"tag": "slot 1", "slot": 1}, {"tag": "slot 7", "slot": 7},
+                {"tag": "index 0", "slot": 0}]
     }
 
     function test_device_slot_lights_its_f_key(d) {
@@ -107,13 +109,16 @@ WindowTestCase {
         compare(window.backgroundIndex, d.slot - 1)
         f_clearCalls()
         window.gKeyBoardFunc.f_Key_F_ColorSet()
-        tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex").length > 0 }, 2000)
-        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"),
+        tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.setButtonColor").length > 0 }, 2000)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorAndTypeByIndex"), d.slot === 0 ? [] :
                 ["uiprocDealKeyBoard.setButtonColorAndTypeByIndex(" + (K.E_KEY_F1 + d.slot - 1) + ", \"#FF0000\", "
                  + K.E_LED_LIGHT_RED + ", false)"])
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByState").length, 8, "the slots' states")
         f_clearCalls()
-        f_press(K.E_KEY_F1 + d.slot - 1)
-        compare(f_callsOf("uiprocLogo.setBackGroundStyle"), [], "the slot shown is not sent again")
+        if (d.slot > 0) {
+            f_press(K.E_KEY_F1 + d.slot - 1)
+            compare(f_callsOf("uiprocLogo.setBackGroundStyle"), [], "the slot shown is not sent again")
+        }
         f_press(K.E_KEY_F1 + d.slot)
         compare(f_callsOf("uiprocLogo.setBackGroundStyle"),
                 ["uiprocLogo.setBackGroundStyle(0, " + (d.slot + 1) + ", true)"])

@@ -257,6 +257,19 @@ WindowTestCase {
                                "f_layerBtnLongClick(" + UiprocEnum.E_KEY_LAYER_1 + ")"])
     }
 
+    // A key held is reported again and again while it stays down: its long
+    // press acts on the first report of type 8 of each hold only.
+    function test_long_press_acts_once_a_hold() {
+        f_started()
+        var hold = [1, 4, 4, 8, 8, 8, 16, 16, 2]
+        for (var round = 0; round < 2; ++round)
+            for (var i = 0; i < hold.length; ++i)
+                f_key(UiprocEnum.E_KEY_LAYER_1, hold[i])
+        var longClick = "f_layerBtnLongClick(" + UiprocEnum.E_KEY_LAYER_1 + ")"
+        compare(f_requests(), [longClick, longClick])
+        verify(!window.windowKeys.isLongPressRepeat, "only while a report is routed")
+    }
+
     function test_bar_map_data() {
         var K = UiprocEnum
         return [{"tag": "HDMI 1", "key": K.E_KEY_HDMIBAR_1, "entry": 0}, {"tag": "HDMI 4", "key": K.E_KEY_HDMIBAR_4, "entry": 3},

@@ -44,6 +44,9 @@ WindowTestCase {
              "after": [0, 0, 0, 0, 2, 0], "calls": ["uiprocSwitch.setPIPLayer(0, true)", "uiprocSwitch.setPIPmodel(16, true)"]},
             {"tag": "logo never set up asks", "layers": [0, 0, 0, 1, 2, 0], "click": K.E_LAYER_LOGO,
              "after": [0, 0, 2, 1, 1, 0], "calls": [], "message": 1001},
+            {"tag": "logo on none of the slots, no window, asks", "layers": [0, 0, 0, 1, 2, 0], "click": K.E_LAYER_LOGO,
+             "logo": {"scaleX": 0, "scaleY": 0, "scaleW": 0, "scaleH": 0, "onOff": 0, "selIndex": -1},
+             "after": [0, 0, 2, 1, 1, 0], "calls": [], "message": 1001},
             {"tag": "logo with a picture goes on", "layers": [0, 0, 0, 1, 2, 0], "click": K.E_LAYER_LOGO, "logo": logoSet,
              "after": [0, 0, 2, 1, 1, 0], "calls": ["uiprocLogo.setLogoOnoff(0, true)"], "logoOpen": true},
             {"tag": "selected logo goes off", "layers": [0, 0, 2, 1, 1, 0], "click": K.E_LAYER_LOGO,
@@ -258,6 +261,51 @@ WindowTestCase {
         compare(window.mLayerInfo.layerPstArr[0].scaleH, h)
         wait(500)
         compare(sentH().length, stages.length + 1, "the steps end with the release")
+    }
+
+    // ZOOM_OUT held on the panel for 12 s, from the press the library gets:
+    // it reports the key again and again while it stays down (type 4 under
+    // 3 s, 8 from 3 s, 16 from 10 s), and layer A grows with the reports
+    // after the long press too, by the steps of the time held, until it
+    // fills the layer area.
+    function test_zoom_out_held_on_the_panel_keeps_growing() {
+        f_bar(null, [0, 0, 0, 1, 2, 0])
+        f_layerA(0, 0, 192, 108)
+        var kb = window.kvuiproc.uiprocDealKeyBoard
+        var reports = []
+        var start = Date.now()
+        var note = function (key, type) {
+            if (key === UiprocEnum.E_KEY_ZOOM_OUT)
+                reports.push({"at": Date.now() - start, "type": type, "h": window.tlayerAH})
+        }
+        kb.updateButtonClick.connect(note)
+        kb.testKeyBoard(UiprocEnum.E_KEY_ZOOM_OUT, 1)
+        wait(12000)
+        kb.testKeyBoard(UiprocEnum.E_KEY_ZOOM_OUT, 2)
+        kb.updateButtonClick.disconnect(note)
+        compare(reports[0].type, 1)
+        compare(reports[reports.length - 1].type, 2)
+        var held = reports.slice(1, reports.length - 1)
+        var counts = {4: 0, 8: 0, 16: 0}
+        var firstLong = null
+        for (var i = 0; i < held.length; ++i) {
+            var r = held[i]
+            counts[r.type] += 1
+            // Never of a stage not reached yet (a timer may fire a little early).
+            verify(r.at >= (r.type === 4 ? 500 : r.type === 8 ? 3000 : 10000) - 5, JSON.stringify(r))
+            if (i > 0) {
+                verify(r.type >= held[i - 1].type, "the stages in order: " + JSON.stringify(held.slice(i - 1, i + 1)))
+                verify(r.h >= held[i - 1].h, "it never shrinks")
+            }
+            if (r.type === 8 && firstLong === null)
+                firstLong = r
+        }
+        verify(counts[4] >= 8 && counts[8] >= 25 && counts[16] >= 5, "reports by type: " + JSON.stringify(counts))
+        verify(firstLong.h < 1080, "still growing at the long press: " + firstLong.h)
+        verify(held.some(function (r, j) { return r.type === 8 && j > 0 && r.h - held[j - 1].h >= 50 }),
+               "the later steps grow by 50 lines or more")
+        fuzzyCompare(window.layerAH, 1080, 0.01)
+        fuzzyCompare(window.layerAW, 1920, 0.01)
     }
 
     // Whatever the steps, the size never passes the layer area.

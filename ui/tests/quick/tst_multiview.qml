@@ -45,7 +45,30 @@ WindowTestCase {
             page.f_longPress(area)
     }
 
-    // Calls of the switch and PTZ members, the state the row names.
+    // The device's report of a new preset source for the selected layer A:
+    // on the home page it names the source's camera; under the multiview
+    // (shown at start, after a view or a take) it leaves the PTZ page's
+    // camera as it is, where a source the operator chooses there names it.
+    function test_reported_preset_source_names_its_camera_on_the_home_page_only() {
+        f_multiview()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort",
+                                         [2, 0, 0, 0, 0, 0, false, false, false, false]))
+        compare(window.layerPstA, 2)
+        compare(f_callsOf("uiprocSys.setPTZConfig"), [])
+        f_double(UiprocEnum.E_PVW_HDMI4)
+        compare(f_callsOf("uiprocSys.setPTZConfig").length, 1)
+        verify(f_callsOf("uiprocSys.setPTZConfig")[0].indexOf("uiprocSys.setPTZConfig(4, ") === 0)
+        window.isShowAllPreview = false
+        f_clearCalls()
+        verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePstOrPgmPort",
+                                         [1, 0, 0, 0, 0, 0, false, false, false, false]))
+        compare(f_callsOf("uiprocSys.setPTZConfig").length, 1)
+        verify(f_callsOf("uiprocSys.setPTZConfig")[0].indexOf("uiprocSys.setPTZConfig(2, ") === 0)
+    }
+
+    // Calls of the switch and PTZ members, the state the row names. A new
+    // preset source of the selected layer also names its camera (the home
+    // page is loaded under the multiview).
     function test_touches_data() {
         var K = UiprocEnum
         var disk = {"UiprocDealSdk.td_getUdiskExist": true, "UiprocDealSdk.getUdiskEnough": true}
@@ -56,7 +79,8 @@ WindowTestCase {
             {"tag": "single input 2", "kind": "single", "area": K.E_PVW_HDMI2, "multiview": true,
              "calls": ["uiprocSys.setPTZConfig(2"], "currentSource": 1, "ptz": true},
             {"tag": "single media, layer A", "kind": "single", "area": K.E_PVW_MEDIA, "multiview": true,
-             "calls": ["uiprocSwitch.setPstInputInfo(0, 4)", "uiprocSys.setPTZConfig(5"], "currentSource": 4, "pstA": 4},
+             "calls": ["uiprocSwitch.setPstInputInfo(0, 4)", "uiprocSys.setPTZConfig(5", "uiprocSys.setPTZConfig(5"],
+             "currentSource": 4, "pstA": 4},
             {"tag": "single media, background", "kind": "single", "area": K.E_PVW_MEDIA, "layers": [0, 0, 0, 0, 1, 2],
              "multiview": true, "calls": ["uiprocSys.setPTZConfig(5"], "pstA": 0},
             {"tag": "single audio", "kind": "single", "area": K.E_PVW_AUDIO, "background": "qrc:/MenuForm_Audio.qml"},
@@ -75,7 +99,7 @@ WindowTestCase {
             {"tag": "double programme", "kind": "double", "area": K.E_PVW_PGM, "multiview": true,
              "calls": ["uiprocSwitch.setPVWShowModel(1, 6)"], "imageType": 2, "pgmFirst": true},
             {"tag": "double input 3, layer A", "kind": "double", "area": K.E_PVW_HDMI3, "multiview": true,
-             "calls": ["uiprocSwitch.setPstInputInfo(0, 2)"], "pstA": 2, "ptz": false},
+             "calls": ["uiprocSwitch.setPstInputInfo(0, 2)", "uiprocSys.setPTZConfig(3"], "pstA": 2, "ptz": false},
             {"tag": "double input 3, nothing selected", "kind": "double", "area": K.E_PVW_HDMI3,
              "layers": [0, 0, 0, 1, 1, 0], "multiview": true, "calls": [], "pstA": 0},
             {"tag": "double record", "kind": "double", "area": K.E_PVW_REC, "multiview": false,
@@ -87,10 +111,10 @@ WindowTestCase {
             {"tag": "long programme", "kind": "long", "area": K.E_PVW_PGM, "multiview": false,
              "menu": "qrc:/MenuForm_Effect_Select.qml"},
             {"tag": "long input 3", "kind": "long", "area": K.E_PVW_HDMI3, "multiview": true, "pstA": 2,
-             "calls": ["uiprocSwitch.setPIPLayer(0, true)", "uiprocSwitch.setPIPmodel(16, true)",
+             "calls": ["uiprocSys.setPTZConfig(3", "uiprocSwitch.setPIPLayer(0, true)", "uiprocSwitch.setPIPmodel(16, true)",
                        "uiprocSwitch.setPstInputInfo(0, 2)", "uiprocSwitch.setSwitchMode(0, 0)"]},
             {"tag": "long media", "kind": "long", "area": K.E_PVW_MEDIA, "multiview": true, "pstA": 4,
-             "calls": ["uiprocSwitch.setPIPLayer(0, true)", "uiprocSwitch.setPIPmodel(16, true)",
+             "calls": ["uiprocSys.setPTZConfig(5", "uiprocSwitch.setPIPLayer(0, true)", "uiprocSwitch.setPIPmodel(16, true)",
                        "uiprocSwitch.setPstInputInfo(0, 4)", "uiprocSwitch.setSwitchMode(0, 0)"]},
             {"tag": "long record while recording", "kind": "long", "area": K.E_PVW_REC, "recording": true,
              "returns": disk, "multiview": true, "message": 101, "text": "Stop Record?"}

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import vesk_desktop 1.0
 
 // The network page on the real window: what a saved address sends, and
 // what closing or the mobile mode keep from being sent.
@@ -151,5 +152,35 @@ WindowTestCase {
         wait(400)
         compare(f_callsOf("uiprocSys.setNetWork"),
                 ["uiprocSys.setNetWork(\"192.168.0.100\", \"255.255.255.0\", \"10.0.0.1\", false)"])
+    }
+
+    // Tisk: MENU leaves the page while the address parts have the focus (the
+    // CUSTOM keys typing digits): the digit mode ends with the page, the
+    // CUSTOM keys go dark and run their shortcuts again.
+    function test_tisk_leaving_with_the_address_open_ends_the_digit_mode() {
+        var page = f_open()
+        window.requestActivate()
+        tryVerify(function () { return window.active }, 2000, "the window takes the focus")
+        window.gIsTisk = true
+        window.gIsFormChanging = false
+        page.dhcpOn = false
+        for (var i = 0; i < 4; ++i)
+            page.f_knobMenuRightClicked(1)
+        page.f_btnEnter_Tisk_Clicked(2)
+        var widget = findChild(page, "netAddressWidget")
+        verify(widget.isEditing && widget.partFields[0].activeFocus)
+        var keyboard = window.kvuiproc.uiprocDealKeyBoard
+        compare(keyboard.getShortCutGroupMode(), UiprocEnum.E_KEY_SC_NUMBER)
+        tryVerify(function () { return f_keyLamps().length === 10 }, 1000, "the CUSTOM keys lit as digit keys")
+        f_clearCalls()
+        f_press(UiprocEnum.E_KEY_MENU)
+        tryVerify(function () { return window.currentMenuForm !== page }, 2000, "MENU leaves the page")
+        tryVerify(function () { return keyboard.getShortCutGroupMode() === 0 }, 2000, "the digit mode ended")
+        tryVerify(function () { return f_keyLamps().length === 10 }, 1000, "the CUSTOM keys' lamps")
+        f_keyLamps().forEach(function (l) { compare(l.slice(1), [0, 0, 0, 0], "key " + l[0] + " dark") })
+        f_clearCalls()
+        f_press(UiprocEnum.E_KEY_CUSTOM_1)
+        compare(f_callsOf("uiprocDealKeyBoard.getShortCutKeyFunction"),
+                ["uiprocDealKeyBoard.getShortCutKeyFunction(0)"], "the shortcut runs")
     }
 }

@@ -373,9 +373,9 @@ WindowTestCase {
 
     // The CUSTOM keys' lamps as the panel is sent them: [key, red, green, blue].
     function f_customLamps() {
-        return f_records().filter(function (r) {
-            return r[0] === 0x24 && r[1] >= UiprocEnum.E_KEY_CUSTOM_1 && r[1] <= UiprocEnum.E_KEY_CUSTOM_10
-        }).map(function (r) { return r.slice(1) })
+        return f_keyLamps().filter(function (l) {
+            return l[0] >= UiprocEnum.E_KEY_CUSTOM_1 && l[0] <= UiprocEnum.E_KEY_CUSTOM_10
+        }).map(function (l) { return [l[0]].concat(l.slice(2)) })
     }
 
     function f_allCustomKeys(rgb) {

@@ -2,9 +2,10 @@ import QtQuick 2.15
 import QtTest 1.15
 import vesk_desktop 1.0
 
-// The views page and the window's scene loop: empty views are never taken,
-// saving stores each camera's preset before the picture, questions answer as
-// the operator expects, and the loop steps over empty views.
+// The views page and the window's scene loop: a touched empty view only
+// offers to save (the F keys take any view), saving stores each camera's
+// preset before the picture, questions answer as the operator expects, and
+// the loop steps over empty views.
 WindowTestCase {
     name: "Scene"
 
@@ -53,12 +54,14 @@ WindowTestCase {
         compare(window.messageBox.messageId, window.messageBox.no_save_view)
         compare(window.messageBox.text, "Save the view 2")
         window.messageBox.f_hide()
-        // F2 on the empty view takes nothing either; F1 on the stored one does.
+        // The F keys take the view they name, the empty one too.
         f_clearCalls()
-        f_press(UiprocEnum.E_KEY_F2)
-        compare(f_takes(), [])
         f_press(UiprocEnum.E_KEY_F1)
         compare(f_takes(), ["uiprocScene.setCurrSceneIndex(0)"])
+        f_press(UiprocEnum.E_KEY_F2)
+        compare(f_takes(), ["uiprocScene.setCurrSceneIndex(0)", "uiprocScene.setCurrSceneIndex(1)"])
+        compare(window.loadViewIndex, 1)
+        verify(!window.messageBox.visible, "taken without asking")
     }
 
     function test_reported_view_sets_the_f_key_leds_data() {
@@ -387,7 +390,7 @@ WindowTestCase {
         compare(window.messageBox.text, "Save successful")
     }
 
-    function test_save_page_empty_tile_asks_and_f_keys_refuse_empty_views() {
+    function test_save_page_empty_tile_asks_and_f_keys_take_empty_views() {
         f_openSave([0])
         f_touch(2)
         compare(window.messageBox.messageId, window.messageBox.no_save_view)
@@ -397,9 +400,9 @@ WindowTestCase {
         compare(f_callsOf("uiprocScene.saveScene"), ["uiprocScene.saveScene(1)"])
         f_clearCalls()
         f_press(UiprocEnum.E_KEY_F3)
-        compare(f_takes(), [])
+        compare(f_takes(), ["uiprocScene.setCurrSceneIndex(2)"], "F3 takes the empty view 3")
         f_press(UiprocEnum.E_KEY_F1)
-        compare(f_takes(), ["uiprocScene.setCurrSceneIndex(0)"])
+        compare(f_takes(), ["uiprocScene.setCurrSceneIndex(2)", "uiprocScene.setCurrSceneIndex(0)"])
     }
 
     // A save asked on the whole multiview (isAutoMode 2) returns there with

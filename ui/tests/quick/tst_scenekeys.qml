@@ -15,20 +15,21 @@ WindowTestCase {
             sys.setSceneImage(stored[j], null)
     }
 
-    // The scene keys' colours as sent: key -> [red, green, blue].
+    // The scene keys' lamps as sent: key -> [state, red, green, blue].
     function f_keyColours() {
         var colours = {}
-        f_records().forEach(function (r) {
-            if (r[0] === 0x24 && r[1] >= UiprocEnum.E_KEY_VIEW_1 && r[1] <= UiprocEnum.E_KEY_VIEW_SET)
-                colours[r[1] - UiprocEnum.E_KEY_VIEW_1] = [r[2], r[3], r[4]]
+        f_keyLamps().forEach(function (l) {
+            if (l[0] >= UiprocEnum.E_KEY_VIEW_1 && l[0] <= UiprocEnum.E_KEY_VIEW_SET)
+                colours[l[0] - UiprocEnum.E_KEY_VIEW_1] = l.slice(1)
         })
         return colours
     }
 
+    // Stored: lit, red on preset and green otherwise; empty: dark.
     function f_expected(stored, onPreset) {
         var want = {}
         for (var i = 0; i < 10; ++i)
-            want[i] = stored.indexOf(i) < 0 ? [0, 0, 0] : i === onPreset ? [255, 0, 0] : [0, 255, 0]
+            want[i] = stored.indexOf(i) < 0 ? [0, 0, 0, 0] : i === onPreset ? [1, 255, 0, 0] : [1, 0, 255, 0]
         return want
     }
 
@@ -116,7 +117,7 @@ WindowTestCase {
         verify(!window.isEdited)
         compare(window.messageBox.messageId, 4)
         compare(window.messageBox.text, "Save successful")
-        compare(f_keyColours()[6], [0, 255, 0])
+        compare(f_keyColours()[6], [1, 0, 255, 0])
 
         // NO on the next question: nothing stored.
         f_key(UiprocEnum.E_KEY_VIEW_1 + 2, 8)

@@ -227,6 +227,8 @@ WindowTestCase {
         compare(window.screenBright, 35)
         verify(panelcoreProbe.emitSignal(sys, "updateNoSystem", [1]))
         compare(window.updateCode, 2)
+        verify(panelcoreProbe.emitSignal("CUiMCUSet_VESK_Desktop", "sendUpdateFailed", []))
+        compare(window.updateCode, 1)
     }
 
     // Leaving the multiview asks whether a USB disk is there; the answer is kept.

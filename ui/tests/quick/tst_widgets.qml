@@ -280,4 +280,43 @@ WindowTestCase {
         verify(!dialog.isDialogOpen, "the push on Close closes it")
         compare(sliderValues.signalArguments[sliderValues.count - 1][1], 43)
     }
+
+    // The operable rectangle: a drag inside moves it, a drag on a border
+    // resizes it within its bounds, a right click turns it; locked, nothing.
+    // The layer frame is one that is locked.
+    // A drag from (x, y) of `item` by (dx, dy), in the page's coordinates
+    // (the item may move under the mouse).
+    function f_drag(item, x, y, dx, dy) {
+        var at = item.mapToItem(page, x, y)
+        mousePress(page, at.x, at.y)
+        mouseMove(page, at.x + dx / 2, at.y + dy / 2)
+        mouseMove(page, at.x + dx, at.y + dy)
+        mouseRelease(page, at.x + dx, at.y + dy)
+    }
+
+    function test_operable_rectangle_and_the_layer_frame() {
+        var p = f_page()
+        var r = p.operRect
+        f_drag(r, 100, 50, 30, 20)
+        compare([r.x, r.y, r.width, r.height], [30, 580, 200, 100], "moved")
+        f_drag(r, 195, 50, 200, 0)
+        compare([r.x, r.width], [30, 300], "the right border, held at maxW")
+        f_drag(r, 5, 50, 40, 0)
+        compare([r.x, r.width], [70, 260], "the left border: the right side stays")
+        f_drag(r, 100, 95, 0, -80)
+        compare([r.y, r.height], [580, 50], "the bottom border, held at minH")
+        mouseClick(r, 100, 25, Qt.RightButton)
+        compare(r.rotation, 90)
+        r.isLock = true
+        f_drag(r, 100, 25, 50, 50)
+        mouseClick(r, 100, 25, Qt.RightButton)
+        compare([r.x, r.y, r.width, r.height, r.rotation], [70, 580, 260, 50, 90], "locked")
+
+        var frame = p.picLayer
+        compare([frame.border.width, String(frame.border.color)], [5, "#0000ff"])
+        f_drag(frame, 100, 50, 40, 40)
+        f_drag(frame, 195, 50, 40, 0)
+        mouseClick(frame, 100, 50, Qt.RightButton)
+        compare([frame.x, frame.y, frame.width, frame.height, frame.rotation], [0, 700, 200, 100, 0])
+    }
 }
