@@ -396,8 +396,16 @@ TEST(ControldRoundTrip, TheFirstAnswerAfterControldWasGoneTellsItIsBack) {
       return owner.passedOnCount() > before;
     };
     ASSERT_TRUE(answered(0)) << controld->log();
-    ASSERT_TRUE(owner.waitFor(deviceQueueIdle, 20000));
-    const int afterStart = back;  // the first start's probes may have gone unanswered
+    // The first start's probes may have gone unanswered, and on a busy
+    // machine an answer can come after its time-out, to the next question:
+    // the count is taken once a question was answered while it stood still.
+    int afterStart = -1;
+    for (int i = 0; i < 10 && afterStart != back; ++i) {
+      afterStart = back;
+      ASSERT_TRUE(answered(1)) << controld->log();
+      ASSERT_TRUE(owner.waitFor(deviceQueueIdle, 20000));
+    }
+    ASSERT_EQ(afterStart, back) << "the start's answers never settled";
 
     controld.reset();
     const size_t carried = owner.carriedCount();

@@ -146,13 +146,16 @@ class Steps:
         self.output_menu()
         self.open_by(lambda: self.screen.touch(*STREAM_CARD), "the stream page", "stream")
         # A page still busy with its first answers can drop the touch (as
-        # open_by knows): touched again when the switch has not moved.
-        self.screen.touch(*SWITCH)
-        try:
-            self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on", 8)
-        except AssertionError:
+        # open_by knows), or take it only after the check gave up, so that
+        # the next touch switches it off again: touched until it stays on.
+        for attempt in range(4):
             self.screen.touch(*SWITCH)
-            self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on")
+            try:
+                self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on", 10)
+                break
+            except AssertionError:
+                if attempt == 3:
+                    raise
         self.pixel_is(URL_ROW_DOT, GREEN, "the URL row's state turns to connected", 40)
         save(self.screen, os.path.join(self.shots, "device_output_stream_on_air.png"))
 
