@@ -74,6 +74,14 @@ std::vector<std::pair<int, int>> Device::clocks() const {
   return out.size() == 2 ? out : std::vector<std::pair<int, int>>{};
 }
 
+// In a child about to run a program: its output goes on at the end of log,
+// as the output of the program it replaces went.
+static void appendOutputTo(const std::string& log) {
+  const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+  dup2(fd, STDOUT_FILENO);
+  dup2(fd, STDERR_FILENO);
+}
+
 pid_t Device::restartControld(pid_t running, const std::string& tree) const {
   kill(running, SIGKILL);
   if (!waitFor([&] { return !processAlive(running); }, 10000)) return -1;
@@ -81,10 +89,7 @@ pid_t Device::restartControld(pid_t running, const std::string& tree) const {
   fs::remove(path(kFpgaLabelsFile));
   const pid_t pid = fork();
   if (pid == 0) {
-    const std::string log = path("/controld.log");
-    const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
+    appendOutputTo(path("/controld.log"));
     setenv("DEVICE_ROOT", root_.c_str(), 1);
     setenv("DEVICE_SIM", "1", 1);
     const char* search = getenv("PATH");
@@ -118,10 +123,7 @@ pid_t Device::restartPanelui(pid_t running) const {
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    const std::string log = path("/panelui.log");
-    const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
+    appendOutputTo(path("/panelui.log"));
     std::vector<char*> env;
     for (std::string& s : settings) env.push_back(s.data());
     env.push_back(nullptr);
