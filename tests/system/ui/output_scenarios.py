@@ -30,6 +30,7 @@ RECORD_BUTTON = (1757, 110)
 RECORD_BUTTON_FACE = (1690, 135)  # clear of the text and of the pointer
 UNDER_SAVING_HINT = (1200, 615)    # a record page card the saving hint covers
 GREEN = (0x00, 0xB5, 0x78)
+SWITCH_OFF = (0x99, 0x99, 0x99)  # a switch's track when off
 ONAIR_KEY, RECORD_KEY = 28, 29
 # The status bar's stream and record time texts (its bottom row).
 STREAM_TIME = [(x, y) for x in range(470, 700, 2) for y in range(1000, 1032, 2)]
@@ -68,17 +69,22 @@ class Steps:
     def right_side(self, raw):
         return [self.screen.pixel(raw, x, y) for x, y in RIGHT_SIDE]
 
-    def open_by(self, act, what, picture, page=None):
+    def open_by(self, act, what, picture, page=None, shows=None):
         """Does `act` and waits until the menu side has changed and then holds
         still for two grabs (a page still loading is never taken for it).
         With `page`, a menu seen before, it waits until the menu side looks
         like that menu's, as remembered in the shots folder (a focus frame may
         have moved): a time text that moves on the page being left is never
-        taken for the menu. The first step to open it remembers it."""
+        taken for the menu. The first step to open it remembers it. With
+        `shows`, a test of the grab, the page is known by it: a busy window
+        can hold a touched card in its pressed colour for seconds and then
+        drop the touch, which leaves the page it was on."""
         remembered = self.remembered(page)
         before = self.right_side(self.screen.grab())
 
         def opened(raw):
+            if shows:
+                return shows(raw)
             now = self.right_side(raw)
             return alike(now, remembered) if remembered else now != before
         last = []
@@ -91,14 +97,17 @@ class Steps:
         # A touch while the previous page still changes is dropped: again
         # after a while without a change. A change that passes (a card's
         # pressed colour) and leaves the page as it was is no change either.
-        end = time.monotonic() + 30
+        # A touch taken late is not dropped, and the same touch again would
+        # act on the page it opened: the while is long (a grab alone takes
+        # 1.5 s on a busy machine).
+        end = time.monotonic() + 60
         while True:
             act()
             last[:] = []
             try:
-                self.screen.wait_for(opened, what + " opens", 6)
+                self.screen.wait_for(opened, what + " opens", 12)
                 raw = self.screen.wait_for(steady, what + " settles", 20)
-                if remembered or not alike(self.right_side(raw), before):
+                if shows(raw) if shows else remembered or not alike(self.right_side(raw), before):
                     break
             except AssertionError:
                 pass
@@ -140,11 +149,17 @@ class Steps:
         self.open_by(lambda: self.screen.touch(*at), "the %s page" % name, name)
 
     # --- steps, in the order the test runs them
+    def on_air_row(self, raw):
+        """The first row's switch (the stream page's ON AIR) is there: its
+        track, green or grey."""
+        return any(near(self.screen.pixel(raw, x, SWITCH[1]), colour, 12)
+                   for x in range(1728, 1804, 4) for colour in (GREEN, SWITCH_OFF))
+
     def stream_on_air(self):
         """Output menu, stream page, ON AIR: the selected URL row reports the
         connection ("Success" beside a green dot)."""
         self.output_menu()
-        self.open_by(lambda: self.screen.touch(*STREAM_CARD), "the stream page", "stream")
+        self.open_by(lambda: self.screen.touch(*STREAM_CARD), "the stream page", "stream", shows=self.on_air_row)
         # A page still busy with its first answers can drop the touch (as
         # open_by knows), or take it only after the check gave up, so that
         # the next touch switches it off again: touched until it stays on.
