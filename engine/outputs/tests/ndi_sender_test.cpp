@@ -144,6 +144,9 @@ TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
   const int64_t ready = steadyMs() - t0;  // the send threads started between t0 and now
   Recorder rec(url);
   ASSERT_TRUE(eventually([&] { return rec.connected(); }));
+  // Well after the start, so that a clock started by the first frame
+  // would stamp it far below the time since the start.
+  std::this_thread::sleep_for(300ms);
   const AacClip& clip = aac_sine_clip();
   std::vector<int64_t> pushed_at;
   for (int i = 0; i < 3; ++i) {
@@ -172,8 +175,10 @@ TEST_F(NdiSender, AacFramesGoWithTheirConfigurationAndTheRateForcedTo48000) {
     EXPECT_EQ(pts, dts);
     EXPECT_EQ(p.timecode, pts);
     // Milliseconds since the audio thread started, which the video thread
-    // starts once its sender exists: after init; sent soon after the push.
-    EXPECT_GE(pts, pushed_at[i] - ready);
+    // starts once its sender exists: after init, and (the sender being
+    // found already) at most a busy machine's while after the start
+    // returned; sent soon after the push.
+    EXPECT_GE(pts, pushed_at[i] - ready - 100);
     EXPECT_LE(pts, pushed_at[i] + 150);
   }
   // The stamps are as far apart as the pushes were (a loaded machine can

@@ -136,12 +136,23 @@ class Steps:
     def pixel_is(self, at, colour, what, seconds=20):
         self.screen.wait_for(lambda raw: near(self.screen.pixel(raw, *at), colour, 12), what, seconds)
 
+    def switch_on(self, what):
+        """Touches the first row's switch until it is seen on. A page still
+        busy with its first answers can drop the touch (as open_by knows), or
+        take it only after the check gave up, so that the next touch switches
+        it off again: touched until it stays on."""
+        for attempt in range(4):
+            self.screen.touch(*SWITCH)
+            try:
+                self.pixel_is(SWITCH_ON_AT, GREEN, what, 10)
+                return
+            except AssertionError:
+                if attempt == 3:
+                    raise
+
     def output_menu(self):
-        def menu_key():
-            self.boards.do("panel key %d 1 0" % MENU_KEY)
-            self.boards.do("panel key %d 2 0" % MENU_KEY)
         self.forget("main_menu", "output_menu")
-        self.open_by(menu_key, "the main menu", None, "main_menu")
+        self.open_by(lambda: self.key(MENU_KEY), "the main menu", None, "main_menu")
         self.open_by(lambda: self.screen.touch(*MAIN_MENU_OUTPUT), "the output menu", "menu", "output_menu")
 
     def card(self, at, name):
@@ -160,17 +171,7 @@ class Steps:
         connection ("Success" beside a green dot)."""
         self.output_menu()
         self.open_by(lambda: self.screen.touch(*STREAM_CARD), "the stream page", "stream", shows=self.on_air_row)
-        # A page still busy with its first answers can drop the touch (as
-        # open_by knows), or take it only after the check gave up, so that
-        # the next touch switches it off again: touched until it stays on.
-        for attempt in range(4):
-            self.screen.touch(*SWITCH)
-            try:
-                self.pixel_is(SWITCH_ON_AT, GREEN, "ON AIR switched on", 10)
-                break
-            except AssertionError:
-                if attempt == 3:
-                    raise
+        self.switch_on("ON AIR switched on")
         self.pixel_is(URL_ROW_DOT, GREEN, "the URL row's state turns to connected", 40)
         save(self.screen, os.path.join(self.shots, "device_output_stream_on_air.png"))
 
@@ -258,8 +259,7 @@ class Steps:
 
     def ndi_on(self):
         self.card(NDI_CARD, "ndi")
-        self.screen.touch(*SWITCH)
-        self.pixel_is(SWITCH_ON_AT, GREEN, "the NDI switch on")
+        self.switch_on("the NDI switch on")
         # The finish arrives once the sender is up (or has failed): the
         # switch still on a few seconds later means it runs.
         time.sleep(6)
@@ -271,14 +271,12 @@ class Steps:
         """The mixer's third pad: its delivered effect (two bell tones, 1318.5
         Hz then 1046.5 Hz, each half a second) heard on the simulated HDMI
         sound card."""
-        def menu_key():
-            self.boards.do("panel key %d 1 0" % MENU_KEY)
-            self.boards.do("panel key %d 2 0" % MENU_KEY)
-        # Home, then MENU: the main menu (MENU on a menu page goes back a page).
-        self.open_by(lambda: self.screen.touch(*HOME), "the home page", None)
-        self.open_by(menu_key, "the main menu", None, "main_menu")
-        self.screen.touch(*MAIN_MENU_AUDIO)
-        self.pixel_is(MIXER_CORNER, MIXER_BACKGROUND, "the mixer", 20)
+        # MENU until the main menu: from a page it goes to the multiview,
+        # from there to the main menu. Not the Home button: made again after
+        # a late page, its touch lands on the multiview's REC area.
+        self.open_by(lambda: self.key(MENU_KEY), "the main menu", None, "main_menu")
+        self.open_by(lambda: self.screen.touch(*MAIN_MENU_AUDIO), "the mixer", None,
+                     shows=lambda raw: near(self.screen.pixel(raw, *MIXER_CORNER), MIXER_BACKGROUND, 12))
         played = os.path.join(os.path.dirname(os.path.dirname(self.control)), "sim", "alsa", "card0.play")
         mark = os.path.getsize(played)
         self.screen.touch(*PAD_3)
@@ -303,7 +301,6 @@ class Steps:
 
 
 MAIN_MENU_AUDIO = (1698, 570)           # the main menu's AUDIO tile
-HOME = (1250, 980)                      # the window's home button
 MIXER_CORNER = (1905, 1070)
 MIXER_BACKGROUND = (0x26, 0x26, 0x26)
 PAD_3 = (40 + 80 + 12 + 2 * (190 + 12) + 95, 890 + 85)
@@ -335,7 +332,7 @@ def tone_power(samples, hz, rate):
 
 if __name__ == "__main__":
     steps = [name for name in vars(Steps) if not name.startswith("_") and name not in
-             ("right_side", "open_by", "forget", "side_file", "remembered", "pixel_is", "output_menu", "card", "device_clock", "time_runs", "time_stops",
+             ("right_side", "open_by", "forget", "side_file", "remembered", "pixel_is", "output_menu", "card", "switch_on", "device_clock", "time_runs", "time_stops",
               "key")]
     parser = argparse.ArgumentParser()
     parser.add_argument("step", choices=sorted(steps))
