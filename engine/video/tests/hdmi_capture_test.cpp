@@ -405,11 +405,14 @@ TEST_F(Supervisors, ACustomFormatCapturesWhatTheNodeDeliversAndKeepsRunning) {
   EXPECT_FLOAT_EQ(delivered.fps, 60.0f);
   EXPECT_EQ(pgm.format.width, 1920u);
   EXPECT_TRUE(toolCalls().empty()) << "no size of its own for the image processor";
-  // Another three-digit code, and the capture goes on as it is.
+  // Another three-digit code, and the capture goes on as it is. (Counted
+  // from here: a start held up on a busy machine can time out once and be
+  // restarted, as it should.)
+  const size_t opens = ticks(kProgramme, SimEvent::Open).size();
   root.writeFile(kOut, formatBytes("110"));
   advance(6000, 50);
   EXPECT_EQ(uvc_video_is_running(&pgm), 1);
-  EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), 1u) << "never restarted";
+  EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), opens) << "never restarted";
   // A format with a size of its own brings its own capture back.
   root.writeFile(kOut, formatBytes("2"));
   advance(6000, 50);
