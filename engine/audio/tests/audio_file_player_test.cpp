@@ -392,13 +392,12 @@ TEST_F(PlayerToHdmiOutput, VolumeZeroIsSilentWhilePositionAdvances) {
   EXPECT_TRUE(piecesOf(loud, reference, &covered, &pieces)) << "the card played what is not the tone, in order";
   // A card that ran dry (the machine too busy to feed it) makes the mixer
   // restart, dropping what comes meanwhile, as the device does; otherwise the
-  // tone is there whole.
+  // tone is there whole. (A player held up for 25 ms gets a block of silence
+  // played meanwhile; taken out with any zero frames of the tone beside it,
+  // it can split the tone in two pieces.)
   bool ran_dry = false;
   for (const std::string& line : sim_->log(0)) ran_dry = ran_dry || line.find("xrun") != std::string::npos;
-  if (!ran_dry) {
-    EXPECT_EQ(pieces, 1u);
-    EXPECT_GE(covered, reference.size() - 4096);
-  }
+  if (!ran_dry) EXPECT_GE(covered, reference.size() - 4096) << pieces << " pieces";
   EXPECT_EQ(kovavesk_audio_file_ctrl_read_pcm_data_callback(nullptr, 4), -1);
 }
 
