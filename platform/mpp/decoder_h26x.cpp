@@ -31,6 +31,10 @@ namespace {
 
 // Decoded pictures that wait for the caller; more refuse the next unit.
 constexpr size_t kMaxWaiting = 4;
+// The largest pictures the hardware decodes. libavcodec takes sizes far
+// beyond (a damaged parameter set can declare 1024 x 163840) and allocates
+// every picture, and its tables, at that size.
+constexpr uint64_t kMaxSide = 4096, kMaxPixels = 4096 * 2304;
 
 class H26xDecoder : public Decoder {
  public:
@@ -44,6 +48,7 @@ class H26xDecoder : public Decoder {
     codec_->thread_type = FF_THREAD_SLICE;  // our get_buffer2 serves one thread
     codec_->opaque = this;
     codec_->get_buffer2 = &H26xDecoder::getBuffer;
+    codec_->max_pixels = int64_t(kMaxPixels);  // whatever reaches libavcodec
     if (avcodec_open2(codec_, c, nullptr) < 0) avcodec_free_context(&codec_);
     packet_ = av_packet_alloc();
     picture_ = av_frame_alloc();
@@ -94,24 +99,30 @@ class H26xDecoder : public Decoder {
     const uint8_t* data = packet.pos ? packet.pos : packet.data;
     const size_t length = packet.length;
     if (!data || length == 0) return packet.eos ? drain() : MPP_OK;
-    if (!split_) return decode(data, length, packet.pts);
-    // Split mode: pictures of one put are decoded one by one.
     std::vector<NalUnit> units = split_nal_units(data, length);
-    const uint8_t* begin = units.empty() ? data : units.front().start;
+    if (units.empty()) {
+      const NalUnit whole{data, length, data, length};
+      return decode(&whole, &whole + 1, packet.pts);
+    }
+    units.erase(std::remove_if(units.begin(), units.end(), [this](const NalUnit& u) { return refused(u); }),
+                units.end());
+    if (!split_) return decode(units.data(), units.data() + units.size(), packet.pts);
+    // Split mode: pictures of one put are decoded one by one.
+    const NalUnit* begin = units.data();
     bool picture_open = false;
     for (const NalUnit& u : units) {
       const int type = u.type(hevc_);
       const bool first_slice = is_slice(type, hevc_) && first_slice_of_picture(u);
       const bool prefix = is_parameter_set(type, hevc_) || is_sei(type, hevc_) || type == (hevc_ ? 35 : 9);
       if (picture_open && (first_slice || prefix)) {
-        MPP_RET r = decode(begin, size_t(u.start - begin), packet.pts);
+        MPP_RET r = decode(begin, &u, packet.pts);
         if (r != MPP_OK) return r;
-        begin = u.start;
+        begin = &u;
         picture_open = false;
       }
       if (is_slice(type, hevc_)) picture_open = true;
     }
-    return decode(begin, size_t(data + length - begin), packet.pts);
+    return decode(begin, units.data() + units.size(), packet.pts);
   }
 
   MPP_RET get_frame(Frame** out) override {
@@ -300,10 +311,29 @@ class H26xDecoder : public Decoder {
     return (u.payload[header] & 0x80) != 0;
   }
 
-  MPP_RET decode(const uint8_t* data, size_t length, int64_t pts) {
+  // A sequence of pictures larger than the hardware decodes is refused as
+  // the hardware refuses it: its parameter set and every slice up to the next
+  // sequence the decoder can take are dropped.
+  bool refused(const NalUnit& u) {
+    const int type = u.type(hevc_);
+    if (is_sps(type, hevc_)) {
+      uint64_t w = 0, h = 0;
+      const bool fits = sps_picture_size(u, hevc_, &w, &h) && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+      if (!fits && !refusing_)
+        mpp_err("pictures of %llux%llu are larger than the decoder takes: dropped up to the next sequence",
+                static_cast<unsigned long long>(w), static_cast<unsigned long long>(h));
+      refusing_ = !fits;
+      return !fits;
+    }
+    return refusing_ && is_slice(type, hevc_);
+  }
+
+  MPP_RET decode(const NalUnit* first, const NalUnit* last, int64_t pts) {
     if (!ok()) return MPP_NOK;
+    padded_.clear();
+    for (const NalUnit* u = first; u != last; ++u) padded_.insert(padded_.end(), u->start, u->start + u->size);
+    const size_t length = padded_.size();
     if (length == 0) return MPP_OK;
-    padded_.assign(data, data + length);
     padded_.resize(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     packet_->data = padded_.data();
     packet_->size = int(length);
@@ -345,6 +375,7 @@ class H26xDecoder : public Decoder {
   MppBufferGroup own_group_ = nullptr;  // used until the caller gives one
   uint32_t width_ = 0, height_ = 0;     // size of the pictures handed out
   bool announced_ = false, confirmed_ = false, settling_ = false;
+  bool refusing_ = false;                 // the last parameter set declared pictures too large
   AVBufferPool* picture_pool_ = nullptr;  // NV12 pictures whose luma libavcodec decodes in place
   size_t picture_size_ = 0;
   std::vector<std::pair<uint8_t*, int>> pictures_;  // the pool's pictures and descriptors, to know them

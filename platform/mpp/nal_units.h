@@ -20,6 +20,12 @@ struct NalUnit {
 // Units in order; bytes before the first start code are skipped.
 std::vector<NalUnit> split_nal_units(const uint8_t* data, size_t size);
 
+// The coded picture size a sequence parameter set declares (H.264: its
+// macroblocks, both fields of an interlaced picture; H.265: luma samples).
+// false when the unit ends before the size.
+bool sps_picture_size(const NalUnit& sps, bool hevc, uint64_t* width, uint64_t* height);
+
+inline bool is_sps(int type, bool hevc) { return type == (hevc ? 33 : 7); }
 inline bool is_parameter_set(int type, bool hevc) {
   return hevc ? (type >= 32 && type <= 34) : (type == 7 || type == 8);
 }

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "file_bytes.h"
 #include "mpp/mpp_api.h"
 #include "nal_units.h"
 
@@ -248,6 +250,164 @@ TEST(MppEncoder, UnitLargerThanThePacketBufferFailsThePictureAndWritesNothingPas
   EXPECT_NE(std::find(types.begin(), types.end(), 5), types.end());
 }
 
+// The syntax of a parameter set written bit by bit, as a unit with its
+// start code and emulation prevention bytes.
+struct BitWriter {
+  std::vector<bool> bits;
+  void u(uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) bits.push_back((v >> i) & 1);
+  }
+  void ue(uint64_t v) {
+    int zeros = 0;
+    while ((v + 1) >> (zeros + 1)) ++zeros;
+    u(0, zeros);
+    u(v + 1, zeros + 1);
+  }
+  void se(int64_t v) { ue(v > 0 ? 2 * uint64_t(v) - 1 : 2 * uint64_t(-v)); }
+  std::vector<uint8_t> unit(uint8_t header) {
+    u(1, 1);  // rbsp_stop_one_bit, then zeros to the byte
+    while (bits.size() % 8) bits.push_back(false);
+    std::vector<uint8_t> out{0, 0, 0, 1, header};
+    int zeros = 0;
+    for (size_t i = 0; i < bits.size(); i += 8) {
+      uint8_t byte = 0;
+      for (size_t b = 0; b < 8; ++b) byte = uint8_t(byte << 1 | bits[i + b]);
+      if (zeros >= 2 && byte <= 3) {
+        out.push_back(3);
+        zeros = 0;
+      }
+      out.push_back(byte);
+      zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+  }
+};
+
+// An H.264 sequence parameter set as seldom an encoder here writes one:
+// scaling lists (explicit, and one that asks for the default), the
+// picture order count of type 1 and its cycle.
+std::vector<uint8_t> h264_sps(int profile, int chroma, int poc_type, uint32_t mbs_wide, uint32_t map_units,
+                              bool frame_mbs_only) {
+  BitWriter w;
+  w.u(uint64_t(profile), 8);
+  w.u(0, 8);   // constraint flags
+  w.u(51, 8);  // level
+  w.ue(0);
+  if (profile != 66) {
+    w.ue(uint64_t(chroma));
+    if (chroma == 3) w.u(0, 1);
+    w.ue(0);
+    w.ue(0);
+    w.u(0, 1);
+    w.u(1, 1);  // seq_scaling_matrix_present_flag
+    for (int i = 0; i < (chroma == 3 ? 12 : 8); ++i) {
+      const bool present = i != 1;
+      w.u(present, 1);
+      if (!present) continue;
+      if (i == 2) {
+        w.se(-8);  // the default list
+        continue;
+      }
+      for (int j = 0; j < (i < 6 ? 16 : 64); ++j) w.se(j % 2 ? 3 : -2);
+    }
+  }
+  w.ue(4);  // log2_max_frame_num_minus4
+  w.ue(uint64_t(poc_type));
+  if (poc_type == 0) w.ue(2);
+  if (poc_type == 1) {
+    w.u(0, 1);
+    w.se(-7);
+    w.se(5);
+    w.ue(3);
+    w.se(1);
+    w.se(int64_t(1) << 29);  // 30 zero bits: an emulation prevention byte in the unit
+    w.se(-1);
+  }
+  w.ue(4);  // max_num_ref_frames
+  w.u(0, 1);
+  w.ue(mbs_wide - 1);
+  w.ue(map_units - 1);
+  w.u(frame_mbs_only, 1);
+  if (!frame_mbs_only) w.u(1, 1);  // mb_adaptive_frame_field_flag
+  w.u(1, 1);                       // direct_8x8_inference_flag
+  w.u(0, 1);                       // no cropping
+  w.u(0, 1);                       // no VUI
+  return w.unit(0x67);
+}
+
+// One grey picture, encoded by ffmpeg.
+std::vector<uint8_t> encoded(const std::string& size, const std::string& codec_options, bool hevc) {
+  const std::string path = temp_file(hevc ? "s.hevc" : "s.h264");
+  run_command("ffmpeg -v error -y -f lavfi -i color=c=gray:size=" + size + ":rate=25 -frames:v 1 " + codec_options +
+              (hevc ? " -f hevc " : " -f h264 ") + path);
+  return file_bytes(path);
+}
+
+// The width and height of every sequence parameter set of a stream, in
+// order, as FFmpeg's own reader of the syntax (trace_headers) finds them.
+std::vector<std::pair<uint64_t, uint64_t>> traced_sizes(const std::vector<uint8_t>& stream, bool hevc) {
+  const std::string path = temp_file("trace");
+  save(path, stream);
+  std::istringstream trace(command_output(std::string("ffmpeg -v trace -f ") + (hevc ? "hevc" : "h264") + " -i " +
+                                          path + " -c copy -bsf:v trace_headers -f null - 2>&1"));
+  std::vector<std::pair<uint64_t, uint64_t>> sizes;
+  uint64_t first = 0, second = 0;
+  bool packets = false;  // the extradata, traced first, repeats the stream's first parameter sets
+  for (std::string line; std::getline(trace, line);) {
+    packets = packets || line.find("] Packet: ") != std::string::npos;
+    if (!packets) continue;
+    auto value = [&](const char* name) -> int64_t {
+      const size_t at = line.find(std::string(" ") + name + " ");
+      return at == std::string::npos ? -1 : std::stoll(line.substr(line.rfind(" = ") + 3));
+    };
+    if (hevc) {
+      if (value("pic_width_in_luma_samples") >= 0) first = uint64_t(value("pic_width_in_luma_samples"));
+      if (value("pic_height_in_luma_samples") >= 0)
+        sizes.emplace_back(first, uint64_t(value("pic_height_in_luma_samples")));
+    } else {
+      if (value("pic_width_in_mbs_minus1") >= 0) first = uint64_t(value("pic_width_in_mbs_minus1") + 1) * 16;
+      if (value("pic_height_in_map_units_minus1") >= 0)
+        second = uint64_t(value("pic_height_in_map_units_minus1") + 1) * 16;
+      if (value("frame_mbs_only_flag") >= 0)
+        sizes.emplace_back(first, second * uint64_t(2 - value("frame_mbs_only_flag")));
+    }
+  }
+  return sizes;
+}
+
+// The coded size of a sequence parameter set, which the decoder checks
+// against the largest it decodes, is the size FFmpeg reads in it: those of
+// x264 and x265 (interlaced, 4:4:4, sub-layers, a size the conformance
+// window crops) and ones written here with what they seldom write. A unit
+// cut short before its size is not read.
+TEST(NalUnits, SequenceParameterSetSizeIsWhatFfmpegReads) {
+  std::vector<uint8_t> h264 = encoded("720x576", "-pix_fmt yuv444p -c:v libx264 -x264-params interlaced=1", false);
+  for (const std::vector<uint8_t>& sps :
+       {h264_sps(100, 1, 1, 120, 34, false), h264_sps(244, 3, 2, 256, 144, true), h264_sps(66, 1, 0, 512, 270, true)})
+    h264.insert(h264.end(), sps.begin(), sps.end());
+  const std::vector<uint8_t> prevention{0, 0, 3};
+  ASSERT_NE(std::search(h264.begin(), h264.end(), prevention.begin(), prevention.end()), h264.end())
+      << "a size follows an emulation prevention byte";
+  const std::vector<uint8_t> h265 =
+      encoded("1000x562", "-pix_fmt yuv444p -c:v libx265 -x265-params log-level=error:temporal-layers=1", true);
+  for (const bool hevc : {false, true}) {
+    SCOPED_TRACE(hevc ? "h265" : "h264");
+    const std::vector<uint8_t>& stream = hevc ? h265 : h264;
+    std::vector<std::pair<uint64_t, uint64_t>> read;
+    for (const mpp::NalUnit& u : mpp::split_nal_units(stream.data(), stream.size())) {
+      if (!mpp::is_sps(u.type(hevc), hevc)) continue;
+      uint64_t w = 0, h = 0;
+      EXPECT_TRUE(mpp::sps_picture_size(u, hevc, &w, &h));
+      read.emplace_back(w, h);
+      mpp::NalUnit cut = u;
+      cut.payload_size = hevc ? 8 : 4;
+      EXPECT_FALSE(mpp::sps_picture_size(cut, hevc, &w, &h));
+    }
+    EXPECT_EQ(read.size(), hevc ? 1u : 4u);
+    EXPECT_EQ(read, traced_sizes(stream, hevc));
+  }
+}
+
 // put/get decoding as the engine's decoder drives it, over a stream of ours.
 // A decoder as the engine sets one up: split mode, optionally an output
 // time-out; put() offers one whole unit.
@@ -256,12 +416,12 @@ struct SplitDecoder {
   MppApi* mpi = nullptr;
   MppPacket packet = nullptr;
 
-  explicit SplitDecoder(int64_t output_timeout = 0) {
+  explicit SplitDecoder(int64_t output_timeout = 0, MppCodingType coding = MPP_VIDEO_CodingAVC) {
     EXPECT_EQ(mpp_create(&ctx, &mpi), MPP_OK);
     uint32_t split = 1;
     EXPECT_EQ(mpi->control(ctx, MPP_DEC_SET_PARSER_SPLIT_MODE, &split), MPP_OK);
     if (output_timeout) EXPECT_EQ(mpi->control(ctx, MPP_SET_OUTPUT_TIMEOUT, &output_timeout), MPP_OK);
-    EXPECT_EQ(mpp_init(ctx, MPP_CTX_DEC, MPP_VIDEO_CodingAVC), MPP_OK);
+    EXPECT_EQ(mpp_init(ctx, MPP_CTX_DEC, coding), MPP_OK);
     mpp_packet_init(&packet, nullptr, 0);
   }
   ~SplitDecoder() {
@@ -463,6 +623,65 @@ TEST(MppDecoder, APictureOfAConfirmedSizeComesOutWhileTheInputIsFull) {
   EXPECT_EQ(next(), 48) << "the input is full: the picture is not held back";
   EXPECT_EQ(put(first), MPP_OK);
   mpp_buffer_group_put(group);
+}
+
+// Pictures up to the largest size the hardware decodes come out; a stream of
+// larger ones (a side beyond 4096, or more than 4096 x 2304 in all) gives
+// nothing, as libavcodec would allocate every picture and its tables at that
+// size, and a stream the decoder takes decodes after it.
+TEST(MppDecoder, PicturesLargerThanTheHardwareDecodesGiveNothingAndTheNextStreamDecodes) {
+  const std::string x264 = "-pix_fmt yuv420p -c:v libx264 -preset ultrafast";
+  const std::string x265 = "-pix_fmt yuv420p -c:v libx265 -preset ultrafast -x265-params log-level=error";
+  const std::vector<uint8_t> small_h264 = encoded("176x144", x264, false), small_h265 = encoded("176x144", x265, true);
+  struct Case {
+    const char* name;
+    bool hevc;
+    std::vector<uint8_t> stream;
+    bool decoded;
+  };
+  const std::vector<Case> cases{
+      {"4096x2304", false, encoded("4096x2304", x264, false), true},
+      {"4112x64", false, encoded("4112x64", x264, false), false},
+      {"4096x2320", false, encoded("4096x2320", x264, false), false},
+      {"h265 4112x64", true, encoded("4112x64", x265, true), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> large = c.stream, small = c.hevc ? small_h265 : small_h264;
+    SplitDecoder dec(0, c.hevc ? MPP_VIDEO_CodingHEVC : MPP_VIDEO_CodingAVC);
+    MppBufferGroup group = nullptr;
+    ASSERT_EQ(mpp_buffer_group_get_internal(&group, MPP_BUFFER_TYPE_ION), MPP_OK);
+    ASSERT_EQ(dec.mpi->control(dec.ctx, MPP_DEC_SET_EXT_BUF_GROUP, group), MPP_OK);
+    std::vector<std::string> shown;
+    auto take = [&] {
+      for (MppFrame frame = nullptr; dec.mpi->decode_get_frame(dec.ctx, &frame) == MPP_OK && frame; frame = nullptr) {
+        if (mpp_frame_get_info_change(frame)) {
+          EXPECT_EQ(mpp_buffer_group_limit_config(group, mpp_frame_get_buf_size(frame), 24), MPP_OK);
+          EXPECT_EQ(dec.mpi->control(dec.ctx, MPP_DEC_SET_INFO_CHANGE_READY, nullptr), MPP_OK);
+        } else {
+          shown.push_back(std::to_string(mpp_frame_get_width(frame)) + "x" +
+                          std::to_string(mpp_frame_get_height(frame)));
+        }
+        mpp_frame_deinit(&frame);
+      }
+    };
+    for (std::vector<uint8_t>* stream : {&large, &small}) {
+      ASSERT_EQ(dec.put(*stream), MPP_OK);
+      take();
+    }
+    // The end of the stream, offered twice: a picture of a new size the
+    // drain gives follows the next unit offered.
+    mpp_packet_set_length(dec.packet, 0);
+    mpp_packet_set_eos(dec.packet);
+    for (int i = 0; i < 2; ++i) {
+      dec.mpi->decode_put_packet(dec.ctx, dec.packet);
+      take();
+    }
+    std::vector<std::string> want{"176x144"};
+    if (c.decoded) want.insert(want.begin(), c.name);
+    EXPECT_EQ(shown, want);
+    mpp_buffer_group_put(group);
+  }
 }
 
 TEST(MppDecoder, WithoutTimeOutNothingReadyGivesNoFrameAndOk) {
