@@ -33,5 +33,11 @@ kv_add_test(NAME rkmpp_decoder_tests LABELS peer
 kv_add_test(NAME rkmpp_encoder_tsan SOURCES ${kv_codec_tests}/rkmpp_encoder_test.cpp LIBS kv_codec_testkit TSAN)
 kv_add_test(NAME rkmpp_decoder_tsan SOURCES ${kv_codec_tests}/rkmpp_decoder_test.cpp
   LIBS kv_codec_testkit kv_rtmp_testkit PkgConfig::KV_CODEC_TEST_AVUTIL TSAN)
+# The fuzz target's seeds are inputs that found faults; the tests feed them too.
+foreach(t rkmpp_decoder_tests rkmpp_decoder_tsan)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE DECODER_SEEDS="${kv_codec_tests}/rkmpp_decoder_seeds")
+  endif()
+endforeach()
 kv_add_fuzz(NAME rkmpp_decoder_fuzz SOURCES ${kv_codec_tests}/rkmpp_decoder_fuzz.cpp LIBS castkit SECONDS 5
   SEEDS ${kv_codec_tests}/rkmpp_decoder_seeds)

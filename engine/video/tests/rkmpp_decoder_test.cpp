@@ -11,13 +11,17 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
 
 #include "command.h"
+#include "file_bytes.h"
 #include "fourcc.h"
 #include "media_fixture.h"
 
@@ -32,14 +36,16 @@ struct Picture {
 std::vector<Picture> g_pictures;
 int g_lines = 1080, g_columns = 1920;
 
+// Pictures smaller than the stream's (left from a stream before) are taken whole.
 std::string md5_of_cropped(const char* data, int hs, int vs) {
+  const int lines = std::min(g_lines, vs), columns = std::min(g_columns, hs);
   AVMD5* md5 = av_md5_alloc();
   av_md5_init(md5);
-  for (int y = 0; y < g_lines; ++y)
-    av_md5_update(md5, reinterpret_cast<const uint8_t*>(data) + size_t(y) * hs, size_t(g_columns));
+  for (int y = 0; y < lines; ++y)
+    av_md5_update(md5, reinterpret_cast<const uint8_t*>(data) + size_t(y) * hs, size_t(columns));
   const char* uv = data + size_t(hs) * vs;
-  for (int y = 0; y < g_lines / 2; ++y)
-    av_md5_update(md5, reinterpret_cast<const uint8_t*>(uv) + size_t(y) * hs, size_t(g_columns));
+  for (int y = 0; y < lines / 2; ++y)
+    av_md5_update(md5, reinterpret_cast<const uint8_t*>(uv) + size_t(y) * hs, size_t(columns));
   uint8_t sum[16];
   av_md5_final(md5, sum);
   av_free(md5);
@@ -221,6 +227,60 @@ TEST_F(Decoder, AlternatingSizesHoldNoCallAndTheNextGoodUnitsDecode) {
     EXPECT_EQ(g_pictures[from + i].vs, 240) << "picture " << i;
     EXPECT_EQ(g_pictures[from + i].md5, expected[i]) << "picture " << i;
   }
+}
+
+// The process's resident memory in kB: "VmRSS:" now, "VmHWM:" at its peak
+// since restartResidentPeak.
+long residentKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, strlen(field), field) == 0) return std::stol(line.substr(strlen(field)));
+  return -1;
+}
+bool restartResidentPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
+}
+
+// An input the fuzz target found: between sequences of 32 x 32 and 48 x 32
+// pictures, parameter sets that declare 1024 x 163840, which libavcodec took
+// and allocated (1.4 GB over five units). Fed as the fuzz target feeds it,
+// one unit per four-byte start code, it takes a few pictures of the largest
+// size the decoder decodes (4096 x 2304) at most, every call returns, and
+// the units of a good stream that follow decode as ffmpeg decodes them.
+TEST_F(Decoder, OversizedPictureUnitsKeepMemoryBoundedAndTheNextGoodUnitsDecode) {
+  const std::vector<uint8_t> input = file_bytes(DECODER_SEEDS "/oversized_pictures_units.h264");
+  ASSERT_EQ(input.size(), 286u);
+  const uint8_t start_code[4] = {0, 0, 0, 1};
+  std::vector<std::vector<uint8_t>> units;
+  for (auto at = input.begin(); at != input.end();) {
+    auto end = std::search(at + 1, input.end(), start_code, start_code + 4);
+    units.emplace_back(at, end);
+    at = end;
+  }
+  std::unique_ptr<const MediaFixture> good(MediaFixture::make(320, 240, 30, 1, 500));
+  ASSERT_EQ(rkmpp_decoder_api_init(1920, 1080, kAvc), 0);
+  ASSERT_TRUE(restartResidentPeak());
+  const long before = residentKb("VmRSS:");
+  ASSERT_TRUE(returnsWithin(
+      [&] {
+        for (const auto& u : units) feed(0, u);
+      },
+      60000))
+      << "a call never returned";
+  const long grown = residentKb("VmHWM:") - before;
+  EXPECT_LT(grown, 4L * 4096 * 2304 * 3 / 2 / 1024) << "the process grew by " << grown / 1024 << " MB";
+
+  g_pictures.clear();
+  g_lines = 240, g_columns = 320;
+  for (const auto& u : good->video_units) ASSERT_EQ(feed(0, u), 0);
+  const std::vector<std::string> expected = ffmpegMd5s(*good);
+  ASSERT_EQ(expected.size(), good->video_units.size());
+  ASSERT_GE(g_pictures.size(), expected.size());
+  const size_t from = g_pictures.size() - expected.size();
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(g_pictures[from + i].md5, expected[i]) << "picture " << i;
 }
 
 // A display that keeps every picture (a paused one holds what it imported)
