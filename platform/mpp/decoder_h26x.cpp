@@ -48,7 +48,7 @@ class H26xDecoder : public Decoder {
     codec_->thread_type = FF_THREAD_SLICE;  // our get_buffer2 serves one thread
     codec_->opaque = this;
     codec_->get_buffer2 = &H26xDecoder::getBuffer;
-    codec_->max_pixels = int64_t(kMaxPixels);  // whatever reaches libavcodec
+    codec_->max_pixels = int64_t(kMaxPixels);  // no picture beyond, whatever slips past refused()
     if (avcodec_open2(codec_, c, nullptr) < 0) avcodec_free_context(&codec_);
     packet_ = av_packet_alloc();
     picture_ = av_frame_alloc();
@@ -99,13 +99,14 @@ class H26xDecoder : public Decoder {
     const uint8_t* data = packet.pos ? packet.pos : packet.data;
     const size_t length = packet.length;
     if (!data || length == 0) return packet.eos ? drain() : MPP_OK;
-    std::vector<NalUnit> units = split_nal_units(data, length);
-    if (units.empty()) {
+    const std::vector<NalUnit> all = split_nal_units(data, length);
+    if (all.empty()) {
       const NalUnit whole{data, length, data, length};
       return decode(&whole, &whole + 1, packet.pts);
     }
-    units.erase(std::remove_if(units.begin(), units.end(), [this](const NalUnit& u) { return refused(u); }),
-                units.end());
+    std::vector<NalUnit> units;  // in order: a parameter set decides on the slices after it
+    for (const NalUnit& u : all)
+      if (!refused(u)) units.push_back(u);
     if (!split_) return decode(units.data(), units.data() + units.size(), packet.pts);
     // Split mode: pictures of one put are decoded one by one.
     const NalUnit* begin = units.data();
@@ -318,10 +319,13 @@ class H26xDecoder : public Decoder {
     const int type = u.type(hevc_);
     if (is_sps(type, hevc_)) {
       uint64_t w = 0, h = 0;
-      const bool fits = sps_picture_size(u, hevc_, &w, &h) && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-      if (!fits && !refusing_)
+      const bool read = sps_picture_size(u, hevc_, &w, &h);
+      const bool fits = read && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+      if (!fits && !refusing_ && read)
         mpp_err("pictures of %llux%llu are larger than the decoder takes: dropped up to the next sequence",
                 static_cast<unsigned long long>(w), static_cast<unsigned long long>(h));
+      else if (!fits && !refusing_)
+        mpp_err("sequence parameter set cut short: dropped up to the next sequence");
       refusing_ = !fits;
       return !fits;
     }
