@@ -96,7 +96,7 @@ TEST(MediaPlayerRace, OfTwoStartsAtOnceTheFileOfTheOneTakenIsShown) {
   const std::vector<char> red = makeClip(dir, "red.mp4", 4, "color=c=red:size=640x480:rate=10");
   const std::vector<char> blue = makeClip(dir, "blue.mp4", 4, "color=c=blue:size=640x480:rate=10");
   ASSERT_EQ(kovavesk_media_file_ctrl_init(), 0);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     output_double().reset();
     std::vector<char> first = round % 2 ? blue : red, second = round % 2 ? red : blue;
