@@ -247,6 +247,7 @@ TEST_F(MediaFileOnTheOutput, AStartOnAFifoIsRefusedAtOnceAndTheNextFileShows) {
   std::string path = fifo.path();
   int refused = 0;
   const double start = timed([&] { refused = castkit_start_play_media_file(path.data()); });
+  std::this_thread::sleep_for(300ms);  // a decode thread started on it would be in its open by now
   const double stop = timed([] { castkit_stop_play_media_file(); });
   printf("a start on a FIFO: %.3f s, the stop after it: %.3f s\n", start, stop);
   EXPECT_LT(refused, 0);
