@@ -380,7 +380,8 @@ TEST_F(RtmpPusher, TheByteRateFallsToZeroWhileNothingGoesOutAndRisesAgain) {
   server_ = std::make_unique<NginxRtmp>();
   ASSERT_TRUE(server_->running());
   const auto back = Clock::now();
-  ASSERT_TRUE(waitFor([] { return castkit_get_rtmp_1s_average_Bps() > 0; }, 40000)) << "reconnects within its pauses";
+  // Within the reconnect pauses, and to what the stream sends once a whole window went out again.
+  ASSERT_TRUE(waitFor([&] { return castkit_get_rtmp_1s_average_Bps() > streaming / 2; }, 40000));
   const double to_rise = std::chrono::duration<double>(Clock::now() - back).count();
   printf("rate %d (x 1024 B/s) while streaming; 0 %.1f s after the server went; %d %.1f s after it came back\n",
          streaming, to_zero, castkit_get_rtmp_1s_average_Bps(), to_rise);
