@@ -31,7 +31,7 @@ std::mutex g_window_mutex;
 uint64_t g_window_bytes = 0;
 uint32_t g_window_start = 0;
 std::atomic<uint32_t> g_last_average{0};
-std::atomic<uint32_t> g_last_sent_tick{0};  // the last packet the library took
+std::atomic<uint32_t> g_last_sent_tick{0};  // when the last packet went out
 std::atomic<RtmpPacketObserver> g_observer{nullptr};
 
 // Whether the wait may go on: not cancelled and within the deadline.
