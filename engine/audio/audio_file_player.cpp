@@ -50,7 +50,7 @@ class Session {
     av_frame_free(&frame_);
     av_packet_free(&pkt_);
     avcodec_free_context(&dec_);
-    if (fmt_) demux()->close_input(&fmt_);
+    demux_close_file(&fmt_);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -85,12 +85,12 @@ class Session {
 };
 
 bool Session::open() {
-  const DemuxCalls* av = demux();
-  if (!av || av->open_input(&fmt_, r_->path, nullptr, nullptr) < 0) {
+  fmt_ = demux_open_file(r_->path);
+  if (!fmt_) {
     printf("open audio file :%s failed\n", r_->path);
     return false;
   }
-  if (av->find_stream_info(fmt_, nullptr) < 0) {
+  if (demux()->find_stream_info(fmt_, nullptr) < 0) {
     printf("get audio message failed\n");
     return false;
   }
@@ -348,6 +348,12 @@ void audio_file_ctrl_uninit(void) {
 int audio_file_ctrl_play_start(char* path) {
   if (!path) return -1;
   printf("==wyl %s,%d play_start\n", __func__, __LINE__);
+  // Anything there but a regular file is refused at once and the playing
+  // file goes on (a file that is not there ends its thread, as one that cannot be read).
+  if (demux_is_special_file(path)) {
+    printf("open audio file :%s failed: not a file\n", path);
+    return -1;
+  }
   std::lock_guard<std::mutex> ctrl(g_ctrl);
   stopLocked();
   // The record exists before its thread, so a stop right after this call

@@ -24,8 +24,9 @@ struct _audio_file_player_t {
 // Player.
 void audio_file_ctrl_init(audio_file_callback_t callback);
 void audio_file_ctrl_uninit(void);  // stops any playback
-// -1 for a null path; otherwise stops a playing file, starts the decode thread
-// on a copy of the path, waits 100 ms and returns 1 (whether or not the file
+// -1 for a null path or one that names something other than a regular file
+// (demux.h); otherwise stops a playing file, starts the decode thread on a
+// copy of the path, waits 100 ms and returns 1 (whether or not the file
 // opens: see audio_file_ctrl_is_playing).
 int audio_file_ctrl_play_start(char* path);
 // Stops the playing file and waits for its thread; 1 when there was one, else 0.

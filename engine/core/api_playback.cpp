@@ -13,44 +13,19 @@
 
 namespace {
 
+// The longest path the path-taking exports take, with its NUL. Each player
+// copies the path it is started with, so a caller's buffer, and a start
+// running at the same time on another thread, never reach a file that plays.
 constexpr size_t kPathBufferBytes = 10240;
 
-// A player reads the path it was started with for as long as it plays, from
-// the export's own buffer. A new path therefore goes into the other buffer,
-// which becomes the current one only when the player accepts it: a refused
-// start never touches the path a running player still reads.
-class PathBuffers {
- public:
-  // The spare buffer holding path, or NULL when path does not fit.
-  char* stage(const char* path) {
-    const size_t length = strnlen(path, kPathBufferBytes);
-    if (length >= kPathBufferBytes) return nullptr;
-    char* spare = buffers_[1 - current_];
-    memset(spare, 0, kPathBufferBytes);
-    memcpy(spare, path, length);
-    return spare;
-  }
-  void accept() { current_ = 1 - current_; }
-
- private:
-  char buffers_[2][kPathBufferBytes] = {};
-  int current_ = 0;
-};
-
-PathBuffers g_media_path;
-PathBuffers g_audio_path;
+bool takesPath(const char* path) { return path && strnlen(path, kPathBufferBytes) < kPathBufferBytes; }
 
 }  // namespace
 
 bool castkit_hdmiout_is_connect() { return kovavesk_hdmitx_is_connect(); }
 
 int castkit_start_play_media_file(char* path) {
-  if (!path) return 0;
-  char* staged = g_media_path.stage(path);
-  if (!staged) return 0;
-  const int result = kovavesk_meida_file_ctrl_play_start(staged);
-  if (result == 1) g_media_path.accept();
-  return result;
+  return takesPath(path) ? kovavesk_meida_file_ctrl_play_start(path) : 0;
 }
 
 void castkit_stop_play_media_file() { kovavesk_media_file_ctrl_play_stop(); }
@@ -68,13 +43,11 @@ int castkit_set_media_file_play_volume(int index) { return kovavesk_media_file_s
 int castkit_get_media_file_play_volume() { return kovavesk_media_file_get_play_volume(); }
 
 bool castkit_start_play_audio_file(char* path) {
-  if (!path) return false;
-  char* staged = g_audio_path.stage(path);
-  if (!staged) return false;
+  if (!takesPath(path)) return false;
   // The HDMI mixer takes whole blocks, so the old file's last samples would
   // wait on channel 0 and sound ahead of the new one: stop, then empty it.
   castkit_stop_play_audio_file();
-  if (audio_file_ctrl_play_start(staged) == 1) g_audio_path.accept();
+  audio_file_ctrl_play_start(path);
   return true;
 }
 

@@ -1,8 +1,70 @@
 #include "demux.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 #include "engine_module.h"
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+namespace {
+
+constexpr int kReadBufferBytes = 32768;
+
+int fileOf(void* opaque) { return int(reinterpret_cast<intptr_t>(opaque)); }
+
+// The context reads the file through these rather than FFmpeg's file
+// protocol, which opens the path again with a plain open.
+int readFile(void* opaque, uint8_t* buffer, int size) {
+  for (;;) {
+    const ssize_t n = read(fileOf(opaque), buffer, size_t(size));
+    if (n > 0) return int(n);
+    if (n == 0) return AVERROR_EOF;
+    if (errno != EINTR) return AVERROR(errno);
+  }
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence) {
+  struct stat st;
+  if (whence & AVSEEK_SIZE) return fstat(fileOf(opaque), &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+  const off_t at = lseek(fileOf(opaque), off_t(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// Only a regular file is opened. The path may have become a FIFO since it was
+// looked at: the open does not wait, and what it opened is looked at again.
+int openRegularFile(const char* path) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads of the file itself wait as usual
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
+void freeReader(AVIOContext* io) {
+  if (!io) return;
+  close(fileOf(io->opaque));
+  av_freep(&io->buffer);  // the reader may have replaced the one it was given
+  demux()->free_io(&io);
+}
+
+// A file that names other files or addresses (a playlist) gets none of them
+// opened: they would escape the checks above.
+int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+}  // namespace
 
 const DemuxCalls* demux(void) {
   static const DemuxCalls* calls = nullptr;
@@ -13,4 +75,44 @@ const DemuxCalls* demux(void) {
       calls = get();
   });
   return calls;
+}
+
+bool demux_is_special_file(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+AVFormatContext* demux_open_file(const char* path) {
+  const DemuxCalls* av = demux();
+  const int fd = av ? openRegularFile(path) : -1;
+  if (fd < 0) return nullptr;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferBytes));
+  AVIOContext* io = buffer ? av->alloc_io(buffer, kReadBufferBytes, 0, reinterpret_cast<void*>(intptr_t(fd)), readFile,
+                                          nullptr, seekFile)
+                           : nullptr;
+  if (!io) {
+    av_free(buffer);
+    close(fd);
+    return nullptr;
+  }
+  AVFormatContext* fmt = av->alloc_context();
+  if (!fmt) {
+    freeReader(io);
+    return nullptr;
+  }
+  fmt->pb = io;
+  fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  fmt->io_open = refuseOtherFiles;
+  if (av->open_input(&fmt, path, nullptr, nullptr) < 0) {  // frees fmt, never a reader it was given
+    freeReader(io);
+    return nullptr;
+  }
+  return fmt;
+}
+
+void demux_close_file(AVFormatContext** fmt) {
+  if (!fmt || !*fmt) return;
+  AVIOContext* io = (*fmt)->pb;
+  demux()->close_input(fmt);  // leaves a reader it was given
+  freeReader(io);
 }

@@ -10,12 +10,15 @@ extern "C" {
 
 // The demuxer calls the engine makes, each the libavformat function of its name.
 struct DemuxCalls {
+  decltype(&avformat_alloc_context) alloc_context;
   decltype(&avformat_open_input) open_input;
   decltype(&avformat_find_stream_info) find_stream_info;
   decltype(&avformat_close_input) close_input;
   decltype(&av_read_frame) read_frame;
   decltype(&av_seek_frame) seek_frame;
   decltype(&av_dump_format) dump_format;
+  decltype(&avio_alloc_context) alloc_io;
+  decltype(&avio_context_free) free_io;
 };
 
 constexpr const char* kDemuxModule = "libcastkit_demux.so";
@@ -26,3 +29,15 @@ extern "C" const DemuxCalls* castkit_demux_calls(void);
 // opened (said once on stderr): no file opens then. A context that opened
 // came through them, so its later reads may take them without a check.
 const DemuxCalls* demux(void);
+
+// Whether path names something that is there but is no regular file: a
+// FIFO, a device node, a folder (a link counts as what it leads to). Media
+// files are only ever regular files: a FIFO would hold its reader's open
+// until a writer comes, and a device node may act on being opened.
+bool demux_is_special_file(const char* path);
+
+// Opens a media file for demuxing (its stream information not read yet);
+// null when it is no regular file or cannot be opened or probed. No call on
+// the way waits for another process. Closed with demux_close_file.
+AVFormatContext* demux_open_file(const char* path);
+void demux_close_file(AVFormatContext** fmt);

@@ -26,10 +26,12 @@ namespace {
 
 // Engine-wide byte rate over all connections: counted by every link's
 // thread under the lock, read by the API without one.
+constexpr uint32_t kRateWindowMs = 3000;
 std::mutex g_window_mutex;
 uint64_t g_window_bytes = 0;
 uint32_t g_window_start = 0;
 std::atomic<uint32_t> g_last_average{0};
+std::atomic<uint32_t> g_last_sent_tick{0};  // when the last packet went out
 std::atomic<RtmpPacketObserver> g_observer{nullptr};
 
 // Whether the wait may go on: not cancelled and within the deadline.
@@ -206,7 +208,7 @@ uint8_t* reserve(std::vector<uint8_t>& buffer, size_t n) {
 
 void countBytes(int result, uint32_t size) {
   std::lock_guard<std::mutex> lock(g_window_mutex);
-  if (isSysTickTimeout(g_window_start, 3000)) {
+  if (isSysTickTimeout(g_window_start, kRateWindowMs)) {
     const uint32_t average = uint32_t(g_window_bytes / 3072);
     g_last_average.store(average, std::memory_order_relaxed);
     g_window_bytes = 0;
@@ -214,6 +216,7 @@ void countBytes(int result, uint32_t size) {
     printf("=====wyl %s,%d, average bps:%d --------\n", __func__, __LINE__, int(average * 8));
   }
   if (result != 0) g_window_bytes += size;
+  if (result > 0) g_last_sent_tick.store(GetSysTick(), std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -402,7 +405,12 @@ int rtmp_pusher_send_AAC_packet(_rtmp_pusher_obj_t* conn, const uint8_t* frame, 
                    [&](uint8_t* out, size_t cap) { return flv_aac_frame_body(out, cap, frame, size); });
 }
 
-uint32_t rtmp_pusher_get_1s_average_Bps(void) { return g_last_average.load(std::memory_order_relaxed); }
+// The average is recomputed only as packets go out: once none has for a
+// whole window (a server gone, a link reconnecting), nothing is being sent.
+uint32_t rtmp_pusher_get_1s_average_Bps(void) {
+  if (isSysTickTimeout(g_last_sent_tick.load(std::memory_order_relaxed), kRateWindowMs)) return 0;
+  return g_last_average.load(std::memory_order_relaxed);
+}
 
 void rtmp_pusher_clear_average_bps_val(void) { g_last_average.store(0, std::memory_order_relaxed); }
 

@@ -75,6 +75,8 @@ int rtmp_pusher_send_pps_sps(_rtmp_pusher_obj_t* conn, const uint8_t* pps, uint3
 int rtmp_pusher_send_H26x_packet(_rtmp_pusher_obj_t* conn, bool key, const uint8_t* payload, uint32_t size,
                                  uint32_t timestamp, bool annexb = false);
 int rtmp_pusher_send_AAC_packet(_rtmp_pusher_obj_t* conn, const uint8_t* frame, uint32_t size, uint32_t timestamp);
+// The last average of the byte-rate window, in units of 1024 bytes a second;
+// 0 once no packet went out for a whole window (3 s).
 uint32_t rtmp_pusher_get_1s_average_Bps(void);
 void rtmp_pusher_clear_average_bps_val(void);
 

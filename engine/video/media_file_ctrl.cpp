@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "audio_samples.h"
+#include "demux.h"
 #include "fourcc.h"
 #include "hdmitx_audio.h"
 #include "hdmitx_display.h"
@@ -186,8 +188,9 @@ bool playable(char* path, media_file_information* info) {
          info->video_width <= 1920 && info->video_height >= 480 && info->video_height <= 1080;
 }
 
-void decodeThread(char* path) {
+void decodeThread(std::string own_path) {
   pthread_setname_np(pthread_self(), "media_decode");
+  char* path = own_path.data();
   media_file_information info{};
   // A file stopped before it was opened is never opened.
   if (!g_stop_asked.load() && playable(path, &info)) {
@@ -243,12 +246,19 @@ void kovavesk_media_file_ctrl_uninit(void) {
 int kovavesk_meida_file_ctrl_play_start(char* path) {
   // The record keeps a path of at most 1023 bytes: a longer one is refused, not cut.
   if (!path || strnlen(path, kPathLimit) >= size_t(kPathLimit)) return -1;
+  // This start's own copy, whatever the caller's buffer holds later: the
+  // decode thread reads it for as long as the file plays.
+  std::string own_path(path);
+  // Anything there but a regular file is refused before the output is
+  // touched (a file that is not there plays nothing, as one that cannot be read).
+  if (demux_is_special_file(own_path.c_str())) return -1;
   std::lock_guard<std::mutex> lock(g_ctrl);
   if (!g_running.load()) return -1;
   if (g_decode_thread.joinable()) return -2;
   if (g_playing.load()) return -3;
   g_playing.store(1);
-  kovavesk_hdmitx_display_enable_wait_according_input(!(std::strstr(path, "VID") && std::strstr(path, ".flv")));
+  kovavesk_hdmitx_display_enable_wait_according_input(
+      !(std::strstr(own_path.c_str(), "VID") && std::strstr(own_path.c_str(), ".flv")));
   avqueue_clearAVQueue(&g_queue);
   kovavesk_hdmitx_audio_clear_pcm_data(1);
   kovavesk_hdmitx_display_reinit_params();
@@ -257,7 +267,7 @@ int kovavesk_meida_file_ctrl_play_start(char* path) {
   systick_delayMs(100);
   g_stopped.set.store(false);
   g_stop_asked.store(false);
-  g_decode_thread = std::thread(decodeThread, path);
+  g_decode_thread = std::thread(decodeThread, std::move(own_path));
   return 1;
 }
 

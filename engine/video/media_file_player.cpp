@@ -45,13 +45,8 @@ int64_t wallUs() { return int64_t(systick_getTick_us()); }
 
 // The file's stream information; null when it cannot be opened or read.
 AVFormatContext* openInput(const char* path) {
-  const DemuxCalls* av = demux();
-  AVFormatContext* fmt = nullptr;
-  if (!av || av->open_input(&fmt, path, nullptr, nullptr) < 0) return nullptr;
-  if (av->find_stream_info(fmt, nullptr) < 0) {
-    av->close_input(&fmt);
-    return nullptr;
-  }
+  AVFormatContext* fmt = demux_open_file(path);
+  if (fmt && demux()->find_stream_info(fmt, nullptr) < 0) demux_close_file(&fmt);
   return fmt;
 }
 
@@ -134,7 +129,7 @@ class Session {
     swr_free(&swr_);
     avcodec_free_context(&adec_);
     av_packet_free(&pkt_);
-    if (fmt_) demux()->close_input(&fmt_);
+    demux_close_file(&fmt_);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -404,7 +399,7 @@ int media_file_read_information_from_file(char* path, media_file_information* in
   if (video >= 0) readInterlace(fmt, video, info);
   std::printf("duration: %f\nformat: %s\nvideo frame rate: %f\nhave_audio: %d\nhave_video: %d\n", info->duration,
               info->format_name, info->video_frame_rate, int(have_audio), int(have_video));
-  demux()->close_input(&fmt);
+  demux_close_file(&fmt);
   return have_video && have_audio ? 1 : -1;
 }
 

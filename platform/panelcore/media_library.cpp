@@ -79,6 +79,11 @@ QStringList materialFiles(const QString& folder, int kind) {
   const KindFolder* k = kindFolder(kind);
   if (!k || folder.isEmpty()) return {};
   QStringList names = QDir(folder).entryList(k->patterns, QDir::Files | QDir::Readable);
+  // A link that leads to a FIFO or a device node passes the filter above: the
+  // lists offer regular files only, each of which opens without waiting.
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [&](const QString& name) { return !QFileInfo(folder + name).isFile(); }),
+              names.end());
   QCollator collator;
   collator.setNumericMode(true);
   collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -133,14 +138,12 @@ int videoSeekCount() { return g_videoSeeks.load(); }
 int lastVideoSeek() { return g_lastVideoSeek.load(); }
 
 int mediaDurationMs(const QString& path) {
-  const DemuxCalls* av = demux();
-  AVFormatContext* context = nullptr;
-  const QByteArray name = path.toLocal8Bit();
-  if (!av || name.isEmpty() || av->open_input(&context, name.constData(), nullptr, nullptr) < 0) return 0;
+  AVFormatContext* context = demux_open_file(path.toLocal8Bit().constData());
+  if (!context) return 0;
   int ms = 0;
-  if (av->find_stream_info(context, nullptr) >= 0 && context->duration > 0)
+  if (demux()->find_stream_info(context, nullptr) >= 0 && context->duration > 0)
     ms = int(std::min<int64_t>(context->duration / (AV_TIME_BASE / 1000), INT32_MAX));
-  av->close_input(&context);
+  demux_close_file(&context);
   return ms;
 }
 

@@ -19,7 +19,7 @@ QString udiskPath();
 QString materialFolder(int kind, int orientation);
 // Every folder the library lists (made by initUdiskPath).
 QStringList materialFolders();
-// Names of the files of that kind in `folder`, sorted as the lists show them.
+// Names of the regular files of that kind in `folder`, sorted as the lists show them.
 QStringList materialFiles(const QString& folder, int kind);
 // Lists a kind to `target`: one `sigFileInfo` per file, then `sigFileInfoFinish`.
 // Returns the count, -1 while the folder is not there.

@@ -4,6 +4,8 @@
 #include "audio_file_player.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "stepped_clock.h"
 #include "systick.h"
 #include "systick_clock.h"
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -419,6 +422,42 @@ TEST_F(PlayerToHdmiOutput, NoSamplesOfTheFileBeforeAfterAStopOrAStart) {
   const std::string card = played();
   EXPECT_NE(card.find_first_not_of('\0'), std::string::npos) << "the tone was heard";
   EXPECT_EQ(card.find(tail), std::string::npos) << "the samples left before the start were played";
+}
+
+// What a USB disk with a Linux file system can hold under a song's name
+// besides files: the export answers true, as for a file that cannot be
+// read, but nothing plays and nothing waits for a writer, neither the start
+// nor the stop after it; the next file is heard.
+TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheNextFileIsHeard) {
+  UnwrittenFifo fifo(root_.prepare("/media/udisk/sda1/fifo.mp3"));
+  ASSERT_TRUE(fifo.made());
+  const std::string folder = root_.prepare("/media/udisk/sda1/folder.mp3");
+  const std::string device = root_.prepare("/media/udisk/sda1/device.mp3");
+  const std::string link = root_.prepare("/media/udisk/sda1/link.mp3");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+  ASSERT_EQ(symlink(fifo.path().c_str(), link.c_str()), 0);
+  using Clock = std::chrono::steady_clock;
+  for (std::string path : {fifo.path(), folder, device, link}) {
+    SCOPED_TRACE(path);
+    const auto began = Clock::now();
+    EXPECT_TRUE(castkit_start_play_audio_file(&path[0]));
+    const auto started = Clock::now();
+    EXPECT_FALSE(kovavesk_audio_file_is_playing());
+    castkit_stop_play_audio_file();
+    const auto stopped = Clock::now();
+    printf("start %.3f s, stop %.3f s\n", std::chrono::duration<double>(started - began).count(),
+           std::chrono::duration<double>(stopped - started).count());
+    EXPECT_LT(started - began, 1s);
+    EXPECT_LT(stopped - started, 1s);
+  }
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  const size_t before = played().size();
+  std::string tone = audio_fixture("tone.wav");
+  ASSERT_TRUE(castkit_start_play_audio_file(&tone[0]));
+  EXPECT_TRUE(waitFor([&] { return played().find_first_not_of('\0', before) != std::string::npos; }))
+      << "the tone was heard";
+  castkit_stop_play_audio_file();
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Threads meeting in the audio modules: run in the ASan build (LeakSanitizer
 // and use-after-free checks) and as a ThreadSanitizer target.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "audio_file_player.h"
 #include "audio_fixtures.h"
 #include "audio_timing.h"
+#include "castkit_api.h"
 #include "device_root.h"
 #include "hdmitx_audio.h"
 #include "pgm_audio.h"
@@ -100,6 +105,73 @@ TEST(AudioThreads, PlayerControlWhileFilesEnd) {
     hammer.join();
     EXPECT_FALSE(audio_file_ctrl_is_playing());
   }
+  audio_file_ctrl_uninit();
+}
+
+// The opens of watched files, as the kernel reports them (inotify).
+class OpenWatch {
+ public:
+  OpenWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenWatch() { close(fd_); }
+  bool watch(const std::string& path) {
+    const int wd = inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+    names_[wd] = path;
+    return wd >= 0;
+  }
+  // The watched files opened since the last call, in order.
+  std::vector<std::string> opened() {
+    std::vector<std::string> out;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        out.push_back(names_[event->wd]);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::string> names_;
+};
+
+// Two starts of the engine's export from two threads, 0 to 30 ms apart, while
+// the last round's file still plays: both are taken (the later one stops the
+// earlier), and each opens its own file, never the other's.
+TEST(AudioThreads, EachOfTwoStartsAtOnceOpensItsOwnFile) {
+  audio_file_ctrl_init(ignore);
+  const std::string mp3 = audio_fixture("mid.mp3"), aac = audio_fixture("aac.m4a");
+  OpenWatch watch;
+  ASSERT_TRUE(watch.watch(mp3) && watch.watch(aac));
+  const int apart_ms[] = {0, 2, 20, 30};
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::string first = round % 2 ? aac : mp3, second = round % 2 ? mp3 : aac;
+    watch.opened();  // only this round's opens count
+    bool taken_first = false, taken_second = false;
+    std::thread a([&] { taken_first = castkit_start_play_audio_file(&first[0]); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(apart_ms[round % 4]));
+    std::thread b([&] { taken_second = castkit_start_play_audio_file(&second[0]); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(taken_first && taken_second);
+    // The earlier start's thread was stopped and joined by the later start;
+    // the later one's opens its file on its own time.
+    std::vector<std::string> opened;
+    auto count = [&](const std::string& file) { return std::count(opened.begin(), opened.end(), file); };
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while ((count(mp3) == 0 || count(aac) == 0) && std::chrono::steady_clock::now() < end) {
+      const std::vector<std::string> more = watch.opened();
+      opened.insert(opened.end(), more.begin(), more.end());
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(count(mp3), 1);
+    EXPECT_EQ(count(aac), 1);
+    EXPECT_TRUE(audio_file_ctrl_is_playing());
+  }
+  castkit_stop_play_audio_file();
   audio_file_ctrl_uninit();
 }
 

@@ -1,5 +1,5 @@
-// Exports that do more than forward: the capture flag file, the path
-// buffers, NDI discovery and the sender's fixed format, encoder parameters
+// Exports that do more than forward: the capture flag file, the longest
+// paths taken, NDI discovery and the sender's fixed format, encoder parameters
 // and the stubs' fixed results. The module entry points they reach are
 // replaced by recorders defined here, which the dynamic linker prefers to
 // the library's own.
@@ -21,11 +21,7 @@
 namespace {
 std::vector<std::string> g_calls;
 
-struct PlayerStart {
-  char* path;        // the buffer the player was given
-  std::string text;  // what it held at the call
-};
-std::vector<PlayerStart> g_player_starts;
+std::vector<std::string> g_player_starts;  // the paths the players were given
 int g_player_result = 1;
 
 _ndi_sources_t g_found[NDI_SOURCES_MAX];
@@ -58,11 +54,11 @@ int kovavesk_stop_csi_capture_vdieo(void) {
 }
 
 int kovavesk_meida_file_ctrl_play_start(char* path) {
-  g_player_starts.push_back({path, path});
+  g_player_starts.push_back(path);
   return g_player_result;
 }
 int audio_file_ctrl_play_start(char* path) {
-  g_player_starts.push_back({path, path});
+  g_player_starts.push_back(path);
   return g_player_result;
 }
 
@@ -142,7 +138,7 @@ TEST_F(CastkitApi, TheFlagFileIsMadeAndRemovedWithoutAShell) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
-// ---- path buffers ----
+// ---- paths ----
 
 struct PathExport {
   const char* name;
@@ -163,30 +159,7 @@ TEST_F(CastkitApi, PathsUpTo10239BytesArePassedWholeLongerOnesAndNullAreRefused)
     std::string too_long(10240, 'q');
     EXPECT_EQ(e.start(too_long.data()), 0) << e.name;
     ASSERT_EQ(g_player_starts.size(), 1u) << e.name << ": only the path that fits reaches the player";
-    EXPECT_EQ(g_player_starts[0].text, longest) << e.name;
-    EXPECT_NE(g_player_starts[0].path, longest.data()) << e.name << ": the export's own copy";
-  }
-}
-
-TEST_F(CastkitApi, ARefusedStartLeavesThePathOfThePlayingFileAlone) {
-  for (const PathExport& e : kPathExports) {
-    g_player_starts.clear();
-    char first[] = "/media/udisk/first.mp4";
-    char second[] = "/media/udisk/second.mp4";
-    char third[] = "/media/udisk/third.mp4";
-    g_player_result = 1;
-    e.start(first);
-    g_player_result = -3;  // the player refuses while a file plays
-    e.start(second);
-    ASSERT_EQ(g_player_starts.size(), 2u);
-    const char* playing = g_player_starts[0].path;
-    EXPECT_STREQ(playing, "/media/udisk/first.mp4") << e.name << ": still read by the running player";
-    g_player_result = 1;
-    e.start(third);
-    g_player_result = -3;
-    e.start(second);
-    ASSERT_EQ(g_player_starts.size(), 4u);
-    EXPECT_STREQ(g_player_starts[2].path, "/media/udisk/third.mp4") << e.name;
+    EXPECT_EQ(g_player_starts[0], longest) << e.name;
   }
 }
 

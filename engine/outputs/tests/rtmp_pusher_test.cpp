@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "avlog.h"
+#include "castkit_api.h"
 #include "device_root.h"
 #include "media_fixture.h"
 #include "netns.h"
@@ -355,4 +356,36 @@ TEST_F(RtmpPusher, AnIdlePusherSleepsUntilAUnitIsQueued) {
   const std::vector<uint8_t>& key = MediaFixture::get().video_units[0];
   rtmp_pusher_ctrl_push_h26x_data_v2(key.data(), uint32_t(key.size()));
   EXPECT_TRUE(waitFor([&] { return metadataCount(url) == 1; }, 1000));
+}
+
+// The upload speed the status bar shows, through the engine's export: up
+// while packets go out; 0 within a few seconds of the server going away,
+// while the pusher only tries to reconnect; up again once the server is
+// back; 0 while pushing is off.
+TEST_F(RtmpPusher, TheByteRateFallsToZeroWhileNothingGoesOutAndRisesAgain) {
+  using Clock = std::chrono::steady_clock;
+  root_.writeFile("/usr/bin/rtmp.ini", server_->url("rate") + "\n");
+  rtmp_pusher_ctrl_enable(true);
+  ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 1; }, 5000));
+  startFeeding(0);
+  ASSERT_TRUE(waitFor([] { return castkit_get_rtmp_1s_average_Bps() > 0; }, 10000));
+  const int streaming = castkit_get_rtmp_1s_average_Bps();
+
+  server_.reset();
+  const auto gone = Clock::now();
+  ASSERT_TRUE(waitFor([] { return castkit_get_rtmp_1s_average_Bps() == 0; }, 10000));
+  const double to_zero = std::chrono::duration<double>(Clock::now() - gone).count();
+  EXPECT_LT(to_zero, 6.0);
+
+  server_ = std::make_unique<NginxRtmp>();
+  ASSERT_TRUE(server_->running());
+  const auto back = Clock::now();
+  // Within the reconnect pauses, and to what the stream sends once a whole window went out again.
+  ASSERT_TRUE(waitFor([&] { return castkit_get_rtmp_1s_average_Bps() > streaming / 2; }, 40000));
+  const double to_rise = std::chrono::duration<double>(Clock::now() - back).count();
+  printf("rate %d (x 1024 B/s) while streaming; 0 %.1f s after the server went; %d %.1f s after it came back\n",
+         streaming, to_zero, castkit_get_rtmp_1s_average_Bps(), to_rise);
+
+  rtmp_pusher_ctrl_enable(false);
+  EXPECT_EQ(castkit_get_rtmp_1s_average_Bps(), 0);
 }

@@ -11,12 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "castkit_api.h"
 #include "core/tests/picture_fixture.h"
 #include "device_root.h"
 #include "hdmitx_display.h"
 #include "kms_port.h"
 #include "kms_sim.h"
 #include "media_file_ctrl.h"
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -207,6 +209,54 @@ TEST_F(MediaFileOnTheOutput, TheSecondOfTwoQuickStartsIsShown) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0);
+}
+
+// Through the engine's exports, as the operator's worker threads may call
+// them: two starts from two threads, the second 20 to 30 ms after the first,
+// no stop between them. One is taken and the other refused, and the output
+// shows the file of the one taken, round after round.
+TEST_F(MediaFileOnTheOutput, OfTwoStartsAtOnceTheFileOfTheOneTakenIsShown) {
+  constexpr uint32_t kRed = 0xff0000, kBlue = 0x0000ff;
+  const std::string red = makeClip(dir_, "red.mkv", "", 6, "color=c=red:size=640x480:rate=30");
+  const std::string blue = makeClip(dir_, "blue.mkv", "", 6, "color=c=blue:size=640x480:rate=30");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::string first = round % 2 ? blue : red, second = round % 2 ? red : blue;
+    int taken_first = 0, taken_second = 0;
+    std::thread a([&] { taken_first = castkit_start_play_media_file(first.data()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 5 * (round % 3)));
+    std::thread b([&] { taken_second = castkit_start_play_media_file(second.data()); });
+    a.join();
+    b.join();
+    ASSERT_EQ((taken_first == 1) + (taken_second == 1), 1) << taken_first << " " << taken_second;
+    const bool red_taken = (taken_first == 1) == (round % 2 == 0);
+    const uint32_t want = red_taken ? kRed : kBlue;
+    EXPECT_TRUE(waitFor([&] { return near(middleColour(), want); }, 10s)) << std::hex << middleColour();
+    castkit_stop_play_media_file();
+  }
+}
+
+// A FIFO nobody writes, as a USB disk with a Linux file system can hold under
+// a media file's name: a start on it through the export is refused at once,
+// a stop after it has nothing to wait for, and the next file shows.
+TEST_F(MediaFileOnTheOutput, AStartOnAFifoIsRefusedAtOnceAndTheNextFileShows) {
+  constexpr uint32_t kBlue = 0x0000ff;
+  std::string blue = makeClip(dir_, "blue.mkv", "", 4, "color=c=blue:size=640x480:rate=30");
+  UnwrittenFifo fifo(dir_.file("fifo.mp4"));
+  ASSERT_TRUE(fifo.made());
+  std::string path = fifo.path();
+  int refused = 0;
+  const double start = timed([&] { refused = castkit_start_play_media_file(path.data()); });
+  std::this_thread::sleep_for(300ms);  // a decode thread started on it would be in its open by now
+  const double stop = timed([] { castkit_stop_play_media_file(); });
+  printf("a start on a FIFO: %.3f s, the stop after it: %.3f s\n", start, stop);
+  EXPECT_LT(refused, 0);
+  EXPECT_LT(start, 1.0);
+  EXPECT_LT(stop, 1.0);
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  ASSERT_EQ(castkit_start_play_media_file(blue.data()), 1);
+  EXPECT_TRUE(waitFor([&] { return near(middleColour(), kBlue); }, 10s)) << std::hex << middleColour();
+  castkit_stop_play_media_file();
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "media_file_ctrl.h"
 #include "media_file_player.h"
 #include "media_output_double.h"
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -172,6 +175,36 @@ TEST_F(MediaPlayer, FilesThatCannotPlayShowNothingUntilStopped) {
     EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0) << c.name;
     EXPECT_FALSE(kovavesk_media_file_is_playing());
   }
+}
+
+// What a USB disk with a Linux file system can hold under a media file's
+// name besides files: none starts or touches the output, a stop after it has
+// nothing to wait for, and the next file plays. The information read refuses
+// them at once too (the path may change between the start's look and the
+// decode thread's open).
+TEST_F(MediaPlayer, OnlyRegularFilesStart) {
+  UnwrittenFifo fifo(dir.file("fifo.mp4"));
+  ASSERT_TRUE(fifo.made());
+  const std::string folder = dir.file("folder.mp4"), device = dir.file("device.mp4"), link = dir.file("link.mp4");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+  ASSERT_EQ(symlink(fifo.path().c_str(), link.c_str()), 0);
+  for (const std::string& path : {fifo.path(), folder, device, link}) {
+    SCOPED_TRACE(path);
+    output_double().reset();
+    const auto began = Clock::now();
+    EXPECT_EQ(start(path), -1);
+    EXPECT_FALSE(kovavesk_media_file_is_playing());
+    EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 1) << "nothing to stop";
+    media_file_information info{};
+    EXPECT_EQ(media_file_read_information_from_file(path_.data(), &info), -1);
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(1));
+    EXPECT_FALSE(output_double().called("ring reset")) << "the output was left alone";
+  }
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  ASSERT_EQ(start(makeClip(dir, "after.mp4", clipOf(640, 480, 10, 4))), 1);
+  EXPECT_TRUE(waitFor([] { return output_double().pictureCount() >= 1; }, 10000));
+  EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0);
 }
 
 TEST_F(MediaPlayer, PacingAndRateByNameAndScan) {

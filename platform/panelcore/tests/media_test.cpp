@@ -2,12 +2,16 @@
 // copies land in the device, and every engine request is answered (here by
 // the engine as it runs without a media player: refusing, never pausing).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <chrono>
+#include <cstdlib>
 
 #include "castkit_api.h"
 #include "delayed_playback.h"
@@ -19,6 +23,8 @@
 #include "test_app.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
+#include "unwritten_fifo.h"
+#include "usb_disk.h"
 
 namespace {
 
@@ -124,6 +130,40 @@ TEST_F(MediaTest, CopyIntoTheDevice) {
   EXPECT_TRUE(copy.value("filePath").toString().startsWith(QString::fromStdString(root_.root())));
   // A file that is not there: no copy, and the page takes it as a failed conversion.
   EXPECT_TRUE(pub.cpoyFiletoLocalPath(UiprocEnum::E_METERIAL_LOGO, "gone.png", folder).isEmpty());
+}
+
+// The lists offer regular files only, and a length is read from nothing
+// else: a FIFO, a folder or a link to a device node or to the FIFO on the
+// disk is left out, and asking its length answers 0 at once, never waiting
+// for a writer.
+TEST_F(MediaTest, ListsAndLengthsTakeRegularFilesOnly) {
+  mountDisk(root_, true);
+  std::string videos = root_.prepare("/media/udisk/sda1/kova-quarn/video/x");
+  videos.pop_back();  // the disk's video folder, made
+  const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -t 1 -c:v libx264 " +
+                           std::string("-preset ultrafast -pix_fmt yuv420p '") + videos + "clip.mp4'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  UnwrittenFifo fifo(videos + "fifo.mp4");
+  ASSERT_TRUE(fifo.made());
+  ASSERT_EQ(mkdir((videos + "folder.mp4").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/null", (videos + "device.mp4").c_str()), 0);
+  ASSERT_EQ(symlink(fifo.path().c_str(), (videos + "link.mp4").c_str()), 0);
+
+  UiprocVideoSet video;
+  QSignalSpy files(&video, &UiprocVideoSet::sigFileInfo), finished(&video, &UiprocVideoSet::sigFileInfoFinish);
+  EXPECT_EQ(video.getVideoFileList(UiprocEnum::E_METERIAL_ORI_H), 1);
+  ASSERT_TRUE(finished.wait(5000));
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files.at(0).at(0).toMap().value("fileName").toString(), "clip.mp4");
+
+  for (const char* name : {"fifo.mp4", "folder.mp4", "device.mp4", "link.mp4"}) {
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(video.getVideoFileDuration(QString::fromStdString(videos + name)), 0) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << name;
+  }
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  EXPECT_NEAR(video.getVideoFileDuration(QString::fromStdString(videos + "clip.mp4")), 1000, 100);
+  mountDisk(root_, false);
 }
 
 // The home page's picture tiles show the picture of the slot each layer uses;

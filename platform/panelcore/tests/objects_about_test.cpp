@@ -2,19 +2,16 @@
 // the answers turned into the pages' signals, and the log export.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QSignalSpy>
-#include <cstdlib>
 
 #include "device_root.h"
 #include "objects_fixture.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "test_app.h"
-#include "udisk_ctrl.h"
 #include "uiproc_objects.h"
+#include "usb_disk.h"
 
 namespace {
 
@@ -69,19 +66,6 @@ TEST_F(AboutObjectsTest, BluetoothAnswersBecomeThePagesSignals) {
   reply(0xF1, 0x45, 0, {});  // no block: nothing
   ASSERT_EQ(name.size(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(name[i][0].toString(), names[i].name);
-}
-
-// A USB disk mounted at /media/udisk/sda1 as a fake `df` lists it (none with `mounted` false).
-void mountDisk(const TempDeviceRoot& root, bool mounted) {
-  root.writeFile("/fake/bin/df", "#!/bin/sh\nexec cat \"$DEVICE_ROOT/fake/df.txt\"\n");
-  chmod((root.root() + "/fake/bin/df").c_str(), 0755);
-  const std::string path = std::getenv("PATH");
-  setenv("PATH", (root.root() + "/fake/bin:" + path).c_str(), 1);
-  root.writeFile("/tmp/.scan", "");  // the scan's scratch file goes there
-  root.writeFile("/fake/df.txt",
-                 mounted ? "/dev/sdx1 30G 1.0G 29G 4% " + root.prepare("/media/udisk/sda1") + "\n" : "");
-  udisk_ctrl_get_mount_udisk_info();
-  setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(AboutObjectsTest, LogExportCopiesTheLogFolderToTheDisk) {
