@@ -2,8 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import vesk_desktop 1.0
 
-// The record-saving hint: shown when a recording stops outside standby, and
-// kept until the engine has closed the file (at least 8.55 s, at most 60 s).
+// The record-saving hint: shown when a recording stops outside standby, for
+// 8.55 s; the loader's rules for the other long operations' hints.
 WindowTestCase {
     name: "Hints"
 
@@ -23,45 +23,61 @@ WindowTestCase {
         compare(String(window.loaderMaskHint.source), "")
     }
 
-    // The hint goes only once the engine says the recording has ended.
-    function test_saving_hint_waits_for_the_engine() {
-        f_stopRecording(false)
-        compare(String(window.loaderMaskHint.source), "qrc:/Public/PublicUdiskHint.qml")
-        var hint = f_hint()
-        hint.frameMs = 10
-        tryVerify(function () { return hint.changes >= hint.minChanges + 5 }, 3000)
-        verify(window.loaderMaskHint.item === hint, "still recording: the hint stays past 8.55 s")
-        panelcoreProbe.setReturn("UiprocDealSdk.getRecordEnable", false)
-        tryCompare(window.loaderMaskHint, "source", "", 2000)
+    // The hint ends at the 19th change of its picture (8.55 s at its 450 ms
+    // a change), whether or not the engine records again by then.
+    function test_saving_hint_ends_at_the_19th_change_data() {
+        return [{"tag": "recording again", "recording": true}, {"tag": "not recording", "recording": false}]
     }
 
-    function test_saving_hint_stays_the_minimum_time() {
-        f_window({"UiprocDealSdk.getRecordEnable": false})
+    function test_saving_hint_ends_at_the_19th_change(data) {
+        f_window({"UiprocDealSdk.getRecordEnable": data.recording})
         window.recordCheck = true
-        window.f_RecordBtnClick(false)
+        window.recordCheck = false
         var hint = f_hint()
+        var shown = []
+        hint.changesChanged.connect(function () {
+            if (window.loaderMaskHint.item === hint)
+                shown.push(hint.changes)
+        })
         hint.frameMs = 20
-        wait(200)
-        verify(window.loaderMaskHint.item === hint, "8.55 s at the least")
         tryCompare(window.loaderMaskHint, "source", "", 3000)
+        compare(shown, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19])
     }
 
-    function test_saving_hint_gives_up_after_the_maximum() {
-        f_stopRecording(false)
+    // RECORD, its stop and RECORD again while the hint shows: once the hint
+    // has ended, a touch on the multiview's REC area asks to stop the new
+    // recording (the hint's touch blocker has gone with it).
+    function test_a_touch_on_rec_after_the_hint_asks_to_stop_the_new_recording() {
+        f_window({"UiprocDealSdk.getRecordEnable": true})
+        window.windowNav.f_showHomeWithMultiview()
+        tryVerify(function () {
+            return window.loaderBackground.item && window.loaderBackground.item.objectName === "MainFormPvw"
+        })
+        window.recordCheck = true
+        window.recordCheck = false
         var hint = f_hint()
-        hint.frameMs = 10
-        hint.maxMs = 400
+        window.recordCheck = true
+        hint.frameMs = 20
         tryCompare(window.loaderMaskHint, "source", "", 3000)
+        mouseClick(window.contentItem, 2 * 480 + 240 + (window.width - 1920) / 2, 810 + 135)
+        tryVerify(function () { return window.messageBox.isDialogOpen }, 3000, "a question")
+        compare(window.messageBox.messageId, 101)
+        compare(window.messageBox.text, "Stop Record?")
     }
 
+    // The picture turns through its six frames, one a change, 6 back to 1,
+    // until the hint ends at its 19th change.
     function test_progress_picture_turns() {
         f_stopRecording(false)
         var hint = f_hint()
         var picture = findChild(hint, "progressPicture")
         compare(String(picture.source), "qrc:/pic/pic/indeterminate1.png")
+        var shown = []
+        picture.sourceChanged.connect(function () { shown.push(String(picture.source)) })
         hint.frameMs = 10
-        tryVerify(function () { return String(picture.source) === "qrc:/pic/pic/indeterminate6.png" }, 2000)
-        tryVerify(function () { return String(picture.source) === "qrc:/pic/pic/indeterminate1.png" }, 2000)
+        tryCompare(window.loaderMaskHint, "source", "", 3000)
+        var frames = [2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2]
+        compare(shown, frames.map(function (f) { return "qrc:/pic/pic/indeterminate" + f + ".png" }))
     }
 
     // The loader's rules for the long operations' hints, as rows of steps:
