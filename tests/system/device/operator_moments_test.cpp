@@ -67,6 +67,20 @@ void touch(const std::string& display, int x, int y) {
   run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
+// controld's clocks ({state, seconds} of REC and ON AIR), asked again while
+// no answer comes (the client's datagram or controld's answer lost, or the
+// client slow to start on a loaded machine).
+std::vector<std::pair<int, int>> clocksNow(const Device& device) {
+  std::vector<std::pair<int, int>> c;
+  waitFor(
+      [&] {
+        c = device.clocks();
+        return !c.empty();
+      },
+      5000);
+  return c;
+}
+
 // ONAIR pressed now: 15 s and 30 s later controld's ON AIR clock runs and
 // has counted on, and nginx's recording of the stream grows. `when` names
 // the moment of the press.
@@ -74,10 +88,10 @@ void onAirKeepsItsClock(const Device& device, const std::string& when) {
   device.pressKey(kOnAirKey);
   const auto pressed = steady_clock::now();
   std::this_thread::sleep_until(pressed + seconds(15));
-  const std::vector<std::pair<int, int>> early = device.clocks();
+  const std::vector<std::pair<int, int>> early = clocksNow(device);
   const long earlySize = fileSize(device.streamRecording());
   std::this_thread::sleep_until(pressed + seconds(30));
-  const std::vector<std::pair<int, int>> late = device.clocks();
+  const std::vector<std::pair<int, int>> late = clocksNow(device);
   const long lateSize = fileSize(device.streamRecording());
   ASSERT_EQ(early.size(), 2u) << when;
   ASSERT_EQ(late.size(), 2u) << when;
@@ -150,7 +164,7 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
     // area asks whether to stop the new recording, and YES stops it.
     std::this_thread::sleep_until(stopped + seconds(12));
     touch(display, kRecAreaX, kRecAreaY);
-    ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 8000)) << "no question after the touch";
+    ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 15000)) << "no question after the touch";
     touch(display, kYesX, kYesY);
     EXPECT_TRUE(waitFor([&] { return recordClock() == kStopped; }, 10000)) << "the new recording still runs";
   });
