@@ -3,7 +3,8 @@ import "qrc:/CONTROLS/Controls"
 
 // The record-saving hint: 8.55 s (19 changes of its picture), whatever
 // records by then. Its touch blocker covers the window while it shows, so it
-// must not outlive a stop that a new recording followed.
+// must not outlive a stop that a new recording followed, nor its time on a
+// window too busy to show every change.
 Rectangle {
     id: hint
     objectName: "PublicUdiskHint"
@@ -19,20 +20,32 @@ Rectangle {
     readonly property string strSaving: qsTr("The recording file is saving ....")
     readonly property string strKeepDisk: qsTr("Keep the UDisk connected!")
 
+    // The picture's change `to`; at the last one it stops and the hint ends.
+    function f_change(to) {
+        changes = Math.min(to, lastChange)
+        frame = changes % 6 + 1
+        if (changes < lastChange)
+            return
+        frameTimer.stop()
+        endTimer.stop()
+        if (!isUpgrading)
+            loaderMaskHint.source = ""
+    }
+
     Timer {
-        id: timer
+        id: frameTimer
         interval: hint.frameMs
         repeat: true
         running: true
-        onTriggered: {
-            hint.frame = hint.frame % 6 + 1
-            hint.changes += 1
-            if (hint.changes < hint.lastChange)
-                return
-            stop()
-            if (!isUpgrading)
-                loaderMaskHint.source = ""
-        }
+        onTriggered: hint.f_change(hint.changes + 1)
+    }
+    // A busy window loses changes (a late tick is one tick): the last one
+    // still comes on time.
+    Timer {
+        id: endTimer
+        interval: hint.lastChange * hint.frameMs
+        running: true
+        onTriggered: hint.f_change(hint.lastChange)
     }
 
     Column {

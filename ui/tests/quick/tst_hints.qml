@@ -24,7 +24,8 @@ WindowTestCase {
     }
 
     // The hint ends at the 19th change of its picture (8.55 s at its 450 ms
-    // a change), whether or not the engine records again by then.
+    // a change), whether or not the engine records again by then; no change
+    // is shown after it.
     function test_saving_hint_ends_at_the_19th_change_data() {
         return [{"tag": "recording again", "recording": true}, {"tag": "not recording", "recording": false}]
     }
@@ -41,7 +42,28 @@ WindowTestCase {
         })
         hint.frameMs = 20
         tryCompare(window.loaderMaskHint, "source", "", 3000)
-        compare(shown, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19])
+        compare(shown[shown.length - 1], 19, shown.join(" "))
+        for (var i = 1; i < shown.length; ++i)
+            verify(shown[i] > shown[i - 1], shown.join(" "))
+    }
+
+    // A window too busy to run its timers (held here for 19 changes' time)
+    // loses the changes it could not show: the hint still ends on time, at
+    // the next tick, not 19 ticks later.
+    function test_a_busy_window_does_not_hold_the_saving_hint() {
+        f_window({"UiprocDealSdk.getRecordEnable": true})
+        window.recordCheck = true
+        window.recordCheck = false
+        var hint = f_hint()
+        var shown = []
+        hint.changesChanged.connect(function () { shown.push(hint.changes) })
+        hint.frameMs = 20
+        tryVerify(function () { return shown.length > 0 }, 3000, "the timers run")
+        var busyUntil = Date.now() + 30 * hint.frameMs
+        while (Date.now() < busyUntil) {}
+        tryCompare(window.loaderMaskHint, "source", "", 3000)
+        compare(shown[shown.length - 1], 19)
+        verify(shown.length < 19, "the changes shown: " + shown.join(" "))
     }
 
     // RECORD, its stop and RECORD again while the hint shows: once the hint
@@ -65,19 +87,18 @@ WindowTestCase {
         compare(window.messageBox.text, "Stop Record?")
     }
 
-    // The picture turns through its six frames, one a change, 6 back to 1,
-    // until the hint ends at its 19th change.
+    // The picture turns through its six frames, one a change, 6 back to 1.
     function test_progress_picture_turns() {
         f_stopRecording(false)
         var hint = f_hint()
+        hint.frameMs = 100000  // the test makes the changes
         var picture = findChild(hint, "progressPicture")
-        compare(String(picture.source), "qrc:/pic/pic/indeterminate1.png")
-        var shown = []
-        picture.sourceChanged.connect(function () { shown.push(String(picture.source)) })
-        hint.frameMs = 10
-        tryCompare(window.loaderMaskHint, "source", "", 3000)
-        var frames = [2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2]
-        compare(shown, frames.map(function (f) { return "qrc:/pic/pic/indeterminate" + f + ".png" }))
+        var shown = [String(picture.source)]
+        for (var change = 1; change <= 7; ++change) {
+            hint.f_change(change)
+            shown.push(String(picture.source))
+        }
+        compare(shown, [1, 2, 3, 4, 5, 6, 1, 2].map(function (f) { return "qrc:/pic/pic/indeterminate" + f + ".png" }))
     }
 
     // The loader's rules for the long operations' hints, as rows of steps:
