@@ -63,8 +63,9 @@ Rectangle {
             f_showPage(pageIndex - 1)
     }
 
-    // The key colours saved at opening back on the panel; the Tisk panel
-    // takes the table again in blocks of 20 keys.
+    // The key colours saved at opening back on the panel; on the Tisk panel
+    // every saved key goes again in blocks of 20, its scene and CUSTOM keys
+    // past the table among them.
     function f_restoreColours() {
         var keys = kvuiproc.uiprocDealKeyBoard
         keys.setButtonColorByStringList(savedColours, true)

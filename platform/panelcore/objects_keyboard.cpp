@@ -124,11 +124,6 @@ void UiprocDealKeyBoard::setButtonColorAndTypeByIndex(int key, const QString& co
   setLedTyped(key, colour, lightType, send);
 }
 
-void UiprocDealKeyBoard::setButtonColorAndTypeByIndexForTest(int key, const QString& colour, int lightType, bool send) {
-  call("setButtonColorAndTypeByIndexForTest", {key, colour, lightType, send});
-  setLedTyped(key, colour, lightType, send);
-}
-
 void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightType, bool send) {
   PanelcoreLink& link = PanelcoreLink::instance();
   PanelcoreLink::Led led = link.led(key);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -144,10 +145,13 @@ PanelcoreLink::Led PanelcoreLink::led(int key) const {
   return it != ledsPastTheTable_.end() ? it->second : Led{};
 }
 
-QStringList PanelcoreLink::ledList() const {
+QStringList PanelcoreLink::ledList(int lastKey) const {
   QStringList list;
   list.append(hexByte(ledBrightness_));
-  for (const Led& l : leds_) list << hexByte(l.state) << hexByte(l.red) << hexByte(l.green) << hexByte(l.blue);
+  for (int key = 0; key <= std::min(lastKey, kLastLedKey); ++key) {
+    const Led l = led(key);
+    list << hexByte(l.state) << hexByte(l.red) << hexByte(l.green) << hexByte(l.blue);
+  }
   return list;
 }
 
@@ -156,7 +160,7 @@ void PanelcoreLink::applyLedList(const QStringList& list) {
   if (list.isEmpty()) return;
   const int brightness = list[0].toInt(&ok, 16);
   if (ok) ledBrightness_ = brightness;
-  for (int key = 0; key < kLedKeys && 4 * key + 4 < list.size(); ++key) {
+  for (int key = 0; key <= kLastLedKey && 4 * key + 4 < list.size(); ++key) {
     Led l;
     int* fields[4] = {&l.state, &l.red, &l.green, &l.blue};
     bool all = true;
@@ -164,7 +168,7 @@ void PanelcoreLink::applyLedList(const QStringList& list) {
       *fields[f] = list[4 * key + 1 + f].toInt(&ok, 16);
       all = all && ok;
     }
-    if (all) leds_[size_t(key)] = l;
+    if (all) setLed(key, l);
   }
 }
 

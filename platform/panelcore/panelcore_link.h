@@ -52,9 +52,12 @@ class PanelcoreLink : public QObject {
   bool setLed(int key, const Led& led);  // false for a key without an LED
   Led led(int key) const;
   void setLedBrightness(int brightness) { ledBrightness_ = brightness; }
-  // The table as the device block carries it: 149 hexadecimal texts.
-  QStringList ledList() const;
-  // Takes a table the device reported (brightness, then four entries a key).
+  // The brightness, then four hexadecimal texts a key for keys 0 to
+  // `lastKey`: by default the table as the device block carries it (149
+  // texts); past it, the keys past the table as they are kept here.
+  QStringList ledList(int lastKey = kLedKeys - 1) const;
+  // Takes such a list: a table the device reported, or a longer list that
+  // goes on with the keys past the table.
   void applyLedList(const QStringList& list);
   // Sends the whole table to the panel; every key dark while the panel stands by.
   void sendLeds();

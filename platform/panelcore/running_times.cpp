@@ -55,6 +55,7 @@ void sendRunningTimes(int timeoutMs) {
 
 void setSwitcherClock(int state, int clock) {
   if (state == UiprocEnum::E_PVW_SWITCH_STOP) state = 0;
+  if (state == UiprocEnum::E_PVW_SWITCH_STREAM) state = 1;
   if (clock == UiprocEnum::E_PVW_REC) clock = int(RunningTime::Record);
   if (clock == UiprocEnum::E_PVW_ONAIR || clock == UiprocEnum::E_PVW_SWITCH_STREAM) clock = int(RunningTime::Stream);
   sendClockState(state, clock);

@@ -26,7 +26,8 @@ int runningSeconds(RunningTime which);
 void sendRunningTimes(int timeoutMs = 0);
 // A clock request of the window (`setRecordTimeStart`): the state and the
 // clock by their UiprocEnum names. controld runs a clock at any state but 0,
-// so a stop goes as 0 whatever the enum's numbers.
+// so a stop (E_PVW_SWITCH_STOP) goes as 0 whatever the enum's numbers, and
+// a running stream's state (E_PVW_SWITCH_STREAM) as 1.
 void setSwitcherClock(int state, int clock);
 // The switcher's count of a clock (its 0xF1 0xB2 block); ignored while stopped.
 void setRunningSecondsFromDevice(RunningTime which, int seconds);

@@ -940,17 +940,19 @@ class UiprocDealKeyBoard : public UiprocObject {
   // press, 2 release; a knob (E_KEY_MenuKnob, E_KEY_FocusKnob) turns `detents`
   // steps (type 1 left, 0 right).
   Q_INVOKABLE void testKeyBoard(int key, int type = 0, int detents = 0, int reserved = 0);
-  // Factory test (objects_key_test.cpp): the LED table as the device block
-  // carries it (brightness, then four texts a key) and its writing back
-  // (sent with send); the colour test lights every key red, green, blue and
-  // white in turn, then updateTestButtonFinish.
+  // Factory test (objects_key_test.cpp): the key colours (brightness, then
+  // four texts a key: the LED table's keys 0-36, on the Tisk panel on to
+  // CUSTOM 10) and their writing back (the table sent with send); the colour
+  // test lights every key with a lamp red, green, blue and white in turn,
+  // then updateTestButtonFinish.
   Q_INVOKABLE QStringList getButtonColorByStringList();
   Q_INVOKABLE void setButtonColorByStringList(const QVariant& list, bool send = false);
   Q_INVOKABLE void testButtonOnOff();
   Q_INVOKABLE void stopTestButtonOnOff();
-  // The Tisk panel's key test: on lights every key white so that each key's
-  // event can put its own LED out (setButtonColorAndTypeByIndexForTest);
-  // setButtonColorByList sends the table's keys first..last (from 1) again.
+  // The Tisk panel's key test: on lights every key (1-56) white so that each
+  // key's event can put its own lamp out (setButtonColorAndTypeByIndexForTest,
+  // sent at once whatever its last argument); setButtonColorByList sends
+  // keys first..last (from 1) again: the table once, the keys past it each.
   Q_INVOKABLE void testKeyBoardForTisk(bool on);
   Q_INVOKABLE void setButtonColorAndTypeByIndexForTest(int key, const QString& colour, int lightType, bool send);
   Q_INVOKABLE void setButtonColorByList(int first, int last, bool send);

@@ -1,9 +1,10 @@
 import QtQuick 2.15
 import "qrc:/CONTROLS/Controls"
 
-// The record-saving hint. A recording file is readable only once the engine
-// has closed it, so the hint stays from 8.55 s until the engine reports the
-// recording ended, and at most 60 s.
+// The record-saving hint: 8.55 s (19 changes of its picture), whatever
+// records by then. Its touch blocker covers the window while it shows, so it
+// must not outlive a stop that a new recording followed, nor its time on a
+// window too busy to show every change.
 Rectangle {
     id: hint
     objectName: "PublicUdiskHint"
@@ -15,31 +16,36 @@ Rectangle {
     property int frame: 1
     property int frameMs: 450
     property int changes: 0
-    // 19 frame changes (8.55 s) at the least, 60 s at the most.
-    readonly property int minChanges: 19
-    property int maxMs: 60000
-    readonly property int maxChanges: Math.ceil(maxMs / frameMs)
+    readonly property int lastChange: 19
     readonly property string strSaving: qsTr("The recording file is saving ....")
     readonly property string strKeepDisk: qsTr("Keep the UDisk connected!")
 
-    function f_close() {
-        timer.stop()
+    // The picture's change `to`; at the last one it stops and the hint ends.
+    function f_change(to) {
+        changes = Math.min(to, lastChange)
+        frame = changes % 6 + 1
+        if (changes < lastChange)
+            return
+        frameTimer.stop()
+        endTimer.stop()
         if (!isUpgrading)
             loaderMaskHint.source = ""
     }
 
     Timer {
-        id: timer
+        id: frameTimer
         interval: hint.frameMs
         repeat: true
         running: true
-        onTriggered: {
-            hint.frame = hint.frame % 6 + 1
-            hint.changes += 1
-            if (hint.changes >= hint.minChanges
-                    && (!kvuiproc.uiprocDealSdk.getRecordEnable() || hint.changes >= hint.maxChanges))
-                hint.f_close()
-        }
+        onTriggered: hint.f_change(hint.changes + 1)
+    }
+    // A busy window loses changes (a late tick is one tick): the last one
+    // still comes on time.
+    Timer {
+        id: endTimer
+        interval: hint.lastChange * hint.frameMs
+        running: true
+        onTriggered: hint.f_change(hint.lastChange)
     }
 
     Column {

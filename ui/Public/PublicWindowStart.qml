@@ -143,7 +143,10 @@ Item {
         sdk.setRtmpParams(0, 0, params.birate, 1920, 1080, 60, 30, params.rotation, 0)
         streamCheck = sdk.getStreamEnable()
         kvuiproc.uiprocDealKeyBoard.setButtonColorByIndex(UiprocEnum.E_KEY_ONAIR, streamCheck ? "#FF0000" : "#FFFFFF")
-        kvuiproc.uiprocSwitch.setRecordTimeStart(UiprocEnum.E_PVW_SWITCH_STOP, UiprocEnum.E_PVW_SWITCH_STREAM)
+        // The stream's own state: ONAIR pressed while the program started
+        // already runs the clock, which a stop here would halt for good.
+        kvuiproc.uiprocSwitch.setRecordTimeStart(streamCheck ? UiprocEnum.E_PVW_SWITCH_STREAM : UiprocEnum.E_PVW_SWITCH_STOP,
+                                                 UiprocEnum.E_PVW_SWITCH_STREAM)
         gUdiskExit = sdk.td_getUdiskExist()
         kvuiproc.uiprocPublic.initPath(gUdiskExit)
     }

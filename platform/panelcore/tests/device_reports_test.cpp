@@ -325,7 +325,8 @@ TEST_F(DeviceReports, RunningTimesRunTheSwitchersClocksAndFollowTheirReading) {
 }
 
 // The window names the clock state and the clock by UiprocEnum values (its
-// start-up stops the stream clock with E_PVW_SWITCH_STOP, E_PVW_SWITCH_STREAM);
+// start-up sends the stream clock's state as E_PVW_SWITCH_STOP or, while
+// streaming, E_PVW_SWITCH_STREAM, with the clock E_PVW_SWITCH_STREAM);
 // controld runs a clock at any state but 0 and reads clock 0 as the
 // recording's: the names go as those numbers, the switcher's own numbers as
 // they are.
@@ -337,6 +338,7 @@ TEST_F(DeviceReports, ClockRequestsOfTheWindowGoAsTheSwitchersNumbers) {
   const Case cases[] = {
       {UiprocEnum::E_PVW_SWITCH_STOP, UiprocEnum::E_PVW_SWITCH_STREAM, {0, 1}},
       {UiprocEnum::E_PVW_SWITCH_STOP, UiprocEnum::E_PVW_REC, {0, 0}},
+      {UiprocEnum::E_PVW_SWITCH_STREAM, UiprocEnum::E_PVW_SWITCH_STREAM, {1, 1}},
       {1, UiprocEnum::E_PVW_ONAIR, {1, 1}},
       {1, 0, {1, 0}},
       {0, 1, {0, 1}},

@@ -6,9 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <algorithm>
 #include <functional>
 #include <map>
 
+#include "device_model.h"
 #include "device_root.h"
 #include "objects_fixture.h"
 #include "panelcore_link.h"
@@ -222,6 +224,117 @@ TEST_F(ObjectsTest, LampOnOffKeepsTheColourAndKeysPastTheTableGoAlone) {
   keys.setButtonColorByIndex(254, "#FF0000");
   keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "red", 1, true);  // not a colour
   EXPECT_TRUE(queued().empty()) << text(queued());
+}
+
+// The key test's lamps as queued for the panel: the last LED table sent
+// (key -> "SSRRGGBB"), the keys past it one block each ({key, state, red,
+// green, blue} in the order they go) and how many tables went.
+struct QueuedLamps {
+  std::map<int, std::string> table;
+  std::vector<std::vector<int>> pastTheTable;
+  int tables = 0;
+};
+
+QueuedLamps queuedLamps() {
+  QueuedLamps lamps;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    if (r["command"].toInt() != 0xF0 || r["subCommand"].toInt() != 0x24) continue;
+    const QByteArray block = QByteArray::fromHex(r["payload"].toByteArray());
+    if (r["param1"].toInt() == 255 && block.size() == 150) {
+      ++lamps.tables;
+      for (int key = 0; key < 37; ++key) lamps.table[key] = block.mid(1 + 4 * key, 4).toHex().toStdString();
+    } else if (block.size() == 6) {
+      lamps.pastTheTable.push_back(
+          {r["param1"].toInt(), uint8_t(block[1]), uint8_t(block[2]), uint8_t(block[3]), uint8_t(block[4])});
+    }
+  }
+  return lamps;
+}
+
+constexpr int kTiskLastLampKey = UiprocEnum::E_KEY_CUSTOM_10;
+
+// The Tisk panel's key test lights every key with a lamp white: the table
+// whole, then each scene and CUSTOM key as its own block. A key's event then
+// puts that key's lamp out on the panel at once, though the screens' last
+// argument is false: a scene key as its block, a table key with the table.
+TEST_F(ObjectsTest, TheTiskKeyTestLightsEveryLampAndAKeyEventPutsItsOwnOut) {
+  PanelcoreProbe::instance().resetStore();
+  UiprocDealKeyBoard keys;
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_F3, "#00FF00", UiprocEnum::E_LED_LIGHT_OFF, false);
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_VIEW_3, "#000000", UiprocEnum::E_LED_LIGHT_OFF, true);
+  PanelcoreProbe::instance().clear();
+  keys.testKeyBoardForTisk(true);
+  QueuedLamps lamps = queuedLamps();
+  EXPECT_EQ(lamps.tables, 1);
+  for (int key = 1; key < 37; ++key) EXPECT_EQ(lamps.table[key], "01ffffff") << key;
+  std::vector<std::vector<int>> white;
+  for (int key = 37; key <= kTiskLastLampKey; ++key) white.push_back({key, 1, 255, 255, 255});
+  EXPECT_EQ(lamps.pastTheTable, white);
+
+  PanelcoreProbe::instance().clear();
+  keys.setButtonColorAndTypeByIndexForTest(UiprocEnum::E_KEY_VIEW_3, "#FFFFFF", UiprocEnum::E_LED_LIGHT_OFF, false);
+  keys.setButtonColorAndTypeByIndexForTest(UiprocEnum::E_KEY_F3, "#FFFFFF", UiprocEnum::E_LED_LIGHT_OFF, false);
+  lamps = queuedLamps();
+  EXPECT_EQ(lamps.pastTheTable, (std::vector<std::vector<int>>{{UiprocEnum::E_KEY_VIEW_3, 0, 255, 255, 255}}));
+  EXPECT_EQ(lamps.table[UiprocEnum::E_KEY_F3], "00ffffff");
+  EXPECT_EQ(lamps.table[UiprocEnum::E_KEY_F2], "01ffffff");
+}
+
+// On the Tisk panel (stored device version 1) the colours the test window
+// saves at its opening go on past the table to CUSTOM 10, and written back
+// at its closing (the list, then keys 1-56 in blocks of 20) they reach the
+// panel again: the table once a block that names its keys, each key past it
+// once, a stored scene's key green again after the test put it out. The
+// other panel's list is the table alone.
+TEST_F(ObjectsTest, TheTiskPanelsSavedColoursGoOnPastTheTableAndBackToThePanel) {
+  PanelcoreProbe::instance().resetStore();
+  UiprocDealKeyBoard keys;
+  EXPECT_EQ(keys.getButtonColorByStringList().size(), 5 + 4 * 36);
+  panelcore::store(QStringLiteral("devVersion"), 1);
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_F3, "#FF0000", UiprocEnum::E_LED_LIGHT_ON, false);
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_VIEW_3, "#00FF00", UiprocEnum::E_LED_LIGHT_ON, false);
+  keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_CUSTOM_10, "#000000", UiprocEnum::E_LED_LIGHT_OFF, false);
+  const QStringList saved = keys.getButtonColorByStringList();
+  ASSERT_EQ(saved.size(), 5 + 4 * kTiskLastLampKey);
+  keys.testKeyBoardForTisk(true);
+  keys.setButtonColorAndTypeByIndexForTest(UiprocEnum::E_KEY_VIEW_3, "#FFFFFF", UiprocEnum::E_LED_LIGHT_OFF, false);
+  keys.setButtonColorAndTypeByIndexForTest(UiprocEnum::E_KEY_F3, "#FFFFFF", UiprocEnum::E_LED_LIGHT_OFF, false);
+
+  PanelcoreProbe::instance().clear();
+  keys.setButtonColorByStringList(saved, true);
+  for (int first = 1; first <= kTiskLastLampKey; first += 20)
+    keys.setButtonColorByList(first, std::min(first + 19, kTiskLastLampKey), true);
+  const QueuedLamps lamps = queuedLamps();
+  EXPECT_EQ(lamps.tables, 3) << "the list's, then the blocks 1-20 and 21-40";
+  EXPECT_EQ(lamps.table.at(UiprocEnum::E_KEY_F3), "01ff0000");
+  std::vector<std::vector<int>> back;
+  for (int key = 37; key <= kTiskLastLampKey; ++key) {
+    std::vector<int> lamp{key};
+    for (int f = 1; f <= 4; ++f) lamp.push_back(saved[4 * key + f].toInt(nullptr, 16));
+    back.push_back(lamp);
+  }
+  EXPECT_EQ(lamps.pastTheTable, back);
+  EXPECT_EQ(back[UiprocEnum::E_KEY_VIEW_3 - 37], (std::vector<int>{UiprocEnum::E_KEY_VIEW_3, 1, 0, 255, 0}));
+  EXPECT_EQ(back[kTiskLastLampKey - 37], (std::vector<int>{kTiskLastLampKey, 0, 0, 0, 0}));
+  EXPECT_EQ(keys.getButtonColorByStringList(), saved);
+}
+
+// The colour test lights every key with a lamp in its colour: the table's
+// keys on the other panel, the scene and CUSTOM keys too on the Tisk panel.
+TEST_F(ObjectsTest, TheColourTestLightsEveryLampOfThePanel) {
+  for (const int version : {0, 1}) {
+    PanelcoreProbe::instance().resetStore();
+    panelcore::store(QStringLiteral("devVersion"), version);
+    UiprocDealKeyBoard keys;
+    keys.testButtonOnOff();  // its first colour at once
+    keys.stopTestButtonOnOff();
+    const QueuedLamps lamps = queuedLamps();
+    for (int key = 1; key < 37; ++key) EXPECT_EQ(lamps.table.at(key), "01ff0000") << key;
+    std::vector<std::vector<int>> red;
+    for (int key = 37; version == 1 && key <= kTiskLastLampKey; ++key) red.push_back({key, 1, 255, 0, 0});
+    EXPECT_EQ(lamps.pastTheTable, red) << "device version " << version;
+  }
 }
 
 class PanelEvents : public ObjectsTest {

@@ -14,6 +14,11 @@ import panel_lamps  # noqa: E402
 from ui_scenarios import Boards, Screen, check, near, run_scenarios  # noqa: E402
 
 VIEW_1, CUSTOM_1 = 37, 47       # the scene keys' and the CUSTOM keys' first codes
+F3 = 21
+ENTER, MENU_KNOB = 100, 101     # the Tisk panel's Enter key and menu knob (state 0: right)
+KNOB_RIGHT = 0
+LAST_LAMP = 56                  # CUSTOM 10: keys 1-56 have lamps on the Tisk panel
+PRESSED, RELEASED = 1, 2
 LIT, DARK = 1, 0                # light types: on, off
 FLASH = 3                       # the second flashing light type
 MESSAGE_PANEL = (0x30, 0x34, 0x37)
@@ -77,7 +82,80 @@ def tisk_scene_and_custom_key_lamps(args):
     check(time.monotonic() - lit > 3, "the flash lasted its 5 s: %.1f s seen" % (time.monotonic() - lit))
 
 
-SCENARIOS = {"tisk_scene_and_custom_key_lamps": tisk_scene_and_custom_key_lamps}
+def factory_test_key(boards, state):
+    """The panel's factory-test key, a composite key it reports in a data
+    block (code 0x131E), which controld passes on as key 160."""
+    boards.do("panel block 0x22 0000131e%02x00" % state)
+
+
+def tisk_keypad_test_lamps(args):
+    """The factory test's keypad page on the Tisk panel, opened by the
+    factory-test key held: every key with a lamp (1-56) white; F3 and VIEW 3
+    pressed go dark, the others stay white; its "Complete" (the knob, then
+    Enter) closes the window, and every lamp the panel had before it opened
+    is back, the stored view 3's key lit again."""
+    boards = Boards(args.control, args.sim_log)
+    root = os.path.dirname(args.sim_log)
+    path = os.path.join(root, "lamps.txt")
+
+    def lamps():
+        found = panel_lamps.read(boards, path)[1]
+        return [found.get(key) for key in range(1, LAST_LAMP + 1)]
+
+    def wait_for(want, what, seconds=15):
+        seen = [None]
+
+        def matches():
+            seen[0] = lamps()
+            return want(seen[0])
+        end = time.monotonic() + seconds
+        while not matches():
+            check(time.monotonic() < end, "%s: %r" % (what, seen[0]))
+            time.sleep(0.2)
+        return seen[0]
+
+    # The start-up's requests are done once it has stored the next start's
+    # HDMI wait (its fifth tick); view 3 (stored) is lit, the other views dark.
+    settings = os.path.join(root, "usr/sddata/panelcore.ini")
+    end = time.monotonic() + 60
+    while "sdkInitTime=8" not in open(settings).read():
+        check(time.monotonic() < end, "the start-up's fifth tick")
+        time.sleep(0.2)
+    stored_view = VIEW_1 + 2
+    before = wait_for(lambda found: found[stored_view - 1] is not None and found[stored_view - 1][0] == LIT and
+                      all(found[VIEW_1 + i - 1] == (DARK, 0, 0, 0) for i in range(10) if VIEW_1 + i != stored_view),
+                      "view 3's key lit, the other scene keys dark", 60)
+
+    # Held past the long press (3 s): the test window opens on its keypad page.
+    white = [(LIT, 255, 255, 255)] * LAST_LAMP
+    factory_test_key(boards, PRESSED)
+    wait_for(lambda found: found == white, "every key white")
+    factory_test_key(boards, RELEASED)
+
+    # A key's event puts its own lamp out.
+    for key in (F3, stored_view):
+        boards.do("panel key %d %d 0" % (key, PRESSED))
+        boards.do("panel key %d %d 0" % (key, RELEASED))
+    want = list(white)
+    want[F3 - 1] = want[stored_view - 1] = (DARK, 255, 255, 255)
+    wait_for(lambda found: found == want, "F3 and VIEW 3 dark, every other key white")
+
+    # The menu knob turned right to the page's last button, "Complete", and
+    # Enter: the window closes and gives every key its colours back.
+    for _ in range(3):
+        boards.do("panel key %d %d 1" % (MENU_KNOB, KNOB_RIGHT))
+    boards.do("panel key %d %d 0" % (ENTER, PRESSED))
+    boards.do("panel key %d %d 0" % (ENTER, RELEASED))
+    # The keys the panel had a lamp for before (the CUSTOM keys of a fresh
+    # start have none yet: the program has not sent them).
+    known = [key for key in range(1, LAST_LAMP + 1) if before[key - 1] is not None]
+    check(all(VIEW_1 + i in known for i in range(10)), "the scene keys' lamps before the test: %r" % before)
+    wait_for(lambda found: all(found[key - 1] == before[key - 1] for key in known),
+             "every lamp as before the test %r, view 3's key lit as stored" % before)
+
+
+SCENARIOS = {"tisk_scene_and_custom_key_lamps": tisk_scene_and_custom_key_lamps,
+             "tisk_keypad_test_lamps": tisk_keypad_test_lamps}
 
 if __name__ == "__main__":
     run_scenarios(SCENARIOS)

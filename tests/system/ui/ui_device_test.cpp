@@ -296,4 +296,19 @@ TEST(PanelUiOnTheDevice, APanelTakeIsFollowedByTheLayerBarAndTheFKeys) {
               true);
 }
 
+// The factory test's keypad page on the Tisk panel drives every lamp of the
+// panel board, the scene and CUSTOM keys past controld's table included: all
+// white on opening, a pressed F key and scene key dark, every lamp as before
+// once the window closed, the stored view 3's key lit again
+// (panel_lamps_scenarios.py).
+TEST(PanelUiOnTheDevice, TheTiskKeypadTestDrivesEveryLampOfThePanel) {
+  // View 3's stored picture: one black pixel as PNG.
+  const std::string picture(
+      "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90\x77\x53\xde\0\0\0\x0cIDAT"
+      "\x78\x9c\x63\x60\x60\x60\0\0\0\x04\0\x01\xf6\x17\x38\x55\0\0\0\0IEND\xae\x42\x60\x82",
+      69);
+  runScenario("tisk_keypad_test_lamps", "[General]\nsdkInitTime=-11\ndevVersion=1\n", "panel_lamps_scenarios.py", false,
+              {{"/usr/sddata/scene/scene2.png", picture}});
+}
+
 }  // namespace

@@ -300,4 +300,39 @@ WindowTestCase {
         tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk").length > 0 }, 1000)
         compare(f_callsOf("uiprocDealKeyBoard.testKeyBoardForTisk"), ["uiprocDealKeyBoard.testKeyBoardForTisk(false)"])
     }
+
+    // The Tisk panel's colours as the library saves them go on past the
+    // table to CUSTOM 10 (key 56; view 3 stored, green): the keypad lights
+    // every key white, a scene key's event puts its lamp out on the panel,
+    // and closing the window sends keys 1-56 back in blocks of 20, the
+    // stored scene's key green again.
+    function test_tisk_keypad_reaches_the_keys_past_the_table() {
+        f_window()
+        window.gIsTisk = true
+        var saved = window.kvuiproc.uiprocDealKeyBoard.getButtonColorByStringList()
+        compare(saved.length, 5 + 4 * 36)
+        var lampsBack = []
+        for (var key = UiprocEnum.E_KEY_VIEW_1; key <= UiprocEnum.E_KEY_CUSTOM_10; ++key) {
+            var lamp = key === UiprocEnum.E_KEY_VIEW_3 ? [1, 0, 255, 0] : [0, 0, 0, 0]
+            saved = saved.concat(lamp.map(function (v) { return v.toString(16) }))
+            lampsBack.push([key].concat(lamp))
+        }
+        panelcoreProbe.setReturn("UiprocDealKeyBoard.getButtonColorByStringList", saved)
+        f_clearCalls()
+        var test = f_item("testForm")
+        test.visible = true
+        var white = lampsBack.map(function (l) { return [l[0], 1, 255, 255, 255] })
+        compare(f_keyLamps(), white, "every scene and CUSTOM key lit white")
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_VIEW_3, 1)
+        compare(f_keyLamps(), [[UiprocEnum.E_KEY_VIEW_3, 0, 255, 255, 255]], "its lamp out")
+        f_clearCalls()
+        f_key(UiprocEnum.E_KEY_FACTORY_TEST, 4)  // held: closes the window
+        verify(!test.visible)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByList"),
+                ["uiprocDealKeyBoard.setButtonColorByList(1, 20, true)",
+                 "uiprocDealKeyBoard.setButtonColorByList(21, 40, true)",
+                 "uiprocDealKeyBoard.setButtonColorByList(41, 56, true)"])
+        compare(f_keyLamps(), lampsBack)
+    }
 }

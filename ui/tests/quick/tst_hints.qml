@@ -2,8 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import vesk_desktop 1.0
 
-// The record-saving hint: shown when a recording stops outside standby, and
-// kept until the engine has closed the file (at least 8.55 s, at most 60 s).
+// The record-saving hint: shown when a recording stops outside standby, for
+// 8.55 s; the loader's rules for the other long operations' hints.
 WindowTestCase {
     name: "Hints"
 
@@ -23,45 +23,82 @@ WindowTestCase {
         compare(String(window.loaderMaskHint.source), "")
     }
 
-    // The hint goes only once the engine says the recording has ended.
-    function test_saving_hint_waits_for_the_engine() {
-        f_stopRecording(false)
-        compare(String(window.loaderMaskHint.source), "qrc:/Public/PublicUdiskHint.qml")
-        var hint = f_hint()
-        hint.frameMs = 10
-        tryVerify(function () { return hint.changes >= hint.minChanges + 5 }, 3000)
-        verify(window.loaderMaskHint.item === hint, "still recording: the hint stays past 8.55 s")
-        panelcoreProbe.setReturn("UiprocDealSdk.getRecordEnable", false)
-        tryCompare(window.loaderMaskHint, "source", "", 2000)
+    // The hint ends at the 19th change of its picture (8.55 s at its 450 ms
+    // a change), whether or not the engine records again by then; no change
+    // is shown after it.
+    function test_saving_hint_ends_at_the_19th_change_data() {
+        return [{"tag": "recording again", "recording": true}, {"tag": "not recording", "recording": false}]
     }
 
-    function test_saving_hint_stays_the_minimum_time() {
-        f_window({"UiprocDealSdk.getRecordEnable": false})
+    function test_saving_hint_ends_at_the_19th_change(data) {
+        f_window({"UiprocDealSdk.getRecordEnable": data.recording})
         window.recordCheck = true
-        window.f_RecordBtnClick(false)
+        window.recordCheck = false
         var hint = f_hint()
+        var shown = []
+        hint.changesChanged.connect(function () {
+            if (window.loaderMaskHint.item === hint)
+                shown.push(hint.changes)
+        })
         hint.frameMs = 20
-        wait(200)
-        verify(window.loaderMaskHint.item === hint, "8.55 s at the least")
         tryCompare(window.loaderMaskHint, "source", "", 3000)
+        compare(shown[shown.length - 1], 19, shown.join(" "))
+        for (var i = 1; i < shown.length; ++i)
+            verify(shown[i] > shown[i - 1], shown.join(" "))
     }
 
-    function test_saving_hint_gives_up_after_the_maximum() {
-        f_stopRecording(false)
+    // A window too busy to run its timers (held here for 19 changes' time)
+    // loses the changes it could not show: the hint still ends on time, at
+    // the next tick, not 19 ticks later.
+    function test_a_busy_window_does_not_hold_the_saving_hint() {
+        f_window({"UiprocDealSdk.getRecordEnable": true})
+        window.recordCheck = true
+        window.recordCheck = false
         var hint = f_hint()
-        hint.frameMs = 10
-        hint.maxMs = 400
+        var shown = []
+        hint.changesChanged.connect(function () { shown.push(hint.changes) })
+        hint.frameMs = 20
+        tryVerify(function () { return shown.length > 0 }, 3000, "the timers run")
+        var busyUntil = Date.now() + 30 * hint.frameMs
+        while (Date.now() < busyUntil) {}
         tryCompare(window.loaderMaskHint, "source", "", 3000)
+        compare(shown[shown.length - 1], 19)
+        verify(shown.length < 19, "the changes shown: " + shown.join(" "))
     }
 
+    // RECORD, its stop and RECORD again while the hint shows: once the hint
+    // has ended, a touch on the multiview's REC area asks to stop the new
+    // recording (the hint's touch blocker has gone with it).
+    function test_a_touch_on_rec_after_the_hint_asks_to_stop_the_new_recording() {
+        f_window({"UiprocDealSdk.getRecordEnable": true})
+        window.windowNav.f_showHomeWithMultiview()
+        tryVerify(function () {
+            return window.loaderBackground.item && window.loaderBackground.item.objectName === "MainFormPvw"
+        })
+        window.recordCheck = true
+        window.recordCheck = false
+        var hint = f_hint()
+        window.recordCheck = true
+        hint.frameMs = 20
+        tryCompare(window.loaderMaskHint, "source", "", 3000)
+        mouseClick(window.contentItem, 2 * 480 + 240 + (window.width - 1920) / 2, 810 + 135)
+        tryVerify(function () { return window.messageBox.isDialogOpen }, 3000, "a question")
+        compare(window.messageBox.messageId, 101)
+        compare(window.messageBox.text, "Stop Record?")
+    }
+
+    // The picture turns through its six frames, one a change, 6 back to 1.
     function test_progress_picture_turns() {
         f_stopRecording(false)
         var hint = f_hint()
+        hint.frameMs = 100000  // the test makes the changes
         var picture = findChild(hint, "progressPicture")
-        compare(String(picture.source), "qrc:/pic/pic/indeterminate1.png")
-        hint.frameMs = 10
-        tryVerify(function () { return String(picture.source) === "qrc:/pic/pic/indeterminate6.png" }, 2000)
-        tryVerify(function () { return String(picture.source) === "qrc:/pic/pic/indeterminate1.png" }, 2000)
+        var shown = [String(picture.source)]
+        for (var change = 1; change <= 7; ++change) {
+            hint.f_change(change)
+            shown.push(String(picture.source))
+        }
+        compare(shown, [1, 2, 3, 4, 5, 6, 1, 2].map(function (f) { return "qrc:/pic/pic/indeterminate" + f + ".png" }))
     }
 
     // The loader's rules for the long operations' hints, as rows of steps:

@@ -129,6 +129,28 @@ WindowTestCase {
             compare(f_tick(parseInt(n, 10)), data.ticks[n], "tick " + n)
     }
 
+    // ONAIR pressed before tick 2 (the program still starting): the engine
+    // streams, and what tick 2 sends for the stream's clock (0x68 sub 150,
+    // clock 1; state 0 stops it) leaves it running on the switcher. Nothing
+    // pressed: it is stopped there.
+    function test_tick_two_sends_the_streams_own_state_data() {
+        return [{"tag": "ONAIR pressed while starting", "onAir": true, "state": 1},
+                {"tag": "nothing pressed", "onAir": false, "state": 0}]
+    }
+
+    function test_tick_two_sends_the_streams_own_state(data) {
+        f_started(common)
+        f_tick(1)
+        if (data.onAir)
+            f_press(UiprocEnum.E_KEY_ONAIR)
+        f_tick(2)
+        var clock = f_records().filter(function (r) { return r[0] === 0x68 && r[1] === 150 && r[3] === 1 })
+        var streaming = window.streamCheck
+        window.f_StremBtnClick(false)  // the engine's switch outlives the window
+        compare(streaming, data.onAir)
+        compare(clock, [[0x68, 150, data.state, 1, 0]])
+    }
+
     function test_the_timer_stops_after_the_first_tick_past_thirty() {
         f_started(common)
         window.windowStart.tickMs = 1

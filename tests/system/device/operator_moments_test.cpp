@@ -1,0 +1,189 @@
+// The whole device (started as scripts/run starts it, in a private network
+// namespace) driven at moments the program's own timers meet the operator's
+// keys: ONAIR pressed as panelui comes up, at "ready" and just after a
+// panelui killed and started again, keeps controld's ON AIR clock running
+// while nginx receives the stream; RECORD pressed again 2 s after a stop
+// leaves the screen taking touches once the saving hint's 8.55 s are over.
+// controld's clocks are read over UDP (0xF1 0xB2) by the independent
+// protocol client, touches go through xdotool, the screen is read with
+// ffmpeg's x11grab.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command.h"
+#include "device_root.h"
+#include "device_run.h"
+#include "device_show.h"
+#include "fpga_state.h"
+#include "netns.h"
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kOnAirKey = 28, kRecordKey = 29;
+constexpr int kRecordClock = 0, kStreamClock = 1, kRunning = 1, kStopped = 0;
+constexpr int kOnAirIcon = 12;    // the label window of the multiview's ON AIR indicator
+constexpr int kRunningStyle = 2;  // its icon's style while its clock runs
+constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+// The multiview's REC area (the bottom row's third tile), and the message
+// box: a point of its panel above the text, and its right button (YES).
+constexpr int kRecAreaX = 1200, kRecAreaY = 945;
+constexpr int kMessageX = 960, kMessageY = 400;
+constexpr int kMessagePanel[3] = {0x30, 0x34, 0x37};
+constexpr int kYesX = 1185, kYesY = 700;
+
+// The first match of `pattern`'s group in the script's guide; empty when none.
+std::string fromGuide(const std::string& guide, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(guide, m, std::regex(pattern)) ? std::string(m[1]) : std::string();
+}
+
+// The style of a label window of the multiview, as the simulated FPGA
+// publishes it; -1 when it has none.
+int iconStyle(int window) {
+  std::vector<FpgaLabel> labels;
+  if (fpga_labels_read(&labels))
+    for (const FpgaLabel& l : labels)
+      if (l.window == window) return l.style;
+  return -1;
+}
+
+long fileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? -1 : long(size);
+}
+
+// Whether the message box shows on panelui's screen.
+bool messageShown(const std::string& display) {
+  const std::string raw = command_output("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size " +
+                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + " -i " +
+                                         display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  if (raw.size() != size_t(kScreenWidth) * kScreenHeight * 3) return false;
+  const size_t at = (size_t(kMessageY) * kScreenWidth + kMessageX) * 3;
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(uint8_t(raw[at + size_t(c)]) - kMessagePanel[c]) > 4) return false;
+  return true;
+}
+
+void touch(const std::string& display, int x, int y) {
+  run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+// controld's clocks ({state, seconds} of REC and ON AIR), asked again while
+// no answer comes (the client's datagram or controld's answer lost, or the
+// client slow to start on a loaded machine).
+std::vector<std::pair<int, int>> clocksNow(const Device& device) {
+  std::vector<std::pair<int, int>> c;
+  waitFor(
+      [&] {
+        c = device.clocks();
+        return !c.empty();
+      },
+      5000);
+  return c;
+}
+
+// ONAIR pressed now: 15 s and 30 s later controld's ON AIR clock runs and
+// has counted on (the multiview shows its indicator running), and nginx's
+// recording of the stream grows. `when` names
+// the moment of the press.
+void onAirKeepsItsClock(const Device& device, const std::string& when) {
+  device.pressKey(kOnAirKey);
+  const auto pressed = steady_clock::now();
+  std::this_thread::sleep_until(pressed + seconds(15));
+  const std::vector<std::pair<int, int>> early = clocksNow(device);
+  const long earlySize = fileSize(device.streamRecording());
+  std::this_thread::sleep_until(pressed + seconds(30));
+  const std::vector<std::pair<int, int>> late = clocksNow(device);
+  const long lateSize = fileSize(device.streamRecording());
+  EXPECT_EQ(iconStyle(kOnAirIcon), kRunningStyle) << when << ": the multiview's ON AIR indicator";
+  ASSERT_EQ(early.size(), 2u) << when;
+  ASSERT_EQ(late.size(), 2u) << when;
+  EXPECT_EQ(early[kStreamClock].first, kRunning) << when << ": 15 s after ONAIR";
+  EXPECT_EQ(late[kStreamClock].first, kRunning) << when << ": 30 s after ONAIR";
+  EXPECT_GT(late[kStreamClock].second, early[kStreamClock].second) << when;
+  EXPECT_GT(earlySize, 0) << when;
+  EXPECT_GT(lateSize, earlySize) << when << ": nginx receives the stream";
+  printf("%s: ON AIR clock %d s at +15 s, %d s at +30 s; nginx's file %ld then %ld bytes\n", when.c_str(),
+         early[kStreamClock].second, late[kStreamClock].second, earlySize, lateSize);
+}
+
+TEST(WholeDevice, OnAirPressedAsPaneluiComesUpRunsItsClock) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string r = root.root();
+    Device device(r);
+    DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+    ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
+    onAirKeepsItsClock(device, "pressed at \"ready\"");
+
+    // panelui ends as a crash ends it (the stream with it) and starts again;
+    // ONAIR as soon as its window is up.
+    const std::string uiLog = r + "/panelui.log";
+    const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
+    const StartedHere panelui{
+        device.restartPanelui(pid_t(atol(fromGuide(run.output(), "panelui: pid ([0-9]+)").c_str())))};
+    ASSERT_GT(panelui.pid, 0) << run.output();
+    ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
+        << readText(uiLog);
+    onAirKeepsItsClock(device, "pressed as the restarted panelui came up");
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string r = root.root();
+    Device device(r);
+    DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+    ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
+    const std::string display = fromGuide(run.output(), "window on X display (:[0-9]+)");
+    ASSERT_FALSE(display.empty()) << run.output();
+    const auto recordClock = [&] {
+      const std::vector<std::pair<int, int>> c = device.clocks();
+      return c.empty() ? -1 : c[kRecordClock].first;
+    };
+
+    // RECORD: pressed again while the engine has not yet seen the disk (a
+    // message, nothing recorded).
+    bool recording = false;
+    for (int press = 0; press < 5 && !recording; ++press) {
+      device.pressKey(kRecordKey);
+      recording = waitFor([&] { return !device.recordings("sda1").empty() && recordClock() == kRunning; }, 8000);
+    }
+    ASSERT_TRUE(recording) << readText(r + "/panelui.log");
+    std::this_thread::sleep_for(seconds(5));
+
+    // Stopped (the saving hint shows), and RECORD again 2 s later.
+    device.pressKey(kRecordKey);
+    const auto stopped = steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return recordClock() == kStopped; }, 10000));
+    std::this_thread::sleep_until(stopped + seconds(2));
+    device.pressKey(kRecordKey);
+    ASSERT_TRUE(waitFor([&] { return device.recordings("sda1").size() == 2 && recordClock() == kRunning; }, 10000))
+        << device.recordings("sda1").size() << " recordings, REC clock " << recordClock();
+
+    // 12 s after the stop the hint has gone: a touch on the multiview's REC
+    // area asks whether to stop the new recording, and YES stops it.
+    std::this_thread::sleep_until(stopped + seconds(12));
+    touch(display, kRecAreaX, kRecAreaY);
+    ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 15000)) << "no question after the touch";
+    touch(display, kYesX, kYesY);
+    EXPECT_TRUE(waitFor([&] { return recordClock() == kStopped; }, 10000)) << "the new recording still runs";
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
