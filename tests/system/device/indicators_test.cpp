@@ -1,14 +1,16 @@
 // The REC and ON AIR indicators on the whole device (started as scripts/run
 // starts it, in private network and mount namespaces) say what runs: on a
 // fresh device nothing; a recording the engine ends by itself (its only disk
-// pulled, its disk full: a small tmpfs) ends on controld's clock, the
+// pulled, its disk filled up: a small tmpfs) ends on controld's clock, the
 // multiview and panelui's status bar, and RECORD then records again to a new
 // disk; a panelui killed while on air and recording and started again leaves
 // neither clock running, and its log keeps what it printed before the kill.
 // controld's clocks are read over UDP (0xF1 0xB2) by the independent protocol
 // client, the status bar from panelui's screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -82,6 +84,19 @@ void plug(const std::string& root, const std::vector<std::string>& disks) {
   std::ofstream(root + "/sim/udisk/mounted", std::ios::trunc) << list;
 }
 
+// Writes a file into `folder` until its disk has no room left; false when
+// it could not be written at all.
+bool fillUp(const std::string& folder) {
+  const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const std::vector<char> block(65536, '\0');
+  size_t written = 0;
+  for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) written += size_t(n);
+  const bool full = errno == ENOSPC;
+  close(fd);
+  return full && written > 0;
+}
+
 int secondsSince(std::chrono::steady_clock::time_point t) {
   return int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t).count());
 }
@@ -147,17 +162,21 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     std::string errors;
     EXPECT_TRUE(decodesCleanly(device.recordings("sda1").front(), &errors)) << errors;
 
-    // RECORD again, to a new disk, a small one: it records there until the
-    // disk is full (the flat test pictures make a few hundred kbit/s), then
-    // it ends as the pulled one did.
-    fs::create_directories(r + "/media/udisk/sdb1");
-    ASSERT_EQ(mount("tmpfs", (r + "/media/udisk/sdb1").c_str(), "tmpfs", 0, "size=256k"), 0) << strerror(errno);
+    // RECORD again, to a new disk, a small one; once the status bar shows the
+    // recording, another file takes the rest of the disk: the recording's
+    // next writes fail and it ends as the pulled one did. (Left to fill the
+    // disk itself, the recording could end before a busy machine had taken
+    // one picture of the screen.)
+    const std::string small = r + "/media/udisk/sdb1";
+    fs::create_directories(small);
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16m"), 0) << strerror(errno);
     plug(r, {"sdb1"});
-    const auto smallStartedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(recordOn("sdb1")) << clocksText() << "\n" << uiLog();
     EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
-    EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, 60000)) << clocksText() << "\n" << uiLog();
-    const int fullStops = secondsSince(smallStartedAt);
+    ASSERT_TRUE(fillUp(small)) << strerror(errno);
+    endedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText() << "\n" << uiLog();
+    const int fullStops = secondsSince(endedAt);
     EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
     EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
 
@@ -184,7 +203,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
     EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
     printf(
-        "REC clock stopped %d s after the only disk was pulled, %d s after RECORD on the 256 KiB disk; "
+        "REC clock stopped %d s after the only disk was pulled, %d s after its disk was filled up; "
         "panelui up %d s after its restart, both clocks stopped then\n",
         pulledStops, fullStops, upAfter);
   });
