@@ -44,6 +44,14 @@ bool shows(const CentreSample& s, int input) {
   return std::abs(s.r - want.r) < 20 && std::abs(s.g - want.g) < 20 && std::abs(s.b - want.b) < 20;
 }
 
+FpgaLabel shownLabel(int window) {
+  std::vector<FpgaLabel> labels;
+  if (fpga_labels_read(&labels))
+    for (const FpgaLabel& l : labels)
+      if (l.window == window) return l;
+  return FpgaLabel{};
+}
+
 void Device::panel(const std::string& line) const { std::ofstream(path("/dev/boards.ctl")) << line << "\n"; }
 
 void Device::pressKey(int key) const {

@@ -35,21 +35,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29, kMenuKey = 27;
-constexpr int kRecIcon = 11, kOnAirIcon = 12;  // label windows of the REC and ON AIR indicators
-constexpr int kRunningStyle = 2;               // the indicators' icon style while their clock runs
 // The status bar's record picture (its bottom row, third column): a red dot
 // while recording, a grey ring otherwise. Its centre.
 constexpr int kRecordPictureX = 749, kRecordPictureY = 1017;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 constexpr int kStopsWithinMs = 10000;  // the engine's 2 s disk check, the library's 1 s tick, the UDP round trips
-
-int iconStyle(int window) {
-  std::vector<FpgaLabel> labels;
-  if (fpga_labels_read(&labels))
-    for (const FpgaLabel& l : labels)
-      if (l.window == window) return l.style;
-  return -1;
-}
 
 // The first number after `label` in the script's output; -1 when none.
 long numberAfter(const std::string& output, const std::string& label) {
@@ -132,7 +122,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
         [&] { return readText(r + "/usr/sddata/panelcore.ini").find("sdkInitTime=8") != std::string::npos; }, 120000))
         << uiLog();
     EXPECT_TRUE(clocksRead(0, 0)) << clocksText();
-    EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
+    EXPECT_NE(shownLabel(kOnAirIcon).style, kRunningStyle);
 
     // Off the multiview (MENU: the main menu) the status bar shows.
     device.pressKey(kMenuKey);
@@ -149,7 +139,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     };
     ASSERT_TRUE(recordOn("sda1")) << clocksText() << "\n" << uiLog();
     EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
-    EXPECT_TRUE(waitFor([&] { return iconStyle(kRecIcon) == kRunningStyle; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return shownLabel(kRecIcon).style == kRunningStyle; }, 10000));
 
     // The only disk pulled: the engine ends the recording; REC stops on
     // controld and the multiview, the status bar's picture is no longer red.
@@ -157,7 +147,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     auto endedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText() << "\n" << controldLog();
     const int pulledStops = secondsSince(endedAt);
-    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
+    EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
     EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
     std::string errors;
     EXPECT_TRUE(decodesCleanly(device.recordings("sda1").front(), &errors)) << errors;
@@ -177,7 +167,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     endedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText() << "\n" << uiLog();
     const int fullStops = secondsSince(endedAt);
-    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
+    EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
     EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
 
     // Another disk, ONAIR and RECORD: both clocks run. panelui then ends as a
@@ -200,8 +190,8 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     ASSERT_TRUE(waitFor([&] { return uiLog().rfind("---obj/objUrl=") != upBefore; }, 240000)) << uiLog();
     const int upAfter = secondsSince(restartedAt);
     EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText();
-    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
-    EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
+    EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
+    EXPECT_NE(shownLabel(kOnAirIcon).style, kRunningStyle);
     printf(
         "REC clock stopped %d s after the only disk was pulled, %d s after its disk was filled up; "
         "panelui up %d s after its restart, both clocks stopped then\n",
