@@ -15,10 +15,10 @@ for tool in media-ctl v4l2-ctl; do
   printf '#!/bin/sh\necho "%s $*" >>"$DEVICE_ROOT/capture-tools.log"\n' "$tool" >"$sim_bin/$tool"
   chmod +x "$sim_bin/$tool"
 done
-# Xvfb on the first free display; it writes the number once it listens.
+# The virtual display (scripts/xvfb); it writes its number once it listens.
 ui_xvfb_fifo="$DEVICE_ROOT/tmp/xvfb.display"
 mkfifo "$ui_xvfb_fifo"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$ui_xvfb_fifo" >"$DEVICE_ROOT/xvfb.log" 2>&1 &
+"$root/scripts/xvfb" 3 3>"$ui_xvfb_fifo" >"$DEVICE_ROOT/xvfb.log" 2>&1 &
 ui_xvfb_pid=$!
 read -r ui_display_number <"$ui_xvfb_fifo"
 ui_display=":$ui_display_number"

@@ -1,7 +1,6 @@
 #include "peer_process.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,21 +13,11 @@
 #include <iterator>
 #include <thread>
 
+#include "spawn_program.h"
+
 PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::string& log,
                          const std::vector<std::string>& env)
-    : log_(log) {
-  pid_ = fork();
-  if (pid_ != 0) return;
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(out, 1);
-  dup2(out, 2);
-  for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
+    : pid_(Spawn(argv).env(env).outputTo(log).start()), log_(log) {}
 
 PeerProcess::~PeerProcess() {
   if (pid_ <= 0) return;

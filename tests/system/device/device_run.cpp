@@ -1,6 +1,5 @@
 #include "device_run.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,20 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include "spawn_program.h"
+
 DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const std::string& root)
     : log_(root + ".run.log") {
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    // A terminal's Ctrl-C reaches a script whose SIGINT is not ignored.
-    signal(SIGINT, SIG_DFL);
-    setenv("KV_RUN_TREE", tree.c_str(), 1);
-    setenv("KV_RUN_ROOT", root.c_str(), 1);
-    execl(script.c_str(), script.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // SIGINT, as a terminal's Ctrl-C, reaches the script (see Spawn::start).
+  pid_ = Spawn({script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).outputTo(log_).start();
 }
 
 DeviceRun::~DeviceRun() {

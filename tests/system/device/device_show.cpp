@@ -21,6 +21,7 @@
 #include "fpga_state.h"
 #include "hdmi_frames.h"
 #include "multiview_previews.h"
+#include "spawn_program.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +42,14 @@ std::string readText(const std::string& path) {
 bool shows(const CentreSample& s, int input) {
   const Rgb want = sim_input_colour(input);
   return std::abs(s.r - want.r) < 20 && std::abs(s.g - want.g) < 20 && std::abs(s.b - want.b) < 20;
+}
+
+FpgaLabel shownLabel(int window) {
+  std::vector<FpgaLabel> labels;
+  if (fpga_labels_read(&labels))
+    for (const FpgaLabel& l : labels)
+      if (l.window == window) return l;
+  return FpgaLabel{};
 }
 
 void Device::panel(const std::string& line) const { std::ofstream(path("/dev/boards.ctl")) << line << "\n"; }
@@ -74,31 +83,18 @@ std::vector<std::pair<int, int>> Device::clocks() const {
   return out.size() == 2 ? out : std::vector<std::pair<int, int>>{};
 }
 
-// In a child about to run a program: its output goes on at the end of log,
-// as the output of the program it replaces went.
-static void appendOutputTo(const std::string& log) {
-  const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-  dup2(fd, STDOUT_FILENO);
-  dup2(fd, STDERR_FILENO);
-}
-
 pid_t Device::restartControld(pid_t running, const std::string& tree) const {
   kill(running, SIGKILL);
   if (!waitFor([&] { return !processAlive(running); }, 10000)) return -1;
   // What the simulated FPGA publishes from here on is the new controld's.
   fs::remove(path(kFpgaLabelsFile));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    appendOutputTo(path("/controld.log"));
-    setenv("DEVICE_ROOT", root_.c_str(), 1);
-    setenv("DEVICE_SIM", "1", 1);
-    const char* search = getenv("PATH");
-    setenv("PATH", (root_ + "/sim-bin:" + (search ? search : "/usr/bin:/bin")).c_str(), 1);
-    const std::string program = tree + "/daemon/core/controld";
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
+  const char* search = getenv("PATH");
+  // Its output goes on at the end of the log, as the old one's went.
+  return Spawn({tree + "/daemon/core/controld"})
+      .env(
+          {"DEVICE_ROOT=" + root_, "DEVICE_SIM=1", "PATH=" + root_ + "/sim-bin:" + (search ? search : "/usr/bin:/bin")})
+      .outputTo(path("/controld.log"), true)
+      .start();
 }
 
 StartedHere::~StartedHere() {
@@ -121,16 +117,7 @@ pid_t Device::restartPanelui(pid_t running) const {
     if (end == std::string::npos) end = environ.size();
     settings.push_back(environ.substr(at, end - at));
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    appendOutputTo(path("/panelui.log"));
-    std::vector<char*> env;
-    for (std::string& s : settings) env.push_back(s.data());
-    env.push_back(nullptr);
-    execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), env.data());
-    _exit(127);
-  }
-  return pid;
+  return Spawn({program}).wholeEnv(settings).outputTo(path("/panelui.log"), true).start();
 }
 
 std::string Device::takeRequest() const {

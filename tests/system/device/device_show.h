@@ -8,12 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include "fpga_state.h"
 #include "stream_frames.h"
 
 bool waitFor(const std::function<bool()>& done, int ms);
 std::string readText(const std::string& path);
 // Whether a centre colour is input `input`'s flat colour.
 bool shows(const CentreSample& s, int input);
+
+// The label windows of the multiview's REC and ON AIR indicators, and their
+// icons' style while their clock runs.
+constexpr int kRecIcon = 11, kOnAirIcon = 12;
+constexpr int kRunningStyle = 2;
+// A label window as controld uploaded it to the simulated FPGA; an empty one
+// (style 0, no bytes) when it is not shown.
+FpgaLabel shownLabel(int window);
 
 class Device {
  public:

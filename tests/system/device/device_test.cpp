@@ -34,19 +34,7 @@ constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr double kTonePitch = 1000.0;       // the simulated programme sound card's tone
 constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA's take
 
-constexpr int kRecIcon = 11, kOnAirIcon = 12;  // label windows of the REC and ON AIR indicators
-
-// A label window as controld uploaded it to the simulated FPGA; empty bytes
-// when it is not shown.
-FpgaLabel label(int window) {
-  std::vector<FpgaLabel> labels;
-  if (fpga_labels_read(&labels))
-    for (const FpgaLabel& l : labels)
-      if (l.window == window) return l;
-  return FpgaLabel{};
-}
-
-FpgaLabel recIndicator() { return label(kRecIcon); }
+FpgaLabel recIndicator() { return shownLabel(kRecIcon); }
 
 // The pid scripts/run printed for controld; -1 when none.
 pid_t controldPid(const std::string& output) {
@@ -235,8 +223,8 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
       clocks = device.clocks();
       return clocks.size() == 2 && clocks[0].first == 1 && clocks[1].first == 1 &&
              std::abs(clocks[0].second - secondsSince(recordAt)) <= 2 &&
-             std::abs(clocks[1].second - secondsSince(onAirAt)) <= 2 && label(kRecIcon).style == 2 &&
-             label(kOnAirIcon).style == 2;
+             std::abs(clocks[1].second - secondsSince(onAirAt)) <= 2 && shownLabel(kRecIcon).style == 2 &&
+             shownLabel(kOnAirIcon).style == 2;
     };
     // Twice, 3 s apart: the second reading shows them counting again.
     int firstReading = -1;

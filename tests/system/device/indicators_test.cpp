@@ -1,14 +1,16 @@
 // The REC and ON AIR indicators on the whole device (started as scripts/run
 // starts it, in private network and mount namespaces) say what runs: on a
 // fresh device nothing; a recording the engine ends by itself (its only disk
-// pulled, its disk full: a small tmpfs) ends on controld's clock, the
+// pulled, its disk filled up: a small tmpfs) ends on controld's clock, the
 // multiview and panelui's status bar, and RECORD then records again to a new
 // disk; a panelui killed while on air and recording and started again leaves
 // neither clock running, and its log keeps what it printed before the kill.
 // controld's clocks are read over UDP (0xF1 0xB2) by the independent protocol
 // client, the status bar from panelui's screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -33,21 +35,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29, kMenuKey = 27;
-constexpr int kRecIcon = 11, kOnAirIcon = 12;  // label windows of the REC and ON AIR indicators
-constexpr int kRunningStyle = 2;               // the indicators' icon style while their clock runs
 // The status bar's record picture (its bottom row, third column): a red dot
 // while recording, a grey ring otherwise. Its centre.
 constexpr int kRecordPictureX = 749, kRecordPictureY = 1017;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 constexpr int kStopsWithinMs = 10000;  // the engine's 2 s disk check, the library's 1 s tick, the UDP round trips
-
-int iconStyle(int window) {
-  std::vector<FpgaLabel> labels;
-  if (fpga_labels_read(&labels))
-    for (const FpgaLabel& l : labels)
-      if (l.window == window) return l.style;
-  return -1;
-}
 
 // The first number after `label` in the script's output; -1 when none.
 long numberAfter(const std::string& output, const std::string& label) {
@@ -80,6 +72,19 @@ void plug(const std::string& root, const std::vector<std::string>& disks) {
     list += d + "\n";
   }
   std::ofstream(root + "/sim/udisk/mounted", std::ios::trunc) << list;
+}
+
+// Writes a file into `folder` until its disk has no room left; false when
+// it could not be written at all.
+bool fillUp(const std::string& folder) {
+  const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const std::vector<char> block(65536, '\0');
+  size_t written = 0;
+  for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) written += size_t(n);
+  const bool full = errno == ENOSPC;
+  close(fd);
+  return full && written > 0;
 }
 
 int secondsSince(std::chrono::steady_clock::time_point t) {
@@ -117,7 +122,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
         [&] { return readText(r + "/usr/sddata/panelcore.ini").find("sdkInitTime=8") != std::string::npos; }, 120000))
         << uiLog();
     EXPECT_TRUE(clocksRead(0, 0)) << clocksText();
-    EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
+    EXPECT_NE(shownLabel(kOnAirIcon).style, kRunningStyle);
 
     // Off the multiview (MENU: the main menu) the status bar shows.
     device.pressKey(kMenuKey);
@@ -134,7 +139,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     };
     ASSERT_TRUE(recordOn("sda1")) << clocksText() << "\n" << uiLog();
     EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
-    EXPECT_TRUE(waitFor([&] { return iconStyle(kRecIcon) == kRunningStyle; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return shownLabel(kRecIcon).style == kRunningStyle; }, 10000));
 
     // The only disk pulled: the engine ends the recording; REC stops on
     // controld and the multiview, the status bar's picture is no longer red.
@@ -142,23 +147,27 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     auto endedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText() << "\n" << controldLog();
     const int pulledStops = secondsSince(endedAt);
-    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
+    EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
     EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
     std::string errors;
     EXPECT_TRUE(decodesCleanly(device.recordings("sda1").front(), &errors)) << errors;
 
-    // RECORD again, to a new disk, a small one: it records there until the
-    // disk is full (the flat test pictures make a few hundred kbit/s), then
-    // it ends as the pulled one did.
-    fs::create_directories(r + "/media/udisk/sdb1");
-    ASSERT_EQ(mount("tmpfs", (r + "/media/udisk/sdb1").c_str(), "tmpfs", 0, "size=256k"), 0) << strerror(errno);
+    // RECORD again, to a new disk, a small one; once the status bar shows the
+    // recording, another file takes the rest of the disk: the recording's
+    // next writes fail and it ends as the pulled one did. (Left to fill the
+    // disk itself, the recording could end before a busy machine had taken
+    // one picture of the screen.)
+    const std::string small = r + "/media/udisk/sdb1";
+    fs::create_directories(small);
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16m"), 0) << strerror(errno);
     plug(r, {"sdb1"});
-    const auto smallStartedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(recordOn("sdb1")) << clocksText() << "\n" << uiLog();
     EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
-    EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, 60000)) << clocksText() << "\n" << uiLog();
-    const int fullStops = secondsSince(smallStartedAt);
-    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
+    ASSERT_TRUE(fillUp(small)) << strerror(errno);
+    endedAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText() << "\n" << uiLog();
+    const int fullStops = secondsSince(endedAt);
+    EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
     EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
 
     // Another disk, ONAIR and RECORD: both clocks run. panelui then ends as a
@@ -181,10 +190,10 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     ASSERT_TRUE(waitFor([&] { return uiLog().rfind("---obj/objUrl=") != upBefore; }, 240000)) << uiLog();
     const int upAfter = secondsSince(restartedAt);
     EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText();
-    EXPECT_NE(iconStyle(kRecIcon), kRunningStyle);
-    EXPECT_NE(iconStyle(kOnAirIcon), kRunningStyle);
+    EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
+    EXPECT_NE(shownLabel(kOnAirIcon).style, kRunningStyle);
     printf(
-        "REC clock stopped %d s after the only disk was pulled, %d s after RECORD on the 256 KiB disk; "
+        "REC clock stopped %d s after the only disk was pulled, %d s after its disk was filled up; "
         "panelui up %d s after its restart, both clocks stopped then\n",
         pulledStops, fullStops, upAfter);
   });

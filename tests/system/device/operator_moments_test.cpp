@@ -32,8 +32,6 @@ namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr int kRecordClock = 0, kStreamClock = 1, kRunning = 1, kStopped = 0;
-constexpr int kOnAirIcon = 12;    // the label window of the multiview's ON AIR indicator
-constexpr int kRunningStyle = 2;  // its icon's style while its clock runs
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 // The multiview's REC area (the bottom row's third tile), and the message
 // box: a point of its panel above the text, and its right button (YES).
@@ -46,16 +44,6 @@ constexpr int kYesX = 1185, kYesY = 700;
 std::string fromGuide(const std::string& guide, const std::string& pattern) {
   std::smatch m;
   return std::regex_search(guide, m, std::regex(pattern)) ? std::string(m[1]) : std::string();
-}
-
-// The style of a label window of the multiview, as the simulated FPGA
-// publishes it; -1 when it has none.
-int iconStyle(int window) {
-  std::vector<FpgaLabel> labels;
-  if (fpga_labels_read(&labels))
-    for (const FpgaLabel& l : labels)
-      if (l.window == window) return l.style;
-  return -1;
 }
 
 long fileSize(const std::string& path) {
@@ -107,7 +95,7 @@ void onAirKeepsItsClock(const Device& device, const std::string& when) {
   std::this_thread::sleep_until(pressed + seconds(30));
   const std::vector<std::pair<int, int>> late = clocksNow(device);
   const long lateSize = fileSize(device.streamRecording());
-  EXPECT_EQ(iconStyle(kOnAirIcon), kRunningStyle) << when << ": the multiview's ON AIR indicator";
+  EXPECT_EQ(shownLabel(kOnAirIcon).style, kRunningStyle) << when << ": the multiview's ON AIR indicator";
   ASSERT_EQ(early.size(), 2u) << when;
   ASSERT_EQ(late.size(), 2u) << when;
   EXPECT_EQ(early[kStreamClock].first, kRunning) << when << ": 15 s after ONAIR";

@@ -6,9 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "spawn_program.h"
 
 PanelUiProcess::PanelUiProcess(const std::string& program, const std::string& deviceRoot,
                                const std::vector<std::string>& env, int sdkInitTime) {
@@ -17,15 +18,8 @@ PanelUiProcess::PanelUiProcess(const std::string& program, const std::string& de
   std::ofstream(sddata + "/panelcore.ini") << "[General]\nsdkInitTime=" << sdkInitTime << "\n";
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(fds[1], STDERR_FILENO);
-    dup2(fds[1], STDOUT_FILENO);  // the engine library prints there
-    setenv("DEVICE_ROOT", deviceRoot.c_str(), 1);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // Standard output too: the engine library prints there.
+  pid_ = Spawn({program}).env({"DEVICE_ROOT=" + deviceRoot}).env(env).outputTo(fds[1]).start();
   close(fds[1]);
   fd_ = fds[0];
 }

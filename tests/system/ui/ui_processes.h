@@ -1,5 +1,5 @@
 // Programs of the UI system tests: started with their output in a log,
-// killed at the end, and Xvfb on the first free display.
+// killed at the end, and the virtual display panelui's window is on.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -12,23 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "spawn_program.h"
+
 namespace ui_system {
 
 inline pid_t start(const std::vector<std::string>& argv, const std::string& log,
                    const std::vector<std::string>& env = {}) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
+  return Spawn(argv).env(env).outputTo(log).start();
 }
 
 inline void stop(pid_t pid) {
@@ -70,21 +60,14 @@ inline std::string pictureFile(int width, int height) {
   return bytes + std::string(size_t(width * height * 3), '\x60');
 }
 
-// Xvfb on the first free display; returns its pid and sets `display`.
+// The virtual display as scripts/run starts it (scripts/xvfb); returns its
+// pid and sets `display`.
 inline pid_t startXvfb(const std::string& log, std::string* display) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  constexpr int kNumberFd = 3;  // where the server writes its number
+  const pid_t pid =
+      Spawn({XVFB_SCRIPT, std::to_string(kNumberFd)}).outputTo(log).giveDescriptor(fds[1], kNumberFd).start();
   close(fds[1]);
   // Xvfb writes the number and its newline apart, and dies when the newline
   // finds the pipe closed: read up to the newline.
@@ -92,8 +75,7 @@ inline pid_t startXvfb(const std::string& log, std::string* display) {
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (number.empty()) return pid;
-  *display = ":" + number;
+  if (!number.empty()) *display = ":" + number;
   return pid;
 }
 

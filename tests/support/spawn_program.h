@@ -1,0 +1,47 @@
+// Programs a test starts beside itself, started with posix_spawn. Everything
+// the child needs (arguments, environment, the files its output goes to) is
+// made here before it exists: a child forked from a process with threads and
+// then left to allocate or build strings can wait forever on a lock another
+// thread held at the fork, before it ever reaches its program.
+//
+//   const pid_t pid = Spawn({"python3", "peer.py"}).env({"NAME=value"}).outputTo(log).start();
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class Spawn {
+ public:
+  // argv[0] is looked up on PATH when it names no folder.
+  explicit Spawn(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+
+  // Entries ("NAME=value") added to this process's environment, each in
+  // place of the variable of its name.
+  Spawn& env(const std::vector<std::string>& entries);
+  // The child's whole environment.
+  Spawn& wholeEnv(std::vector<std::string> entries);
+  // Standard output and error to `log`, emptied first or added to its end.
+  Spawn& outputTo(const std::string& log, bool append = false);
+  // Standard output and error to a descriptor of this process (a pipe's end).
+  Spawn& outputTo(int fd);
+  // The descriptor `fd` of this process is the child's descriptor `as`.
+  Spawn& giveDescriptor(int fd, int as);
+
+  // The child's pid; -1 when it could not start (the reason on stderr). A
+  // program that cannot be run is such a failure, not a child that ends.
+  // SIGINT acts on the child as on a program started from a terminal, even
+  // where this process ignores it.
+  pid_t start() const;
+
+ private:
+  std::vector<std::string> argv_;
+  std::vector<std::string> added_;
+  std::vector<std::string> whole_;
+  bool replaceEnv_ = false;
+  std::string log_;
+  bool append_ = false;
+  int outputFd_ = -1;
+  std::vector<std::pair<int, int>> given_;
+};
