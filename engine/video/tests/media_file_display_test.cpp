@@ -18,6 +18,7 @@
 #include "kms_port.h"
 #include "kms_sim.h"
 #include "media_file_ctrl.h"
+#include "two_starts.h"
 #include "unwritten_fifo.h"
 
 namespace {
@@ -222,12 +223,7 @@ TEST_F(MediaFileOnTheOutput, OfTwoStartsAtOnceTheFileOfTheOneTakenIsShown) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     std::string first = round % 2 ? blue : red, second = round % 2 ? red : blue;
-    int taken_first = 0, taken_second = 0;
-    std::thread a([&] { taken_first = castkit_start_play_media_file(first.data()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 5 * (round % 3)));
-    std::thread b([&] { taken_second = castkit_start_play_media_file(second.data()); });
-    a.join();
-    b.join();
+    const auto [taken_first, taken_second] = startTwoMediaFilesAtOnce(first.data(), second.data(), round);
     ASSERT_EQ((taken_first == 1) + (taken_second == 1), 1) << taken_first << " " << taken_second;
     const bool red_taken = (taken_first == 1) == (round % 2 == 0);
     const uint32_t want = red_taken ? kRed : kBlue;

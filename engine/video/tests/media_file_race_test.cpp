@@ -14,6 +14,7 @@
 #include "core/tests/picture_fixture.h"
 #include "media_file_ctrl.h"
 #include "media_output_double.h"
+#include "two_starts.h"
 
 namespace {
 
@@ -100,12 +101,7 @@ TEST(MediaPlayerRace, OfTwoStartsAtOnceTheFileOfTheOneTakenIsShown) {
     SCOPED_TRACE(round);
     output_double().reset();
     std::vector<char> first = round % 2 ? blue : red, second = round % 2 ? red : blue;
-    int taken_first = 0, taken_second = 0;
-    std::thread a([&] { taken_first = castkit_start_play_media_file(first.data()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 5 * (round % 3)));
-    std::thread b([&] { taken_second = castkit_start_play_media_file(second.data()); });
-    a.join();
-    b.join();
+    const auto [taken_first, taken_second] = startTwoMediaFilesAtOnce(first.data(), second.data(), round);
     ASSERT_EQ((taken_first == 1) + (taken_second == 1), 1) << taken_first << " " << taken_second;
     EXPECT_LT(std::min(taken_first, taken_second), 0);
     const char want = (taken_first == 1) == (round % 2 == 0) ? 'r' : 'b';
