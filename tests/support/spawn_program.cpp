@@ -57,6 +57,11 @@ Spawn& Spawn::giveDescriptor(int fd, int as) {
   return *this;
 }
 
+Spawn& Spawn::closeInChild(int fd) {
+  closed_.push_back(fd);
+  return *this;
+}
+
 pid_t Spawn::start() const {
   std::vector<std::string> env = replaceEnv_ ? whole_ : std::vector<std::string>(environ, environ + envCount());
   // Each entry added takes the place of the one of its name: the last added wins.
@@ -79,6 +84,7 @@ pid_t Spawn::start() const {
     posix_spawn_file_actions_adddup2(&files, outputFd_, STDERR_FILENO);
   }
   for (const auto& [fd, as] : given_) posix_spawn_file_actions_adddup2(&files, fd, as);
+  for (const int fd : closed_) posix_spawn_file_actions_addclose(&files, fd);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;

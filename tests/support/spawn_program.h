@@ -28,6 +28,8 @@ class Spawn {
   Spawn& outputTo(int fd);
   // The descriptor `fd` of this process is the child's descriptor `as`.
   Spawn& giveDescriptor(int fd, int as);
+  // The descriptor `fd` of this process, inherited otherwise, is not the child's.
+  Spawn& closeInChild(int fd);
 
   // The child's pid; -1 when it could not start (the reason on stderr). A
   // program that cannot be run is such a failure, not a child that ends.
@@ -44,4 +46,5 @@ class Spawn {
   bool append_ = false;
   int outputFd_ = -1;
   std::vector<std::pair<int, int>> given_;
+  std::vector<int> closed_;
 };

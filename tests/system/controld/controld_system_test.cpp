@@ -14,6 +14,7 @@
 
 #include "device_root.h"
 #include "netns.h"
+#include "spawn_program.h"
 
 namespace {
 
@@ -26,17 +27,8 @@ class Controld {
     unlockpt(pty_);
     tty_ = root.prepare("/dev/ttyS8");
     symlink(ptsname(pty_), tty_.c_str());
-    pid_ = fork();
-    if (pid_ == 0) {
-      int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      close(pty_);
-      // The simulated FPGA, so that takes and register reads complete.
-      setenv("DEVICE_SIM", "1", 1);
-      execl(CONTROLD_PATH, "controld", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    // The simulated FPGA, so that takes and register reads complete.
+    pid_ = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log_).closeInChild(pty_).start();
   }
   ~Controld() {
     if (pid_ > 0) {

@@ -1,5 +1,6 @@
 #include "peer_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,18 +8,15 @@
 
 #include <chrono>
 
+#include "spawn_program.h"
+
 FifoPeer::FifoPeer() {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[1]);
-    close(out[0]);
-    execlp("python3", "python3", PEER_DIR "/fifo_peer.py", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+  pid_ = Spawn({"python3", PEER_DIR "/fifo_peer.py"})
+             .giveDescriptor(in[0], STDIN_FILENO)
+             .giveDescriptor(out[1], STDOUT_FILENO)
+             .start();
   close(in[0]);
   close(out[1]);
   to_peer_ = in[1];

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "spawn_program.h"
+
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -44,18 +46,7 @@ Process::~Process() {
 
 bool Process::start(const std::vector<std::string>& argv, const std::string& log) {
   log_ = log;
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  fflush(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
+  pid_ = Spawn(argv).outputTo(log).start();
   return pid_ > 0;
 }
 

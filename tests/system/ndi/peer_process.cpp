@@ -9,21 +9,14 @@
 #include <cerrno>
 #include <chrono>
 
+#include "spawn_program.h"
+
 SenderPeer::SenderPeer(const std::string& program, const std::vector<std::string>& args) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-  fflush(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = Spawn(argv).giveDescriptor(in[0], STDIN_FILENO).giveDescriptor(out[1], STDOUT_FILENO).start();
   close(in[0]);
   close(out[1]);
   stdin_fd_ = in[1];

@@ -13,6 +13,7 @@
 
 #include "device_root.h"
 #include "netns.h"
+#include "spawn_program.h"
 
 namespace {
 
@@ -31,15 +32,7 @@ TEST(TextWindowsSystem, CommandA0DrivesTheWindowsAndTheirFiles) {
     unlockpt(pty);
     const std::string tty = root.prepare("/dev/ttyS8");
     ASSERT_EQ(symlink(ptsname(pty), tty.c_str()), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("DEVICE_SIM", "1", 1);
-      execl(CONTROLD_PATH, "controld", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t pid = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log).closeInChild(pty).start();
     const std::string cmd = std::string(KV_PYTHON) + " " + KV_SCENARIO + " " + root.root();
     EXPECT_EQ(WEXITSTATUS(system(cmd.c_str())), 0) << readAll(log).substr(0, 20000);
     kill(pid, SIGKILL);

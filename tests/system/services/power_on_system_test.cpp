@@ -18,6 +18,7 @@
 
 #include "device_root.h"
 #include "netns.h"
+#include "spawn_program.h"
 
 namespace {
 
@@ -38,16 +39,7 @@ TEST(PowerOnSystem, VersionsLedBlockAndFanRamp) {
     unlockpt(pty);
     ASSERT_EQ(symlink(ptsname(pty), root.prepare("/dev/ttyS8").c_str()), 0);
     const std::string log = root.root() + "/controld.log";
-    const pid_t controld = fork();
-    if (controld == 0) {
-      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      close(pty);
-      setenv("DEVICE_SIM", "1", 1);
-      execl(CONTROLD_PATH, "controld", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t controld = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log).closeInChild(pty).start();
     std::ostringstream reader;
     reader << "python3 " << PEER_DIR << "/led_reader.py --pty-fd " << pty;
     const int rc = system(reader.str().c_str());
