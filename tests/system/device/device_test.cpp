@@ -223,8 +223,8 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
       clocks = device.clocks();
       return clocks.size() == 2 && clocks[0].first == 1 && clocks[1].first == 1 &&
              std::abs(clocks[0].second - secondsSince(recordAt)) <= 2 &&
-             std::abs(clocks[1].second - secondsSince(onAirAt)) <= 2 && shownLabel(kRecIcon).style == 2 &&
-             shownLabel(kOnAirIcon).style == 2;
+             std::abs(clocks[1].second - secondsSince(onAirAt)) <= 2 && shownLabel(kRecIcon).style == kRunningStyle &&
+             shownLabel(kOnAirIcon).style == kRunningStyle;
     };
     // Twice, 3 s apart: the second reading shows them counting again.
     int firstReading = -1;
