@@ -68,6 +68,18 @@ void clearSlotLocked(int slot) {
   --g_url_count;
 }
 
+// A new URL takes the first free slot (one shorter than 2 characters).
+bool placeInFreeSlotLocked(const std::string& url) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (strlen(g_url[slot]) >= 2) continue;
+    strncpy(g_url[slot], url.c_str(), sizeof g_url[slot] - 1);
+    g_connected[slot].store(0);
+    ++g_url_count;
+    return true;
+  }
+  return false;
+}
+
 // A link's stream opened or closed (on the link's thread): the slot reports
 // connected while its URL is still the one streamed.
 void onLinkState(int slot, const std::string& url, bool streaming) {
@@ -430,6 +442,7 @@ int rtmp_url_merge_from_file(void) {
   fclose(f);
 
   std::lock_guard<std::mutex> lock(g_url_mutex);
+  std::vector<const std::string*> waiting;  // new URLs that found every slot held
   for (const std::string& line : lines) {
     int holder = -1;
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -439,15 +452,7 @@ int rtmp_url_merge_from_file(void) {
       else
         clearSlotLocked(slot);  // the same URL twice: one stream
     }
-    if (holder >= 0) continue;
-    for (int slot = 0; slot < kSlots; ++slot) {
-      if (strlen(g_url[slot]) < 2) {
-        strncpy(g_url[slot], line.c_str(), sizeof g_url[slot] - 1);
-        g_connected[slot].store(0);
-        ++g_url_count;
-        break;
-      }
-    }
+    if (holder < 0 && !placeInFreeSlotLocked(line)) waiting.push_back(&line);
   }
   for (int slot = 0; slot < kSlots; ++slot) {
     if (strlen(g_url[slot]) <= 2) continue;
@@ -455,6 +460,9 @@ int rtmp_url_merge_from_file(void) {
     for (const std::string& line : lines) listed |= line == g_url[slot];
     if (!listed) clearSlotLocked(slot);
   }
+  // Only now are the slots of the URLs that left the file free: a new list
+  // that replaces the old one must not lose its URLs to the old ones.
+  for (const std::string* line : waiting) placeInFreeSlotLocked(*line);
   return g_url_count;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -388,4 +389,86 @@ TEST_F(RtmpPusher, TheByteRateFallsToZeroWhileNothingGoesOutAndRisesAgain) {
 
   rtmp_pusher_ctrl_enable(false);
   EXPECT_EQ(castkit_get_rtmp_1s_average_Bps(), 0);
+}
+
+namespace {
+
+// The server holds a stream once its recording carries more than the FLV
+// header and the metadata: the stream was published and media arrived.
+bool reachedServer(const NginxRtmp& server, const std::string& stream) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(server.recording(stream), ec);
+  return !ec && size > 4096;
+}
+
+// Streams to the old URLs, rewrites the URL file with the new ones and
+// returns how long each new stream took to reach the server (-1: never).
+std::vector<double> streamThenRewrite(TempDeviceRoot& root, const NginxRtmp& server,
+                                      const std::vector<std::string>& old_streams,
+                                      const std::vector<std::string>& new_streams,
+                                      const std::function<void()>& startFeeding) {
+  using Clock = std::chrono::steady_clock;
+  auto file = [&](const std::vector<std::string>& streams) {
+    std::string text;
+    for (const auto& s : streams) text += server.url(s) + "\n";
+    return text;
+  };
+  root.writeFile("/usr/bin/rtmp.ini", file(old_streams));
+  rtmp_pusher_ctrl_enable(true);
+  startFeeding();
+  EXPECT_TRUE(waitFor(
+      [&] {
+        for (const auto& s : old_streams)
+          if (!reachedServer(server, s)) return false;
+        return true;
+      },
+      8000))
+      << "the old URLs stream first";
+
+  root.writeFile("/usr/bin/rtmp.ini", file(new_streams));
+  const auto rewritten = Clock::now();
+  std::vector<double> took(new_streams.size(), -1);
+  waitFor(
+      [&] {
+        bool all = true;
+        for (size_t i = 0; i < new_streams.size(); ++i) {
+          if (took[i] < 0 && reachedServer(server, new_streams[i]))
+            took[i] = std::chrono::duration<double>(Clock::now() - rewritten).count();
+          all &= took[i] >= 0;
+        }
+        return all;
+      },
+      10000);
+  for (size_t i = 0; i < new_streams.size(); ++i)
+    printf("%s reached the server %.2f s after the rewrite\n", server.url(new_streams[i]).c_str(), took[i]);
+  return took;
+}
+
+}  // namespace
+
+// A rewritten URL file replaces the streams: every new URL reaches the server
+// within one monitor period plus the connect, whatever slots the old URLs held.
+TEST_F(RtmpPusher, ARewrittenUrlFileStreamsToEveryNewUrl) {
+  struct Case {
+    std::vector<std::string> old_streams, new_streams;
+  };
+  const Case cases[] = {{{"a1", "a2", "a3", "a4"}, {"b1", "b2", "b3", "b4"}},
+                        {{"c1", "c2"}, {"d1", "d2", "d3", "d4"}}};
+  for (const Case& c : cases) {
+    const std::vector<double> took =
+        streamThenRewrite(root_, *server_, c.old_streams, c.new_streams, [this] { startFeeding(0); });
+    for (size_t i = 0; i < took.size(); ++i) {
+      EXPECT_GE(took[i], 0) << c.new_streams[i] << " never reached the server";
+      EXPECT_LT(took[i], 3.0 + 2.0) << c.new_streams[i];
+    }
+    EXPECT_TRUE(waitFor([&] { return rtmp_pusher_stream_count() == int(c.new_streams.size()); }, 3000));
+    for (const auto& s : c.new_streams) EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 2);
+    for (const auto& s : c.old_streams) EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 1);
+    // Off again, as between two sessions: the table is wiped.
+    feeding_ = false;
+    feeder_.join();
+    feeding_ = true;
+    rtmp_pusher_ctrl_enable(false);
+    ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
+  }
 }
