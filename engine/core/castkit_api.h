@@ -116,7 +116,10 @@ int castkit_set_media_file_play_volume(int index);  // 0-37; returns the current
 int castkit_get_media_file_play_volume();
 
 // Audio-file playback; the path is kept as for media files.
-bool castkit_start_play_audio_file(char* path);  // false for NULL or a path too long
+// False for NULL, a path too long or one the player refuses (anything there
+// but a regular file): the playing song goes on then. Otherwise the song
+// stops and the file starts.
+bool castkit_start_play_audio_file(char* path);
 void castkit_stop_play_audio_file();
 void castkit_pause_play_audio_file(bool pause);
 bool castkit_is_pause_play_audio_file();

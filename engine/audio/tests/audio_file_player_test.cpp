@@ -425,39 +425,47 @@ TEST_F(PlayerToHdmiOutput, NoSamplesOfTheFileBeforeAfterAStopOrAStart) {
 }
 
 // What a USB disk with a Linux file system can hold under a song's name
-// besides files: the export answers true, as for a file that cannot be
-// read, but nothing plays and nothing waits for a writer, neither the start
-// nor the stop after it; the next file is heard.
-TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheNextFileIsHeard) {
+// besides files: the export refuses each at once and the song that plays goes
+// on; nothing waits for a writer, neither the start nor a stop after it. A
+// file that plays still ends the song before it.
+TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
   UnwrittenFifo fifo(root_.prepare("/media/udisk/sda1/fifo.mp3"));
   ASSERT_TRUE(fifo.made());
   const std::string folder = root_.prepare("/media/udisk/sda1/folder.mp3");
   const std::string device = root_.prepare("/media/udisk/sda1/device.mp3");
+  const std::string zero = root_.prepare("/media/udisk/sda1/zero.mp3");
   const std::string link = root_.prepare("/media/udisk/sda1/link.mp3");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   ASSERT_EQ(symlink(fifo.path().c_str(), link.c_str()), 0);
+  std::string song = audio_fixture("long.mp3");
+  ASSERT_TRUE(castkit_start_play_audio_file(&song[0]));
+  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
   using Clock = std::chrono::steady_clock;
-  for (std::string path : {fifo.path(), folder, device, link}) {
+  for (std::string path : {fifo.path(), folder, device, zero, link}) {
     SCOPED_TRACE(path);
+    const int position = audio_file_ctrl_get_cur_play_pos();
     const auto began = Clock::now();
-    EXPECT_TRUE(castkit_start_play_audio_file(&path[0]));
-    const auto started = Clock::now();
-    EXPECT_FALSE(kovavesk_audio_file_is_playing());
-    castkit_stop_play_audio_file();
-    const auto stopped = Clock::now();
-    printf("start %.3f s, stop %.3f s\n", std::chrono::duration<double>(started - began).count(),
-           std::chrono::duration<double>(stopped - started).count());
-    EXPECT_LT(started - began, 1s);
-    EXPECT_LT(stopped - started, 1s);
+    EXPECT_FALSE(castkit_start_play_audio_file(&path[0]));
+    const double took = std::chrono::duration<double>(Clock::now() - began).count();
+    printf("refused in %.4f s\n", took);
+    EXPECT_LT(took, 0.05) << "refused at once, without the start's wait";
+    EXPECT_TRUE(kovavesk_audio_file_is_playing()) << "the song plays on";
+    EXPECT_GE(audio_file_ctrl_get_cur_play_pos(), position);
   }
-  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
   const size_t before = played().size();
+  ASSERT_TRUE(waitFor([&] { return played().find_first_not_of('\0', before) != std::string::npos; }))
+      << "the song is still heard";
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+
   std::string tone = audio_fixture("tone.wav");
   ASSERT_TRUE(castkit_start_play_audio_file(&tone[0]));
-  EXPECT_TRUE(waitFor([&] { return played().find_first_not_of('\0', before) != std::string::npos; }))
-      << "the tone was heard";
+  EXPECT_LE(audio_file_ctrl_get_cur_play_pos(), 0) << "the tone starts from its beginning";
+  ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); })) << "the 1.5 s tone ends; the song does not come back";
+  const auto stop_began = Clock::now();
   castkit_stop_play_audio_file();
+  EXPECT_LT(Clock::now() - stop_began, 1s);
 }
 
 }  // namespace

@@ -163,14 +163,17 @@ TEST_F(CastkitApi, PathsUpTo10239BytesArePassedWholeLongerOnesAndNullAreRefused)
   }
 }
 
-TEST_F(CastkitApi, MediaStartReportsThePlayersResult) {
+TEST_F(CastkitApi, MediaAndAudioStartsReportThePlayersResult) {
   char path[] = "/media/udisk/a.mp4";
   for (int result : {1, -1, -2, -3}) {
     g_player_result = result;
     EXPECT_EQ(castkit_start_play_media_file(path), result);
   }
-  g_player_result = -1;
-  EXPECT_TRUE(castkit_start_play_audio_file(path)) << "the audio export is true for any path";
+  // The audio export reports whether the player took the path.
+  for (int result : {1, -1}) {
+    g_player_result = result;
+    EXPECT_EQ(castkit_start_play_audio_file(path), result > 0);
+  }
 }
 
 // ---- NDI ----
