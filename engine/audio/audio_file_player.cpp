@@ -12,6 +12,7 @@
 #include "audio_samples.h"
 #include "demux.h"
 #include "hdmitx_audio.h"
+#include "regular_file.h"
 #include "systick.h"
 
 extern "C" {
@@ -350,7 +351,7 @@ int audio_file_ctrl_play_start(char* path) {
   printf("==wyl %s,%d play_start\n", __func__, __LINE__);
   // Anything there but a regular file is refused at once and the playing
   // file goes on (a file that is not there ends its thread, as one that cannot be read).
-  if (demux_is_special_file(path)) {
+  if (is_special_file(path)) {
     printf("open audio file :%s failed: not a file\n", path);
     return -1;
   }

@@ -25,7 +25,7 @@ struct _audio_file_player_t {
 void audio_file_ctrl_init(audio_file_callback_t callback);
 void audio_file_ctrl_uninit(void);  // stops any playback
 // -1 for a null path or one that names something other than a regular file
-// (demux.h); otherwise stops a playing file, starts the decode thread on a
+// (regular_file.h); otherwise stops a playing file, starts the decode thread on a
 // copy of the path, waits 100 ms and returns 1 (whether or not the file
 // opens: see audio_file_ctrl_is_playing).
 int audio_file_ctrl_play_start(char* path);

@@ -5,11 +5,11 @@
 #include "audio_file_player.h"
 #include "castkit_api.h"
 #include "delayed_playback.h"
-#include "demux.h"
 #include "hdmitx_audio.h"
 #include "hdmitx_display.h"
 #include "html_overlay.h"
 #include "media_file_ctrl.h"
+#include "regular_file.h"
 #include "still_pictures.h"
 
 namespace {
@@ -47,7 +47,7 @@ bool castkit_start_play_audio_file(char* path) {
   if (!takesPath(path)) return false;
   // What the player refuses at once (anything there but a regular file) is
   // refused before the playing song is touched.
-  if (demux_is_special_file(path)) return false;
+  if (is_special_file(path)) return false;
   // The HDMI mixer takes whole blocks, so the old file's last samples would
   // wait on channel 0 and sound ahead of the new one: stop, then empty it.
   castkit_stop_play_audio_file();

@@ -1,6 +1,5 @@
 #include "demux.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <mutex>
 
 #include "engine_module.h"
+#include "regular_file.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -38,21 +38,6 @@ int64_t seekFile(void* opaque, int64_t offset, int whence) {
   return at < 0 ? AVERROR(errno) : int64_t(at);
 }
 
-// Only a regular file is opened. The path may have become a FIFO since it was
-// looked at: the open does not wait, and what it opened is looked at again.
-int openRegularFile(const char* path) {
-  struct stat st;
-  if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // reads of the file itself wait as usual
-    return fd;
-  }
-  close(fd);
-  return -1;
-}
-
 void freeReader(AVIOContext* io) {
   if (!io) return;
   close(fileOf(io->opaque));
@@ -77,14 +62,9 @@ const DemuxCalls* demux(void) {
   return calls;
 }
 
-bool demux_is_special_file(const char* path) {
-  struct stat st;
-  return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 AVFormatContext* demux_open_file(const char* path) {
   const DemuxCalls* av = demux();
-  const int fd = av ? openRegularFile(path) : -1;
+  const int fd = av ? open_regular_file(path) : -1;
   if (fd < 0) return nullptr;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferBytes));
   AVIOContext* io = buffer ? av->alloc_io(buffer, kReadBufferBytes, 0, reinterpret_cast<void*>(intptr_t(fd)), readFile,

@@ -30,14 +30,9 @@ extern "C" const DemuxCalls* castkit_demux_calls(void);
 // came through them, so its later reads may take them without a check.
 const DemuxCalls* demux(void);
 
-// Whether path names something that is there but is no regular file: a
-// FIFO, a device node, a folder (a link counts as what it leads to). Media
-// files are only ever regular files: a FIFO would hold its reader's open
-// until a writer comes, and a device node may act on being opened.
-bool demux_is_special_file(const char* path);
-
 // Opens a media file for demuxing (its stream information not read yet);
-// null when it is no regular file or cannot be opened or probed. No call on
-// the way waits for another process. Closed with demux_close_file.
+// null when it is no regular file (regular_file.h) or cannot be opened or
+// probed. No call on the way waits for another process. Closed with
+// demux_close_file.
 AVFormatContext* demux_open_file(const char* path);
 void demux_close_file(AVFormatContext** fmt);

@@ -17,6 +17,7 @@
 
 #include "avlog.h"
 #include "picture_codecs.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ void on_jpeg_error(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(ci
 }  // namespace
 
 int decode_JPEG_file(const char* jpeg_path, const char* out_path) {
-  FILE* in = fopen(jpeg_path, "rb");
+  FILE* in = fopen_regular_file(jpeg_path);
   if (!in) {
     fprintf(stderr, "can't open %s\n", jpeg_path);
     return -1;

@@ -6,16 +6,17 @@
 
 #include "avlog.h"
 #include "picture_codecs.h"
+#include "regular_file.h"
 
 uint8_t* read_file2buffer(const char* path, uint64_t* size) {
   if (!path) return nullptr;
-  FILE* f = fopen(path, "rb");
+  FILE* f = fopen_regular_file(path);
   if (!f) {
     printf("file not open\n");
     return nullptr;
   }
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fileno(f), &st) != 0) {
     fclose(f);
     return nullptr;
   }

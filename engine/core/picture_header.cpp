@@ -1,5 +1,7 @@
 #include "picture_header.h"
 
+#include "regular_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,7 +81,7 @@ bool picture_header_read(const uint8_t* bytes, size_t length, PictureHeader* out
 }
 
 bool picture_header_of_file(const char* path, PictureHeader* out) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = fopen_regular_file(path);
   if (!f) return false;
   struct stat st;
   const size_t wanted =

@@ -15,6 +15,7 @@
 #include "avlog.h"
 #include "contained.h"
 #include "picture_codecs.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ bool read_rgba(FILE* f, Rgba* out) {
 
 // Opens and reads path with the loader's log lines.
 bool load(const char* path, Rgba* out) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = fopen_regular_file(path);
   if (!f) {
     avPrintf(" %s open failed\r\n", path);
     return false;
@@ -87,7 +88,7 @@ bool load(const char* path, Rgba* out) {
 
 int is_png(const char* path) {
   if (!path) return -1;
-  FILE* f = fopen(path, "rb");
+  FILE* f = fopen_regular_file(path);
   if (!f) return -1;
   png_byte sig[8];
   const size_t n = fread(sig, 1, sizeof sig, f);

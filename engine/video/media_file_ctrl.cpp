@@ -16,6 +16,7 @@
 #include "media_file_player.h"
 #include "pcm_fifo.h"
 #include "platform_thread.h"
+#include "regular_file.h"
 #include "rkmpp_decoder.h"
 #include "rkrga.h"
 #include "systick.h"
@@ -251,7 +252,7 @@ int kovavesk_meida_file_ctrl_play_start(char* path) {
   std::string own_path(path);
   // Anything there but a regular file is refused before the output is
   // touched (a file that is not there plays nothing, as one that cannot be read).
-  if (demux_is_special_file(own_path.c_str())) return -1;
+  if (is_special_file(own_path.c_str())) return -1;
   std::lock_guard<std::mutex> lock(g_ctrl);
   if (!g_running.load()) return -1;
   if (g_decode_thread.joinable()) return -2;

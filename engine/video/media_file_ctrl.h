@@ -9,8 +9,8 @@
 int kovavesk_media_file_ctrl_init(void);  // 0
 void kovavesk_media_file_ctrl_uninit(void);
 // 1 playing; -1 no path, a path of 1024 bytes or more or one that names
-// something other than a regular file (demux.h), -2 the last file not stopped, -3 playing. The player keeps
-// its own copy of the path.
+// something other than a regular file (regular_file.h), -2 the last file not
+// stopped, -3 playing. The player keeps its own copy of the path.
 int kovavesk_meida_file_ctrl_play_start(char* path);
 int kovavesk_media_file_ctrl_play_stop(void);  // 1 when nothing played, else 0
 bool kovavesk_media_file_ctrl_pause_play(bool pause);

@@ -1,12 +1,15 @@
 #include "still_pictures.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
@@ -16,6 +19,7 @@
 #include "castkit_api.h"
 #include "core/tests/picture_fixture.h"
 #include "fourcc.h"
+#include "unwritten_fifo.h"
 
 // The HDMI output as the module sees it: a size while connected, and every
 // pushed picture kept. Interposes the engine's own definitions.
@@ -304,6 +308,57 @@ TEST_F(StillPictures, ARefusedJpegAfterAGoodOneHasNoSize) {
     }
   }
   castkit_picture_display_stop();
+}
+
+// What a USB disk can hold under a picture's name besides files, through both
+// exports: each refused at once, nothing waits in an open of the FIFO, and a
+// good picture right after shows with its size.
+TEST_F(StillPictures, OnlyRegularFilesAreReadAndTheNextPictureShows) {
+  std::vector<std::unique_ptr<UnwrittenFifo>> fifos;
+  std::vector<std::string> paths;
+  for (const char* name : {"fifo.jpg", "fifo.png", "fifo.bmp"}) {
+    fifos.push_back(std::make_unique<UnwrittenFifo>(dir.file(name)));
+    ASSERT_TRUE(fifos.back()->made());
+    paths.push_back(fifos.back()->path());
+  }
+  for (const char* name : {"zero.jpg", "zero.png", "zero.bmp"}) {
+    paths.push_back(dir.file(name));
+    ASSERT_EQ(symlink("/dev/zero", paths.back().c_str()), 0);
+  }
+  paths.push_back(dir.file("folder.png"));
+  ASSERT_EQ(mkdir(paths.back().c_str(), 0755), 0);
+  const std::string good = make("good.png", 640, 360, "rgb24");
+  std::vector<uint8_t> buf(size_t(1920) * 1080 * 3);
+  using Clock = std::chrono::steady_clock;
+  double slowest = 0;
+  for (std::string path : paths) {
+    SCOPED_TRACE(path);
+    for (uint32_t fourcc : {0u, FOURCC_BGR3, FOURCC_NV12}) {
+      int w = -1, h = -1;
+      const auto began = Clock::now();
+      const int result = fourcc ? castkit_get_picture_raw_data(&path[0], buf.data(), int(buf.size()), &w, &h, int(fourcc))
+                                : castkit_picture_display_start(&path[0]);
+      const double took = std::chrono::duration<double>(Clock::now() - began).count();
+      slowest = std::max(slowest, took);
+      EXPECT_EQ(result, 0) << fourcc;
+      EXPECT_LT(took, 0.5) << fourcc;  // an open of the FIFO would wait 3 s for its writer
+    }
+  }
+  printf("slowest refusal %.4f s\n", slowest);
+  for (const auto& fifo : fifos) EXPECT_EQ(fifo->releases(), 0) << "nothing waited in an open of " << fifo->path();
+  EXPECT_EQ(pushCount(), 0u);
+
+  std::string path = good;
+  ASSERT_EQ(castkit_picture_display_start(&path[0]), 1);
+  ASSERT_TRUE(waitForPush());
+  int w = 0, h = 0;
+  castkit_picture_get_width_height(&w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 360);
+  const std::vector<uint8_t> ref = reference(good);
+  const std::vector<uint8_t> placed = region(lastPush(), 1920, 1080, 640, 360);
+  ASSERT_EQ(placed.size(), ref.size());
+  EXPECT_GT(psnr(placed.data(), ref.data(), ref.size()), 35.0);
 }
 
 // A BMP made by ffmpeg (64x48, B, G, R rows bottom-up after a 54-byte
