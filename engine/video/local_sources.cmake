@@ -11,6 +11,13 @@ set(kv_local_source_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 kv_add_test(NAME still_pictures_tests LABELS peer
   SOURCES ${kv_local_source_tests}/still_pictures_test.cpp
   LIBS castkit opencv_imgcodecs)
+# Starts and stops at once from two threads; also under the thread sanitizer.
+kv_add_test(NAME still_pictures_race_tests
+  SOURCES ${kv_local_source_tests}/still_pictures_race_test.cpp
+  LIBS castkit)
+kv_add_test(NAME still_pictures_race_tsan
+  SOURCES ${kv_local_source_tests}/still_pictures_race_test.cpp
+  LIBS castkit TSAN)
 kv_add_fuzz(NAME still_pictures_fuzz SOURCES ${kv_local_source_tests}/still_pictures_fuzz.cpp
   LIBS castkit opencv_imgcodecs SECONDS 5)
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,11 +26,21 @@ constexpr int kWorkFrameBytes = kMaxWidth * kMaxHeight * 3 / 2;
 constexpr int kBgrScratchBytes = kMaxWidth * kMaxHeight * 3;
 constexpr uint32_t FOURCC_422P = kv_fourcc('4', '2', '2', 'P');
 
-int g_picture_width = 0, g_picture_height = 0;
+// Start, stop and raw reads come from the UI process's threads at once: one
+// at a time, so a start never meets the thread or the frame of another.
+std::mutex g_control;
+// The picture size, read without the lock: both halves in one word, so a
+// reader never gets the width of one picture with the height of another.
+std::atomic<uint64_t> g_picture_size{0};
 int g_output_width = 0, g_output_height = 0;
 std::vector<uint8_t> g_output_frame;
 std::atomic<uint8_t> g_run{0};
+SysWake g_stop_wake;  // a stop ends the thread's wait between two pushes
 std::thread g_thread;
+
+void setPictureSize(int w, int h) { g_picture_size.store(uint64_t(uint32_t(w)) << 32 | uint32_t(h)); }
+int pictureWidth() { return int(uint32_t(g_picture_size.load() >> 32)); }
+int pictureHeight() { return int(uint32_t(g_picture_size.load())); }
 
 enum class Kind { None, Bmp, Jpeg, Png };
 
@@ -134,8 +145,7 @@ bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
     case Kind::None:
       return false;
   }
-  g_picture_width = w;
-  g_picture_height = h;
+  setPictureSize(w, h);
   return w > 0 && h > 0;
 }
 
@@ -143,7 +153,7 @@ void pictureThread() {
   while (g_run.load()) {
     kovavesk_hdmitx_display_push_image(reinterpret_cast<char*>(g_output_frame.data()), int(g_output_frame.size()),
                                        g_output_width, g_output_height, int(FOURCC_NV12));
-    systick_delayMs(500);
+    systick_waitUs(&g_stop_wake, 500000);
   }
 }
 
@@ -227,10 +237,18 @@ int nv12WithTextFromFile(const char* name, const char* path, const char* text, u
   return int(nv12Bytes(bgr.cols, bgr.rows));
 }
 
-int displayStart(const char* path) {
-  kovavesk_picture_display_stop();
-  g_picture_width = g_picture_height = 0;
+void displayStop() {
+  g_run.store(0);
+  systick_wake(&g_stop_wake);
+  if (g_thread.joinable()) g_thread.join();
+  g_stop_wake.set.store(false);
+  setPictureSize(0, 0);
   g_output_width = g_output_height = 0;
+  releaseOutputFrame();
+}
+
+int displayStart(const char* path) {
+  displayStop();
   std::vector<uint8_t> work(kWorkFrameBytes);
   if (!decodeForDisplay(path, kindOf(path), work.data())) return 0;
 
@@ -242,7 +260,7 @@ int displayStart(const char* path) {
   g_output_height = oh;
   g_output_frame.assign(nv12Bytes(ow, oh), 0);
 
-  const int pw = g_picture_width, ph = g_picture_height;
+  const int pw = pictureWidth(), ph = pictureHeight();
   if (pw == ow && ph == oh) {
     std::printf("===================================wyl4==============\n");
     std::memcpy(g_output_frame.data(), work.data(), g_output_frame.size());
@@ -257,16 +275,9 @@ int displayStart(const char* path) {
   return 1;
 }
 
-void displayStop() {
-  if (g_run.exchange(0) && g_thread.joinable()) g_thread.join();
-  g_picture_width = g_picture_height = 0;
-  g_output_width = g_output_height = 0;
-  releaseOutputFrame();
-}
-
 int rawData(const char* path, unsigned char* buffer, int capacity, int* width, int* height, uint32_t fourcc) {
   // Every read overwrites the size: a picture refused leaves none, never the last picture's.
-  g_picture_width = g_picture_height = 0;
+  setPictureSize(0, 0);
   if (fourcc != FOURCC_BGR3 && fourcc != FOURCC_NV12) return 0;
   const PictureBound wanted = callerBuffer(capacity, fourcc == FOURCC_BGR3 ? kBgrHalves : kNv12Halves);
   int w = 0, h = 0;
@@ -277,16 +288,14 @@ int rawData(const char* path, unsigned char* buffer, int capacity, int* width, i
         written = meida_picture_get_bgr24(path, buffer, capacity, &w, &h);
       else
         written = meida_picture_get_nv12(path, buffer, capacity, &w, &h);
-      if (written > 0) {
-        g_picture_width = w;
-        g_picture_height = h;
-      }
+      if (written > 0) setPictureSize(w, h);
       break;
     case Kind::Jpeg: {
       DecodedJpeg j;
       if (!decodeJpeg(path, wanted, &j) || !convertible(j.fourcc)) return 0;
-      g_picture_width = w = j.width;
-      g_picture_height = h = j.height;
+      w = j.width;
+      h = j.height;
+      setPictureSize(w, h);
       printDecoded(j);
       written = rawFromJpeg(j, buffer, capacity, int(fourcc));
       break;
@@ -295,16 +304,12 @@ int rawData(const char* path, unsigned char* buffer, int capacity, int* width, i
       if (fourcc == FOURCC_BGR3) {
         if (!picture_file_fits(path, wanted)) return 0;
         written = get_png_bgr24_data(path, buffer, capacity, &w, &h);
-        if (written > 0) {
-          g_picture_width = w;
-          g_picture_height = h;
-        }
+        if (written > 0) setPictureSize(w, h);
       } else {
         if (!picture_file_fits(path, kBgrScratch)) return 0;
         std::vector<uint8_t> bgr(kBgrScratchBytes);
         if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return 0;
-        g_picture_width = w;
-        g_picture_height = h;
+        setPictureSize(w, h);
         if (width) *width = w;
         if (height) *height = h;
         if (!even(w, h) || capacity < 0 || size_t(capacity) < nv12Bytes(w, h)) return 0;
@@ -342,30 +347,31 @@ int meida_picture_get_nv12_with_text(const char* path, const char* text, unsigne
 
 int kovavesk_picture_display_start(char* path) {
   if (!path) return 0;
+  std::lock_guard<std::mutex> lock(g_control);
   const int shown = kv_contained("kovavesk_picture_display_start", 0, [path] { return displayStart(path); });
-  if (!shown) {
-    // Also after an exception half-way: nothing shown, nothing held, no size.
-    g_run.store(0);
-    g_picture_width = g_picture_height = 0;
-    g_output_width = g_output_height = 0;
-    releaseOutputFrame();
-  }
+  // Also after an exception half-way: nothing shown, nothing held, no size.
+  if (!shown) kv_contained("kovavesk_picture_display_start", displayStop);
   return shown;
 }
 
-void kovavesk_picture_display_stop(void) { kv_contained("kovavesk_picture_display_stop", displayStop); }
+void kovavesk_picture_display_stop(void) {
+  std::lock_guard<std::mutex> lock(g_control);
+  kv_contained("kovavesk_picture_display_stop", displayStop);
+}
 
 int kovavesk_picture_get_raw_data(char* path, unsigned char* buffer, int capacity, int* width, int* height,
                                   int fourcc) {
   if (!path || !buffer) return 0;
+  std::lock_guard<std::mutex> lock(g_control);
   return kv_contained("kovavesk_picture_get_raw_data", 0,
                       [&] { return rawData(path, buffer, capacity, width, height, uint32_t(fourcc)); });
 }
 
 void kovavesk_picture_get_width_height(int* width, int* height) {
   if (!width || !height) return;
-  *width = g_picture_width;
-  *height = g_picture_height;
+  const uint64_t size = g_picture_size.load();
+  *width = int(uint32_t(size >> 32));
+  *height = int(uint32_t(size));
 }
 
 void kovavesk_picture_display_test(void) {

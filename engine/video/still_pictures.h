@@ -2,8 +2,9 @@
 // the HDMI output's size, pushed into the output ring every 500 ms by a
 // thread of the module until stopped; and picture files read as raw pixels
 // for the UI process. The kind is told by the name: ".bmp", then ".jpg" or
-// ".jpeg", then ".png", anywhere in the path. Start, stop and raw reads are
-// serialised by the callers.
+// ".jpeg", then ".png", anywhere in the path. Start, stop and raw reads take
+// one lock: callers on several threads get them one after the other. Anything
+// there but a regular file is refused without being opened.
 #pragma once
 #include <cstdint>
 
