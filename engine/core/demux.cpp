@@ -11,6 +11,7 @@
 #include "regular_file.h"
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/mem.h>
 }
 
@@ -49,6 +50,14 @@ void freeReader(AVIOContext* io) {
 // opened: they would escape the checks above.
 int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
+// The containers the device plays; any other content (a playlist such as an
+// FFmpeg concat list, a stream description) is refused before its reader runs.
+constexpr char kPlayedFormats[] = "mov,matroska,flv,mpegts,avi,mp3,wav,aac";
+// Readers that open files of their own (the concat reader's inner contexts do
+// not use the io_open above) find no protocol allowed: the file itself is read
+// through the context's own reader, never through a protocol.
+constexpr char kNoProtocol[] = "none";
+
 }  // namespace
 
 const DemuxCalls* demux(void) {
@@ -83,7 +92,12 @@ AVFormatContext* demux_open_file(const char* path) {
   fmt->pb = io;
   fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
   fmt->io_open = refuseOtherFiles;
-  if (av->open_input(&fmt, path, nullptr, nullptr) < 0) {  // frees fmt, never a reader it was given
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kPlayedFormats, 0);
+  av_dict_set(&options, "protocol_whitelist", kNoProtocol, 0);
+  const int opened = av->open_input(&fmt, path, nullptr, &options);  // frees fmt, never a reader it was given
+  av_dict_free(&options);
+  if (opened < 0) {
     freeReader(io);
     return nullptr;
   }

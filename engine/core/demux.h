@@ -31,8 +31,10 @@ extern "C" const DemuxCalls* castkit_demux_calls(void);
 const DemuxCalls* demux(void);
 
 // Opens a media file for demuxing (its stream information not read yet);
-// null when it is no regular file (regular_file.h) or cannot be opened or
-// probed. No call on the way waits for another process. Closed with
-// demux_close_file.
+// null when it is no regular file (regular_file.h), cannot be opened, or holds
+// none of the containers the device plays (MP4/MOV/M4A, MKV, FLV, MPEG-TS,
+// AVI, MP3, WAV, AAC). The file is read as itself: no other file or address it
+// names is opened, and no call on the way waits for another process. Closed
+// with demux_close_file.
 AVFormatContext* demux_open_file(const char* path);
 void demux_close_file(AVFormatContext** fmt);

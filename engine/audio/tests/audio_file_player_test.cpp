@@ -19,6 +19,7 @@
 #include "alsa_sim.h"
 #include "audio_fixtures.h"
 #include "castkit_api.h"
+#include "command.h"
 #include "device_root.h"
 #include "hdmitx_audio.h"
 #include "stepped_clock.h"
@@ -466,6 +467,65 @@ TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
   const auto stop_began = Clock::now();
   castkit_stop_play_audio_file();
   EXPECT_LT(Clock::now() - stop_began, 1s);
+}
+
+// A song is read as itself: an FFmpeg concat playlist under a song's name
+// opens nothing it names (a FIFO beside it, a link to a device node, a link to
+// a song elsewhere). It is a regular file, so it takes the song's place as
+// any file does, and plays as nothing: its thread ends at once, nothing is
+// heard, nothing waits for a writer.
+TEST_F(PlayerToHdmiOutput, APlaylistInsideASongOpensNothingItNames) {
+  UnwrittenFifo fifo(root_.prepare("/media/udisk/sda1/named.fifo"));
+  ASSERT_TRUE(fifo.made());
+  const std::string zero = root_.prepare("/media/udisk/sda1/zero.bin");
+  const std::string linked = root_.prepare("/media/udisk/sda1/linked.wav");
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(symlink(audio_fixture("tone.wav").c_str(), linked.c_str()), 0);
+  using Clock = std::chrono::steady_clock;
+  for (const char* target : {"named.fifo", "zero.bin", "linked.wav"}) {
+    SCOPED_TRACE(target);
+    std::string playlist = root_.prepare(std::string("/media/udisk/sda1/list-") + target + ".mp3");
+    ASSERT_TRUE(run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" +
+                            playlist + "'")
+                    .status == 0);
+    const size_t before = played().size();
+    const auto began = Clock::now();
+    castkit_start_play_audio_file(&playlist[0]);
+    EXPECT_TRUE(waitFor([] { return !kovavesk_audio_file_is_playing(); }, 1s)) << "played as nothing";
+    const double ended = std::chrono::duration<double>(Clock::now() - began).count();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(played().find_first_not_of('\0', before), std::string::npos) << "something was heard";
+    const auto stop_began = Clock::now();
+    castkit_stop_play_audio_file();
+    const double stop = std::chrono::duration<double>(Clock::now() - stop_began).count();
+    printf("ended %.3f s after the start, stop %.3f s\n", ended, stop);
+    EXPECT_LT(stop, 1.0);
+  }
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+}
+
+// Every audio container the device plays starts and seeks through the
+// exports (short files made here).
+TEST_F(PlayerToHdmiOutput, EveryPlayedContainerStartsAndSeeks) {
+  const std::string folder = root_.prepare("/media/udisk/sda1/songs/x");
+  const char* kinds[][2] = {{"s.m4a", "-c:a aac"}, {"s.mp3", "-c:a libmp3lame"}, {"s.wav", "-c:a pcm_s16le"},
+                            {"s.aac", "-c:a aac"},  {"s.mp4", "-c:a aac"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind[0]);
+    std::string path = folder.substr(0, folder.size() - 1) + kind[0];
+    ASSERT_EQ(run_command("ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'sine=f=440:r=48000:d=6' " +
+                          std::string(kind[1]) + " '" + path + "' 2>&1")
+                  .status,
+              0);
+    ASSERT_TRUE(castkit_start_play_audio_file(&path[0]));
+    ASSERT_TRUE(waitFor([] { return castkit_get_audio_file_play_pos() >= 0; }));
+    EXPECT_LT(castkit_get_audio_file_play_pos(), 3);
+    castkit_set_pos_play_audio_file(4);
+    // Played on from the start, the position would reach 4 only after 4 s.
+    EXPECT_TRUE(waitFor([] { return castkit_get_audio_file_play_pos() >= 4; }, 2500ms))
+        << castkit_get_audio_file_play_pos();
+    castkit_stop_play_audio_file();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "castkit_api.h"
 #include "core/tests/picture_fixture.h"
 #include "mapped_libraries.h"
 #include "media_bitstream.h"
@@ -205,6 +206,77 @@ TEST_F(MediaPlayer, OnlyRegularFilesStart) {
   ASSERT_EQ(start(makeClip(dir, "after.mp4", clipOf(640, 480, 10, 4))), 1);
   EXPECT_TRUE(waitFor([] { return output_double().pictureCount() >= 1; }, 10000));
   EXPECT_EQ(kovavesk_media_file_ctrl_play_stop(), 0);
+}
+
+// FFmpeg's concat playlist under a media file's name, naming a file beside
+// it by a relative name (the form the concat reader's safe mode lets through).
+std::string writePlaylist(const ScratchDir& dir, const std::string& name, const std::string& target) {
+  const std::string path = dir.file(name);
+  const std::string text = "ffconcat version 1.0\nfile '" + target + "'\n";
+  write_bytes(path, text.data(), text.size());
+  return path;
+}
+
+// A media file is read as itself: a playlist inside one opens nothing it
+// names (a FIFO beside it, a link to a device node, a link to a file
+// elsewhere). Each start, through the export, plays nothing and its stop is
+// quick; the information read refuses it at once.
+TEST_F(MediaPlayer, APlaylistInsideAMediaFileOpensNothingItNames) {
+  ScratchDir elsewhere;
+  const std::string clip = makeClip(elsewhere, "elsewhere.mp4", clipOf(640, 480, 10, 2));
+  UnwrittenFifo fifo(dir.file("named.fifo"));
+  ASSERT_TRUE(fifo.made());
+  ASSERT_EQ(symlink("/dev/zero", dir.file("zero.bin").c_str()), 0);
+  ASSERT_EQ(symlink(clip.c_str(), dir.file("linked.mp4").c_str()), 0);
+  for (const char* target : {"named.fifo", "zero.bin", "linked.mp4"}) {
+    SCOPED_TRACE(target);
+    std::string playlist = writePlaylist(dir, std::string("list-") + target + ".mp4", target);
+    output_double().reset();
+    media_file_information info{};
+    auto began = Clock::now();
+    EXPECT_EQ(media_file_read_information_from_file(&playlist[0], &info), -1);
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(1));
+    began = Clock::now();
+    const int started = castkit_start_play_media_file(&playlist[0]);
+    EXPECT_TRUE(started == 1 || started == -1) << started;
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(output_double().pictureCount(), 0u) << "played as nothing";
+    began = Clock::now();
+    castkit_stop_play_media_file();
+    const double stop = std::chrono::duration<double>(Clock::now() - began).count();
+    printf("start %d, stop %.3f s\n", started, stop);
+    EXPECT_LT(stop, 1.0);
+  }
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  // The file before is left alone: a playlist started while it plays is refused.
+  std::string good = makeClip(dir, "good.mp4", clipOf(640, 480, 10, 4));
+  ASSERT_EQ(castkit_start_play_media_file(&good[0]), 1);
+  ASSERT_TRUE(waitFor([] { return output_double().pictureCount() >= 1; }, 10000));
+  std::string playlist = dir.file("list-linked.mp4.mp4");
+  const int again = castkit_start_play_media_file(&playlist[0]);
+  EXPECT_TRUE(again == -2 || again == -3) << again;
+  const size_t shown = output_double().pictureCount();
+  EXPECT_TRUE(waitFor([&] { return output_double().pictureCount() > shown + 3; }, 10000)) << "the file plays on";
+  castkit_stop_play_media_file();
+}
+
+// Every container the device plays starts, shows pictures and seeks through
+// the exports (small, short clips).
+TEST_F(MediaPlayer, EveryPlayedContainerStartsAndSeeks) {
+  for (const char* name : {"c.mp4", "c.mov", "c.mkv", "c.flv", "c.ts", "c.avi"}) {
+    SCOPED_TRACE(name);
+    std::string path = makeClip(dir, name, clipOf(640, 480, 10, 6));
+    output_double().reset();
+    ASSERT_EQ(castkit_start_play_media_file(&path[0]), 1);
+    ASSERT_TRUE(waitFor([] { return output_double().pictureCount() >= 1; }, 10000));
+    EXPECT_LT(castkit_get_media_file_play_pos(), 3);
+    castkit_set_pos_play_media_file(4);
+    // Played on from the start, the position would reach 4 only after 4 s.
+    EXPECT_TRUE(waitFor([] { return castkit_get_media_file_play_pos() >= 4; }, 2500))
+        << castkit_get_media_file_play_pos();
+    castkit_stop_play_media_file();
+  }
 }
 
 TEST_F(MediaPlayer, PacingAndRateByNameAndScan) {

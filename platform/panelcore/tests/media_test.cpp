@@ -166,6 +166,41 @@ TEST_F(MediaTest, ListsAndLengthsTakeRegularFilesOnly) {
   mountDisk(root_, false);
 }
 
+// A video file is read as itself: one whose content is an FFmpeg concat
+// playlist is listed (it is a regular file), and asking its length answers 0
+// at once, opening nothing it names (a FIFO beside it, a link to a device
+// node, a link to a clip elsewhere).
+TEST_F(MediaTest, APlaylistUnderAVideoNameHasNoLengthAndOpensNothing) {
+  mountDisk(root_, true);
+  std::string videos = root_.prepare("/media/udisk/sda1/kova-quarn/video/x");
+  videos.pop_back();
+  const std::string clip = root_.prepare("/elsewhere/clip.mp4");
+  const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 1 -c:v libx264 " +
+                           std::string("-preset ultrafast -pix_fmt yuv420p '") + clip + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  UnwrittenFifo fifo(videos + "named.fifo");
+  ASSERT_TRUE(fifo.made());
+  ASSERT_EQ(symlink("/dev/zero", (videos + "zero.bin").c_str()), 0);
+  ASSERT_EQ(symlink(clip.c_str(), (videos + "linked.bin").c_str()), 0);
+  UiprocVideoSet video;
+  for (const char* target : {"named.fifo", "zero.bin", "linked.bin"}) {
+    const QString playlist = QString::fromStdString(videos) + "list-" + target + ".mp4";
+    QFile file(playlist);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("ffconcat version 1.0\nfile '") + target + "'\n");
+    file.close();
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(video.getVideoFileDuration(playlist), 0) << target;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << target;
+  }
+  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  QSignalSpy finished(&video, &UiprocVideoSet::sigFileInfoFinish);
+  EXPECT_EQ(video.getVideoFileList(UiprocEnum::E_METERIAL_ORI_H), 3) << "the lists take regular files by name";
+  ASSERT_TRUE(finished.wait(5000));
+  EXPECT_NEAR(video.getVideoFileDuration(QString::fromStdString(clip)), 1000, 100);
+  mountDisk(root_, false);
+}
+
 // The home page's picture tiles show the picture of the slot each layer uses;
 // the players' files are kept beside them.
 TEST_F(MediaTest, SourcesNameTheSlotsInUse) {
