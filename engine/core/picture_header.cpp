@@ -1,13 +1,13 @@
 #include "picture_header.h"
 
-#include "regular_file.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "regular_file.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <opencv2/imgproc.hpp>
 #include <mutex>
+#include <opencv2/imgproc.hpp>
 #include <thread>
 #include <vector>
 

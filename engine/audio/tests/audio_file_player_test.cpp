@@ -463,7 +463,8 @@ TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
   std::string tone = audio_fixture("tone.wav");
   ASSERT_TRUE(castkit_start_play_audio_file(&tone[0]));
   EXPECT_LE(audio_file_ctrl_get_cur_play_pos(), 0) << "the tone starts from its beginning";
-  ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); })) << "the 1.5 s tone ends; the song does not come back";
+  ASSERT_TRUE(waitFor([&] { return !kovavesk_audio_file_is_playing(); }))
+      << "the 1.5 s tone ends; the song does not come back";
   const auto stop_began = Clock::now();
   castkit_stop_play_audio_file();
   EXPECT_LT(Clock::now() - stop_began, 1s);
@@ -485,9 +486,9 @@ TEST_F(PlayerToHdmiOutput, APlaylistInsideASongOpensNothingItNames) {
   for (const char* target : {"named.fifo", "zero.bin", "linked.wav"}) {
     SCOPED_TRACE(target);
     std::string playlist = root_.prepare(std::string("/media/udisk/sda1/list-") + target + ".mp3");
-    ASSERT_TRUE(run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" +
-                            playlist + "'")
-                    .status == 0);
+    ASSERT_TRUE(
+        run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" + playlist + "'")
+            .status == 0);
     const size_t before = played().size();
     const auto began = Clock::now();
     castkit_start_play_audio_file(&playlist[0]);
@@ -508,8 +509,11 @@ TEST_F(PlayerToHdmiOutput, APlaylistInsideASongOpensNothingItNames) {
 // exports (short files made here).
 TEST_F(PlayerToHdmiOutput, EveryPlayedContainerStartsAndSeeks) {
   const std::string folder = root_.prepare("/media/udisk/sda1/songs/x");
-  const char* kinds[][2] = {{"s.m4a", "-c:a aac"}, {"s.mp3", "-c:a libmp3lame"}, {"s.wav", "-c:a pcm_s16le"},
-                            {"s.aac", "-c:a aac"},  {"s.mp4", "-c:a aac"}};
+  const char* kinds[][2] = {{"s.m4a", "-c:a aac"},
+                            {"s.mp3", "-c:a libmp3lame"},
+                            {"s.wav", "-c:a pcm_s16le"},
+                            {"s.aac", "-c:a aac"},
+                            {"s.mp4", "-c:a aac"}};
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind[0]);
     std::string path = folder.substr(0, folder.size() - 1) + kind[0];

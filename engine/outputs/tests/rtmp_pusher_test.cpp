@@ -452,8 +452,7 @@ TEST_F(RtmpPusher, ARewrittenUrlFileStreamsToEveryNewUrl) {
   struct Case {
     std::vector<std::string> old_streams, new_streams;
   };
-  const Case cases[] = {{{"a1", "a2", "a3", "a4"}, {"b1", "b2", "b3", "b4"}},
-                        {{"c1", "c2"}, {"d1", "d2", "d3", "d4"}}};
+  const Case cases[] = {{{"a1", "a2", "a3", "a4"}, {"b1", "b2", "b3", "b4"}}, {{"c1", "c2"}, {"d1", "d2", "d3", "d4"}}};
   for (const Case& c : cases) {
     const std::vector<double> took =
         streamThenRewrite(root_, *server_, c.old_streams, c.new_streams, [this] { startFeeding(0); });

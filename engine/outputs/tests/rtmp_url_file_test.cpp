@@ -92,8 +92,7 @@ class UrlMerge : public ::testing::TestWithParam<MergeCase> {};
 TEST_P(UrlMerge, PlacesEveryNewUrlOfTheFile) {
   const MergeCase& c = GetParam();
   TempDeviceRoot root;
-  rtmp_pusher_all_url_config_change(c.before[0].c_str(), c.before[1].c_str(), c.before[2].c_str(),
-                                    c.before[3].c_str());
+  rtmp_pusher_all_url_config_change(c.before[0].c_str(), c.before[1].c_str(), c.before[2].c_str(), c.before[3].c_str());
   root.writeFile("/rtmp.ini", c.file);
   int in_use = 0;
   for (const auto& s : c.after) in_use += !s.empty();
@@ -102,39 +101,37 @@ TEST_P(UrlMerge, PlacesEveryNewUrlOfTheFile) {
   EXPECT_EQ(slots(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UrlMerge,
-    ::testing::Values(
-        MergeCase{"FourReplacedByFourOthers",
-                  {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
-                  "rtmp://e/5\nrtmp://f/6\nrtmp://g/7\nrtmp://h/8\n",
-                  {"rtmp://e/5", "rtmp://f/6", "rtmp://g/7", "rtmp://h/8"}},
-        MergeCase{"TwoToFourOthers",
-                  {"rtmp://a/1", "rtmp://b/2", "", ""},
-                  "rtmp://e/5\nrtmp://f/6\nrtmp://g/7\nrtmp://h/8\n",
-                  {"rtmp://g/7", "rtmp://h/8", "rtmp://e/5", "rtmp://f/6"}},
-        MergeCase{"OneKeptThreeNew",
-                  {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
-                  "rtmp://x/9\nrtmp://c/3\nrtmp://y/9\nrtmp://z/9\n",
-                  {"rtmp://x/9", "rtmp://y/9", "rtmp://c/3", "rtmp://z/9"}},
-        MergeCase{"DuplicatesFreeTheirSlotsFirst",
-                  {"rtmp://a/1", "rtmp://a/1", "rtmp://b/2", "rtmp://b/2"},
-                  "rtmp://a/1\nrtmp://b/2\nrtmp://n/1\nrtmp://n/2\n",
-                  {"rtmp://a/1", "rtmp://n/1", "rtmp://b/2", "rtmp://n/2"}},
-        MergeCase{"RoomLeftKeepsTheSlotsAsBefore",
-                  {"rtmp://a/1", "", "", ""},
-                  "rtmp://n/1\n",
-                  {"", "rtmp://n/1", "", ""}},
-        MergeCase{"SameListStays",
-                  {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
-                  "rtmp://d/4\nrtmp://c/3\nrtmp://b/2\nrtmp://a/1\n",
-                  {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"}},
-        // A slot of exactly two characters is neither free nor cleared.
-        MergeCase{"TwoCharacterSlotStaysHeld",
-                  {"ab", "rtmp://a/1", "rtmp://b/2", "rtmp://c/3"},
-                  "rtmp://n/1\nrtmp://n/2\nrtmp://n/3\nrtmp://n/4\n",
-                  {"ab", "rtmp://n/1", "rtmp://n/2", "rtmp://n/3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UrlMerge,
+                         ::testing::Values(MergeCase{"FourReplacedByFourOthers",
+                                                     {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
+                                                     "rtmp://e/5\nrtmp://f/6\nrtmp://g/7\nrtmp://h/8\n",
+                                                     {"rtmp://e/5", "rtmp://f/6", "rtmp://g/7", "rtmp://h/8"}},
+                                           MergeCase{"TwoToFourOthers",
+                                                     {"rtmp://a/1", "rtmp://b/2", "", ""},
+                                                     "rtmp://e/5\nrtmp://f/6\nrtmp://g/7\nrtmp://h/8\n",
+                                                     {"rtmp://g/7", "rtmp://h/8", "rtmp://e/5", "rtmp://f/6"}},
+                                           MergeCase{"OneKeptThreeNew",
+                                                     {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
+                                                     "rtmp://x/9\nrtmp://c/3\nrtmp://y/9\nrtmp://z/9\n",
+                                                     {"rtmp://x/9", "rtmp://y/9", "rtmp://c/3", "rtmp://z/9"}},
+                                           MergeCase{"DuplicatesFreeTheirSlotsFirst",
+                                                     {"rtmp://a/1", "rtmp://a/1", "rtmp://b/2", "rtmp://b/2"},
+                                                     "rtmp://a/1\nrtmp://b/2\nrtmp://n/1\nrtmp://n/2\n",
+                                                     {"rtmp://a/1", "rtmp://n/1", "rtmp://b/2", "rtmp://n/2"}},
+                                           MergeCase{"RoomLeftKeepsTheSlotsAsBefore",
+                                                     {"rtmp://a/1", "", "", ""},
+                                                     "rtmp://n/1\n",
+                                                     {"", "rtmp://n/1", "", ""}},
+                                           MergeCase{"SameListStays",
+                                                     {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
+                                                     "rtmp://d/4\nrtmp://c/3\nrtmp://b/2\nrtmp://a/1\n",
+                                                     {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"}},
+                                           // A slot of exactly two characters is neither free nor cleared.
+                                           MergeCase{"TwoCharacterSlotStaysHeld",
+                                                     {"ab", "rtmp://a/1", "rtmp://b/2", "rtmp://c/3"},
+                                                     "rtmp://n/1\nrtmp://n/2\nrtmp://n/3\nrtmp://n/4\n",
+                                                     {"ab", "rtmp://n/1", "rtmp://n/2", "rtmp://n/3"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UrlFileRules, ReplaceKeepsPositions) {
   rtmp_pusher_all_url_config_change(nullptr, "rtmp://two/2", "", "rtmp://four/4");

@@ -77,8 +77,8 @@ class PictureRace : public testing::Test {
   void SetUp() override {
     for (const Picture* p : {&kRed, &kBlue}) {
       paths_.push_back(dir_.file(p->name));
-      ASSERT_TRUE(run_tool("ffmpeg -hide_banner -y -f lavfi -i color=c=" + std::string(p->colour) + ":s=" +
-                           std::to_string(p->width) + "x" + std::to_string(p->height) +
+      ASSERT_TRUE(run_tool("ffmpeg -hide_banner -y -f lavfi -i color=c=" + std::string(p->colour) +
+                           ":s=" + std::to_string(p->width) + "x" + std::to_string(p->height) +
                            " -frames:v 1 -pix_fmt " + p->pix + " -f image2 " + paths_.back()));
     }
   }

@@ -336,8 +336,9 @@ TEST_F(StillPictures, OnlyRegularFilesAreReadAndTheNextPictureShows) {
     for (uint32_t fourcc : {0u, FOURCC_BGR3, FOURCC_NV12}) {
       int w = -1, h = -1;
       const auto began = Clock::now();
-      const int result = fourcc ? castkit_get_picture_raw_data(&path[0], buf.data(), int(buf.size()), &w, &h, int(fourcc))
-                                : castkit_picture_display_start(&path[0]);
+      const int result = fourcc
+                             ? castkit_get_picture_raw_data(&path[0], buf.data(), int(buf.size()), &w, &h, int(fourcc))
+                             : castkit_picture_display_start(&path[0]);
       const double took = std::chrono::duration<double>(Clock::now() - began).count();
       slowest = std::max(slowest, took);
       EXPECT_EQ(result, 0) << fourcc;
