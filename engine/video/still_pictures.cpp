@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contained.h"
+#include "engine_thread.h"
 #include "fourcc.h"
 #include "hdmitx_display.h"
 #include "image_compose.h"
@@ -29,7 +30,7 @@ int g_picture_width = 0, g_picture_height = 0;
 int g_output_width = 0, g_output_height = 0;
 std::vector<uint8_t> g_output_frame;
 std::atomic<uint8_t> g_run{0};
-std::thread g_thread;
+EngineThread g_thread;
 
 enum class Kind { None, Bmp, Jpeg, Png };
 
