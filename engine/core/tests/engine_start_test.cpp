@@ -251,9 +251,10 @@ TEST(EngineStart, AnExitWithoutUninitStopsTheEngineAndKeepsItsStatus) {
   root.writeFile("/dev/dri/card0", "");
   setenv("DEVICE_SIM", "1", 1);
   std::string picture = root.prepare("/usr/sddata/still.jpg");
-  ASSERT_EQ(system(("ffmpeg -nostdin -loglevel error -f lavfi -i color=red:s=320x180 -frames:v 1 -y '" + picture +
-                    "'").c_str()),
-            0);
+  ASSERT_EQ(
+      system(
+          ("ffmpeg -nostdin -loglevel error -f lavfi -i color=red:s=320x180 -frames:v 1 -y '" + picture + "'").c_str()),
+      0);
   EXPECT_EXIT(
       {
         atexit(reportThreadsLeft);

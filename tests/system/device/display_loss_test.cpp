@@ -42,6 +42,10 @@ double probedSeconds(const std::string& file) {
 
 TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
   TempDeviceRoot root;
+  // A program leaving by exit() leaves its toolkit's objects allocated: the
+  // leak check at its end (whose own status would stand in for the
+  // program's) is not what this test looks at.
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const int status = run_in_private_netns([&] {
     const std::string r = root.root();
     Device device(r);
@@ -81,7 +85,8 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     int wstatus = 0;
     ASSERT_TRUE(waitFor([&] { return waitpid(panelui.pid, &wstatus, WNOHANG) == panelui.pid; }, 60000))
         << "panelui still runs 60 s after its display went";
-    const long endedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - lost).count());
+    const long endedMs =
+        long(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - lost).count());
     panelui.pid = -1;  // reaped
     const std::string log = readText(uiLog).substr(restarted);
     EXPECT_FALSE(WIFSIGNALED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << log;
