@@ -387,6 +387,7 @@ ApplicationWindow {
         onTriggered: gIsFormChanging = false
     }
     onGIsFormChangingChanged: if (gIsFormChanging) formChangingTimer.restart()
+    onStreamCheckChanged: windowKeys.f_showStreamLamp()
 
     Item {
         id: contentArea

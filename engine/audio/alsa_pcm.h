@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine_thread.h"
+
 typedef struct _snd_pcm snd_pcm_t;
 typedef struct _snd_async_handler snd_async_handler_t;
 
@@ -37,7 +39,7 @@ struct pcm_dev_info_t {
   uint64_t bits_per_frame = 0;
   uint64_t period_time = 0;  // capture: microseconds asked for
   pcm_data_callback_t data_callback = nullptr;
-  std::thread capture_thread;
+  EngineThread capture_thread;
   std::atomic<uint8_t> running{0};
 };
 

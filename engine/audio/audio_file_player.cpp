@@ -11,6 +11,7 @@
 
 #include "audio_samples.h"
 #include "demux.h"
+#include "engine_thread.h"
 #include "hdmitx_audio.h"
 #include "regular_file.h"
 #include "systick.h"
@@ -35,7 +36,7 @@ constexpr int64_t kLatestUs = int64_t(1) << 50;  // about 35 years
 std::mutex g_lock;  // guards every record slot and a record's release
 _audio_file_player_t* g_record = nullptr;
 std::mutex g_ctrl;  // serialises start and stop: owns the thread handle
-std::thread g_thread;
+EngineThread g_thread;
 std::atomic<audio_file_callback_t> g_callback{nullptr};
 std::atomic<int> g_volume{kAudioVolumeUnity};
 

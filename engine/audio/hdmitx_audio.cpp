@@ -12,6 +12,7 @@
 #include "alsa_pcm.h"
 #include "audio_samples.h"
 #include "devroot.h"
+#include "engine_thread.h"
 #include "pcm_fifo.h"
 #include "systick.h"
 #include "thread_services.h"
@@ -34,8 +35,8 @@ std::atomic<bool> g_restart_pending{false};
 std::atomic<bool> g_card_present{false};
 std::atomic<bool> g_pause_display{false};
 
-std::thread g_monitor;
-std::thread g_player;  // touched by the monitor, and by uninit once the monitor has ended
+EngineThread g_monitor;
+EngineThread g_player;  // touched by the monitor, and by uninit once the monitor has ended
 
 bool hasBlock(int channel) { return fifo_len(g_fifo[channel].load()) >= uint32_t(kHdmitxAudioBlock); }
 

@@ -12,6 +12,7 @@
 
 #include "audio_timing.h"
 #include "devroot.h"
+#include "engine_thread.h"
 #include "systick.h"
 #include "usb_speaker.h"
 
@@ -22,7 +23,7 @@ namespace {
 _audio_dev_obj_t g_obj;  // for the life of the library; its vector is the programme queue
 std::atomic<bool> g_open{false};
 std::atomic<bool> g_detect_running{false};
-std::thread g_detect;
+EngineThread g_detect;
 std::atomic<bool> g_dump_gate{false};
 SysWake g_block_wake;  // a whole block queued, or the encode thread's stop
 

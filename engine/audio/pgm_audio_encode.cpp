@@ -12,6 +12,7 @@
 #include "aac_encoder.h"
 #include "audio_timing.h"
 #include "delayed_playback.h"
+#include "engine_thread.h"
 #include "ndi_hx_sender.h"
 #include "pgm_audio.h"
 #include "recording_control.h"
@@ -24,7 +25,7 @@
 namespace {
 
 std::atomic<bool> g_encode_running{false};
-std::thread g_encode;
+EngineThread g_encode;
 
 // Whether an output takes the frames now: an open RTMP stream, a recording
 // (not while delayed replay records), the NDI HX sender. The same tests as

@@ -12,6 +12,7 @@
 
 #include "audio_timing.h"
 #include "devroot.h"
+#include "engine_thread.h"
 #include "systick.h"
 #include "thread_services.h"
 
@@ -36,8 +37,8 @@ pcm_dev_info_t g_playback;
 _audio_dev_obj_t* g_capture = nullptr;
 std::mutex g_playback_mutex;  // the playback endpoint and the vector's consumer side
 std::mutex g_capture_mutex;
-std::thread g_monitor;
-std::thread g_feeder;
+EngineThread g_monitor;
+EngineThread g_feeder;
 
 #define UAC_INFO(tag, fmt, ...) \
   if (uac_app_log_level > 2) fprintf(stderr, "[%s][%s]:" fmt "\n", tag, __func__, ##__VA_ARGS__)

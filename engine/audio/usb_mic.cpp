@@ -19,6 +19,7 @@
 #include "audio_samples.h"
 #include "audio_timing.h"
 #include "devroot.h"
+#include "engine_thread.h"
 #include "hdmitx_audio.h"
 #include "pcm_fifo.h"
 #include "html_overlay.h"
@@ -41,7 +42,7 @@ struct MicSlot {
   int card = 0;
   _fifo* fifo = nullptr;
   std::atomic<int> volume{0};
-  std::thread delivery;
+  EngineThread delivery;
   std::atomic<bool> running{false};
   pcm_data_callback_t deliver = nullptr;
   // What the capture callback converts from, set before the capture starts.
@@ -56,7 +57,7 @@ std::atomic<bool> g_detect_running{false};
 std::atomic<bool> g_enabled{false};
 std::atomic<int> g_total{0};
 int g_cards[kSlots] = {-1, -1};  // the scan's list, kept between scans
-std::thread g_detect;
+EngineThread g_detect;
 
 // Formats the conversion handles faithfully; others are refused at open.
 bool convertible(int format) {

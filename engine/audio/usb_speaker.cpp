@@ -12,6 +12,7 @@
 
 #include "alsa_pcm.h"
 #include "audio_timing.h"
+#include "engine_thread.h"
 #include "pcm_fifo.h"
 #include "systick.h"
 #include "usb_audio_cards.h"
@@ -30,8 +31,8 @@ std::atomic<bool> g_play_running{false};  // the play thread was started and not
 std::atomic<bool> g_enabled{false};
 std::atomic<bool> g_found{false};
 std::atomic<int> g_error{0};
-std::thread g_detect;
-std::thread g_player;
+EngineThread g_detect;
+EngineThread g_player;
 
 void stopAndClose() {
   if (g_play_running.exchange(false) && g_player.joinable()) g_player.join();

@@ -15,6 +15,7 @@
 
 #include "alsa_pcm.h"
 #include "audio_timing.h"
+#include "engine_thread.h"
 #include "pcm_fifo.h"
 #include "systick.h"
 #include "usb_audio_cards.h"
@@ -26,7 +27,7 @@ struct _usb_audio_playback_dev_t {
   _fifo* fifo = nullptr;
   std::atomic<bool> enable{true};
   std::atomic<bool> running{false};
-  std::thread thread;
+  EngineThread thread;
 };
 
 namespace {
@@ -45,7 +46,7 @@ std::vector<std::unique_ptr<_usb_audio_playback_dev_t>> g_records;
 std::mutex g_usb_audio_playback_dev_queue_lock;  // over the record list
 std::mutex g_device_lock;                        // every open, write and close
 std::atomic<bool> g_detect_running{false};
-std::thread g_detect;
+EngineThread g_detect;
 
 // The stream0 text up to the character before the first "at" (the bus
 // description that follows is dropped), or its first 99 characters.

@@ -6,7 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "avlog.h"
 #include "castkit_api.h"
@@ -27,6 +33,8 @@ namespace {
 
 constexpr char kVersion[] = "v2.70-20250212";
 constexpr int kCrashFrames = 10;
+// How long a stop at exit may take before the process leaves without it.
+constexpr auto kExitStopLimit = std::chrono::seconds(10);
 
 bool g_started = false;  // one caller thread at start and end: a plain flag
 int g_hw_version = 0;
@@ -54,6 +62,49 @@ void installCrashHandlers() {
   sigemptyset(&pipe.sa_mask);
   pipe.sa_flags = 0;
   sigaction(SIGPIPE, &pipe, nullptr);
+}
+
+// A program that leaves by exit() without castkit_uninit (Qt on a lost
+// display, main returning) stops the engine here: the still picture and the
+// NDI source on the HDMI output (their threads outlive castkit_uninit), then
+// castkit_uninit. The hook is registered once the engine has started, after
+// the library's file-level objects were made, so it runs before they are
+// destroyed: no engine thread meets them half gone. A stop that hangs ends
+// the process after kExitStopLimit, with the status it was leaving with.
+void stopAtExit(int status, void*) {
+  if (!g_started) return;
+  std::mutex mutex;
+  std::condition_variable stopped_cv;
+  bool stopped = false;
+  std::thread limit;
+  try {
+    limit = std::thread([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (stopped_cv.wait_for(lock, kExitStopLimit, [&] { return stopped; })) return;
+      fprintf(stderr, "castkit: the engine's stop at exit ran out of time\n");
+      _exit(status);
+    });
+  } catch (const std::system_error&) {
+    // No thread to bound it: the stop runs unbounded.
+  }
+  printf("castkit: stopping the engine at exit\n");
+  fflush(stdout);
+  castkit_picture_display_stop();
+  castkit_ndi_rx_ctrl_disconnect_source();
+  castkit_uninit();
+  printf("castkit: engine stopped at exit\n");
+  fflush(stdout);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopped = true;
+  }
+  stopped_cv.notify_one();
+  if (limit.joinable()) limit.join();
+}
+
+void stopAtExitOnce() {
+  static const bool registered = on_exit(stopAtExit, nullptr) == 0;
+  (void)registered;
 }
 
 void runSteps(const EngineStep* steps, int count) {
@@ -135,6 +186,7 @@ void castkit_init() {
   html_overlay_set_environment();
   runSteps(engine_steps().base_start);
   kovavesk_ctrl_all_init();
+  stopAtExitOnce();
 }
 
 void castkit_uninit() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "avlog.h"
+#include "engine_thread.h"
 #include "ndi_discovery.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct ProbeTask {
   std::string name;
   std::atomic<bool> cancel{false};
   std::atomic<bool> done{false};
-  std::thread thread;
+  EngineThread thread;
 };
 std::mutex g_probe_mutex;
 std::condition_variable g_probe_cv;

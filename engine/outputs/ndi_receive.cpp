@@ -13,6 +13,7 @@
 
 #include "audio_resample.h"
 #include "avlog.h"
+#include "engine_thread.h"
 #include "fourcc.h"
 #include "ndi/ndi_runtime.h"
 #include "ndi_config.h"
@@ -40,7 +41,7 @@ struct NdiRxContext {
   pthread_mutex_t audio_mutex = PTHREAD_MUTEX_INITIALIZER;
   NDIlib_framesync_instance_t framesync = nullptr;
   std::atomic<uint8_t> run{0};
-  std::thread connection;
+  EngineThread connection;
   _AudioResample_T* resampler = nullptr;
   // What the latest frame said; read by the output side's decoder callback.
   std::mutex info_mutex;

@@ -12,6 +12,7 @@
 #include "audio_samples.h"
 #include "avlog.h"
 #include "avqueue.h"
+#include "engine_thread.h"
 #include "flv_tags.h"
 #include "fourcc.h"
 #include "hdmitx_audio.h"
@@ -46,8 +47,8 @@ bool g_skip_to_key = false;  // the receive thread's, reset while it is stopped
 std::atomic<_fifo*> g_pcm{nullptr};
 int g_decoder = -1;
 std::atomic<int> g_volume{24};
-std::thread g_video_out;
-std::thread g_audio_out;
+EngineThread g_video_out;
+EngineThread g_audio_out;
 // Set when a received frame is queued or sound is put into the PCM ring: the
 // output threads wait for them instead of looking every few milliseconds.
 Zarkeno::Event g_unit_ready, g_pcm_ready;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "avlog.h"
+#include "engine_thread.h"
 #include "html_overlay.h"
 #include "record_ctrl.h"
 #include "udisk_ctrl.h"
@@ -37,7 +38,7 @@ char g_name[UDISK_FILENAME_MAX] = {};
 int g_disk = -1;                             // the recording's slot (control thread and API under g_api)
 char g_disk_path[sizeof(_udisk_msg::path)];  // its mount point when chosen
 std::atomic<bool> g_run{false};
-std::thread g_thread;
+EngineThread g_thread;
 std::mutex g_wait_mutex;
 std::condition_variable g_wait;
 std::atomic<uint32_t> g_period_ms{2000};

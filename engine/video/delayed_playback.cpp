@@ -12,6 +12,7 @@
 
 #include "avlog.h"
 #include "avqueue.h"
+#include "engine_thread.h"
 #include "fourcc.h"
 #include "h26x_encoder_ctrl.h"
 #include "hdmitx_display.h"
@@ -30,7 +31,7 @@ std::atomic<int> g_delay{10}, g_factor{1};
 int g_saved[8] = {0, 4096, 1920, 1080, 60, 30, 0, 0};
 _AVQueue* g_queue = nullptr;
 int g_decoder = -1;
-std::thread g_thread;
+EngineThread g_thread;
 std::atomic<uint32_t> g_display_index{0}, g_pacing_counter{0};
 std::atomic<double> g_rate{60.0};  // programme units a second
 uint32_t g_decoded = 0;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine_thread.h"
 #include "systick.h"
 
 constexpr int kDrmRingSlots = 120;
@@ -64,7 +65,7 @@ struct _DrmDisplayStruct {
   drmEventContext event_context{};
   int flip_slot = -1;
   uint32_t pixel_format = 0;
-  std::thread display_thread, hotplug_thread;
+  EngineThread display_thread, hotplug_thread;
   std::atomic<bool> hotplug_run{false};
   std::atomic<uint32_t> last_shown{0};
   std::atomic<uint32_t> paced_count{0};

@@ -10,6 +10,7 @@
 
 #include "audio_samples.h"
 #include "demux.h"
+#include "engine_thread.h"
 #include "fourcc.h"
 #include "hdmitx_audio.h"
 #include "hdmitx_display.h"
@@ -34,8 +35,8 @@ constexpr int kPathLimit = 1024;
 std::mutex g_ctrl;  // serialises start and stop
 std::atomic<bool> g_running{false};
 std::atomic<uint8_t> g_playing{0};
-std::thread g_decode_thread;
-std::thread g_video_thread, g_audio_thread;
+EngineThread g_decode_thread;
+EngineThread g_video_thread, g_audio_thread;
 _fifo* g_pcm = nullptr;
 _AVQueue g_queue;
 bool g_queue_ready = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contained.h"
+#include "engine_thread.h"
 #include "fourcc.h"
 #include "hdmitx_display.h"
 #include "image_compose.h"
@@ -36,7 +37,7 @@ int g_output_width = 0, g_output_height = 0;
 std::vector<uint8_t> g_output_frame;
 std::atomic<uint8_t> g_run{0};
 SysWake g_stop_wake;  // a stop ends the thread's wait between two pushes
-std::thread g_thread;
+EngineThread g_thread;
 
 void setPictureSize(int w, int h) { g_picture_size.store(uint64_t(uint32_t(w)) << 32 | uint32_t(h)); }
 int pictureWidth() { return int(uint32_t(g_picture_size.load() >> 32)); }

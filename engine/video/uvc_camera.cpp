@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devroot.h"
+#include "engine_thread.h"
 #include "fourcc.h"
 #include "hdmitx_display.h"
 #include "picture_codecs.h"
@@ -34,9 +35,7 @@ std::atomic<bool> g_enabled{false}, g_module_running{false}, g_capturing{false},
 std::atomic<int> g_fmt_index{-1};  // chosen once for the life of the process
 std::atomic<int> g_decoder{-1};
 _InputVideoDevStruct* g_capture = nullptr;  // supervisor only
-// The supervisor runs for the life of the process (panelui never uninits the
-// engine): never destroyed, so an exit with it running does not abort.
-std::thread& g_monitor = *new std::thread;
+EngineThread g_monitor;  // the supervisor
 std::mutex g_enable_lock;
 // Scratch for conversions and the black picture: at least the chosen
 // format's NV12 size. Resized only while no capture object runs.
@@ -45,7 +44,7 @@ std::atomic<bool> g_scratch_ready{false};
 _Zarkeno_Video_Format_Enum g_chosen{};  // the entry the capture runs with
 uint64_t g_last_us = 0;                 // rate gate, capture thread only
 std::atomic<bool> g_capture_started{false};
-std::thread& g_capture_thread = *new std::thread;  // as the supervisor
+EngineThread g_capture_thread;
 
 bool outputSize(int* w, int* h) {
   float fps = 0;

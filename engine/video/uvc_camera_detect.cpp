@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "devroot.h"
+#include "engine_thread.h"
 #include "fourcc.h"
 #include "systick.h"
 #include "uvc_camera.h"
@@ -29,7 +30,7 @@ constexpr const char* kController = "fd000000.dwc3";
 
 uvc_camera_found_devs g_found{};
 std::atomic<bool> g_detect_run{false};
-std::thread& g_detect_thread = *new std::thread;  // runs for the life of the process; never destroyed
+EngineThread g_detect_thread;  // runs for the life of the process
 
 // The lowest N of the "videoN" entries of a device's video4linux folder; -1 none.
 int lowestVideoNode(const fs::path& folder) {

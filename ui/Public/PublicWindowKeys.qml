@@ -343,6 +343,12 @@ Item {
         }
     }
 
+    // The ONAIR lamp shows whether the stream is switched on, whichever
+    // switch turned it (the window calls this on every change of streamCheck).
+    function f_showStreamLamp() {
+        kvuiproc.uiprocDealKeyBoard.setButtonColorByIndex(UiprocEnum.E_KEY_ONAIR, streamCheck ? "#FF0000" : "#FFFFFF")
+    }
+
     function f_StremBtnClick(onoff) {
         streamCheck = onoff === undefined ? !streamCheck : onoff
         kvuiproc.uiprocDealSdk.setStreamEnable(streamCheck)

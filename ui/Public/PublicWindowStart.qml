@@ -142,7 +142,7 @@ Item {
         var sdk = kvuiproc.uiprocDealSdk
         sdk.setRtmpParams(0, 0, params.birate, 1920, 1080, 60, 30, params.rotation, 0)
         streamCheck = sdk.getStreamEnable()
-        kvuiproc.uiprocDealKeyBoard.setButtonColorByIndex(UiprocEnum.E_KEY_ONAIR, streamCheck ? "#FF0000" : "#FFFFFF")
+        windowKeys.f_showStreamLamp()  // also when the state at start is the window's own
         // The stream's own state: ONAIR pressed while the program started
         // already runs the clock, which a stop here would halt for good.
         kvuiproc.uiprocSwitch.setRecordTimeStart(streamCheck ? UiprocEnum.E_PVW_SWITCH_STREAM : UiprocEnum.E_PVW_SWITCH_STOP,

@@ -1,7 +1,9 @@
 // Engine start-up and shut-down: the order of the steps, starting once, the
-// hardware-version probe, the SIGBUS backtrace and the SIGPIPE handler.
+// hardware-version probe, the SIGBUS backtrace, the SIGPIPE handler and the
+// stop at an exit without castkit_uninit.
 #include "engine_start.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -206,6 +210,71 @@ TEST(EngineStart, AfterStartAWriteToAClosedPipeFailsWithEpipe) {
   EXPECT_EQ(errno, EPIPE);
   close(ends[1]);
   castkit_uninit();
+}
+
+// The names of this process's other threads, from /proc, each followed by a
+// space; a thread that never named itself (it has the program's name) shows
+// as "(unnamed)".
+std::string threadNames() {
+  const auto nameOf = [](const std::string& task) {
+    std::string name;
+    std::getline(std::ifstream("/proc/self/task/" + task + "/comm"), name);
+    return name;
+  };
+  const std::string self = std::to_string(gettid());
+  const std::string program = nameOf(std::to_string(getpid()));
+  std::string names;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return names;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.' || entry->d_name == self) continue;
+    const std::string name = nameOf(entry->d_name);
+    names += (name == program ? "(unnamed)" : name) + " ";
+  }
+  closedir(tasks);
+  return names;
+}
+
+void reportThreadsLeft() { fprintf(stderr, "threads left: %s\n", threadNames().c_str()); }
+
+// A program that loads the engine and leaves by exit() without castkit_uninit
+// (Qt does so when its display goes): no thread object aborts the exit, the
+// status is the program's own, and the engine's threads held in file-level
+// objects have ended before those objects are destroyed (an exit handler
+// registered before the start runs after the engine's own and no longer
+// finds them).
+TEST(EngineStart, AnExitWithoutUninitStopsTheEngineAndKeepsItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDeviceRoot root;
+  // A still picture on the HDMI output (the simulated card): its thread
+  // outlives castkit_uninit.
+  root.writeFile("/dev/dri/card0", "");
+  setenv("DEVICE_SIM", "1", 1);
+  std::string picture = root.prepare("/usr/sddata/still.jpg");
+  ASSERT_EQ(
+      system(
+          ("ffmpeg -nostdin -loglevel error -f lavfi -i color=red:s=320x180 -frames:v 1 -y '" + picture + "'").c_str()),
+      0);
+  EXPECT_EXIT(
+      {
+        atexit(reportThreadsLeft);
+        castkit_init();
+        int shown = 0;  // once the output has its mode
+        for (int tries = 0; tries < 50 && !shown; ++tries, usleep(100000))
+          shown = castkit_picture_display_start(&picture[0]);
+        fprintf(stderr, "picture shown: %d\n", shown);
+        usleep(500000);  // the engine's threads at work
+        fprintf(stderr, "threads running: %s\n", threadNames().c_str());
+        exit(7);
+      },
+      testing::ExitedWithCode(7),
+      testing::AllOf(testing::Not(testing::HasSubstr("terminate called")), testing::HasSubstr("picture shown: 1\n"),
+                     testing::ContainsRegex("threads running: .*pgm_audio_enc .*uac_monitor "),
+                     testing::ContainsRegex("threads left: "),
+                     testing::Not(testing::ContainsRegex(
+                         "threads left: .*(pgm_audio_enc|uac_monitor|usb_mic_detect|usb_spk_detect|media_audio|"
+                         "media_video|\\(unnamed\\)) "))));
+  unsetenv("DEVICE_SIM");
 }
 
 }  // namespace

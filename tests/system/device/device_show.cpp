@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -57,6 +58,25 @@ void Device::panel(const std::string& line) const { std::ofstream(path("/dev/boa
 void Device::pressKey(int key) const {
   panel("panel key " + std::to_string(key) + " 1 0");
   panel("panel key " + std::to_string(key) + " 2 0");
+}
+
+std::string Device::keyLamp(int key) const {
+  // The board writes the whole list at once, each time to a fresh name.
+  static int asked = 0;
+  const std::string list = path("/tmp/leds." + std::to_string(++asked));
+  panel("panel leds " + list);
+  std::string text;
+  if (!waitFor(
+          [&] {
+            text = readText(list);
+            return text.find('\n') != std::string::npos && text.back() == '\n';
+          },
+          2000))
+    return "";
+  fs::remove(list);
+  std::smatch m;
+  const std::regex lamp("(^|\n)key " + std::to_string(key) + " [0-9]+ ([0-9]+ [0-9]+ [0-9]+)\n");
+  return std::regex_search(text, m, lamp) ? std::string(m[2]) : std::string();
 }
 
 bool Device::programmeSoundCaptured() const {

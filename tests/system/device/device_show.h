@@ -33,6 +33,10 @@ class Device {
   void panel(const std::string& line) const;
   // A front-panel key pressed and released.
   void pressKey(int key) const;
+  // A key's lamp on the simulated panel as the board last had it set:
+  // "RED GREEN BLUE" in decimal; empty when it was never set or the board did
+  // not answer within 2 s.
+  std::string keyLamp(int key) const;
   // One request through the Python protocol client; the reply frames it
   // printed, "command sub d0 d1 d2" each.
   std::string ask(int command, int sub, int d0 = 0, int d1 = 0) const;

@@ -309,7 +309,8 @@ WindowTestCase {
         f_remote("sigUpdateSysVersion", ["V24.2.0"])
         verify(window.isUpgrading)
         verify(!window.streamCheck)
-        compare(f_calls().slice(-2), ["uiprocGetImageShareData.stopShareImageData()",
+        compare(f_calls().slice(-3), ["uiprocGetImageShareData.stopShareImageData()",
+                                      "uiprocDealKeyBoard.setButtonColorByIndex(" + UiprocEnum.E_KEY_ONAIR + ", \"#FFFFFF\")",
                                       "uiprocSys.start_upgrade_software(\"V24.2.0\")"])
     }
 

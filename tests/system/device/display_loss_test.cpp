@@ -1,0 +1,114 @@
+// panelui on the whole device (started as scripts/run starts it, in a private
+// network namespace) loses its display while on air and recording: its
+// virtual X server ends. Qt leaves by exit(1); the program ends with that
+// status, not by a signal, its log has no "terminate called", and the
+// recording reads to its end (ffprobe, ffmpeg).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command.h"
+#include "device_root.h"
+#include "device_run.h"
+#include "device_show.h"
+#include "netns.h"
+#include "stream_frames.h"
+
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kOnAirKey = 28, kRecordKey = 29;
+
+long numberAfter(const std::string& output, const std::string& label) {
+  std::smatch m;
+  return std::regex_search(output, m, std::regex(label + "([0-9]+)")) ? std::stol(m[1]) : -1;
+}
+
+// The recording's length as ffprobe reads it from its end; -1 when it cannot.
+double probedSeconds(const std::string& file) {
+  const std::string text = command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
+  return text.empty() ? -1 : atof(text.c_str());
+}
+
+TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
+  TempDeviceRoot root;
+  // A program leaving by exit() leaves its toolkit's objects allocated: the
+  // leak check at its end (whose own status would stand in for the
+  // program's) is not what this test looks at.
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const int status = run_in_private_netns([&] {
+    const std::string r = root.root();
+    Device device(r);
+    DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+    ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
+    const std::string guide = run.output();
+    const pid_t xvfb = pid_t(numberAfter(guide, "Xvfb: pid "));
+    ASSERT_GT(xvfb, 0) << guide;
+    const std::string uiLog = r + "/panelui.log";
+
+    // panelui started again as scripts/run starts it, but by this test, which
+    // can then read how it ended.
+    const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
+    StartedHere panelui{device.restartPanelui(pid_t(numberAfter(guide, "panelui: pid ")))};
+    ASSERT_GT(panelui.pid, 0) << guide;
+    ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
+        << readText(uiLog);
+    const size_t restarted = readText(uiLog).size();
+
+    // On air and recording: both of controld's clocks run.
+    const auto clocksRun = [&] {
+      const std::vector<std::pair<int, int>> c = device.clocks();
+      return c.size() == 2 && c[0].first == 1 && c[1].first == 1;
+    };
+    device.pressKey(kOnAirKey);
+    bool recording = false;
+    for (int press = 0; press < 5 && !recording; ++press) {
+      device.pressKey(kRecordKey);
+      recording = waitFor([&] { return !device.recordings("sda1").empty() && clocksRun(); }, 8000);
+    }
+    ASSERT_TRUE(recording) << readText(uiLog);
+    std::this_thread::sleep_for(seconds(6));
+
+    // The display's server ends.
+    ASSERT_EQ(kill(xvfb, SIGTERM), 0);
+    const auto lost = steady_clock::now();
+    int wstatus = 0;
+    ASSERT_TRUE(waitFor([&] { return waitpid(panelui.pid, &wstatus, WNOHANG) == panelui.pid; }, 60000))
+        << "panelui still runs 60 s after its display went";
+    const long endedMs =
+        long(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - lost).count());
+    panelui.pid = -1;  // reaped
+    const std::string log = readText(uiLog).substr(restarted);
+    EXPECT_FALSE(WIFSIGNALED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << log;
+    ASSERT_TRUE(WIFEXITED(wstatus)) << log;
+    EXPECT_NE(WEXITSTATUS(wstatus), 0) << "the status says the display was lost";
+    EXPECT_NE(log.find("The X11 connection broke"), std::string::npos) << log;
+    EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
+    EXPECT_NE(log.find("castkit: engine stopped at exit"), std::string::npos) << "the engine's stop completed\n" << log;
+
+    const std::vector<std::string> files = device.recordings("sda1");
+    ASSERT_EQ(files.size(), 1u);
+    const double duration = probedSeconds(files.front());
+    EXPECT_GT(duration, 5.0) << files.front();
+    std::string errors;
+    EXPECT_TRUE(decodesCleanly(files.front(), &errors)) << errors;
+    const size_t broke = log.find("The X11 connection broke");
+    printf("panelui ended %ld ms after its display went: exit status %d; log: %s; recording %s: %.2f s by ffprobe\n",
+           endedMs, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
+           broke == std::string::npos ? "-" : log.substr(broke, log.find('\n', broke) - broke).c_str(),
+           files.front().c_str(), duration);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace

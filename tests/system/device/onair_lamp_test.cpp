@@ -1,0 +1,121 @@
+// The ONAIR key's lamp on the whole device (started as scripts/run starts it,
+// in a private network namespace) follows the stream from each switch: the
+// ONAIR key pressed at "ready" (before the window's second start-up tick) and
+// again 20 s later, pressed once the device is up and again, and the
+// multiview's ON AIR touch. The lamp is read from the simulated panel board
+// ("panel leds"), the stream from nginx's recording of it, touches go through
+// xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "command.h"
+#include "device_root.h"
+#include "device_run.h"
+#include "device_show.h"
+#include "netns.h"
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kOnAirKey = 28;
+constexpr int kLampWithinMs = 2000;
+const std::string kRed = "255 0 0", kWhite = "255 255 255";
+// The multiview's ON AIR area (the bottom row's fourth tile), and the message
+// box's right button (YES).
+constexpr int kOnAirAreaX = 1680, kOnAirAreaY = 945;
+constexpr int kYesX = 1185, kYesY = 700;
+
+long fileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? -1 : long(size);
+}
+
+// Milliseconds from `since` until the ONAIR lamp shows `colour`; -1 when it
+// does not within the bound.
+long lampTurns(const Device& device, const std::string& colour, steady_clock::time_point since) {
+  if (!waitFor([&] { return device.keyLamp(kOnAirKey) == colour; }, kLampWithinMs)) return -1;
+  return long(std::chrono::duration_cast<milliseconds>(steady_clock::now() - since).count());
+}
+
+// Whether nginx's recording of the stream is being written: its size grows
+// between two looks 2 s apart, within 20 s (a new publish starts it afresh).
+bool streamGrows(const Device& device) {
+  long last = fileSize(device.streamRecording());
+  return waitFor(
+      [&] {
+        std::this_thread::sleep_for(seconds(2));
+        const long now = fileSize(device.streamRecording());
+        const bool grew = now > last;
+        last = now;
+        return grew;
+      },
+      20000);
+}
+
+// One switch of the stream by `act`: the lamp shows `colour` within 2 s of
+// it, and nginx's file grows while the lamp is red. Returns the lamp's time.
+long switchOnce(const Device& device, const std::function<void()>& act, const std::string& colour,
+                const std::string& what) {
+  act();
+  const auto at = steady_clock::now();
+  const long ms = lampTurns(device, colour, at);
+  EXPECT_GE(ms, 0) << what << ": the lamp shows " << device.keyLamp(kOnAirKey) << ", not " << colour;
+  if (colour == kRed) EXPECT_TRUE(streamGrows(device)) << what << ": nginx receives the stream";
+  printf("%s: lamp %s after %ld ms\n", what.c_str(), colour == kRed ? "red" : "white", ms);
+  return ms;
+}
+
+TEST(WholeDevice, OnAirLampFollowsTheStream) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    const std::string r = root.root();
+    Device device(r);
+    DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+    ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
+    std::smatch m;
+    const std::string guide = run.output();
+    ASSERT_TRUE(std::regex_search(guide, m, std::regex("window on X display (:[0-9]+)"))) << guide;
+    const std::string display = m[1];
+    const auto press = [&] { device.pressKey(kOnAirKey); };
+
+    // At "ready", before the window's second tick reads the stream's state,
+    // and again 20 s later: the lamp ends white, and stays so.
+    const auto first = steady_clock::now();
+    switchOnce(device, press, kRed, "ONAIR at \"ready\"");
+    std::this_thread::sleep_until(first + seconds(20));
+    switchOnce(device, press, kWhite, "ONAIR 20 s later");
+    std::this_thread::sleep_for(seconds(3));
+    EXPECT_EQ(device.keyLamp(kOnAirKey), kWhite) << "3 s after the stop";
+
+    // Once the device is up.
+    switchOnce(device, press, kRed, "ONAIR once up");
+    switchOnce(device, press, kWhite, "ONAIR again");
+
+    // The multiview's ON AIR area asks "Start Stream?"; YES starts it. The
+    // key then stops it.
+    const auto touchOnAir = [&] {
+      run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(kOnAirAreaX) + " " +
+                  std::to_string(kOnAirAreaY) + " click 1");
+      std::this_thread::sleep_for(seconds(2));  // the question shows; a second touch would be a double touch
+      run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(kYesX) + " " + std::to_string(kYesY) +
+                  " click 1");
+    };
+    switchOnce(device, touchOnAir, kRed, "the multiview's ON AIR touch and YES");
+    switchOnce(device, press, kWhite, "ONAIR after the touch");
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
