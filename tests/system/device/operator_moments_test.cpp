@@ -122,7 +122,7 @@ TEST(WholeDevice, OnAirPressedAsPaneluiComesUpRunsItsClock) {
     const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
     const StartedHere panelui{
         device.restartPanelui(pid_t(atol(fromGuide(run.output(), "panelui: pid ([0-9]+)").c_str())))};
-    ASSERT_GT(panelui.pid, 0) << run.output();
+    ASSERT_TRUE(panelui.child) << run.output();
     ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
         << readText(uiLog);
     onAirKeepsItsClock(device, "pressed as the restarted panelui came up");
