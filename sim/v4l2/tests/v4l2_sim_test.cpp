@@ -1,12 +1,17 @@
 // The simulated capture nodes, driven with the kernel's own requests.
 #include "v4l2_sim.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -269,6 +274,56 @@ TEST_F(V4l2SimTest, PacedNodeDeliversAtItsRate) {
   EXPECT_GT(s, 0.4) << "30 frames at 60 a second take half a second";
   EXPECT_LT(s, 2.0);
   EXPECT_GE(last_sequence, 29u);
+}
+
+// "Cpus_allowed_list" of one of this process's threads ("self": the main one).
+std::string allowedCores(const std::string& task) {
+  std::ifstream status("/proc/self/task/" + task + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Cpus_allowed_list:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 18));
+  return "";
+}
+
+// The id of this process's thread of that name; empty when there is none.
+std::string threadNamed(const std::string& name) {
+  DIR* tasks = opendir("/proc/self/task");
+  std::string found;
+  while (dirent* e = tasks ? readdir(tasks) : nullptr) {
+    std::string comm;
+    std::getline(std::ifstream(std::string("/proc/self/task/") + e->d_name + "/comm"), comm);
+    if (comm == name) found = e->d_name;
+  }
+  if (tasks) closedir(tasks);
+  return found;
+}
+
+// A capture thread pinned to one core starts the stream: the node's producer
+// still runs on every core of the process, as the hardware it stands for
+// delivers whatever that one core is busy with.
+TEST_F(V4l2SimTest, ProducerRunsOnTheProcessCoresNotOnItsStartersCore) {
+  cpu_set_t process;
+  ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+  if (CPU_COUNT(&process) < 2) GTEST_SKIP() << "the process has one core: nothing to tell apart";
+  int first = 0;
+  while (!CPU_ISSET(first, &process)) ++first;
+  const int fd = openNode("/dev/video0");
+  setFormat(fd, kSingle, 640, 360);
+  prepare(fd, kSingle, 3);
+  std::string starterCores;
+  std::thread starter([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    starterCores = allowedCores(std::to_string(gettid()));
+    ASSERT_EQ(streamOn(fd, kSingle), 0);
+  });
+  starter.join();
+  ASSERT_EQ(waitReadable(fd, kFrameWaitMs), 1);
+  const std::string producer = threadNamed("v4l2_sim");
+  ASSERT_FALSE(producer.empty());
+  EXPECT_EQ(starterCores, std::to_string(first));
+  EXPECT_EQ(allowedCores(producer), allowedCores(std::to_string(getpid())));
 }
 
 TEST_F(V4l2SimTest, FedNodeTakesAnyFormatIntoTheNextQueuedBuffer) {
