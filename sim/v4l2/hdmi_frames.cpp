@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -73,11 +74,11 @@ void HdmiFrames::addComposition(Picture* p, std::vector<PaintRect>* rects, const
   }
 }
 
-std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t height,
-                                                       const FpgaVideoState* state) const {
+std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(const Inputs& in) const {
   auto p = std::make_shared<Picture>();
   std::vector<PaintRect> rects;
-  const int w = int(width), h = int(height);
+  const int w = int(in.width), h = int(in.height);
+  const FpgaVideoState* state = in.have_state ? &in.state : nullptr;
   if (kind_ == Programme) {
     addComposition(p.get(), &rects, state, true, 0, 0, w, h);
   } else {
@@ -112,20 +113,20 @@ std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t 
     if (!covered) shown.push_back(l);
   }
   p->labels = std::move(shown);
-  if (kind_ == Multiview && !labels_.empty()) addOverlays(p.get());
+  if (kind_ == Multiview && !in.labels.empty()) addOverlays(p.get(), in.labels);
   return p;
 }
 
 // The label windows drawn once over the still parts of the picture (the
 // flat colours and the input names), each then cut out as a tile that every
 // frame stamps over its counters.
-void HdmiFrames::addOverlays(Picture* p) const {
+void HdmiFrames::addOverlays(Picture* p, const std::vector<FpgaLabel>& labels) const {
   const Nv12Canvas& canvas = *p->canvas;
   std::vector<uint8_t> frame(canvas.frameBytes());
   canvas.paint(frame.data());
   for (const Label& l : p->labels)
     if (l.text) l.text->stamp(frame.data(), canvas.width(), canvas.height(), l.x, l.y);
-  for (const PaintRect& r : sim_draw_labels(frame.data(), canvas.width(), canvas.height(), labels_))
+  for (const PaintRect& r : sim_draw_labels(frame.data(), canvas.width(), canvas.height(), labels))
     p->overlays.push_back(Overlay{
         r.x, r.y,
         std::make_shared<TextTile>(frame.data(), canvas.width(), canvas.height(), r.x, r.y, r.width, r.height)});
@@ -164,12 +165,44 @@ std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width
     seen_ = now;
   }
   if (kind_ == Multiview && readLabelsIfChanged()) changed = true;
-  if (changed) {
-    picture_ = build(width, height, have_state_ ? &state_ : nullptr);
-    width_ = width;
-    height_ = height;
+  if (!changed) return picture_;
+  ++changes_;
+  if (aside_ && picture_ && width == width_ && height == height_) {
+    if (!building_) buildAside();
+    return picture_;
   }
+  picture_ = build(inputs(width, height));
+  built_ = changes_;
+  width_ = width;
+  height_ = height;
   return picture_;
+}
+
+HdmiFrames::Inputs HdmiFrames::inputs(uint32_t width, uint32_t height) const {
+  Inputs in;
+  in.width = width;
+  in.height = height;
+  in.have_state = have_state_;
+  if (have_state_) in.state = state_;
+  in.labels = labels_;
+  return in;
+}
+
+void HdmiFrames::buildAside() {
+  building_ = true;
+  const uint64_t change = changes_;
+  std::thread([self = shared_from_this(), in = inputs(width_, height_), change] {
+    std::shared_ptr<const Picture> p = self->build(in);
+    std::lock_guard<std::mutex> lock(self->mu_);
+    self->building_ = false;
+    // A picture of a size no longer asked for, or older than one built in
+    // the frame meanwhile, is not shown.
+    if (in.width == self->width_ && in.height == self->height_ && change > self->built_) {
+      self->picture_ = std::move(p);
+      self->built_ = change;
+    }
+    if (self->built_ < self->changes_) self->buildAside();
+  }).detach();
 }
 
 size_t HdmiFrames::paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32_t width, uint32_t height,
@@ -204,7 +237,7 @@ SimNodeConfig sim_multiview_node() {
   s.single_plane = true;
   s.multi_plane = false;
   s.formats = {SimFormat{V4L2_PIX_FMT_NV12, {{1920, 1080}, {1280, 720}}, intervals({60})}};
-  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Multiview);
+  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Multiview, HdmiFrames::Aside);
   return s;
 }
 
@@ -218,7 +251,7 @@ SimNodeConfig sim_programme_node() {
   s.formats = {SimFormat{V4L2_PIX_FMT_NV12,
                          {{1920, 1080}, {1280, 720}, {1080, 1920}},
                          intervals({60, 59.94, 50, 30, 29.97, 25, 24, 23.98})}};
-  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Programme);
+  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Programme, HdmiFrames::Aside);
   return s;
 }
 

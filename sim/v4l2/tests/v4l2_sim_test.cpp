@@ -576,6 +576,35 @@ TEST_F(HdmiFramesTest, LabelWindowsShowOverTheMultiviewWhereThePublisherPutThem)
   EXPECT_TRUE(same(at(g, 1920, 1080, 1128, 899), kBlack));
 }
 
+// The board's nodes: a new label window is drawn beside the frames. The frame
+// painted as the change is found does not wait for it: it shows the picture
+// as it was, and a later frame the window.
+TEST_F(HdmiFramesTest, BoardMultiviewBuildsAChangedLabelWindowBesideItsFrames) {
+  const std::shared_ptr<SimFrameSource> board = sim_multiview_node().source;
+  auto& multiview = static_cast<HdmiFrames&>(*board);
+  auto iconShown = [&](const std::vector<uint8_t>& f) {
+    return same(at(f, 1920, 1080, 1122 + 6, 899), yuv_of(sim_label_colour(2)));
+  };
+  EXPECT_FALSE(iconShown(paint(multiview, 1920, 1080)));
+  FpgaLabel icon;
+  icon.window = 11;
+  icon.x = 1122;
+  icon.y = 897;
+  icon.width = 48;
+  icon.height = 6;
+  icon.style = 2;
+  icon.bytes.assign(size_t(icon.stride() * icon.height), 0xFF);
+  ASSERT_TRUE(fpga_labels_publish({icon}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the files are looked at every 5 ms
+  EXPECT_FALSE(iconShown(paint(multiview, 1920, 1080))) << "the frame waited for the new picture";
+  bool shown = false;
+  for (int frame = 0; frame < 600 && !shown; ++frame) {  // ten seconds of frames
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    shown = iconShown(paint(multiview, 1920, 1080));
+  }
+  EXPECT_TRUE(shown) << "the new label window never showed";
+}
+
 TEST(FpgaLabelsText, RoundTripsAndRefusesPartialText) {
   FpgaLabel l;
   l.window = 15;
