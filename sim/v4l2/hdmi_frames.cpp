@@ -1,5 +1,7 @@
 #include "hdmi_frames.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -146,14 +148,10 @@ bool HdmiFrames::readLabelsIfChanged() {
   return true;
 }
 
-std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width, uint32_t height) {
-  std::lock_guard<std::mutex> lock(mu_);
-  bool changed = !picture_ || width != width_ || height != height_;
-  // The state file is looked at no more than once in a few milliseconds:
-  // a change shows within a frame.
-  const auto now_time = std::chrono::steady_clock::now();
-  if (!changed && now_time - checked_ < kStateCheckPeriod) return picture_;
-  checked_ = now_time;
+// Whether what the state file (and the label windows) say changed since
+// they were last read; files_mu_ held.
+bool HdmiFrames::readInputs() {
+  bool changed = false;
   struct stat now {};
   const bool exists = ::stat(device_path(kFpgaStateFile).c_str(), &now) == 0;
   if (exists != have_state_ || (exists && !sameFile(now, seen_))) {
@@ -165,16 +163,34 @@ std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width
     seen_ = now;
   }
   if (kind_ == Multiview && readLabelsIfChanged()) changed = true;
-  if (!changed) return picture_;
-  ++changes_;
-  if (aside_ && picture_ && width == width_ && height == height_) {
-    if (!building_) buildAside();
-    return picture_;
+  return changed;
+}
+
+std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width, uint32_t height) {
+  if (aside_) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (picture_ && width == width_ && height == height_) {
+      if (!watching_) {
+        watching_ = true;
+        std::thread(&HdmiFrames::watch, weak_from_this()).detach();
+      }
+      return picture_;
+    }
   }
-  picture_ = build(inputs(width, height));
-  built_ = changes_;
-  width_ = width;
-  height_ = height;
+  std::lock_guard<std::mutex> files(files_mu_);
+  std::lock_guard<std::mutex> lock(mu_);
+  bool changed = !picture_ || width != width_ || height != height_;
+  // The state file is looked at no more than once in a few milliseconds:
+  // a change shows within a frame.
+  const auto now_time = std::chrono::steady_clock::now();
+  if (!changed && now_time - checked_ < kStateCheckPeriod) return picture_;
+  checked_ = now_time;
+  if (readInputs()) changed = true;
+  if (changed) {
+    picture_ = build(inputs(width, height));
+    width_ = width;
+    height_ = height;
+  }
   return picture_;
 }
 
@@ -188,21 +204,27 @@ HdmiFrames::Inputs HdmiFrames::inputs(uint32_t width, uint32_t height) const {
   return in;
 }
 
-void HdmiFrames::buildAside() {
-  building_ = true;
-  const uint64_t change = changes_;
-  std::thread([self = shared_from_this(), in = inputs(width_, height_), change] {
-    std::shared_ptr<const Picture> p = self->build(in);
-    std::lock_guard<std::mutex> lock(self->mu_);
-    self->building_ = false;
-    // A picture of a size no longer asked for, or older than one built in
-    // the frame meanwhile, is not shown.
-    if (in.width == self->width_ && in.height == self->height_ && change > self->built_) {
-      self->picture_ = std::move(p);
-      self->built_ = change;
+// Looks at the files every few milliseconds and builds what changed, for as
+// long as the frames' source exists; the frames meanwhile take the last
+// picture built.
+void HdmiFrames::watch(std::weak_ptr<HdmiFrames> weak) {
+  pthread_setname_np(pthread_self(), "hdmi_frames_sim");
+  for (;;) {
+    std::this_thread::sleep_for(kStateCheckPeriod);
+    const std::shared_ptr<HdmiFrames> self = weak.lock();
+    if (!self) return;
+    std::lock_guard<std::mutex> files(self->files_mu_);
+    if (!self->readInputs()) continue;
+    uint32_t width, height;
+    {
+      std::lock_guard<std::mutex> lock(self->mu_);
+      width = self->width_;
+      height = self->height_;
     }
-    if (self->built_ < self->changes_) self->buildAside();
-  }).detach();
+    std::shared_ptr<const Picture> p = self->build(self->inputs(width, height));
+    std::lock_guard<std::mutex> lock(self->mu_);
+    if (width == self->width_ && height == self->height_) self->picture_ = std::move(p);
+  }
 }
 
 size_t HdmiFrames::paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32_t width, uint32_t height,

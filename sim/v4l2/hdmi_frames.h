@@ -30,10 +30,11 @@ class HdmiFrames : public SimFrameSource, public std::enable_shared_from_this<Hd
  public:
   enum Kind { Multiview, Programme };
   // Aside (the board's nodes; made with make_shared): once a picture of the
-  // size exists, a changed state or label window is built on a thread of its
-  // own while the frames go on showing the last picture, as the FPGA's output
-  // runs on while its state changes; the new picture shows in the first frame
-  // after it is built. Otherwise a change shows in the next frame painted.
+  // size exists, a thread of the source's own looks at the files and builds
+  // what changed, while the frames go on showing the last picture built, as
+  // the FPGA's output runs on while its state changes: a frame never waits
+  // for a file or a build. Otherwise the frames look at the files, and a
+  // change shows in the next frame painted.
   enum Build { InTheFrame, Aside };
   explicit HdmiFrames(Kind kind, Build build = InTheFrame) : kind_(kind), aside_(build == Aside) {}
   size_t paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32_t width, uint32_t height,
@@ -68,8 +69,8 @@ class HdmiFrames : public SimFrameSource, public std::enable_shared_from_this<Hd
   // them changes.
   std::shared_ptr<const Picture> pictureFor(uint32_t width, uint32_t height);
   Inputs inputs(uint32_t width, uint32_t height) const;
-  // A build of the latest inputs on a thread of its own (mu_ held).
-  void buildAside();
+  bool readInputs();
+  static void watch(std::weak_ptr<HdmiFrames> weak);
   std::shared_ptr<Picture> build(const Inputs& in) const;
   void addOverlays(Picture* p, const std::vector<FpgaLabel>& labels) const;
   bool readLabelsIfChanged();
@@ -79,12 +80,11 @@ class HdmiFrames : public SimFrameSource, public std::enable_shared_from_this<Hd
 
   Kind kind_;
   bool aside_;
-  std::mutex mu_;
+  std::mutex mu_;  // the picture, its size and the watcher
   std::shared_ptr<const Picture> picture_;
   uint32_t width_ = 0, height_ = 0;
-  uint64_t changes_ = 0;   // of the inputs seen
-  uint64_t built_ = 0;     // the change the picture shows
-  bool building_ = false;  // a build aside runs
+  bool watching_ = false;
+  std::mutex files_mu_;  // what was read of the files, below
   bool have_state_ = false;
   FpgaVideoState state_;
   struct stat seen_ {};

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -576,16 +578,31 @@ TEST_F(HdmiFramesTest, LabelWindowsShowOverTheMultiviewWhereThePublisherPutThem)
   EXPECT_TRUE(same(at(g, 1920, 1080, 1128, 899), kBlack));
 }
 
-// The board's nodes: a new label window is drawn beside the frames. The frame
-// painted as the change is found does not wait for it: it shows the picture
-// as it was, and a later frame the window.
-TEST_F(HdmiFramesTest, BoardMultiviewBuildsAChangedLabelWindowBesideItsFrames) {
+// The board's nodes: their frames never wait for the files. Label windows
+// published through a file that cannot be read yet (a FIFO no one writes)
+// hold back only the picture's change: the frames keep coming at their rate,
+// and once the text is there a later frame shows the window.
+TEST_F(HdmiFramesTest, BoardMultiviewFramesNeverWaitForTheFiles) {
   const std::shared_ptr<SimFrameSource> board = sim_multiview_node().source;
   auto& multiview = static_cast<HdmiFrames&>(*board);
   auto iconShown = [&](const std::vector<uint8_t>& f) {
     return same(at(f, 1920, 1080, 1122 + 6, 899), yuv_of(sim_label_colour(2)));
   };
   EXPECT_FALSE(iconShown(paint(multiview, 1920, 1080)));
+  const std::string labels = root.prepare(kFpgaLabelsFile);
+  unlink(labels.c_str());
+  ASSERT_EQ(mkfifo(labels.c_str(), 0644), 0);
+  // A second of frames at 60 a second, each painted as the capture would.
+  auto frames = std::async(std::launch::async, [&] {
+    bool shown = false;
+    for (int frame = 0; frame < 60; ++frame) {
+      shown = shown || iconShown(paint(multiview, 1920, 1080));
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    return shown;
+  });
+  const bool painted = frames.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(painted) << "the frames waited for the label windows' file";
   FpgaLabel icon;
   icon.window = 11;
   icon.x = 1122;
@@ -594,15 +611,22 @@ TEST_F(HdmiFramesTest, BoardMultiviewBuildsAChangedLabelWindowBesideItsFrames) {
   icon.height = 6;
   icon.style = 2;
   icon.bytes.assign(size_t(icon.stride() * icon.height), 0xFF);
-  ASSERT_TRUE(fpga_labels_publish({icon}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the files are looked at every 5 ms
-  EXPECT_FALSE(iconShown(paint(multiview, 1920, 1080))) << "the frame waited for the new picture";
+  {
+    std::ofstream writer(labels);  // what reads the file now has it
+    writer << fpga_labels_format({icon});
+  }
+  EXPECT_FALSE(frames.get()) << "a window shown before it was written";
   bool shown = false;
   for (int frame = 0; frame < 600 && !shown; ++frame) {  // ten seconds of frames
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
     shown = iconShown(paint(multiview, 1920, 1080));
   }
   EXPECT_TRUE(shown) << "the new label window never showed";
+  // The file becomes an ordinary one again; a read still waiting on the FIFO
+  // gets its end.
+  const int release = open(labels.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_TRUE(fpga_labels_publish({}));
+  if (release >= 0) close(release);
 }
 
 TEST(FpgaLabelsText, RoundTripsAndRefusesPartialText) {
