@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -592,17 +593,20 @@ TEST_F(HdmiFramesTest, BoardMultiviewFramesNeverWaitForTheFiles) {
   const std::string labels = root.prepare(kFpgaLabelsFile);
   unlink(labels.c_str());
   ASSERT_EQ(mkfifo(labels.c_str(), 0644), 0);
-  // A second of frames at 60 a second, each painted as the capture would.
+  // Frames at 60 a second, each painted as the capture would, for as long
+  // as the file cannot be read.
+  std::atomic<int> painted{0};
+  std::atomic<bool> stop{false}, early{false};
   auto frames = std::async(std::launch::async, [&] {
-    bool shown = false;
-    for (int frame = 0; frame < 60; ++frame) {
-      shown = shown || iconShown(paint(multiview, 1920, 1080));
+    while (!stop) {
+      if (iconShown(paint(multiview, 1920, 1080))) early = true;
+      ++painted;
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
-    return shown;
   });
-  const bool painted = frames.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  EXPECT_TRUE(painted) << "the frames waited for the label windows' file";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GE(painted.load(), 3) << "the frames waited for the label windows' file";
+  EXPECT_FALSE(early.load()) << "a window shown before it was written";
   FpgaLabel icon;
   icon.window = 11;
   icon.x = 1122;
@@ -615,7 +619,8 @@ TEST_F(HdmiFramesTest, BoardMultiviewFramesNeverWaitForTheFiles) {
     std::ofstream writer(labels);  // what reads the file now has it
     writer << fpga_labels_format({icon});
   }
-  EXPECT_FALSE(frames.get()) << "a window shown before it was written";
+  stop = true;
+  frames.get();
   bool shown = false;
   for (int frame = 0; frame < 600 && !shown; ++frame) {  // ten seconds of frames
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
