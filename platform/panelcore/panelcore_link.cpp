@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -110,6 +111,21 @@ void PanelcoreLink::closeLedLink() {
 
 void PanelcoreLink::onNotification(const uint8_t* frame) {
   const int command = frame[2], sub = frame[3], d0 = frame[4], d1 = frame[5], d2 = frame[6];
+  if (command == 0x22 && sub == 3) {
+    // The panel repeats the joystick's report while it is held and stops when
+    // it is let go. Reports that queued up behind a busy screen would move
+    // the layer on after that: only the newest one, while fresh, moves it.
+    const uint64_t report = ++joystickReports_;
+    const auto received = std::chrono::steady_clock::now();
+    QMetaObject::invokeMethod(
+        this,
+        [this, report, received, d0, d1, d2] {
+          if (report != joystickReports_ || std::chrono::steady_clock::now() - received > kJoystickFresh) return;
+          emit panelJoystick(d0, d1, d2);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   QMetaObject::invokeMethod(
       this,
       [this, command, sub, d0, d1, d2] {
@@ -117,8 +133,6 @@ void PanelcoreLink::onNotification(const uint8_t* frame) {
           emit panelKey(d0, d1, d2);
         } else if (command == 0x22 && sub == 2) {
           emit panelAnalog(d0, d2 << 8 | d1);
-        } else if (command == 0x22 && sub == 3) {
-          emit panelJoystick(d0, d1, d2);
         } else if (command == 0xA2 && sub == 24) {
           emit tbarReport(d0, d2 << 8 | d1);
         } else {
@@ -207,7 +221,8 @@ void PanelcoreLink::setShortcutDigits(bool digits) {
   QTimer::singleShot(0, this, [this] {
     if (digitLamps_ == shortcutDigits_) return;
     digitLamps_ = shortcutDigits_;
-    const Led lamp = digitLamps_ ? Led{UiprocEnum::E_LED_LIGHT_ON, 255, 255, 255} : Led{UiprocEnum::E_LED_LIGHT_OFF, 0, 0, 0};
+    const Led lamp =
+        digitLamps_ ? Led{UiprocEnum::E_LED_LIGHT_ON, 255, 255, 255} : Led{UiprocEnum::E_LED_LIGHT_OFF, 0, 0, 0};
     for (int key = UiprocEnum::E_KEY_CUSTOM_1; key <= UiprocEnum::E_KEY_CUSTOM_10; ++key) {
       setLed(key, lamp);
       sendLed(key);

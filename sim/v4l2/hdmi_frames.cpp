@@ -1,8 +1,11 @@
 #include "hdmi_frames.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -73,11 +76,11 @@ void HdmiFrames::addComposition(Picture* p, std::vector<PaintRect>* rects, const
   }
 }
 
-std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t height,
-                                                       const FpgaVideoState* state) const {
+std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(const Inputs& in) const {
   auto p = std::make_shared<Picture>();
   std::vector<PaintRect> rects;
-  const int w = int(width), h = int(height);
+  const int w = int(in.width), h = int(in.height);
+  const FpgaVideoState* state = in.have_state ? &in.state : nullptr;
   if (kind_ == Programme) {
     addComposition(p.get(), &rects, state, true, 0, 0, w, h);
   } else {
@@ -112,20 +115,20 @@ std::shared_ptr<HdmiFrames::Picture> HdmiFrames::build(uint32_t width, uint32_t 
     if (!covered) shown.push_back(l);
   }
   p->labels = std::move(shown);
-  if (kind_ == Multiview && !labels_.empty()) addOverlays(p.get());
+  if (kind_ == Multiview && !in.labels.empty()) addOverlays(p.get(), in.labels);
   return p;
 }
 
 // The label windows drawn once over the still parts of the picture (the
 // flat colours and the input names), each then cut out as a tile that every
 // frame stamps over its counters.
-void HdmiFrames::addOverlays(Picture* p) const {
+void HdmiFrames::addOverlays(Picture* p, const std::vector<FpgaLabel>& labels) const {
   const Nv12Canvas& canvas = *p->canvas;
   std::vector<uint8_t> frame(canvas.frameBytes());
   canvas.paint(frame.data());
   for (const Label& l : p->labels)
     if (l.text) l.text->stamp(frame.data(), canvas.width(), canvas.height(), l.x, l.y);
-  for (const PaintRect& r : sim_draw_labels(frame.data(), canvas.width(), canvas.height(), labels_))
+  for (const PaintRect& r : sim_draw_labels(frame.data(), canvas.width(), canvas.height(), labels))
     p->overlays.push_back(Overlay{
         r.x, r.y,
         std::make_shared<TextTile>(frame.data(), canvas.width(), canvas.height(), r.x, r.y, r.width, r.height)});
@@ -145,14 +148,10 @@ bool HdmiFrames::readLabelsIfChanged() {
   return true;
 }
 
-std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width, uint32_t height) {
-  std::lock_guard<std::mutex> lock(mu_);
-  bool changed = !picture_ || width != width_ || height != height_;
-  // The state file is looked at no more than once in a few milliseconds:
-  // a change shows within a frame.
-  const auto now_time = std::chrono::steady_clock::now();
-  if (!changed && now_time - checked_ < kStateCheckPeriod) return picture_;
-  checked_ = now_time;
+// Whether what the state file (and the label windows) say changed since
+// they were last read; files_mu_ held.
+bool HdmiFrames::readInputs() {
+  bool changed = false;
   struct stat now {};
   const bool exists = ::stat(device_path(kFpgaStateFile).c_str(), &now) == 0;
   if (exists != have_state_ || (exists && !sameFile(now, seen_))) {
@@ -164,12 +163,68 @@ std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width
     seen_ = now;
   }
   if (kind_ == Multiview && readLabelsIfChanged()) changed = true;
+  return changed;
+}
+
+std::shared_ptr<const HdmiFrames::Picture> HdmiFrames::pictureFor(uint32_t width, uint32_t height) {
+  if (aside_) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (picture_ && width == width_ && height == height_) {
+      if (!watching_) {
+        watching_ = true;
+        std::thread(&HdmiFrames::watch, weak_from_this()).detach();
+      }
+      return picture_;
+    }
+  }
+  std::lock_guard<std::mutex> files(files_mu_);
+  std::lock_guard<std::mutex> lock(mu_);
+  bool changed = !picture_ || width != width_ || height != height_;
+  // The state file is looked at no more than once in a few milliseconds:
+  // a change shows within a frame.
+  const auto now_time = std::chrono::steady_clock::now();
+  if (!changed && now_time - checked_ < kStateCheckPeriod) return picture_;
+  checked_ = now_time;
+  if (readInputs()) changed = true;
   if (changed) {
-    picture_ = build(width, height, have_state_ ? &state_ : nullptr);
+    picture_ = build(inputs(width, height));
     width_ = width;
     height_ = height;
   }
   return picture_;
+}
+
+HdmiFrames::Inputs HdmiFrames::inputs(uint32_t width, uint32_t height) const {
+  Inputs in;
+  in.width = width;
+  in.height = height;
+  in.have_state = have_state_;
+  if (have_state_) in.state = state_;
+  in.labels = labels_;
+  return in;
+}
+
+// Looks at the files every few milliseconds and builds what changed, for as
+// long as the frames' source exists; the frames meanwhile take the last
+// picture built.
+void HdmiFrames::watch(std::weak_ptr<HdmiFrames> weak) {
+  pthread_setname_np(pthread_self(), "hdmi_frames_sim");
+  for (;;) {
+    std::this_thread::sleep_for(kStateCheckPeriod);
+    const std::shared_ptr<HdmiFrames> self = weak.lock();
+    if (!self) return;
+    std::lock_guard<std::mutex> files(self->files_mu_);
+    if (!self->readInputs()) continue;
+    uint32_t width, height;
+    {
+      std::lock_guard<std::mutex> lock(self->mu_);
+      width = self->width_;
+      height = self->height_;
+    }
+    std::shared_ptr<const Picture> p = self->build(self->inputs(width, height));
+    std::lock_guard<std::mutex> lock(self->mu_);
+    if (width == self->width_ && height == self->height_) self->picture_ = std::move(p);
+  }
 }
 
 size_t HdmiFrames::paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32_t width, uint32_t height,
@@ -204,7 +259,7 @@ SimNodeConfig sim_multiview_node() {
   s.single_plane = true;
   s.multi_plane = false;
   s.formats = {SimFormat{V4L2_PIX_FMT_NV12, {{1920, 1080}, {1280, 720}}, intervals({60})}};
-  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Multiview);
+  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Multiview, HdmiFrames::Aside);
   return s;
 }
 
@@ -218,7 +273,7 @@ SimNodeConfig sim_programme_node() {
   s.formats = {SimFormat{V4L2_PIX_FMT_NV12,
                          {{1920, 1080}, {1280, 720}, {1080, 1920}},
                          intervals({60, 59.94, 50, 30, 29.97, 25, 24, 23.98})}};
-  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Programme);
+  s.source = std::make_shared<HdmiFrames>(HdmiFrames::Programme, HdmiFrames::Aside);
   return s;
 }
 

@@ -26,10 +26,17 @@ constexpr int kSimInputs = 5;
 // The flat colour of input 0-4.
 Rgb sim_input_colour(int input);
 
-class HdmiFrames : public SimFrameSource {
+class HdmiFrames : public SimFrameSource, public std::enable_shared_from_this<HdmiFrames> {
  public:
   enum Kind { Multiview, Programme };
-  explicit HdmiFrames(Kind kind) : kind_(kind) {}
+  // Aside (the board's nodes; made with make_shared): once a picture of the
+  // size exists, a thread of the source's own looks at the files and builds
+  // what changed, while the frames go on showing the last picture built, as
+  // the FPGA's output runs on while its state changes: a frame never waits
+  // for a file or a build. Otherwise the frames look at the files, and a
+  // change shows in the next frame painted.
+  enum Build { InTheFrame, Aside };
+  explicit HdmiFrames(Kind kind, Build build = InTheFrame) : kind_(kind), aside_(build == Aside) {}
   size_t paint(uint8_t* data, size_t capacity, uint32_t fourcc, uint32_t width, uint32_t height,
                uint64_t sequence) override;
 
@@ -51,20 +58,33 @@ class HdmiFrames : public SimFrameSource {
     std::vector<Label> labels;
     std::vector<Overlay> overlays;
   };
+  // What a picture is built from.
+  struct Inputs {
+    uint32_t width = 0, height = 0;
+    bool have_state = false;
+    FpgaVideoState state;
+    std::vector<FpgaLabel> labels;
+  };
   // Picture for a size, state and label windows, rebuilt only when one of
   // them changes.
   std::shared_ptr<const Picture> pictureFor(uint32_t width, uint32_t height);
-  std::shared_ptr<Picture> build(uint32_t width, uint32_t height, const FpgaVideoState* state) const;
-  void addOverlays(Picture* p) const;
+  Inputs inputs(uint32_t width, uint32_t height) const;
+  bool readInputs();
+  static void watch(std::weak_ptr<HdmiFrames> weak);
+  std::shared_ptr<Picture> build(const Inputs& in) const;
+  void addOverlays(Picture* p, const std::vector<FpgaLabel>& labels) const;
   bool readLabelsIfChanged();
   void addComposition(Picture* p, std::vector<PaintRect>* rects, const FpgaVideoState* state, bool programme, int x,
                       int y, int w, int h) const;
   void addInput(Picture* p, std::vector<PaintRect>* rects, int input, int x, int y, int w, int h) const;
 
   Kind kind_;
-  std::mutex mu_;
+  bool aside_;
+  std::mutex mu_;  // the picture, its size and the watcher
   std::shared_ptr<const Picture> picture_;
   uint32_t width_ = 0, height_ = 0;
+  bool watching_ = false;
+  std::mutex files_mu_;  // what was read of the files, below
   bool have_state_ = false;
   FpgaVideoState state_;
   struct stat seen_ {};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/sysmacros.h>
@@ -50,6 +51,16 @@ void frameLayout(uint32_t fourcc, uint32_t w, uint32_t h, uint32_t* bytesperline
 }
 
 double fpsOf(const v4l2_fract& f) { return f.numerator ? double(f.denominator) / f.numerator : 0; }
+
+// The cores the process was given, as it was loaded (before any thread of
+// the program pinned itself).
+const cpu_set_t kProcessCores = [] {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+    for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &cores);
+  return cores;
+}();
 
 size_t pageRound(size_t n) {
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
@@ -625,8 +636,12 @@ void V4l2Sim::completeBuffer(Handle& h, int index, size_t used, uint64_t sequenc
 // dropped, as a capture device drops them), outside the lock.
 void V4l2Sim::produce(std::shared_ptr<Handle> hp) {
   // Named as the simulator's, not after the capture thread that started it,
-  // so that a profile or a CPU count tells the two apart.
+  // so that a profile or a CPU count tells the two apart. And on the
+  // process's cores, not on the core that thread may be pinned to: like the
+  // hardware it stands for, the node delivers at its rate whatever the
+  // program's threads keep busy.
   pthread_setname_np(pthread_self(), "v4l2_sim");
+  pthread_setaffinity_np(pthread_self(), sizeof kProcessCores, &kProcessCores);
   Handle& h = *hp;
   using clock = std::chrono::steady_clock;
   std::unique_lock<std::mutex> lock(mu_);

@@ -2,9 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,15 +15,9 @@
 
 PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::string& log,
                          const std::vector<std::string>& env)
-    : pid_(Spawn(argv).env(env).outputTo(log).start()), log_(log) {}
+    : child_(Spawn(argv).env(env).outputTo(log).start()), log_(log) {}
 
-PeerProcess::~PeerProcess() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-}
-
-bool PeerProcess::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+bool PeerProcess::running() const { return child_.running(); }
 
 std::string PeerProcess::log() const { return readText(log_); }
 

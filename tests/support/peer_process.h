@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 class PeerProcess {
  public:
   // Starts argv[0] with the arguments, standard output and error to `log`,
   // with the extra environment entries ("NAME=value").
   PeerProcess(const std::vector<std::string>& argv, const std::string& log, const std::vector<std::string>& env = {});
-  ~PeerProcess();
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
 
@@ -21,7 +22,7 @@ class PeerProcess {
   bool running() const;
 
  private:
-  pid_t pid_ = -1;
+  mutable Child child_;
   std::string log_;
 };
 

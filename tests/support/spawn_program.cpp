@@ -1,12 +1,12 @@
 #include "spawn_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -62,7 +62,7 @@ Spawn& Spawn::closeInChild(int fd) {
   return *this;
 }
 
-pid_t Spawn::start() const {
+Child Spawn::start() const {
   std::vector<std::string> env = replaceEnv_ ? whole_ : std::vector<std::string>(environ, environ + envCount());
   // Each entry added takes the place of the one of its name: the last added wins.
   for (const std::string& a : added_) {
@@ -98,8 +98,8 @@ pid_t Spawn::start() const {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&files);
   if (error != 0) {
-    fprintf(stderr, "cannot start %s: %s\n", argp[0], strerror(error));
-    return -1;
+    ADD_FAILURE() << "cannot start " << argp[0] << ": " << strerror(error);
+    return Child();
   }
-  return pid;
+  return Child(pid);
 }

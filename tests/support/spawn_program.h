@@ -4,13 +4,15 @@
 // then left to allocate or build strings can wait forever on a lock another
 // thread held at the fork, before it ever reaches its program.
 //
-//   const pid_t pid = Spawn({"python3", "peer.py"}).env({"NAME=value"}).outputTo(log).start();
+//   Child peer = Spawn({"python3", "peer.py"}).env({"NAME=value"}).outputTo(log).start();
 #pragma once
 #include <sys/types.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "child_process.h"
 
 class Spawn {
  public:
@@ -31,11 +33,12 @@ class Spawn {
   // The descriptor `fd` of this process, inherited otherwise, is not the child's.
   Spawn& closeInChild(int fd);
 
-  // The child's pid; -1 when it could not start (the reason on stderr). A
-  // program that cannot be run is such a failure, not a child that ends.
+  // The child. A program that cannot be run (a missing or unbuilt binary, a
+  // wrong path) fails the running test there, with the path and the reason,
+  // and gives no child: nothing is ever signalled or waited for in its name.
   // SIGINT acts on the child as on a program started from a terminal, even
   // where this process ignores it.
-  pid_t start() const;
+  Child start() const;
 
  private:
   std::vector<std::string> argv_;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -22,6 +24,7 @@ Outcome crashChild(Fault fault) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   pid_t pid = fork();
+  EXPECT_GE(pid, 0) << "fork: " << strerror(errno);
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
@@ -35,7 +38,7 @@ Outcome crashChild(Fault fault) {
   ssize_t n;
   while ((n = read(fds[0], buf, sizeof buf)) > 0) o.out.append(buf, size_t(n));
   close(fds[0]);
-  waitpid(pid, &o.status, 0);
+  if (pid > 0) waitpid(pid, &o.status, 0);  // -1 would wait for any child
   return o;
 }
 

@@ -73,6 +73,7 @@ TEST(RtmpBadUrls, ALiveUrlKeepsItsRateBesideEachKindOfBadOne) {
   std::vector<ReceivedVideo> got(std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     int status = 0;
+    ASSERT_GT(pids[i], 0) << cases[i].name << ": no process for the case";  // -1 would wait for any child
     waitpid(pids[i], &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cases[i].name << ": the case failed";
     std::ifstream(dir + "/" + std::to_string(i)) >> got[i].frames >> got[i].max_gap_ms;

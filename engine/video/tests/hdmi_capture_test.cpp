@@ -295,10 +295,18 @@ class Supervisors : public ::testing::Test {
   }
   // Moves virtual time on in 10 ms steps, with a pause of real time each,
   // until done (at most ms of virtual time): for what a real-time thread and
-  // the supervisor do together.
+  // the supervisor do together. Once that virtual time is spent, real time
+  // still runs (up to kRealWait): a capture thread starting or ending on a
+  // machine busy with other tests takes its share of the cores, not a share
+  // of the virtual time.
   bool advanceUntil(const std::function<bool()>& done, uint64_t ms = 3000) {
-    for (uint64_t waited = 0; waited < ms && !done(); waited += 10) {
-      clock->advanceMs(10);
+    static constexpr auto kRealWait = std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + kRealWait;
+    for (uint64_t waited = 0; !done() && std::chrono::steady_clock::now() < end;) {
+      if (waited < ms) {
+        clock->advanceMs(10);
+        waited += 10;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done();
@@ -373,23 +381,24 @@ TEST_F(Supervisors, CodesWithoutAProgrammeFormatKeepTheCaptureClosed) {
   startProgramme();
   advance(100);
   ASSERT_EQ(uvc_video_is_running(&pgm), 1);
-  size_t opens = 1;
   // The capture thread the supervisor starts and stops runs in real time,
-  // which a busy machine can hold up.
+  // which a busy machine can hold up: a running capture whose first frame
+  // missed the select time-out is restarted (and opened once more), as it
+  // should. The opens are counted from the moment the capture is closed.
   for (const char* code : {"0", "1", "23", "69", "71", "99"}) {
     root.writeFile(kOut, formatBytes(code));
     advance(600);
     EXPECT_TRUE(advanceUntil([&] { return uvc_video_is_running(&pgm) == 0 && sim.openDescriptors(kProgramme) == 0; }))
         << code;
+    const size_t closedOpens = ticks(kProgramme, SimEvent::Open).size();
     advance(2000);
-    EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), opens) << code << ": no start without a format";
+    EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), closedOpens) << code << ": no start without a format";
     root.writeFile(kOut, formatBytes("10"));
     advance(600);
-    ++opens;
     EXPECT_TRUE(advanceUntil([&] {
-      return uvc_video_is_running(&pgm) == 1 && ticks(kProgramme, SimEvent::Open).size() == opens;
-    })) << "after " << code;
-    EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), opens) << "after " << code;
+      return uvc_video_is_running(&pgm) == 1 && ticks(kProgramme, SimEvent::Open).size() > closedOpens;
+    })) << "after "
+        << code;
   }
 }
 

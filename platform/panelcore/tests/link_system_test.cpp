@@ -263,6 +263,44 @@ TEST(LinkSystem, JoystickKnobsTemperatureVersionsAndViewLoadsReachTheScreens) {
   EXPECT_EQ(status, 0);
 }
 
+// The joystick let go while the screens were busy: the reports that waited
+// for them move nothing (the panel sends no more once it is let go), and the
+// next report, fresh, reaches the screens once.
+TEST(LinkSystem, JoystickReportsThatWaitedForBusyScreensMoveNothing) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    setenv("DEVICE_SIM", "1", 1);
+    SimulatedDevice device(root, {BOARD_SIM_PATH, CONTROLD_PATH}, {"DEVICE_SIM=1"});
+    ASSERT_TRUE(device.boardsUp()) << readText(device.boardsLog());
+    const std::string& simLog = device.boardsLog();
+    const std::string control = root.root() + "/dev/boards.ctl";
+    ASSERT_TRUE(controldAnswers(15000)) << readText(device.controldLog());
+    ensureTestApp();
+    UiprocDealKeyBoard keys;
+    keys.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy joystick(&keys, &UiprocDealKeyBoard::updateButtonBarXY);
+
+    // Held: three reports while this thread (the screens') runs no events.
+    const char* held[] = {"panel event 0x01 5 0", "panel event 0x01 6 0", "panel event 0x01 7 0"};
+    for (const char* line : held) std::ofstream(control) << line << "\n";
+    for (int waited = 0; waited < 10000 && readText(simLog).find(held[2]) == std::string::npos; waited += 10)
+      usleep(10000);
+    ASSERT_NE(readText(simLog).find(held[2]), std::string::npos) << readText(simLog);
+    usleep(1500000);  // let go, the screens still busy
+    until([] { return false; }, 1000);
+    EXPECT_EQ(joystick.size(), 0) << "reports that waited moved the layer after the joystick was let go";
+
+    boards(control, simLog, "panel event 0x10 0 9");
+    ASSERT_TRUE(until([&] { return joystick.size() == 1; }, 3000));
+    EXPECT_EQ(joystick[0], (QList<QVariant>{0x10, 0, 9}));
+    until([] { return false; }, 300);
+    EXPECT_EQ(joystick.size(), 1);
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
 // An input switched to its SDI connector stays there when its picture is
 // adjusted: the property block carries the connector controld reported.
 TEST(LinkSystem, BrightnessKeepsAnInputOnItsSdiConnector) {

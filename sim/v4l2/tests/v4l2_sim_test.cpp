@@ -1,12 +1,20 @@
 // The simulated capture nodes, driven with the kernel's own requests.
 #include "v4l2_sim.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -271,6 +279,56 @@ TEST_F(V4l2SimTest, PacedNodeDeliversAtItsRate) {
   EXPECT_GE(last_sequence, 29u);
 }
 
+// "Cpus_allowed_list" of one of this process's threads ("self": the main one).
+std::string allowedCores(const std::string& task) {
+  std::ifstream status("/proc/self/task/" + task + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Cpus_allowed_list:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 18));
+  return "";
+}
+
+// The id of this process's thread of that name; empty when there is none.
+std::string threadNamed(const std::string& name) {
+  DIR* tasks = opendir("/proc/self/task");
+  std::string found;
+  while (dirent* e = tasks ? readdir(tasks) : nullptr) {
+    std::string comm;
+    std::getline(std::ifstream(std::string("/proc/self/task/") + e->d_name + "/comm"), comm);
+    if (comm == name) found = e->d_name;
+  }
+  if (tasks) closedir(tasks);
+  return found;
+}
+
+// A capture thread pinned to one core starts the stream: the node's producer
+// still runs on every core of the process, as the hardware it stands for
+// delivers whatever that one core is busy with.
+TEST_F(V4l2SimTest, ProducerRunsOnTheProcessCoresNotOnItsStartersCore) {
+  cpu_set_t process;
+  ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+  if (CPU_COUNT(&process) < 2) GTEST_SKIP() << "the process has one core: nothing to tell apart";
+  int first = 0;
+  while (!CPU_ISSET(first, &process)) ++first;
+  const int fd = openNode("/dev/video0");
+  setFormat(fd, kSingle, 640, 360);
+  prepare(fd, kSingle, 3);
+  std::string starterCores;
+  std::thread starter([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    starterCores = allowedCores(std::to_string(gettid()));
+    ASSERT_EQ(streamOn(fd, kSingle), 0);
+  });
+  starter.join();
+  ASSERT_EQ(waitReadable(fd, kFrameWaitMs), 1);
+  const std::string producer = threadNamed("v4l2_sim");
+  ASSERT_FALSE(producer.empty());
+  EXPECT_EQ(starterCores, std::to_string(first));
+  EXPECT_EQ(allowedCores(producer), allowedCores(std::to_string(getpid())));
+}
+
 TEST_F(V4l2SimTest, FedNodeTakesAnyFormatIntoTheNextQueuedBuffer) {
   const int fd = openNode("/dev/video9");
   const v4l2_format f = setFormat(fd, kSingle, 1920, 1080, kH264);
@@ -519,6 +577,61 @@ TEST_F(HdmiFramesTest, LabelWindowsShowOverTheMultiviewWhereThePublisherPutThem)
   std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the files are looked at every 5 ms
   const auto g = paint(multiview, 1920, 1080);
   EXPECT_TRUE(same(at(g, 1920, 1080, 1128, 899), kBlack));
+}
+
+// The board's nodes: their frames never wait for the files. Label windows
+// published through a file that cannot be read yet (a FIFO no one writes)
+// hold back only the picture's change: the frames keep coming at their rate,
+// and once the text is there a later frame shows the window.
+TEST_F(HdmiFramesTest, BoardMultiviewFramesNeverWaitForTheFiles) {
+  const std::shared_ptr<SimFrameSource> board = sim_multiview_node().source;
+  auto& multiview = static_cast<HdmiFrames&>(*board);
+  auto iconShown = [&](const std::vector<uint8_t>& f) {
+    return same(at(f, 1920, 1080, 1122 + 6, 899), yuv_of(sim_label_colour(2)));
+  };
+  EXPECT_FALSE(iconShown(paint(multiview, 1920, 1080)));
+  const std::string labels = root.prepare(kFpgaLabelsFile);
+  unlink(labels.c_str());
+  ASSERT_EQ(mkfifo(labels.c_str(), 0644), 0);
+  // Frames at 60 a second, each painted as the capture would, for as long
+  // as the file cannot be read.
+  std::atomic<int> painted{0};
+  std::atomic<bool> stop{false}, early{false};
+  auto frames = std::async(std::launch::async, [&] {
+    while (!stop) {
+      if (iconShown(paint(multiview, 1920, 1080))) early = true;
+      ++painted;
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GE(painted.load(), 3) << "the frames waited for the label windows' file";
+  EXPECT_FALSE(early.load()) << "a window shown before it was written";
+  FpgaLabel icon;
+  icon.window = 11;
+  icon.x = 1122;
+  icon.y = 897;
+  icon.width = 48;
+  icon.height = 6;
+  icon.style = 2;
+  icon.bytes.assign(size_t(icon.stride() * icon.height), 0xFF);
+  {
+    std::ofstream writer(labels);  // what reads the file now has it
+    writer << fpga_labels_format({icon});
+  }
+  stop = true;
+  frames.get();
+  bool shown = false;
+  for (int frame = 0; frame < 600 && !shown; ++frame) {  // ten seconds of frames
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    shown = iconShown(paint(multiview, 1920, 1080));
+  }
+  EXPECT_TRUE(shown) << "the new label window never showed";
+  // The file becomes an ordinary one again; a read still waiting on the FIFO
+  // gets its end.
+  const int release = open(labels.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_TRUE(fpga_labels_publish({}));
+  if (release >= 0) close(release);
 }
 
 TEST(FpgaLabelsText, RoundTripsAndRefusesPartialText) {

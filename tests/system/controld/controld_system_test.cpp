@@ -28,13 +28,10 @@ class Controld {
     tty_ = root.prepare("/dev/ttyS8");
     symlink(ptsname(pty_), tty_.c_str());
     // The simulated FPGA, so that takes and register reads complete.
-    pid_ = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log_).closeInChild(pty_).start();
+    child_ = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log_).closeInChild(pty_).start();
   }
   ~Controld() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    child_.kill();
     close(pty_);
   }
   // Runs a scenario of the Python client; its exit status.
@@ -44,14 +41,7 @@ class Controld {
         << " --tty " << tty_;
     return WEXITSTATUS(system(cmd.str().c_str()));
   }
-  // Waits for the daemon to end; the raw wait status.
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-  pid_t pid() const { return pid_; }
+  Child& process() { return child_; }
   std::string log() const {
     std::ifstream in(log_);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -61,7 +51,7 @@ class Controld {
   std::string log_;
   std::string tty_;
   int pty_ = -1;
-  pid_t pid_ = -1;
+  Child child_;
 };
 
 void runScenario(const std::string& name) {
@@ -86,8 +76,8 @@ TEST(ControldSystem, SegvPrintsABacktraceAndTheProcessDiesByTheSignal) {
   int status = run_in_private_netns([&] {
     Controld controld(root);
     for (int i = 0; i < 200 && controld.log().find("uart_receive_fun 0") == std::string::npos; ++i) usleep(10000);
-    kill(controld.pid(), SIGSEGV);
-    const int st = controld.wait();
+    ASSERT_TRUE(controld.process().signal(SIGSEGV));
+    const int st = controld.process().wait();
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV) << st;
     const std::string log = controld.log();
     EXPECT_NE(log.find("[signal_handler_for_segv:"), std::string::npos) << log;

@@ -1,7 +1,6 @@
 #include "device_run.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,14 +14,11 @@
 DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const std::string& root)
     : log_(root + ".run.log") {
   // SIGINT, as a terminal's Ctrl-C, reaches the script (see Spawn::start).
-  pid_ = Spawn({script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).outputTo(log_).start();
+  child_ = Spawn({script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).outputTo(log_).start();
 }
 
 DeviceRun::~DeviceRun() {
-  if (pid_ > 0 && interrupt(30000) == -1) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (child_ && interrupt(30000) == -1) child_.kill();
   unlink(log_.c_str());
 }
 
@@ -34,11 +30,7 @@ std::string DeviceRun::output() const {
 bool DeviceRun::waitForOutput(const std::string& text, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (output().find(text) == std::string::npos) {
-    int status;
-    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return output().find(text) != std::string::npos;
-    }
+    if (!child_.running()) return output().find(text) != std::string::npos;
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -55,17 +47,8 @@ std::vector<pid_t> DeviceRun::programs() const {
 }
 
 int DeviceRun::interrupt(int ms) {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGINT);
-  for (int waited = 0; waited <= ms; waited += 50) {
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return status;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return -1;
+  if (!child_.signal(SIGINT)) return -1;
+  return child_.wait(ms);
 }
 
 bool processAlive(pid_t pid) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 class DeviceRun {
  public:
   // Starts the script on `tree` with the device root `root` (made afresh).
@@ -24,7 +26,7 @@ class DeviceRun {
   int interrupt(int ms);
 
  private:
-  pid_t pid_ = -1;
+  Child child_;
   std::string log_;
 };
 

@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,9 +102,9 @@ std::vector<std::pair<int, int>> Device::clocks() const {
   return out.size() == 2 ? out : std::vector<std::pair<int, int>>{};
 }
 
-pid_t Device::restartControld(pid_t running, const std::string& tree) const {
-  kill(running, SIGKILL);
-  if (!waitFor([&] { return !processAlive(running); }, 10000)) return -1;
+Child Device::restartControld(pid_t running, const std::string& tree) const {
+  if (!signalReported(running, SIGKILL)) return Child();
+  if (!waitFor([&] { return !processAlive(running); }, 10000)) return Child();
   // What the simulated FPGA publishes from here on is the new controld's.
   fs::remove(path(kFpgaLabelsFile));
   const char* search = getenv("PATH");
@@ -118,19 +117,16 @@ pid_t Device::restartControld(pid_t running, const std::string& tree) const {
 }
 
 StartedHere::~StartedHere() {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  if (child.signal(SIGTERM)) child.wait();
 }
 
-pid_t Device::restartPanelui(pid_t running) const {
+Child Device::restartPanelui(pid_t running) const {
   const std::string proc = "/proc/" + std::to_string(running);
   const std::string environ = readText(proc + "/environ");
   std::error_code ec;
   const std::string program = fs::read_symlink(proc + "/exe", ec).string();
-  if (running <= 0 || environ.empty() || ec) return -1;
-  kill(running, SIGKILL);
-  if (!waitFor([&] { return !processAlive(running); }, 10000)) return -1;
+  if (environ.empty() || ec || !signalReported(running, SIGKILL)) return Child();
+  if (!waitFor([&] { return !processAlive(running); }, 10000)) return Child();
   std::vector<std::string> settings;
   for (size_t at = 0, end; at < environ.size(); at = end + 1) {
     end = environ.find('\0', at);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "fpga_state.h"
 #include "stream_frames.h"
 
@@ -57,13 +58,13 @@ class Device {
   std::vector<std::pair<int, int>> clocks() const;
   // controld ended as a crash ends it (SIGKILL), then started again as
   // scripts/run starts it (`tree`'s program, the device root, the simulated
-  // board, its log appended to); the new one's pid, -1 when it did not start.
+  // board, its log appended to); the new one, none when it did not start.
   // The old one's published FPGA labels are removed first.
-  pid_t restartControld(pid_t running, const std::string& tree) const;
+  Child restartControld(pid_t running, const std::string& tree) const;
   // panelui ended as a crash ends it (SIGKILL), then started again as
   // scripts/run started it (the same program and environment, its output
-  // appended to its log); the new one's pid, -1 when it did not start.
-  pid_t restartPanelui(pid_t running) const;
+  // appended to its log); the new one, none when it did not start.
+  Child restartPanelui(pid_t running) const;
   // The multiview as the engine captured it, as RGB: its preview JPEG taken
   // afresh (the engine writes the next one once the last is gone). Empty
   // when none comes within ms.
@@ -75,8 +76,8 @@ class Device {
 
 // A program the test started itself (no job of the script): ended with the test.
 struct StartedHere {
-  pid_t pid;
-  ~StartedHere();
+  Child child;
+  ~StartedHere();  // SIGTERM, and the wait
 };
 
 // What a take changed in the stream, in seconds of stream from the last

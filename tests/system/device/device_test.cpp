@@ -216,7 +216,7 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     // within seconds the multiview's REC and ON AIR indicators run again, at
     // the recording's and the stream's times.
     const StartedHere controld{device.restartControld(controldPid(run.output()), BUILD_TREE)};
-    ASSERT_GT(controld.pid, 0) << run.output();
+    ASSERT_TRUE(controld.child) << run.output();
     const auto restartedAt = std::chrono::steady_clock::now();
     std::vector<std::pair<int, int>> clocks;
     auto atTheirTimes = [&] {

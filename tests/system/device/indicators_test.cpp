@@ -185,7 +185,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
         << uiLog();
     const size_t upBefore = uiLog().rfind("---obj/objUrl=");
     const StartedHere panelui{device.restartPanelui(pid_t(numberAfter(guide, "panelui: pid ")))};
-    ASSERT_GT(panelui.pid, 0) << guide;
+    ASSERT_TRUE(panelui.child) << guide;
     const auto restartedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return uiLog().rfind("---obj/objUrl=") != upBefore; }, 240000)) << uiLog();
     const int upAfter = secondsSince(restartedAt);

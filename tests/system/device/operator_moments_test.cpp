@@ -39,6 +39,9 @@ constexpr int kRecAreaX = 1200, kRecAreaY = 945;
 constexpr int kMessageX = 960, kMessageY = 400;
 constexpr int kMessagePanel[3] = {0x30, 0x34, 0x37};
 constexpr int kYesX = 1185, kYesY = 700;
+// The latest the touch after a stop may come, in seconds: well before a
+// saving hint of a minute would have ended.
+constexpr double kTouchLatestS = 20;
 
 // The first match of `pattern`'s group in the script's guide; empty when none.
 std::string fromGuide(const std::string& guide, const std::string& pattern) {
@@ -122,7 +125,7 @@ TEST(WholeDevice, OnAirPressedAsPaneluiComesUpRunsItsClock) {
     const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
     const StartedHere panelui{
         device.restartPanelui(pid_t(atol(fromGuide(run.output(), "panelui: pid ([0-9]+)").c_str())))};
-    ASSERT_GT(panelui.pid, 0) << run.output();
+    ASSERT_TRUE(panelui.child) << run.output();
     ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
         << readText(uiLog);
     onAirKeepsItsClock(device, "pressed as the restarted panelui came up");
@@ -157,17 +160,27 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
     // Stopped (the saving hint shows), and RECORD again 2 s later.
     device.pressKey(kRecordKey);
     const auto stopped = steady_clock::now();
+    const auto sinceStop = [&] { return std::chrono::duration<double>(steady_clock::now() - stopped).count(); };
     ASSERT_TRUE(waitFor([&] { return recordClock() == kStopped; }, 10000));
+    const double clockStopped = sinceStop();
     std::this_thread::sleep_until(stopped + seconds(2));
     device.pressKey(kRecordKey);
     ASSERT_TRUE(waitFor([&] { return device.recordings("sda1").size() == 2 && recordClock() == kRunning; }, 10000))
         << device.recordings("sda1").size() << " recordings, REC clock " << recordClock();
+    const double recordingAgain = sinceStop();
 
     // 12 s after the stop the hint has gone: a touch on the multiview's REC
-    // area asks whether to stop the new recording, and YES stops it.
+    // area asks whether to stop the new recording, and YES stops it. The
+    // touch comes well before a hint of a minute would end (the program's
+    // hint once lasted that long), or it proves nothing of the 8.55 s.
     std::this_thread::sleep_until(stopped + seconds(12));
+    const double touchedAt = sinceStop();
+    printf("after the stop: REC clock stopped at %.1f s, recording again at %.1f s, the touch at %.1f s\n",
+           clockStopped, recordingAgain, touchedAt);
+    ASSERT_LE(touchedAt, kTouchLatestS) << "the touch came too late to tell the hint's 8.55 s from a minute";
     touch(display, kRecAreaX, kRecAreaY);
     ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 15000)) << "no question after the touch";
+    printf("the question shown at %.1f s after the stop\n", sinceStop());
     touch(display, kYesX, kYesY);
     EXPECT_TRUE(waitFor([&] { return recordClock() == kStopped; }, 10000)) << "the new recording still runs";
   });

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,10 +11,10 @@
 FifoPeer::FifoPeer() {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-  pid_ = Spawn({"python3", PEER_DIR "/fifo_peer.py"})
-             .giveDescriptor(in[0], STDIN_FILENO)
-             .giveDescriptor(out[1], STDOUT_FILENO)
-             .start();
+  child_ = Spawn({"python3", PEER_DIR "/fifo_peer.py"})
+               .giveDescriptor(in[0], STDIN_FILENO)
+               .giveDescriptor(out[1], STDOUT_FILENO)
+               .start();
   close(in[0]);
   close(out[1]);
   to_peer_ = in[1];
@@ -24,17 +22,12 @@ FifoPeer::FifoPeer() {
 }
 
 FifoPeer::~FifoPeer() {
-  if (pid_ <= 0) return;
+  if (!child_) return;
   ask("quit", 0);
   close(to_peer_);
   close(from_peer_);
   // A peer stuck in an open of a FIFO does not read its quit.
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    usleep(10000);
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  if (child_.wait(1000) == -1) child_.kill();
 }
 
 std::string FifoPeer::ask(const std::string& command, int timeout_ms) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "child_process.h"
+
 class FifoPeer {
  public:
   FifoPeer();  // runs fifo_peer.py under the current DEVICE_ROOT
@@ -16,7 +18,7 @@ class FifoPeer {
   std::string ask(const std::string& command, int timeout_ms = 10000);
 
  private:
-  pid_t pid_ = -1;
+  Child child_;
   int to_peer_ = -1;
   int from_peer_ = -1;
   std::string pending_;

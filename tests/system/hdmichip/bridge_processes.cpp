@@ -36,34 +36,17 @@ int jsonCount(const std::string& json, const std::string& group, const std::stri
 
 }  // namespace
 
-Process::~Process() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
 bool Process::start(const std::vector<std::string>& argv, const std::string& log) {
   log_ = log;
-  pid_ = Spawn(argv).outputTo(log).start();
-  return pid_ > 0;
+  child_ = Spawn(argv).outputTo(log).start();
+  return bool(child_);
 }
 
 int Process::stop() {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  for (int t = 0; t < 5000; t += 10) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  return 128 + SIGKILL;
+  if (!child_.signal(SIGTERM)) return -1;
+  int status = child_.wait(5000);
+  if (status == -1) status = child_.kill();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string Process::output() const { return readFile(log_); }

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 class Process {
  public:
   Process() = default;
-  ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
@@ -20,10 +21,10 @@ class Process {
   std::string output() const;
   // Waits up to timeout_ms for text to appear in the output.
   bool waitFor(const std::string& text, int timeout_ms) const;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
-  pid_t pid_ = -1;
+  Child child_;
   std::string log_;
 };
 

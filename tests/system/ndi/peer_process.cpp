@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +14,7 @@ SenderPeer::SenderPeer(const std::string& program, const std::vector<std::string
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = Spawn(argv).giveDescriptor(in[0], STDIN_FILENO).giveDescriptor(out[1], STDOUT_FILENO).start();
+  child_ = Spawn(argv).giveDescriptor(in[0], STDIN_FILENO).giveDescriptor(out[1], STDOUT_FILENO).start();
   close(in[0]);
   close(out[1]);
   stdin_fd_ = in[1];
@@ -42,17 +40,10 @@ std::string SenderPeer::waitReady(int timeout_ms) {
 }
 
 int SenderPeer::stop() {
-  if (pid_ <= 0) return -1;
+  if (!child_) return -1;
   close(stdin_fd_);
-  int status = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  pid_t r;
-  while ((r = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) usleep(10000);
-  if (r == 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-  }
+  int status = child_.wait(10000);
+  if (status == -1) status = child_.kill();
   close(stdout_fd_);
-  pid_ = -1;
   return status;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 class SenderPeer {
  public:
   SenderPeer(const std::string& program, const std::vector<std::string>& args);
@@ -19,7 +21,7 @@ class SenderPeer {
   int stop();  // the exit status
 
  private:
-  pid_t pid_ = -1;
+  Child child_;
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
 };

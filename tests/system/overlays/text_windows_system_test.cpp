@@ -3,7 +3,6 @@
 // command and reads the record files it leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,11 +31,10 @@ TEST(TextWindowsSystem, CommandA0DrivesTheWindowsAndTheirFiles) {
     unlockpt(pty);
     const std::string tty = root.prepare("/dev/ttyS8");
     ASSERT_EQ(symlink(ptsname(pty), tty.c_str()), 0);
-    const pid_t pid = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log).closeInChild(pty).start();
+    Child controld = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log).closeInChild(pty).start();
     const std::string cmd = std::string(KV_PYTHON) + " " + KV_SCENARIO + " " + root.root();
     EXPECT_EQ(WEXITSTATUS(system(cmd.c_str())), 0) << readAll(log).substr(0, 20000);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    controld.kill();
     close(pty);
   });
   EXPECT_EQ(status, 0);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "castkit_api.h"
+#include "child_process.h"
 #include "command.h"
 #include "device_root.h"
 #include "fake_df.h"
@@ -67,12 +68,13 @@ TEST_P(KilledRecording, PlaysUpToAboutItsLastSecond) {
   MediaFixture::get();  // made before the fork, so the child only records
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t forked = fork();
+  ASSERT_GE(forked, 0);
+  if (forked == 0) {
     close(pipe_fds[0]);
     recordUntilKilled(pipe_fds[1], flv);
   }
+  Child recorder(forked);  // killed and reaped on every way out
   close(pipe_fds[1]);
   FILE* reports = fdopen(pipe_fds[0], "r");
   char line[4096];
@@ -81,9 +83,7 @@ TEST_P(KilledRecording, PlaysUpToAboutItsLastSecond) {
   // Three and a half seconds of programme, then the power goes.
   unsigned long long fed = 0;
   while (fed < 105 && fgets(line, sizeof line, reports)) fed = strtoull(line, nullptr, 10);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = recorder.kill();
   while (fgets(line, sizeof line, reports)) fed = strtoull(line, nullptr, 10);
   fclose(reports);
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -102,9 +102,9 @@ TEST_P(KilledRecording, AnOrderlyExitFinishesTheFile) {
   MediaFixture::get();
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t forked = fork();
+  ASSERT_GE(forked, 0);
+  if (forked == 0) {
     // Records two seconds and leaves through exit() with the recording running.
     close(pipe_fds[0]);
     udisk_ctrl_get_mount_udisk_info();
@@ -125,14 +125,14 @@ TEST_P(KilledRecording, AnOrderlyExitFinishesTheFile) {
     dprintf(pipe_fds[1], "%.3f\n", took);
     exit(0);
   }
+  Child recorder(forked);
   close(pipe_fds[1]);
   FILE* reports = fdopen(pipe_fds[0], "r");
   char line[4096] = {}, took[64] = {};
   const bool named = fgets(line, sizeof line, reports) != nullptr;
   const bool timed = fgets(took, sizeof took, reports) != nullptr;
   fclose(reports);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = recorder.wait();
   ASSERT_TRUE(named && timed);
   ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);

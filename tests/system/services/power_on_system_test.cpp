@@ -4,7 +4,6 @@
 // panel side of the pseudo-terminal) and the fan ramp in the PWM file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +38,7 @@ TEST(PowerOnSystem, VersionsLedBlockAndFanRamp) {
     unlockpt(pty);
     ASSERT_EQ(symlink(ptsname(pty), root.prepare("/dev/ttyS8").c_str()), 0);
     const std::string log = root.root() + "/controld.log";
-    const pid_t controld = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log).closeInChild(pty).start();
+    Child controld = Spawn({CONTROLD_PATH}).env({"DEVICE_SIM=1"}).outputTo(log).closeInChild(pty).start();
     std::ostringstream reader;
     reader << "python3 " << PEER_DIR << "/led_reader.py --pty-fd " << pty;
     const int rc = system(reader.str().c_str());
@@ -56,8 +55,7 @@ TEST(PowerOnSystem, VersionsLedBlockAndFanRamp) {
     if (!pwm.empty() && pwm.front() == 255) pwm.erase(pwm.begin());  // the first fan step may still be due
     EXPECT_EQ(pwm, (std::vector<int>{229, 204})) << "PWM values seen";
 
-    kill(controld, SIGKILL);
-    waitpid(controld, nullptr, 0);
+    controld.kill();
     close(pty);
     const std::string out = readFile(log);
     for (const char* line :

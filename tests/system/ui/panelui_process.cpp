@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,13 +18,13 @@ PanelUiProcess::PanelUiProcess(const std::string& program, const std::string& de
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   // Standard output too: the engine library prints there.
-  pid_ = Spawn({program}).env({"DEVICE_ROOT=" + deviceRoot}).env(env).outputTo(fds[1]).start();
+  child_ = Spawn({program}).env({"DEVICE_ROOT=" + deviceRoot}).env(env).outputTo(fds[1]).start();
   close(fds[1]);
   fd_ = fds[0];
 }
 
 PanelUiProcess::~PanelUiProcess() {
-  if (pid_ > 0 && running()) terminate();
+  if (running()) terminate();
   if (fd_ >= 0) close(fd_);
 }
 
@@ -44,15 +43,9 @@ bool PanelUiProcess::waitFor(const std::string& text, std::chrono::milliseconds 
   return true;
 }
 
-bool PanelUiProcess::running() {
-  int status;
-  return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
-}
+bool PanelUiProcess::running() { return child_.running(); }
 
 int PanelUiProcess::terminate() {
-  int status = 0;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  return status;
+  child_.signal(SIGTERM);
+  return child_.wait();
 }

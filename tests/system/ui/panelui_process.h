@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 class PanelUiProcess {
  public:
   // `env` entries ("NAME=value") are added to the current environment.
@@ -19,13 +21,13 @@ class PanelUiProcess {
   // Reads standard error until `text` has appeared; false on time-out or end of output.
   bool waitFor(const std::string& text, std::chrono::milliseconds timeout);
   const std::string& output() const { return output_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   bool running();
-  // Sends SIGTERM and reaps; returns the wait status.
+  // Sends SIGTERM and reaps; returns the wait status (-1 without a child).
   int terminate();
 
  private:
-  pid_t pid_ = -1;
+  Child child_;
   int fd_ = -1;
   std::string output_;
 };

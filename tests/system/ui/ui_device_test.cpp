@@ -50,7 +50,7 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
   for (const auto& [path, bytes] : files) root.writeFile(path, bytes);
   if (ledCard) {
     root.writeFile("/dev/block/by-name/misc", std::string(16384, '\0'));
-    root.writeFile("/userdata/.keep", "");                   // the device's data partition
+    root.writeFile("/userdata/.keep", "");  // the device's data partition
     // The DHCP client's file as delivered: no static address for eth0.
     root.writeFile("/etc/dhcpcd.conf", "hostname\nclientid\npersistent\n");
   }
@@ -71,12 +71,13 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
     ASSERT_TRUE(device.boardsUp()) << readFile(device.boardsLog());
     const std::string &simLog = device.boardsLog(), &log = device.controldLog(), uiLog = dir + "/panelui.log";
     const std::string cameraLog = dir + "/camera.log";
-    pid_t cam = camera ? start({"python3", TRUVO_PEER_DIR "/camera_peer.py", "--log", cameraLog, "--visca",
-                                std::to_string(kCameraPort)},
-                               dir + "/camera.out")
-                       : -1;
+    Child cam;
+    if (camera)
+      cam = start(
+          {"python3", TRUVO_PEER_DIR "/camera_peer.py", "--log", cameraLog, "--visca", std::to_string(kCameraPort)},
+          dir + "/camera.out");
     const std::string ledLog = dir + "/led.log";
-    pid_t led = -1;
+    Child led;
     if (ledCard) {
       led = start({"python3", TRUVO_PEER_DIR "/led_card_peer.py", "--pty-link", dir + "/dev/ttyUSB0", "--log", ledLog},
                   dir + "/led.out");
@@ -84,14 +85,13 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
           << readFile(dir + "/led.out");
     }
     std::string display;
-    pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
+    Child xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
-    pid_t ui = start({PANELUI}, uiLog,
+    Child ui = start({PANELUI}, uiLog,
                      {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                       "ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_TRUE(firstPageLoaded(uiLog))
-        << readFile(uiLog) << "\nXvfb on " << display << ":\n"
-        << readFile(dir + "/xvfb.log");
+    ASSERT_TRUE(firstPageLoaded(uiLog)) << readFile(uiLog) << "\nXvfb on " << display << ":\n"
+                                        << readFile(dir + "/xvfb.log");
     std::ostringstream cmd;
     cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 " << script << " " << scenario
         << " --display " << display << " --control " << dir << "/dev/boards.ctl --sim-log " << simLog << " --ui-log "
@@ -99,13 +99,12 @@ void runScenario(const std::string& scenario, const std::string& ini, const std:
     if (camera) cmd << " --camera-log " << cameraLog;
     if (ledCard) cmd << " --led-log " << ledLog << " --root " << dir;
     const int rc = WEXITSTATUS(system(cmd.str().c_str()));
-    int uiStatus = 0;
-    const bool uiRunning = waitpid(ui, &uiStatus, WNOHANG) == 0;
+    const bool uiRunning = ui.running();
     EXPECT_TRUE(uiRunning) << "panelui ended during the scenario";
     if (uiRunning) stop(ui);
     stop(xvfb);
-    if (cam > 0) stop(cam);
-    if (led > 0) stop(led);
+    stop(cam);
+    stop(led);
     EXPECT_EQ(rc, 0) << "panelui:\n"
                      << readFile(uiLog) << "\ncontrold:\n"
                      << readFile(log) << "\nboards:\n"

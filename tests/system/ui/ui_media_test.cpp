@@ -75,14 +75,13 @@ TEST(PanelUiMedia, BackgroundSlotNdiSearchAndVideoOnTheOutput) {
     ASSERT_TRUE(device.boardsUp()) << readFile(device.boardsLog());
     const std::string &simLog = device.boardsLog(), &log = device.controldLog(), uiLog = dir + "/panelui.log";
     std::string display;
-    pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
+    Child xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
     const std::string path = dir + "/fake/bin:" + getenv("PATH");
-    pid_t ui = start({PANELUI}, uiLog,
+    Child ui = start({PANELUI}, uiLog,
                      {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                       "ASAN_OPTIONS=detect_leaks=0", "PATH=" + path});
-    ASSERT_TRUE(firstPageLoaded(uiLog))
-        << readFile(uiLog);
+    ASSERT_TRUE(firstPageLoaded(uiLog)) << readFile(uiLog);
     // One scenario after the other on the same program.
     for (const char* scenario : {"background_slot", "ndi_search", "video_output", "video_touched_twice"}) {
       std::ostringstream cmd;

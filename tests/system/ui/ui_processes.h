@@ -2,8 +2,6 @@
 // killed at the end, and the virtual display panelui's window is on.
 #pragma once
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,16 +14,12 @@
 
 namespace ui_system {
 
-inline pid_t start(const std::vector<std::string>& argv, const std::string& log,
+inline Child start(const std::vector<std::string>& argv, const std::string& log,
                    const std::vector<std::string>& env = {}) {
   return Spawn(argv).env(env).outputTo(log).start();
 }
 
-inline void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
+inline void stop(Child& program) { program.kill(); }
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path);
@@ -60,14 +54,12 @@ inline std::string pictureFile(int width, int height) {
   return bytes + std::string(size_t(width * height * 3), '\x60');
 }
 
-// The virtual display as scripts/run starts it (scripts/xvfb); returns its
-// pid and sets `display`.
-inline pid_t startXvfb(const std::string& log, std::string* display) {
+// The virtual display as scripts/run starts it (scripts/xvfb); sets `display`.
+inline Child startXvfb(const std::string& log, std::string* display) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  if (pipe2(fds, O_CLOEXEC) != 0) return Child();
   constexpr int kNumberFd = 3;  // where the server writes its number
-  const pid_t pid =
-      Spawn({XVFB_SCRIPT, std::to_string(kNumberFd)}).outputTo(log).giveDescriptor(fds[1], kNumberFd).start();
+  Child xvfb = Spawn({XVFB_SCRIPT, std::to_string(kNumberFd)}).outputTo(log).giveDescriptor(fds[1], kNumberFd).start();
   close(fds[1]);
   // Xvfb writes the number and its newline apart, and dies when the newline
   // finds the pipe closed: read up to the newline.
@@ -76,7 +68,7 @@ inline pid_t startXvfb(const std::string& log, std::string* display) {
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (!number.empty()) *display = ":" + number;
-  return pid;
+  return xvfb;
 }
 
 }  // namespace ui_system

@@ -20,12 +20,11 @@ namespace {
 using namespace ui_system;
 
 // panelui on `display` with its output in `log`, once its window is made.
-pid_t startPanelUi(const std::string& display, const std::string& log) {
-  pid_t ui = start({PANELUI}, log,
+Child startPanelUi(const std::string& display, const std::string& log) {
+  Child ui = start({PANELUI}, log,
                    {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software", "DEVICE_SIM=1",
                     "ASAN_OPTIONS=detect_leaks=0"});
-  EXPECT_TRUE(firstPageLoaded(log))
-      << readFile(log);
+  EXPECT_TRUE(firstPageLoaded(log)) << readFile(log);
   return ui;
 }
 
@@ -49,16 +48,16 @@ void runViewsScenario(const std::string& scenario, const std::string& ini,
     ASSERT_TRUE(device.boardsUp()) << readFile(device.boardsLog());
     const std::string &simLog = device.boardsLog(), &log = device.controldLog(), uiLog = dir + "/panelui.log";
     const std::string cameraLogs[2] = {dir + "/camera1.log", dir + "/camera2.log"};
-    pid_t cameras[2];
+    Child cameras[2];
     for (int i = 0; i < 2; ++i) {
       cameras[i] = start({"python3", TRUVO_PEER_DIR "/camera_peer.py", "--log", cameraLogs[i], "--host",
                           "127.0.0." + std::to_string(i + 2), "--visca", "1259"},
                          dir + "/camera" + std::to_string(i + 1) + ".out");
     }
     std::string display;
-    pid_t xvfb = startXvfb(dir + "/xvfb.log", &display);
+    Child xvfb = startXvfb(dir + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(dir + "/xvfb.log");
-    pid_t ui = startPanelUi(display, uiLog);
+    Child ui = startPanelUi(display, uiLog);
     auto runScenario = [&](const std::string& name, const std::string& log) {
       std::ostringstream cmd;
       cmd << "cd " << PEER_DIR << " && PYTHONPATH=" << PEER_DIR << "/../controld python3 views_scenarios.py " << name
@@ -75,7 +74,7 @@ void runViewsScenario(const std::string& scenario, const std::string& ini,
     }
     stop(ui);
     stop(xvfb);
-    for (pid_t camera : cameras) stop(camera);
+    for (Child& camera : cameras) stop(camera);
     EXPECT_EQ(rc, 0) << "panelui:\n"
                      << readFile(uiLog) << readFile(uiLog + ".restarted") << "\ncontrold:\n"
                      << readFile(log) << "\ncamera 1:\n"

@@ -25,11 +25,11 @@ TEST(VirtualDisplay, TwoStartedInTwoNetworkNamespacesHaveTwoNumbers) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     std::string first;
-    const pid_t xvfb = startXvfb(root.root() + "/xvfb1.log", &first);
+    Child xvfb = startXvfb(root.root() + "/xvfb1.log", &first);
     ASSERT_FALSE(first.empty()) << readFile(root.root() + "/xvfb1.log");
     const int inner = run_in_private_netns([&] {
       std::string second;
-      const pid_t other = startXvfb(root.root() + "/xvfb2.log", &second);
+      Child other = startXvfb(root.root() + "/xvfb2.log", &second);
       ASSERT_FALSE(second.empty()) << readFile(root.root() + "/xvfb2.log");
       EXPECT_NE(second, first);
       EXPECT_NE(pointerAt(second).find("x:960 y:540"), std::string::npos) << pointerAt(second);
@@ -50,7 +50,7 @@ TEST(VirtualDisplay, KeepsItsStateWhenItsLastClientGoes) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
     std::string display;
-    const pid_t xvfb = startXvfb(root.root() + "/xvfb.log", &display);
+    Child xvfb = startXvfb(root.root() + "/xvfb.log", &display);
     ASSERT_FALSE(display.empty()) << readFile(root.root() + "/xvfb.log");
     ASSERT_EQ(run_command("DISPLAY=" + display + " xdotool mousemove 100 200").status, 0);
     EXPECT_NE(pointerAt(display).find("x:100 y:200"), std::string::npos) << pointerAt(display);
