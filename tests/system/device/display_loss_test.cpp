@@ -60,7 +60,7 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     // can then read how it ended.
     const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
     StartedHere panelui{device.restartPanelui(pid_t(numberAfter(guide, "panelui: pid ")))};
-    ASSERT_GT(panelui.pid, 0) << guide;
+    ASSERT_TRUE(panelui.child) << guide;
     ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
         << readText(uiLog);
     const size_t restarted = readText(uiLog).size();
@@ -80,14 +80,12 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     std::this_thread::sleep_for(seconds(6));
 
     // The display's server ends.
-    ASSERT_EQ(kill(xvfb, SIGTERM), 0);
+    ASSERT_TRUE(signalReported(xvfb, SIGTERM));
     const auto lost = steady_clock::now();
-    int wstatus = 0;
-    ASSERT_TRUE(waitFor([&] { return waitpid(panelui.pid, &wstatus, WNOHANG) == panelui.pid; }, 60000))
-        << "panelui still runs 60 s after its display went";
+    const int wstatus = panelui.child.wait(60000);
+    ASSERT_NE(wstatus, -1) << "panelui still runs 60 s after its display went";
     const long endedMs =
         long(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - lost).count());
-    panelui.pid = -1;  // reaped
     const std::string log = readText(uiLog).substr(restarted);
     EXPECT_FALSE(WIFSIGNALED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << log;
     ASSERT_TRUE(WIFEXITED(wstatus)) << log;
