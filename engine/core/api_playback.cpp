@@ -1,13 +1,10 @@
 // Engine API: the HDMI output, media and audio files, still pictures, the web
 // page overlay and delayed replay, forwarded to their modules.
-#include <unistd.h>
-
 #include <cstring>
 
 #include "audio_file_player.h"
 #include "castkit_api.h"
 #include "delayed_playback.h"
-#include "demux.h"
 #include "hdmitx_audio.h"
 #include "hdmitx_display.h"
 #include "html_overlay.h"
@@ -23,19 +20,6 @@ namespace {
 constexpr size_t kPathBufferBytes = 10240;
 
 bool takesPath(const char* path) { return path && strnlen(path, kPathBufferBytes) < kPathBufferBytes; }
-
-// Whether a file that is there is one the player refuses as soon as it reads
-// it: no regular file, or none of the containers the device plays (a
-// playlist under a song's name among them). A path with nothing there is left
-// to the player, which plays nothing for it.
-bool playerRefuses(const char* path) {
-  if (is_special_file(path)) return true;
-  if (access(path, F_OK) != 0) return false;
-  AVFormatContext* file = demux_open_file(path);
-  if (!file) return true;
-  demux_close_file(&file);
-  return false;
-}
 
 }  // namespace
 
@@ -61,9 +45,9 @@ int castkit_get_media_file_play_volume() { return kovavesk_media_file_get_play_v
 
 bool castkit_start_play_audio_file(char* path) {
   if (!takesPath(path)) return false;
-  // What the player refuses at once is refused before the playing song is
-  // touched.
-  if (playerRefuses(path)) return false;
+  // What the player refuses at once (anything there but a regular file) is
+  // refused before the playing song is touched.
+  if (is_special_file(path)) return false;
   // The HDMI mixer takes whole blocks, so the old file's last samples would
   // wait on channel 0 and sound ahead of the new one: stop, then empty it.
   castkit_stop_play_audio_file();

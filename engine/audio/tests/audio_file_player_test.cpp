@@ -472,19 +472,16 @@ TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
 
 // A song is read as itself: an FFmpeg concat playlist under a song's name
 // opens nothing it names (a FIFO beside it, a link to a device node, a link to
-// a song elsewhere). It holds no container the device plays, so the export
-// refuses it at once and the song that plays goes on; nothing it names is
+// a song elsewhere). It is a regular file, so it takes the song's place as
+// any file does, and plays as nothing: its thread ends at once, nothing is
 // heard, nothing waits for a writer.
-TEST_F(PlayerToHdmiOutput, APlaylistInsideASongIsRefusedAndOpensNothingItNames) {
+TEST_F(PlayerToHdmiOutput, APlaylistInsideASongOpensNothingItNames) {
   UnwrittenFifo fifo(root_.prepare("/media/udisk/sda1/named.fifo"));
   ASSERT_TRUE(fifo.made());
   const std::string zero = root_.prepare("/media/udisk/sda1/zero.bin");
   const std::string linked = root_.prepare("/media/udisk/sda1/linked.wav");
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   ASSERT_EQ(symlink(audio_fixture("tone.wav").c_str(), linked.c_str()), 0);
-  std::string song = audio_fixture("long.mp3");
-  ASSERT_TRUE(castkit_start_play_audio_file(&song[0]));
-  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
   using Clock = std::chrono::steady_clock;
   for (const char* target : {"named.fifo", "zero.bin", "linked.wav"}) {
     SCOPED_TRACE(target);
@@ -492,19 +489,19 @@ TEST_F(PlayerToHdmiOutput, APlaylistInsideASongIsRefusedAndOpensNothingItNames) 
     ASSERT_TRUE(
         run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" + playlist + "'")
             .status == 0);
-    const int position = audio_file_ctrl_get_cur_play_pos();
+    const size_t before = played().size();
     const auto began = Clock::now();
-    EXPECT_FALSE(castkit_start_play_audio_file(&playlist[0]));
-    const double took = std::chrono::duration<double>(Clock::now() - began).count();
-    printf("refused in %.4f s\n", took);
-    EXPECT_LT(took, 0.5) << "refused at once";
-    EXPECT_TRUE(kovavesk_audio_file_is_playing()) << "the song plays on";
-    EXPECT_GE(audio_file_ctrl_get_cur_play_pos(), position);
+    castkit_start_play_audio_file(&playlist[0]);
+    EXPECT_TRUE(waitFor([] { return !kovavesk_audio_file_is_playing(); }, 1s)) << "played as nothing";
+    const double ended = std::chrono::duration<double>(Clock::now() - began).count();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(played().find_first_not_of('\0', before), std::string::npos) << "something was heard";
+    const auto stop_began = Clock::now();
+    castkit_stop_play_audio_file();
+    const double stop = std::chrono::duration<double>(Clock::now() - stop_began).count();
+    printf("ended %.3f s after the start, stop %.3f s\n", ended, stop);
+    EXPECT_LT(stop, 1.0);
   }
-  const size_t before = played().size();
-  ASSERT_TRUE(waitFor([&] { return played().find_first_not_of('\0', before) != std::string::npos; }))
-      << "the song is still heard";
-  castkit_stop_play_audio_file();
   EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
 }
 
