@@ -113,14 +113,14 @@ void PanelcoreLink::onNotification(const uint8_t* frame) {
   const int command = frame[2], sub = frame[3], d0 = frame[4], d1 = frame[5], d2 = frame[6];
   if (command == 0x22 && sub == 3) {
     // The panel repeats the joystick's report while it is held and stops when
-    // it is let go. Reports that queued up behind a busy screen would move
-    // the layer on after that: only the newest one, while fresh, moves it.
-    const uint64_t report = ++joystickReports_;
+    // it is let go; each report is one step of the layer. Reports that queued
+    // up behind a busy screen would move the layer on long after that: a
+    // report that waited past kJoystickFresh moves nothing.
     const auto received = std::chrono::steady_clock::now();
     QMetaObject::invokeMethod(
         this,
-        [this, report, received, d0, d1, d2] {
-          if (report != joystickReports_ || std::chrono::steady_clock::now() - received > kJoystickFresh) return;
+        [this, received, d0, d1, d2] {
+          if (std::chrono::steady_clock::now() - received > kJoystickFresh) return;
           emit panelJoystick(d0, d1, d2);
         },
         Qt::QueuedConnection);

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -123,8 +122,6 @@ class PanelcoreLink : public QObject {
   bool digitLamps_ = false;  // what the CUSTOM keys' lamps show
   std::array<Led, kLedKeys> leds_{};
   std::map<int, Led> ledsPastTheTable_;
-  // Joystick reports received (on the network side's thread).
-  std::atomic<uint64_t> joystickReports_{0};
   // How long a joystick report may wait for the screens and still move.
-  static constexpr std::chrono::milliseconds kJoystickFresh{500};
+  static constexpr std::chrono::milliseconds kJoystickFresh{1000};
 };
