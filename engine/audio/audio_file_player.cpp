@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -347,28 +348,50 @@ void audio_file_ctrl_uninit(void) {
   stopLocked();
 }
 
-int audio_file_ctrl_play_start(char* path) {
+int audio_file_ctrl_play_start(char* path, void (*on_replace)(void)) {
   if (!path) return -1;
   printf("==wyl %s,%d play_start\n", __func__, __LINE__);
-  // Anything there but a regular file is refused at once and the playing
-  // file goes on (a file that is not there ends its thread, as one that cannot be read).
   if (is_special_file(path)) {
     printf("open audio file :%s failed: not a file\n", path);
     return -1;
   }
   std::lock_guard<std::mutex> ctrl(g_ctrl);
-  stopLocked();
-  // The record exists before its thread, so a stop right after this call
-  // always reaches it.
+  // The new file is opened on its own thread while the playing one goes on:
+  // only a file that opened stops it, so a start the player refuses (nothing
+  // there, no audio stream, text under a song's name) leaves the song alone.
   _audio_file_player_t* r = newRecord(path, g_callback.load());
+  std::promise<bool> opened;
+  std::future<bool> open_result = opened.get_future();
+  std::promise<void> go;
+  std::future<void> go_signal = go.get_future();
+  std::thread next([r, opened = std::move(opened), go_signal = std::move(go_signal)]() mutable {
+    pthread_setname_np(pthread_self(), "audio_file");
+    {
+      Session session(r);
+      const bool ok = r->path[0] && session.open();
+      if (!r->path[0]) printf("open audio file : failed: no path or a path too long\n");
+      opened.set_value(ok);
+      if (ok) {
+        go_signal.wait();
+        session.run();
+      }
+    }
+    release(&g_record, r);
+  });
+  if (!open_result.get()) {
+    next.join();
+    return -1;
+  }
+  stopLocked();
+  if (on_replace) on_replace();
+  // The record is published before its file plays, so a stop right after
+  // this call always reaches it.
   {
     std::lock_guard<std::mutex> lock(g_lock);
     g_record = r;
   }
-  g_thread = std::thread([r] {
-    playRecord(r);
-    release(&g_record, r);
-  });
+  g_thread = std::move(next);
+  go.set_value();
   systick_delayMs(100);
   return 1;
 }

@@ -24,11 +24,13 @@ struct _audio_file_player_t {
 // Player.
 void audio_file_ctrl_init(audio_file_callback_t callback);
 void audio_file_ctrl_uninit(void);  // stops any playback
-// -1 for a null path or one that names something other than a regular file
-// (regular_file.h); otherwise stops a playing file, starts the decode thread on a
-// copy of the path, waits 100 ms and returns 1 (whether or not the file
-// opens: see audio_file_ctrl_is_playing).
-int audio_file_ctrl_play_start(char* path);
+// -1 for a null path, one that names something other than a regular file
+// (regular_file.h), or a file that does not open with an audio stream (none
+// there, a path too long for the record, no container the device plays): the
+// playing file goes on. Otherwise stops the playing file, calls on_replace
+// (when given) once it has stopped, starts the new one, waits 100 ms and
+// returns 1.
+int audio_file_ctrl_play_start(char* path, void (*on_replace)(void) = nullptr);
 // Stops the playing file and waits for its thread; 1 when there was one, else 0.
 int audio_file_ctrl_play_stop(void);
 bool audio_file_ctrl_is_playing(void);

@@ -9,7 +9,6 @@
 #include "hdmitx_display.h"
 #include "html_overlay.h"
 #include "media_file_ctrl.h"
-#include "regular_file.h"
 #include "still_pictures.h"
 
 namespace {
@@ -45,13 +44,11 @@ int castkit_get_media_file_play_volume() { return kovavesk_media_file_get_play_v
 
 bool castkit_start_play_audio_file(char* path) {
   if (!takesPath(path)) return false;
-  // What the player refuses at once (anything there but a regular file) is
-  // refused before the playing song is touched.
-  if (is_special_file(path)) return false;
-  // The HDMI mixer takes whole blocks, so the old file's last samples would
-  // wait on channel 0 and sound ahead of the new one: stop, then empty it.
-  castkit_stop_play_audio_file();
-  return audio_file_ctrl_play_start(path) > 0;
+  // A file the player refuses leaves the playing song alone. One it takes
+  // stops the song first; the HDMI mixer takes whole blocks, so the old
+  // file's last samples would wait on channel 0 and sound ahead of the new
+  // one: emptied once the old file has stopped.
+  return audio_file_ctrl_play_start(path, [] { kovavesk_hdmitx_audio_clear_pcm_data(0); }) > 0;
 }
 
 void castkit_stop_play_audio_file() {

@@ -252,9 +252,10 @@ TEST_F(PlayerTest, StopDuringLongSleep) {
   EXPECT_FALSE(audio_file_ctrl_is_playing());
 }
 
-TEST_F(PlayerTest, VideoOnlyFileEndsAtOnce) {
-  start(audio_fixture("video.mp4"));
-  EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+TEST_F(PlayerTest, VideoOnlyFileIsRefused) {
+  std::string video = audio_fixture("video.mp4");
+  EXPECT_EQ(audio_file_ctrl_play_start(&video[0]), -1);
+  EXPECT_FALSE(audio_file_ctrl_is_playing());
   EXPECT_EQ(g_chunks.count(), 0u);
   EXPECT_EQ(audio_file_ctrl_get_cur_play_pos(), -1);
 }
@@ -268,8 +269,8 @@ TEST_F(PlayerTest, ControlWithoutPlayer) {
   audio_file_ctrl_set_play_pos(5);
   EXPECT_EQ(audio_file_ctrl_get_cur_play_pos(), -1);
   std::string missing = "/nonexistent/file.mp3";
-  EXPECT_EQ(audio_file_ctrl_play_start(&missing[0]), 1);  // the result does not tell
-  EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+  EXPECT_EQ(audio_file_ctrl_play_start(&missing[0]), -1);
+  EXPECT_FALSE(audio_file_ctrl_is_playing());
   // A path too long for the record is refused, not cut to another path: cut
   // at 2047 characters this one would name the WAV ("mono.wav" + "x" does
   // not exist).
@@ -277,8 +278,8 @@ TEST_F(PlayerTest, ControlWithoutPlayer) {
   const std::string dir = real.substr(0, real.rfind('/')), file = real.substr(real.rfind('/'));
   std::string longer = dir + std::string(2047 - dir.size() - file.size(), '/') + file + "x";
   ASSERT_EQ(longer.size(), 2048u);
-  EXPECT_EQ(audio_file_ctrl_play_start(&longer[0]), 1);
-  EXPECT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }, 1000ms));
+  EXPECT_EQ(audio_file_ctrl_play_start(&longer[0]), -1);
+  EXPECT_FALSE(audio_file_ctrl_is_playing());
   EXPECT_EQ(g_chunks.count(), 0u);
 }
 
@@ -470,38 +471,46 @@ TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
   EXPECT_LT(Clock::now() - stop_began, 1s);
 }
 
-// A song is read as itself: an FFmpeg concat playlist under a song's name
-// opens nothing it names (a FIFO beside it, a link to a device node, a link to
-// a song elsewhere). It is a regular file, so it takes the song's place as
-// any file does, and plays as nothing: its thread ends at once, nothing is
-// heard, nothing waits for a writer.
-TEST_F(PlayerToHdmiOutput, APlaylistInsideASongOpensNothingItNames) {
+// What does not open as a song leaves the song that plays alone: a playlist
+// under a song's name (it opens nothing it names: a FIFO beside it, a link to
+// a device node, a link to a song elsewhere), a file that is not there, a
+// video without sound. The export says false at once and the song plays on;
+// nothing waits for a writer.
+TEST_F(PlayerToHdmiOutput, WhatDoesNotOpenAsASongIsRefusedAndTheSongPlaysOn) {
   UnwrittenFifo fifo(root_.prepare("/media/udisk/sda1/named.fifo"));
   ASSERT_TRUE(fifo.made());
   const std::string zero = root_.prepare("/media/udisk/sda1/zero.bin");
   const std::string linked = root_.prepare("/media/udisk/sda1/linked.wav");
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   ASSERT_EQ(symlink(audio_fixture("tone.wav").c_str(), linked.c_str()), 0);
-  using Clock = std::chrono::steady_clock;
+  std::vector<std::string> refused;
   for (const char* target : {"named.fifo", "zero.bin", "linked.wav"}) {
-    SCOPED_TRACE(target);
-    std::string playlist = root_.prepare(std::string("/media/udisk/sda1/list-") + target + ".mp3");
-    ASSERT_TRUE(
-        run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" + playlist + "'")
-            .status == 0);
-    const size_t before = played().size();
-    const auto began = Clock::now();
-    castkit_start_play_audio_file(&playlist[0]);
-    EXPECT_TRUE(waitFor([] { return !kovavesk_audio_file_is_playing(); }, 1s)) << "played as nothing";
-    const double ended = std::chrono::duration<double>(Clock::now() - began).count();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(played().find_first_not_of('\0', before), std::string::npos) << "something was heard";
-    const auto stop_began = Clock::now();
-    castkit_stop_play_audio_file();
-    const double stop = std::chrono::duration<double>(Clock::now() - stop_began).count();
-    printf("ended %.3f s after the start, stop %.3f s\n", ended, stop);
-    EXPECT_LT(stop, 1.0);
+    refused.push_back(root_.prepare(std::string("/media/udisk/sda1/list-") + target + ".mp3"));
+    ASSERT_TRUE(run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" +
+                            refused.back() + "'")
+                    .status == 0);
   }
+  refused.push_back(root_.prepare("/media/udisk/sda1/gone.mp3"));
+  refused.push_back(audio_fixture("video.mp4"));
+  std::string song = audio_fixture("long.mp3");
+  ASSERT_TRUE(castkit_start_play_audio_file(&song[0]));
+  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
+  using Clock = std::chrono::steady_clock;
+  for (std::string& path : refused) {
+    SCOPED_TRACE(path);
+    const int position = audio_file_ctrl_get_cur_play_pos();
+    const auto began = Clock::now();
+    EXPECT_FALSE(castkit_start_play_audio_file(&path[0]));
+    const double took = std::chrono::duration<double>(Clock::now() - began).count();
+    printf("refused in %.4f s\n", took);
+    EXPECT_LT(took, 0.5) << "refused at once";
+    EXPECT_TRUE(kovavesk_audio_file_is_playing()) << "the song plays on";
+    EXPECT_GE(audio_file_ctrl_get_cur_play_pos(), position);
+  }
+  const size_t before = played().size();
+  ASSERT_TRUE(waitFor([&] { return played().find_first_not_of('\0', before) != std::string::npos; }))
+      << "the song is still heard";
+  castkit_stop_play_audio_file();
   EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
 }
 

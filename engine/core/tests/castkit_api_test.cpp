@@ -57,7 +57,7 @@ int kovavesk_meida_file_ctrl_play_start(char* path) {
   g_player_starts.push_back(path);
   return g_player_result;
 }
-int audio_file_ctrl_play_start(char* path) {
+int audio_file_ctrl_play_start(char* path, void (*)(void)) {
   g_player_starts.push_back(path);
   return g_player_result;
 }
