@@ -117,15 +117,18 @@ struct DecodeCase {
 
 // What reaches the callback is ffmpeg's own decode at 48 kHz stereo (above
 // 60 dB, within a frame), paced by the time stamps. The mono WAV has no
-// channel layout and stays mono: both sides equal, the right length.
+// channel layout and stays mono: both sides equal, the right length. The file
+// plays on this thread: the start's own wait would move the virtual clock
+// under the pacing.
 TEST_F(PlayerTest, DecodeEqualsFfmpegAndIsPaced) {
   const DecodeCase cases[] = {
       {"chirp.mp3", 4 * 192000 - 8000}, {"mono.wav", 192000 - 4}, {"aac.m4a", 3 * 192000 - 8000}};
   for (const auto& c : cases) {
     g_chunks.clear();
     VirtualClock clock;
-    start(audio_fixture(c.file));
-    ASSERT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); })) << c.file;
+    _audio_file_player_t* record = nullptr;
+    ASSERT_EQ(audio_file_open(&record, audio_fixture(c.file).c_str(), collect), 1) << c.file;
+    EXPECT_EQ(record, nullptr) << "the record goes with its file";
     const auto chunks = g_chunks.all();
     ASSERT_GT(chunks.size(), 10u) << c.file;
     const std::string ours = joined(chunks);
@@ -283,14 +286,19 @@ TEST_F(PlayerTest, ControlWithoutPlayer) {
   EXPECT_EQ(g_chunks.count(), 0u);
 }
 
-// Starting a file while another plays stops the first: only the second's
-// chunks follow, and its thread ends at its own end.
+// Starting a file while another plays stops the first: once it has stopped
+// (the start's hook counts what it gave) only the second's chunks follow, and
+// its thread ends at its own end.
+size_t g_chunks_at_replace = 0;
+
 TEST_F(PlayerTest, StartReplacesThePlayingFile) {
   VirtualClock clock;
   start(audio_fixture("mid.mp3"));
   ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
-  start(audio_fixture("mono.wav"));
-  const size_t switched = g_chunks.count();
+  std::string wav = audio_fixture("mono.wav");
+  ASSERT_EQ(audio_file_ctrl_play_start(&wav[0], [] { g_chunks_at_replace = g_chunks.count(); }), 1);
+  const size_t switched = g_chunks_at_replace;
+  EXPECT_GT(switched, 0u) << "the first file's chunks";
   ASSERT_TRUE(waitFor([] { return !audio_file_ctrl_is_playing(); }));
   const auto chunks = g_chunks.all();
   EXPECT_EQ(joined(chunks, switched).size() % 4, 0u);
@@ -426,11 +434,14 @@ TEST_F(PlayerToHdmiOutput, NoSamplesOfTheFileBeforeAfterAStopOrAStart) {
   EXPECT_EQ(card.find(tail), std::string::npos) << "the samples left before the start were played";
 }
 
-// What a USB disk with a Linux file system can hold under a song's name
-// besides files: the export refuses each at once and the song that plays goes
+// What a USB disk can hold under a song's name that does not open as a song:
+// what is not a file (a FIFO, a folder, links to device nodes and to the
+// FIFO), a playlist (it opens nothing it names: a FIFO beside it, a link to a
+// device node, a link to a song elsewhere), a file that is not there, a video
+// without sound. The export says false at once and the song that plays goes
 // on; nothing waits for a writer, neither the start nor a stop after it. A
 // file that plays still ends the song before it.
-TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
+TEST_F(PlayerToHdmiOutput, WhatDoesNotOpenAsASongIsRefusedAndTheSongPlaysOnUntilOneDoes) {
   UnwrittenFifo fifo(root_.prepare("/media/udisk/sda1/fifo.mp3"));
   ASSERT_TRUE(fifo.made());
   const std::string folder = root_.prepare("/media/udisk/sda1/folder.mp3");
@@ -441,18 +452,33 @@ TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
   ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   ASSERT_EQ(symlink(fifo.path().c_str(), link.c_str()), 0);
+  ASSERT_EQ(symlink(audio_fixture("tone.wav").c_str(), root_.prepare("/media/udisk/sda1/linked.wav").c_str()), 0);
+  struct Refused {
+    std::string path;
+    double within_s;  // what is no file is refused before anything is read
+  };
+  std::vector<Refused> refused = {{fifo.path(), 0.05}, {folder, 0.05}, {device, 0.05}, {zero, 0.05}, {link, 0.05}};
+  for (const char* target : {"fifo.mp3", "zero.mp3", "linked.wav"}) {
+    const std::string playlist = root_.prepare(std::string("/media/udisk/sda1/list-") + target + ".mp3");
+    ASSERT_TRUE(run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" +
+                            playlist + "'")
+                    .status == 0);
+    refused.push_back({playlist, 0.5});
+  }
+  refused.push_back({root_.prepare("/media/udisk/sda1/gone.mp3"), 0.5});
+  refused.push_back({audio_fixture("video.mp4"), 0.5});
   std::string song = audio_fixture("long.mp3");
   ASSERT_TRUE(castkit_start_play_audio_file(&song[0]));
   ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
   using Clock = std::chrono::steady_clock;
-  for (std::string path : {fifo.path(), folder, device, zero, link}) {
-    SCOPED_TRACE(path);
+  for (Refused& r : refused) {
+    SCOPED_TRACE(r.path);
     const int position = audio_file_ctrl_get_cur_play_pos();
     const auto began = Clock::now();
-    EXPECT_FALSE(castkit_start_play_audio_file(&path[0]));
+    EXPECT_FALSE(castkit_start_play_audio_file(&r.path[0]));
     const double took = std::chrono::duration<double>(Clock::now() - began).count();
     printf("refused in %.4f s\n", took);
-    EXPECT_LT(took, 0.05) << "refused at once, without the start's wait";
+    EXPECT_LT(took, r.within_s) << "refused at once, without the start's wait";
     EXPECT_TRUE(kovavesk_audio_file_is_playing()) << "the song plays on";
     EXPECT_GE(audio_file_ctrl_get_cur_play_pos(), position);
   }
@@ -469,49 +495,6 @@ TEST_F(PlayerToHdmiOutput, OnlyRegularFilesPlayAndTheSongPlaysOnUntilOneDoes) {
   const auto stop_began = Clock::now();
   castkit_stop_play_audio_file();
   EXPECT_LT(Clock::now() - stop_began, 1s);
-}
-
-// What does not open as a song leaves the song that plays alone: a playlist
-// under a song's name (it opens nothing it names: a FIFO beside it, a link to
-// a device node, a link to a song elsewhere), a file that is not there, a
-// video without sound. The export says false at once and the song plays on;
-// nothing waits for a writer.
-TEST_F(PlayerToHdmiOutput, WhatDoesNotOpenAsASongIsRefusedAndTheSongPlaysOn) {
-  UnwrittenFifo fifo(root_.prepare("/media/udisk/sda1/named.fifo"));
-  ASSERT_TRUE(fifo.made());
-  const std::string zero = root_.prepare("/media/udisk/sda1/zero.bin");
-  const std::string linked = root_.prepare("/media/udisk/sda1/linked.wav");
-  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
-  ASSERT_EQ(symlink(audio_fixture("tone.wav").c_str(), linked.c_str()), 0);
-  std::vector<std::string> refused;
-  for (const char* target : {"named.fifo", "zero.bin", "linked.wav"}) {
-    refused.push_back(root_.prepare(std::string("/media/udisk/sda1/list-") + target + ".mp3"));
-    ASSERT_TRUE(run_command("printf \"ffconcat version 1.0\\nfile '%s'\\n\" '" + std::string(target) + "' > '" +
-                            refused.back() + "'")
-                    .status == 0);
-  }
-  refused.push_back(root_.prepare("/media/udisk/sda1/gone.mp3"));
-  refused.push_back(audio_fixture("video.mp4"));
-  std::string song = audio_fixture("long.mp3");
-  ASSERT_TRUE(castkit_start_play_audio_file(&song[0]));
-  ASSERT_TRUE(waitFor([] { return audio_file_ctrl_get_cur_play_pos() >= 1; }));
-  using Clock = std::chrono::steady_clock;
-  for (std::string& path : refused) {
-    SCOPED_TRACE(path);
-    const int position = audio_file_ctrl_get_cur_play_pos();
-    const auto began = Clock::now();
-    EXPECT_FALSE(castkit_start_play_audio_file(&path[0]));
-    const double took = std::chrono::duration<double>(Clock::now() - began).count();
-    printf("refused in %.4f s\n", took);
-    EXPECT_LT(took, 0.5) << "refused at once";
-    EXPECT_TRUE(kovavesk_audio_file_is_playing()) << "the song plays on";
-    EXPECT_GE(audio_file_ctrl_get_cur_play_pos(), position);
-  }
-  const size_t before = played().size();
-  ASSERT_TRUE(waitFor([&] { return played().find_first_not_of('\0', before) != std::string::npos; }))
-      << "the song is still heard";
-  castkit_stop_play_audio_file();
-  EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
 }
 
 // Every audio container the device plays starts and seeks through the
