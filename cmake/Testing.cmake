@@ -3,17 +3,21 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [SERIAL] [TIMEOUT s] [LOCK name]
-#             [COST s])
+# kv_add_test(NAME n SOURCES ... [LIBS ...] [LABELS unit|system|peer] [TSAN] [SERIAL] [HEAVY] [TIMEOUT s]
+#             [LOCK name] [COST s])
 # (TSAN tests carry the label tsan; TIMEOUT, 300 s unless given, is each test's;
 # tests that share a LOCK name never run at the same time; SERIAL tests run
 # beside no other, so that a bound on a response time measures the program,
 # not the machine's other tests; COST, the seconds a test takes, makes a
-# parallel run start the long ones first, so that they do not end it alone.)
+# parallel run start the long ones first, so that they do not end it alone;
+# HEAVY tests each run a whole program stack (the device, panelui on its
+# display, a web engine) whose screens and captures keep real time: a run
+# given scripts/test's resource file holds no more of them at once than it
+# gives "heavy" slots, one for every four cores.)
 # TSAN tests are the thread-stress targets: they build only in the thread
 # build, and only they build there.
 function(kv_add_test)
-  cmake_parse_arguments(T "TSAN;SERIAL" "NAME;TIMEOUT;LOCK;COST" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;SERIAL;HEAVY" "NAME;TIMEOUT;LOCK;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KV_SIMULATORS)  # tests run on the simulated hardware
     return()
   endif()
@@ -43,6 +47,9 @@ function(kv_add_test)
   endif()
   if(T_SERIAL)
     list(APPEND lock RUN_SERIAL TRUE)
+  endif()
+  if(T_HEAVY)
+    list(APPEND lock RESOURCE_GROUPS heavy:1)
   endif()
   set(cost)
   if(T_COST)

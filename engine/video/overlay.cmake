@@ -35,10 +35,11 @@ kv_add_test(NAME html_overlay_frames_tests
 kv_add_test(NAME html_overlay_page_tests
   SOURCES ${kv_overlay_tests}/html_overlay_page_test.cpp
   LIBS castkit PkgConfig::KV_OVERLAY
-  LABELS peer)
+  LABELS peer
+  HEAVY)
 # A program that loads the engine with RTLD_LOCAL, as dlopen's default and
 # Python's ctypes do, and shows a page: it links no part of the engine.
-kv_add_test(NAME castkit_local_load_tests LABELS peer
+kv_add_test(NAME castkit_local_load_tests LABELS peer HEAVY
   SOURCES ${kv_overlay_tests}/castkit_local_load_test.cpp
   LIBS ${CMAKE_DL_LIBS})
 if(TARGET castkit_local_load_tests)

@@ -27,6 +27,21 @@ std::string DeviceRun::output() const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+namespace {
+// The first group of `pattern` in `text`; empty when it is not there.
+std::string firstGroup(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? std::string(m[1]) : std::string();
+}
+}  // namespace
+
+pid_t DeviceRun::programPid(const std::string& program) const {
+  const std::string pid = firstGroup(output(), program + ": pid ([0-9]+)");
+  return pid.empty() ? -1 : pid_t(std::stol(pid));
+}
+
+std::string DeviceRun::display() const { return firstGroup(output(), "window on X display (:[0-9]+)"); }
+
 bool DeviceRun::waitForOutput(const std::string& text, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (output().find(text) == std::string::npos) {

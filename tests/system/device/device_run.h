@@ -19,6 +19,10 @@ class DeviceRun {
   // Waits until the script has printed `text`; false after ms or once it ended.
   bool waitForOutput(const std::string& text, int ms);
   std::string output() const;
+  // The pid it printed for `program` ("<program>: pid N"); -1 when none.
+  pid_t programPid(const std::string& program) const;
+  // The X display it printed panelui's window on (":N"); empty when none.
+  std::string display() const;
   // The programs it reports as started ("pid N" in its lines).
   std::vector<pid_t> programs() const;
   // SIGINT, as Ctrl-C sends it; returns the wait status, or -1 when the

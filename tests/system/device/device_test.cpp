@@ -13,7 +13,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,13 +34,6 @@ constexpr double kTonePitch = 1000.0;       // the simulated programme sound car
 constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA's take
 
 FpgaLabel recIndicator() { return shownLabel(kRecIcon); }
-
-// The pid scripts/run printed for controld; -1 when none.
-pid_t controldPid(const std::string& output) {
-  std::smatch m;
-  static const std::regex pid_re("controld: pid ([0-9]+)");
-  return std::regex_search(output, m, pid_re) ? pid_t(std::stol(m[1])) : -1;
-}
 
 std::string tail(const std::string& text, size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
 
@@ -215,7 +207,7 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     // starts it, while the stream and the recording go on in the engine:
     // within seconds the multiview's REC and ON AIR indicators run again, at
     // the recording's and the stream's times.
-    const StartedHere controld{device.restartControld(controldPid(run.output()), BUILD_TREE)};
+    const StartedHere controld{device.restartControld(run.programPid("controld"), BUILD_TREE)};
     ASSERT_TRUE(controld.child) << run.output();
     const auto restartedAt = std::chrono::steady_clock::now();
     std::vector<std::pair<int, int>> clocks;

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +27,6 @@ using std::chrono::steady_clock;
 namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
-
-long numberAfter(const std::string& output, const std::string& label) {
-  std::smatch m;
-  return std::regex_search(output, m, std::regex(label + "([0-9]+)")) ? std::stol(m[1]) : -1;
-}
 
 // The recording's length as ffprobe reads it from its end; -1 when it cannot.
 double probedSeconds(const std::string& file) {
@@ -52,14 +46,14 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
     const std::string guide = run.output();
-    const pid_t xvfb = pid_t(numberAfter(guide, "Xvfb: pid "));
+    const pid_t xvfb = run.programPid("Xvfb");
     ASSERT_GT(xvfb, 0) << guide;
     const std::string uiLog = r + "/panelui.log";
 
     // panelui started again as scripts/run starts it, but by this test, which
     // can then read how it ended.
     const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
-    StartedHere panelui{device.restartPanelui(pid_t(numberAfter(guide, "panelui: pid ")))};
+    StartedHere panelui{device.restartPanelui(run.programPid("panelui"))};
     ASSERT_TRUE(panelui.child) << guide;
     ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
         << readText(uiLog);

@@ -42,11 +42,6 @@ constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 constexpr int kStopsWithinMs = 10000;  // the engine's 2 s disk check, the library's 1 s tick, the UDP round trips
 
 // The first number after `label` in the script's output; -1 when none.
-long numberAfter(const std::string& output, const std::string& label) {
-  std::smatch m;
-  return std::regex_search(output, m, std::regex(label + "([0-9]+)")) ? std::stol(m[1]) : -1;
-}
-
 // panelui's screen as RGB (empty when it cannot be grabbed).
 std::vector<uint8_t> screen(const std::string& display) {
   const std::string raw = command_output("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size " +
@@ -99,10 +94,9 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     Device device(r);
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
-    std::smatch m;
     const std::string guide = run.output();
-    ASSERT_TRUE(std::regex_search(guide, m, std::regex("window on X display (:[0-9]+)"))) << guide;
-    const std::string display = m[1];
+    const std::string display = run.display();
+    ASSERT_FALSE(display.empty()) << guide;
     const auto uiLog = [&] { return readText(r + "/panelui.log"); };
     const auto controldLog = [&] { return readText(r + "/controld.log"); };
     const auto clocksRead = [&](int rec, int onAir) {
@@ -184,7 +178,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
         waitFor([&] { return std::regex_search(uiLog(), std::regex("connect url:rtmp://[^ ]* success")); }, 20000))
         << uiLog();
     const size_t upBefore = uiLog().rfind("---obj/objUrl=");
-    const StartedHere panelui{device.restartPanelui(pid_t(numberAfter(guide, "panelui: pid ")))};
+    const StartedHere panelui{device.restartPanelui(run.programPid("panelui"))};
     ASSERT_TRUE(panelui.child) << guide;
     const auto restartedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return uiLog().rfind("---obj/objUrl=") != upBefore; }, 240000)) << uiLog();

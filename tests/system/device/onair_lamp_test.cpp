@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -84,10 +83,8 @@ TEST(WholeDevice, OnAirLampFollowsTheStream) {
     Device device(r);
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
-    std::smatch m;
-    const std::string guide = run.output();
-    ASSERT_TRUE(std::regex_search(guide, m, std::regex("window on X display (:[0-9]+)"))) << guide;
-    const std::string display = m[1];
+    const std::string display = run.display();
+    ASSERT_FALSE(display.empty()) << run.output();
     const auto press = [&] { device.pressKey(kOnAirKey); };
 
     // At "ready", before the window's second tick reads the stream's state,

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,12 +41,6 @@ constexpr int kYesX = 1185, kYesY = 700;
 // The latest the touch after a stop may come, in seconds: well before a
 // saving hint of a minute would have ended.
 constexpr double kTouchLatestS = 20;
-
-// The first match of `pattern`'s group in the script's guide; empty when none.
-std::string fromGuide(const std::string& guide, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(guide, m, std::regex(pattern)) ? std::string(m[1]) : std::string();
-}
 
 long fileSize(const std::string& path) {
   std::error_code ec;
@@ -124,7 +117,7 @@ TEST(WholeDevice, OnAirPressedAsPaneluiComesUpRunsItsClock) {
     const std::string uiLog = r + "/panelui.log";
     const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
     const StartedHere panelui{
-        device.restartPanelui(pid_t(atol(fromGuide(run.output(), "panelui: pid ([0-9]+)").c_str())))};
+        device.restartPanelui(run.programPid("panelui"))};
     ASSERT_TRUE(panelui.child) << run.output();
     ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
         << readText(uiLog);
@@ -140,7 +133,7 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
     Device device(r);
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
-    const std::string display = fromGuide(run.output(), "window on X display (:[0-9]+)");
+    const std::string display = run.display();
     ASSERT_FALSE(display.empty()) << run.output();
     const auto recordClock = [&] {
       const std::vector<std::pair<int, int>> c = device.clocks();

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -72,10 +71,9 @@ TEST(OutputPagesOnTheDevice, StreamRecordAndNdiStartFromThePages) {
     unsetenv("KV_RUN_PANEL_SETTINGS");
     unsetenv("KV_SIM_HDMI_SOUND_RECORD");
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
-    std::smatch display;
-    const std::string output = run.output();
-    ASSERT_TRUE(std::regex_search(output, display, std::regex("window on X display (:[0-9]+)"))) << output;
-    const OutputPages pages(r, display[1]);
+    const std::string display = run.display();
+    ASSERT_FALSE(display.empty()) << run.output();
+    const OutputPages pages(r, display);
     const auto uiLog = [&] { return readText(r + "/panelui.log").substr(0, 8000); };
 
     // ON AIR on the stream page: nginx receives the programme, H.264 and
