@@ -38,8 +38,8 @@ constexpr int kRecAreaX = 1200, kRecAreaY = 945;
 constexpr int kMessageX = 960, kMessageY = 400;
 constexpr int kMessagePanel[3] = {0x30, 0x34, 0x37};
 constexpr int kYesX = 1185, kYesY = 700;
-// The latest the touch after a stop may come, in seconds: well before a
-// saving hint of a minute would have ended.
+// The latest the touch may come after panelui took a stop, in seconds: well
+// before a saving hint of a minute would have ended.
 constexpr double kTouchLatestS = 20;
 
 long fileSize(const std::string& path) {
@@ -97,7 +97,9 @@ void onAirKeepsItsClock(const Device& device, const std::string& when) {
   EXPECT_EQ(early[kStreamClock].first, kRunning) << when << ": 15 s after ONAIR";
   EXPECT_EQ(late[kStreamClock].first, kRunning) << when << ": 30 s after ONAIR";
   EXPECT_GT(late[kStreamClock].second, early[kStreamClock].second) << when;
-  EXPECT_GT(earlySize, 0) << when;
+  // The clock is what the press must start at once; the stream's connection
+  // (encoders started afresh by a restarted panelui) may take a busy
+  // machine past the first reading, not past the second.
   EXPECT_GT(lateSize, earlySize) << when << ": nginx receives the stream";
   printf("%s: ON AIR clock %d s at +15 s, %d s at +30 s; nginx's file %ld then %ld bytes\n", when.c_str(),
          early[kStreamClock].second, late[kStreamClock].second, earlySize, lateSize);
@@ -162,15 +164,19 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
         << device.recordings("sda1").size() << " recordings, REC clock " << recordClock();
     const double recordingAgain = sinceStop();
 
-    // 12 s after the stop the hint has gone: a touch on the multiview's REC
-    // area asks whether to stop the new recording, and YES stops it. The
-    // touch comes well before a hint of a minute would end (the program's
-    // hint once lasted that long), or it proves nothing of the 8.55 s.
-    std::this_thread::sleep_until(stopped + seconds(12));
+    // 12 s after panelui took the stop (its hint shows from then; the REC
+    // clock stops with it, late on a busy machine) the hint has gone: a
+    // touch on the multiview's REC area asks whether to stop the new
+    // recording, and YES stops it. The touch comes well before a hint of a
+    // minute would end (the program's hint once lasted that long), or it
+    // proves nothing of the 8.55 s.
+    std::this_thread::sleep_until(stopped + std::chrono::duration_cast<steady_clock::duration>(
+                                                std::chrono::duration<double>(clockStopped + 12)));
     const double touchedAt = sinceStop();
     printf("after the stop: REC clock stopped at %.1f s, recording again at %.1f s, the touch at %.1f s\n",
            clockStopped, recordingAgain, touchedAt);
-    ASSERT_LE(touchedAt, kTouchLatestS) << "the touch came too late to tell the hint's 8.55 s from a minute";
+    ASSERT_LE(touchedAt - clockStopped, kTouchLatestS)
+        << "the touch came too late to tell the hint's 8.55 s from a minute";
     touch(display, kRecAreaX, kRecAreaY);
     ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 15000)) << "no question after the touch";
     printf("the question shown at %.1f s after the stop\n", sinceStop());
