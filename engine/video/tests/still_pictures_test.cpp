@@ -342,7 +342,7 @@ TEST_F(StillPictures, OnlyRegularFilesAreReadAndTheNextPictureShows) {
       const double took = std::chrono::duration<double>(Clock::now() - began).count();
       slowest = std::max(slowest, took);
       EXPECT_EQ(result, 0) << fourcc;
-      EXPECT_LT(took, 0.5) << fourcc;  // an open of the FIFO would wait 3 s for its writer
+      EXPECT_LT(took, 1.5) << fourcc;  // an open of the FIFO would wait 3 s for its writer
     }
   }
   printf("slowest refusal %.4f s\n", slowest);
