@@ -183,6 +183,13 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
     const std::vector<uint8_t> multiview = device.multiview(&mv_width, &mv_height, 10000);
     ASSERT_FALSE(multiview.empty()) << "no preview picture of the multiview\n"
                                     << tail(readText(r + "/panelui.log"), 6000);
+    // Each is a capture that waited its whole deadline for a frame.
+    const std::string engineLog = readText(r + "/panelui.log");
+    int restarts = 0;
+    for (size_t at = engineLog.find("will restart video_dev"); at != std::string::npos;
+         at = engineLog.find("will restart video_dev", at + 1))
+      ++restarts;
+    printf("the multiview preview came with the capture restarted %d times since start-up\n", restarts);
     expectIndicatorShown(rec, multiview, mv_width, mv_height);
     const std::string first = device.recordings("sda1").front();
     EXPECT_TRUE(waitFor([&] { return streamSummary(first) == "h264,1920,1080\naac,48000,2\n"; }, 10000))
