@@ -178,7 +178,10 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
     ASSERT_LE(touchedAt - clockStopped, kTouchLatestS)
         << "the touch came too late to tell the hint's 8.55 s from a minute";
     touch(display, kRecAreaX, kRecAreaY);
-    ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 15000)) << "no question after the touch";
+    // A touch the hint took is gone for good: the wait for the question
+    // only has to outlast the screen grabs, which take seconds each on a
+    // busy machine.
+    ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 60000)) << "no question after the touch";
     printf("the question shown at %.1f s after the stop\n", sinceStop());
     touch(display, kYesX, kYesY);
     EXPECT_TRUE(waitFor([&] { return recordClock() == kStopped; }, 10000)) << "the new recording still runs";
