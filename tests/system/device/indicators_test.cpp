@@ -28,6 +28,7 @@
 #include "device_show.h"
 #include "fpga_state.h"
 #include "netns.h"
+#include "screen_grab.h"
 #include "stream_frames.h"
 
 namespace fs = std::filesystem;
@@ -41,19 +42,10 @@ constexpr int kRecordPictureX = 749, kRecordPictureY = 1017;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 constexpr int kStopsWithinMs = 10000;  // the engine's 2 s disk check, the library's 1 s tick, the UDP round trips
 
-// The first number after `label` in the script's output; -1 when none.
 // panelui's screen as RGB (empty when it cannot be grabbed).
-std::vector<uint8_t> screen(const std::string& display) {
-  const std::string raw = command_output("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size " +
-                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + " -i " +
-                                         display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-  if (raw.size() != size_t(kScreenWidth) * kScreenHeight * 3) return {};
-  return std::vector<uint8_t>(raw.begin(), raw.end());
-}
-
 // Whether the status bar's record picture is the red dot of a recording.
 bool recordPictureRed(const std::string& display) {
-  const std::vector<uint8_t> rgb = screen(display);
+  const std::vector<uint8_t> rgb = grabScreen(display, kScreenWidth, kScreenHeight);
   if (rgb.empty()) return false;
   const size_t at = (size_t(kRecordPictureY) * kScreenWidth + kRecordPictureX) * 3;
   return rgb[at] > 160 && rgb[at + 1] < 90 && rgb[at + 2] < 90;

@@ -5,8 +5,8 @@
 // while nginx receives the stream; RECORD pressed again 2 s after a stop
 // leaves the screen taking touches once the saving hint's 8.55 s are over.
 // controld's clocks are read over UDP (0xF1 0xB2) by the independent
-// protocol client, touches go through xdotool, the screen is read with
-// ffmpeg's x11grab.
+// protocol client, touches go through xdotool, the screen is read from the
+// X display.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "device_show.h"
 #include "fpga_state.h"
 #include "netns.h"
+#include "screen_grab.h"
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
@@ -50,13 +51,11 @@ long fileSize(const std::string& path) {
 
 // Whether the message box shows on panelui's screen.
 bool messageShown(const std::string& display) {
-  const std::string raw = command_output("ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size " +
-                                         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + " -i " +
-                                         display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-  if (raw.size() != size_t(kScreenWidth) * kScreenHeight * 3) return false;
+  const std::vector<uint8_t> raw = grabScreen(display, kScreenWidth, kScreenHeight);
+  if (raw.empty()) return false;
   const size_t at = (size_t(kMessageY) * kScreenWidth + kMessageX) * 3;
   for (int c = 0; c < 3; ++c)
-    if (std::abs(uint8_t(raw[at + size_t(c)]) - kMessagePanel[c]) > 4) return false;
+    if (std::abs(raw[at + size_t(c)] - kMessagePanel[c]) > 4) return false;
   return true;
 }
 
