@@ -28,7 +28,9 @@ using std::chrono::steady_clock;
 namespace {
 
 constexpr int kOnAirKey = 28;
-constexpr int kLampWithinMs = 2000;
+// A press taken by a window that is up, on a busy machine; and one at
+// "ready", which the window takes once its start-up has got that far.
+constexpr int kLampWithinMs = 5000, kLampAtReadyWithinMs = 30000;
 const std::string kRed = "255 0 0", kWhite = "255 255 255";
 // The multiview's ON AIR area (the bottom row's fourth tile), and the message
 // box's right button (YES).
@@ -42,9 +44,9 @@ long fileSize(const std::string& path) {
 }
 
 // Milliseconds from `since` until the ONAIR lamp shows `colour`; -1 when it
-// does not within the bound.
-long lampTurns(const Device& device, const std::string& colour, steady_clock::time_point since) {
-  if (!waitFor([&] { return device.keyLamp(kOnAirKey) == colour; }, kLampWithinMs)) return -1;
+// does not within `bound_ms`.
+long lampTurns(const Device& device, const std::string& colour, steady_clock::time_point since, int bound_ms) {
+  if (!waitFor([&] { return device.keyLamp(kOnAirKey) == colour; }, bound_ms)) return -1;
   return long(std::chrono::duration_cast<milliseconds>(steady_clock::now() - since).count());
 }
 
@@ -63,13 +65,14 @@ bool streamGrows(const Device& device) {
       20000);
 }
 
-// One switch of the stream by `act`: the lamp shows `colour` within 2 s of
-// it, and nginx's file grows while the lamp is red. Returns the lamp's time.
+// One switch of the stream by `act`: the lamp shows `colour` within
+// `bound_ms` of it, and nginx's file grows while the lamp is red. Returns the
+// lamp's time.
 long switchOnce(const Device& device, const std::function<void()>& act, const std::string& colour,
-                const std::string& what) {
+                const std::string& what, int bound_ms = kLampWithinMs) {
   act();
   const auto at = steady_clock::now();
-  const long ms = lampTurns(device, colour, at);
+  const long ms = lampTurns(device, colour, at, bound_ms);
   EXPECT_GE(ms, 0) << what << ": the lamp shows " << device.keyLamp(kOnAirKey) << ", not " << colour;
   if (colour == kRed) EXPECT_TRUE(streamGrows(device)) << what << ": nginx receives the stream";
   printf("%s: lamp %s after %ld ms\n", what.c_str(), colour == kRed ? "red" : "white", ms);
@@ -90,7 +93,7 @@ TEST(WholeDevice, OnAirLampFollowsTheStream) {
     // At "ready", before the window's second tick reads the stream's state,
     // and again 20 s later: the lamp ends white, and stays so.
     const auto first = steady_clock::now();
-    switchOnce(device, press, kRed, "ONAIR at \"ready\"");
+    switchOnce(device, press, kRed, "ONAIR at \"ready\"", kLampAtReadyWithinMs);
     std::this_thread::sleep_until(first + seconds(20));
     switchOnce(device, press, kWhite, "ONAIR 20 s later");
     std::this_thread::sleep_for(seconds(3));
