@@ -84,8 +84,18 @@ TEST(UvcCameraSupervisor, PlugCaptureUnplugReplug) {
   plug(root);
   kovavesk_uvc_camera_enable(true);
   EXPECT_TRUE(kovavesk_uvc_camera_is_enable());
-  ASSERT_TRUE(
-      waitFor([&] { return sim.openDescriptors("/dev/video2") > 0 && kovavesk_uvc_camera_is_capturing(); }, 10000));
+  // The capture says so once v4l2-ctl has run, before it has opened the
+  // node and set its format: both are waited for.
+  const auto formatSet = [&] {
+    for (const SimEvent& e : sim.events("/dev/video2"))
+      if (e.kind == SimEvent::SetFormat) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return sim.openDescriptors("/dev/video2") > 0 && kovavesk_uvc_camera_is_capturing() && formatSet();
+      },
+      10000));
   // Equal MJPEG and H.264 rates: MJPEG at 1920x1080 is chosen.
   bool set = false;
   for (const SimEvent& e : sim.events("/dev/video2"))
@@ -160,8 +170,11 @@ TEST(UvcCameraSupervisor, PlugCaptureUnplugReplug) {
   sim.setFaults("/dev/video2", SimFaults{});
   sim.clearEvents("/dev/video2");
   plug(root);
-  ASSERT_TRUE(
-      waitFor([&] { return sim.openDescriptors("/dev/video2") > 0 && kovavesk_uvc_camera_is_capturing(); }, 10000));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return sim.openDescriptors("/dev/video2") > 0 && kovavesk_uvc_camera_is_capturing() && formatSet();
+      },
+      10000));
   for (const SimEvent& e : sim.events("/dev/video2"))
     if (e.kind == SimEvent::SetFormat) {
       EXPECT_EQ(e.width, 1920u);
