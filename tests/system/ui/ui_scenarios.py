@@ -369,12 +369,15 @@ def standby_left_then_touches_act(args):
     def covered(raw):
         return all(near(screen.pixel(raw, x, y), black, 0) for x, y in ((5, 5), (1910, 1070)) + INPUT_TILES)
     screen.wait_for(covered, "the standby cover over the whole window", 20)
-    # The cover takes touches while it shows: touch until the home page does.
+    # The cover takes touches while it shows. Once it has gone a touch counts:
+    # again only after a while, as a busy window takes a touch late and a
+    # second one would act on the home page the first opened.
+    screen.wait_for(lambda raw: not covered(raw), "the standby cover gone", 30)
     end = time.monotonic() + 40
     while True:
         screen.touch(480, 270)
         try:
-            screen.wait_for(lambda raw: on_home_page(screen, raw), "the home page", 2)
+            screen.wait_for(lambda raw: on_home_page(screen, raw), "the home page", 10)
             break
         except AssertionError:
             check(time.monotonic() < end, "a touch on the preset area shows the home page after standby")
