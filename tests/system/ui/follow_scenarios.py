@@ -145,7 +145,9 @@ def knobs_move_the_focus(args):
     boards.do("panel key %d 1 0" % MENU_KEY)
     boards.do("panel key %d 2 0" % MENU_KEY)
     screen.wait_for(lambda raw: raw != before, "the main menu", 20)
-    time.sleep(1)
+    # The multiview's own pictures change from grab to grab too: the menu is
+    # given the time it takes to open (a grab once took two seconds of it).
+    time.sleep(3)
     for _ in range(PTZ_TILE):
         boards.do("panel key %d 0 1" % MENU_KNOB_KEY)  # one detent right
         time.sleep(0.4)  # the page takes one step per 200 ms

@@ -49,9 +49,21 @@ def save(screen, path):
                     screen.display, "-frames:v", "1", path], check=False)
 
 
+class PointerlessScreen(Screen):
+    """The screen without the pointer, which moves with every touch and
+    would read as a page change."""
+
+    def grab(self):
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                              "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1", "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        check(len(raw) == WIDTH * HEIGHT * 3, "a whole screen: %d bytes" % len(raw))
+        return raw
+
+
 class Steps:
     def __init__(self, args):
-        self.screen, self.boards, self.shots = Screen(args.display), Boards(args.control, args.sim_log), args.shots
+        self.screen, self.boards, self.shots = PointerlessScreen(args.display), Boards(args.control, args.sim_log), args.shots
         self.control = args.control
 
     def right_side(self, raw):

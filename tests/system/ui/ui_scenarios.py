@@ -4,11 +4,10 @@ the simulated boards run in a private network namespace with panelui in a
 window on a virtual X display (all started by the system test harness).
 Usage: ui_scenarios.py NAME --display :N --control FIFO --sim-log LOG
 --ui-log LOG. The boards are scripted through their control FIFO; touches go
-through xdotool; the screen is read from the X server; the local client
+through xdotool; the screen is read with ffmpeg's x11grab; the local client
 on port 1002 sees controld's copies of the replies it gives the program.
 Exits non-zero (with the reason) when something misbehaves."""
 import argparse
-import ctypes
 import json
 import os
 import subprocess
@@ -29,65 +28,17 @@ def check(cond, what):
         raise AssertionError(what)
 
 
-class _XImage(ctypes.Structure):
-    """The leading fields of Xlib's XImage."""
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
-
-
-_xlib = None
-
-
-def xlib():
-    global _xlib
-    if _xlib is None:
-        _xlib = ctypes.CDLL("libX11.so.6")
-        _xlib.XOpenDisplay.restype = ctypes.c_void_p
-        _xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        _xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        _xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        _xlib.XGetImage.restype = ctypes.POINTER(_XImage)
-        _xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                    ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        _xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
-    return _xlib
-
-
 class Screen:
-    """panelui's display, read from the X server by this process (the
-    pointer is not drawn). A grab is a few milliseconds: one ffmpeg process
-    a grab took two seconds and most of a core, which on a small machine was
-    taken from the program under test."""
-    Z_PIXMAP = 2
-
     def __init__(self, display):
         self.display = display
         self.env = dict(os.environ, DISPLAY=display)
-        self.connection = None
 
     def grab(self):
-        x = xlib()
-        if not self.connection:
-            self.connection = x.XOpenDisplay(self.display.encode())
-            check(self.connection, "the display %s opens" % self.display)
-        image = x.XGetImage(self.connection, x.XDefaultRootWindow(self.connection), 0, 0, WIDTH, HEIGHT,
-                            (1 << 64) - 1, self.Z_PIXMAP)
-        check(image, "a whole screen")
-        try:
-            i = image.contents
-            check(i.bits_per_pixel == 32 and i.byte_order == 0 and i.red_mask == 0xFF0000 and i.blue_mask == 0xFF,
-                  "a screen of 32-bit pixels, red high: %d bits, order %d" % (i.bits_per_pixel, i.byte_order))
-            rows = ctypes.string_at(i.data, i.bytes_per_line * HEIGHT)
-        finally:
-            x.XDestroyImage(image)
-        pixels = b"".join(rows[y * i.bytes_per_line:y * i.bytes_per_line + WIDTH * 4] for y in range(HEIGHT)) \
-            if i.bytes_per_line != WIDTH * 4 else rows
-        raw = bytearray(WIDTH * HEIGHT * 3)
-        raw[0::3], raw[1::3], raw[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
-        return bytes(raw)
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                              "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1", "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        check(len(raw) == WIDTH * HEIGHT * 3, "a whole screen: %d bytes" % len(raw))
+        return raw
 
     @staticmethod
     def pixel(raw, x, y):

@@ -220,8 +220,12 @@ WindowTestCase {
         tryVerify(function () { return f_callsOf("uiprocAudioPlay.startPlay").length > 0 }, 2000)
         wait(600)
         compare(f_callsOf("uiprocAudioPlay.startPlay"), ["uiprocAudioPlay.startPlay(\"" + folder + "two.mp3\", 60000)"])
-        compare(f_callsOf("uiprocInput.setSignalSource"),
-                ["uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_AUDIO + ", 2, \"" + folder + "two.mp3\")"])
+        // The listed names are no files: the engine refuses the song, and the
+        // page may already have put the source back.
+        var sources = f_callsOf("uiprocInput.setSignalSource")
+        compare(sources[0], "uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_AUDIO + ", 2, \"" + folder + "two.mp3\")")
+        for (var i = 1; i < sources.length; ++i)
+            compare(sources[i], "uiprocInput.setSignalSource(" + UiprocEnum.E_SIGNAL_AUDIO + ", -1, \"\")")
     }
 
     function test_song_start_reported() {
