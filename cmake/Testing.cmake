@@ -11,9 +11,9 @@ include(GoogleTest)
 # not the machine's other tests; COST, the seconds a test takes, makes a
 # parallel run start the long ones first, so that they do not end it alone;
 # HEAVY tests each run a whole program stack (the device, panelui on its
-# display, a web engine) whose screens and captures keep real time: a run
-# given scripts/test's resource file holds no more of them at once than it
-# gives "heavy" slots, one for every four cores.)
+# display, a web engine) whose screens and captures keep real time: each
+# counts as three of a parallel run's jobs, so that the four jobs of a small
+# machine's run (scripts/test's least) hold one of them, eight hold two.)
 # TSAN tests are the thread-stress targets: they build only in the thread
 # build, and only they build there.
 function(kv_add_test)
@@ -49,7 +49,7 @@ function(kv_add_test)
     list(APPEND lock RUN_SERIAL TRUE)
   endif()
   if(T_HEAVY)
-    list(APPEND lock RESOURCE_GROUPS heavy:1)
+    list(APPEND lock PROCESSORS 3)
   endif()
   set(cost)
   if(T_COST)
