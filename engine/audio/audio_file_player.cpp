@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -271,14 +272,16 @@ _audio_file_player_t* newRecord(const char* path, audio_file_callback_t callback
   return r;
 }
 
-int playRecord(_audio_file_player_t* r) {
+// A decode thread's body: opens the record's file, tells `opened` (when
+// given) whether it did and waits for its answer, then plays it to its end or
+// a stop. 1 when the file played.
+int playRecord(_audio_file_player_t* r, const std::function<bool(bool opened)>& opened = nullptr) {
   pthread_setname_np(pthread_self(), "audio_file");
-  if (!r->path[0]) {
-    printf("open audio file : failed: no path or a path too long\n");
-    return 0;
-  }
+  if (!r->path[0]) printf("open audio file : failed: no path or a path too long\n");
   Session session(r);
-  if (!session.open()) return 0;
+  const bool ok = r->path[0] && session.open();
+  if (opened && !opened(ok)) return 0;
+  if (!ok) return 0;
   session.run();
   return 1;
 }
@@ -365,17 +368,11 @@ int audio_file_ctrl_play_start(char* path, void (*on_replace)(void)) {
   std::promise<void> go;
   std::future<void> go_signal = go.get_future();
   std::thread next([r, opened = std::move(opened), go_signal = std::move(go_signal)]() mutable {
-    pthread_setname_np(pthread_self(), "audio_file");
-    {
-      Session session(r);
-      const bool ok = r->path[0] && session.open();
-      if (!r->path[0]) printf("open audio file : failed: no path or a path too long\n");
+    playRecord(r, [&](bool ok) {
       opened.set_value(ok);
-      if (ok) {
-        go_signal.wait();
-        session.run();
-      }
-    }
+      if (ok) go_signal.wait();
+      return ok;
+    });
     release(&g_record, r);
   });
   if (!open_result.get()) {

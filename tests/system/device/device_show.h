@@ -14,6 +14,8 @@
 
 bool waitFor(const std::function<bool()>& done, int ms);
 std::string readText(const std::string& path);
+// A file's size in bytes; -1 when it is not there.
+long fileSize(const std::string& path);
 // Whether a centre colour is input `input`'s flat colour.
 bool shows(const CentreSample& s, int input);
 

@@ -9,18 +9,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
-#include "command.h"
 #include "device_root.h"
 #include "device_run.h"
 #include "device_show.h"
 #include "netns.h"
+#include "screen_grab.h"
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
@@ -36,12 +34,6 @@ const std::string kRed = "255 0 0", kWhite = "255 255 255";
 // box's right button (YES).
 constexpr int kOnAirAreaX = 1680, kOnAirAreaY = 945;
 constexpr int kYesX = 1185, kYesY = 700;
-
-long fileSize(const std::string& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? -1 : long(size);
-}
 
 // Milliseconds from `since` until the ONAIR lamp shows `colour`; -1 when it
 // does not within `bound_ms`.
@@ -106,11 +98,9 @@ TEST(WholeDevice, OnAirLampFollowsTheStream) {
     // The multiview's ON AIR area asks "Start Stream?"; YES starts it. The
     // key then stops it.
     const auto touchOnAir = [&] {
-      run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(kOnAirAreaX) + " " +
-                  std::to_string(kOnAirAreaY) + " click 1");
+      touchScreen(display, kOnAirAreaX, kOnAirAreaY);
       std::this_thread::sleep_for(seconds(2));  // the question shows; a second touch would be a double touch
-      run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(kYesX) + " " + std::to_string(kYesY) +
-                  " click 1");
+      touchScreen(display, kYesX, kYesY);
     };
     switchOnce(device, touchOnAir, kRed, "the multiview's ON AIR touch and YES");
     switchOnce(device, press, kWhite, "ONAIR after the touch");

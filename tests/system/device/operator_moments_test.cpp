@@ -11,12 +11,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "command.h"
 #include "device_root.h"
 #include "device_run.h"
 #include "device_show.h"
@@ -24,7 +22,6 @@
 #include "netns.h"
 #include "screen_grab.h"
 
-namespace fs = std::filesystem;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
@@ -43,12 +40,6 @@ constexpr int kYesX = 1185, kYesY = 700;
 // before a saving hint of a minute would have ended.
 constexpr double kTouchLatestS = 20;
 
-long fileSize(const std::string& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? -1 : long(size);
-}
-
 // Whether the message box shows on panelui's screen.
 bool messageShown(const std::string& display) {
   const std::vector<uint8_t> raw = grabScreen(display, kScreenWidth, kScreenHeight);
@@ -57,10 +48,6 @@ bool messageShown(const std::string& display) {
   for (int c = 0; c < 3; ++c)
     if (std::abs(raw[at + size_t(c)] - kMessagePanel[c]) > 4) return false;
   return true;
-}
-
-void touch(const std::string& display, int x, int y) {
-  run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
 // controld's clocks ({state, seconds} of REC and ON AIR), asked again while
@@ -176,13 +163,13 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
            clockStopped, recordingAgain, touchedAt);
     ASSERT_LE(touchedAt - clockStopped, kTouchLatestS)
         << "the touch came too late to tell the hint's 8.55 s from a minute";
-    touch(display, kRecAreaX, kRecAreaY);
+    touchScreen(display, kRecAreaX, kRecAreaY);
     // A touch the hint took is gone for good: the wait for the question
     // only has to outlast the screen grabs, which take seconds each on a
     // busy machine.
     ASSERT_TRUE(waitFor([&] { return messageShown(display); }, 60000)) << "no question after the touch";
     printf("the question shown at %.1f s after the stop\n", sinceStop());
-    touch(display, kYesX, kYesY);
+    touchScreen(display, kYesX, kYesY);
     EXPECT_TRUE(waitFor([&] { return recordClock() == kStopped; }, 10000)) << "the new recording still runs";
   });
   EXPECT_EQ(status, 0);

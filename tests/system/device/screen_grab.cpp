@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "command.h"
+
 std::vector<uint8_t> grabScreen(const std::string& display, int width, int height) {
   Display* connection = XOpenDisplay(display.c_str());
   if (!connection) return {};
@@ -23,4 +25,8 @@ std::vector<uint8_t> grabScreen(const std::string& display, int width, int heigh
   if (image) XDestroyImage(image);
   XCloseDisplay(connection);
   return rgb;
+}
+
+void touchScreen(const std::string& display, int x, int y) {
+  run_command("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
