@@ -206,9 +206,15 @@ TEST(NdiRuntime, CompressedAacComesOutAsPlanarFloat) {
     if (audio.data && audio.channels == 2) {
       const float* l = reinterpret_cast<float*>(audio.data);
       const float* r = reinterpret_cast<float*>(audio.data + audio.channel_stride);
-      float peak = 0;
-      for (int i = 0; i < 1024; ++i) peak = std::max(peak, std::fabs(l[i]));
-      if (peak > 0.05f) {
+      // Sound over the whole block: one that straddles the decoder's start
+      // holds near-silence, whose noise crosses zero at random.
+      float quietest_quarter = 1;
+      for (int q = 0; q < 4; ++q) {
+        float peak = 0;
+        for (int i = q * 256; i < (q + 1) * 256; ++i) peak = std::max(peak, std::fabs(l[i]));
+        quietest_quarter = std::min(quietest_quarter, peak);
+      }
+      if (quietest_quarter > 0.05f) {
         left.assign(l, l + 1024);
         right.assign(r, r + 1024);
         sound = true;
