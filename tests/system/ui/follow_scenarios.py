@@ -9,9 +9,9 @@ import json
 import time
 
 from kova_peer import Peer
-from ui_layout_scenarios import until
-from ui_scenarios import (HOME_BACKGROUND, Boards, Screen, check, copies, inputs_locked, layers, led_tables, near,
-                          run_scenarios)
+from ui_layout_scenarios import TILE_W, tile_centre, until
+from ui_scenarios import (HOME_BACKGROUND, MAIN_MENU_TILE, Boards, Screen, check, copies, inputs_locked, layers,
+                          led_tables, near, run_scenarios)
 
 PRESET_AREA = (480, 270)          # the multiview's preset picture: a touch leaves the multiview
 # A point of each layer bar button (rows: text, overlay, logo, B, A,
@@ -131,30 +131,43 @@ def camera_packets(log):
 
 
 MENU_KEY, ENTER_TISK_KEY, MENU_KNOB_KEY, FOCUS_KNOB_KEY = 27, 100, 101, 102
-PTZ_TILE = 2  # the main menu's third tile
+PTZ_TILE = 3                          # the main menu's third tile
+KNOB_FOCUS = (0x45, 0xFF, 0xD1)       # the knob's focus frame round a menu tile
+STARTUP_QUESTIONS = {"81090438ff", "81090435ff"}  # the start-up asks each camera these
+PAD = (0x30, 0x34, 0x37)
+PAD_CORNER = (1320 + 6, 240 + 6)      # the PTZ page's pad, up-left key
+
+
+def knob_focus_on(screen, raw, tile):
+    """Whether the knob's focus frame is round the main menu's `tile`: its
+    left edge, halfway down."""
+    x, y = tile_centre(tile, 204)  # the main menu's tiles are 204 high
+    return near(screen.pixel(raw, x - TILE_W // 2 + 4, y), KNOB_FOCUS, 6)
 
 
 def knobs_move_the_focus(args):
     """The Tisk panel: the menu knob's frames move the main menu's knob focus
     to the PTZ tile, whose page the knob's push opens; there the focus
-    knob's frames focus camera 1 (VISCA focus, 81 01 04 08 ...)."""
+    knob's frames focus camera 1 (VISCA focus, 81 01 04 08 ...). Each step
+    waits for what the one before it shows: a knob frame the program takes
+    before its menu is there moves nothing."""
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
-    time.sleep(3)  # past the start-up's first ticks
-    before = screen.grab()
+    until(lambda: STARTUP_QUESTIONS <= set(camera_packets(args.camera_log)),
+          "the start-up's questions to camera 1: %r" % camera_packets(args.camera_log), 60)
     boards.do("panel key %d 1 0" % MENU_KEY)
     boards.do("panel key %d 2 0" % MENU_KEY)
-    screen.wait_for(lambda raw: raw != before, "the main menu", 20)
-    # The multiview's own pictures change from grab to grab too: the menu is
-    # given the time it takes to open (a grab once took two seconds of it).
-    time.sleep(3)
-    for _ in range(PTZ_TILE):
+    screen.wait_for(lambda raw: knob_focus_on(screen, raw, 1) and
+                    near(screen.pixel(raw, 1650, 450), MAIN_MENU_TILE), "the main menu, the knob's focus on tile 1",
+                    20)
+    for tile in range(2, PTZ_TILE + 1):
         boards.do("panel key %d 0 1" % MENU_KNOB_KEY)  # one detent right
-        time.sleep(0.4)  # the page takes one step per 200 ms
+        screen.wait_for(lambda raw: knob_focus_on(screen, raw, tile), "the knob's focus on tile %d" % tile, 10)
     seen = len(camera_packets(args.camera_log))
     boards.do("panel key %d 1 0" % ENTER_TISK_KEY)
     boards.do("panel key %d 2 0" % ENTER_TISK_KEY)
-    time.sleep(3)  # the PTZ page opens and reads its cameras
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *PAD_CORNER), PAD, 4) and
+                    not near(screen.pixel(raw, 1650, 450), MAIN_MENU_TILE), "the PTZ page", 20)
     end = time.monotonic() + 20
     while not any(p.startswith("81010408") for p in camera_packets(args.camera_log)[seen:]):
         boards.do("panel key %d 0 2" % FOCUS_KNOB_KEY)  # two detents right

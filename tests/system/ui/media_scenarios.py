@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from ui_scenarios import Boards, Screen, check, copies, near
+from ui_scenarios import HOME_BACKGROUND, Boards, Screen, check, copies, near
 from kova_peer import Peer
 
 LAYER_KEY_1 = 1                  # the background layer's key
@@ -48,6 +48,8 @@ def save(screen, path):
 def background_slot(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     local = Peer(1002)
+    # The run's first key waits for the start-up to show the multiview.
+    screen.wait_for(lambda raw: not near(screen.pixel(raw, 60, 300), HOME_BACKGROUND, 6), "the multiview", 60)
     open_background_library(screen, boards)
     screen.touch(SLOT_2[0] + 185, SLOT_2[1] + 100)
     screen.wait_for(lambda raw: near(screen.pixel(raw, SLOT_2[0] + 5, SLOT_2[1] + 100), GREEN, 10),
@@ -89,8 +91,12 @@ def open_background_library(screen, boards):
     library; held until the page shows (the slots: white borders on its
     dark background)."""
     boards.do("panel key %d 1 0" % LAYER_KEY_1)
+    start = time.monotonic()
+    # The page reads the disk and draws its slots' pictures: on two busy
+    # cores, beside the program's start-up, it was not there after 20 s.
     screen.wait_for(lambda raw: near(screen.pixel(raw, SLOT_8[0] + 1, SLOT_8[1] + 100), (255, 255, 255), 40),
-                    "the background library with its slots", 20)
+                    "the background library with its slots", 40)
+    print("the background library showed %.1f s after the key went down" % (time.monotonic() - start))
     boards.do("panel key %d 2 0" % LAYER_KEY_1)
     time.sleep(1.5)  # another library page with slots may still be there before it
 
@@ -140,11 +146,11 @@ def open_video_library(screen, boards, files):
     """Two pages left of the NDI inputs is the video player; returns the
     tops of its file rows once the disk's files are listed."""
     open_background_library(screen, boards)
-    for _ in range(2):  # background -> NDI inputs -> video
-        before = screen.grab()
-        screen.touch(*PREVIOUS_PAGE)
-        screen.wait_for(lambda raw: raw != before, "the next library page", 20)
-        time.sleep(1)
+    screen.touch(*PREVIOUS_PAGE)
+    # The NDI inputs: the search button, or the list a search left.
+    screen.wait_for(lambda raw: near(screen.pixel(raw, *SEARCH_FILL), SEARCH_GREEN, 24) or
+                    near(screen.pixel(raw, *NDI_ROW), ROW_GREY, 6), "the NDI inputs' page", 20)
+    screen.touch(*PREVIOUS_PAGE)
     raw = screen.wait_for(lambda raw: len(file_rows(screen, raw)) >= files, "the disk's videos in the list", 20)
     return file_rows(screen, raw)
 

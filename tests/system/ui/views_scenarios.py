@@ -13,23 +13,22 @@ import sys
 import time
 
 from ui_scenarios import Boards, Screen, check, inputs_locked, layers, near, MENU_KEY, run_scenarios  # noqa: E402
-from ui_layout_scenarios import (MENU_X, MENU_Y, SETTINGS_LIST, TILE_W, TILE_H, main_menu, shows,  # noqa: E402
+from ui_layout_scenarios import (MENU_X, MENU_Y, SETTINGS_LIST, TILE_W, TILE_H, shows,  # noqa: E402
                                  tile_centre, until, window_block)
-from follow_scenarios import LAYER_ON, key_colour, layer_button, preset_window_x  # noqa: E402
+from follow_scenarios import LAYER_ON, PAD, PAD_CORNER, key_colour, layer_button, preset_window_x  # noqa: E402
 from settings_scenarios import RESET_ROW, read, settings_list  # noqa: E402
 from kova_peer import Frame, Peer  # noqa: E402
 
 EFFECT_TILE_N, PTZ_TILE, SCENE_TILE = 1, 3, 4   # TRANSIT EFFECTS, PTZ and SCENE on the main menu
 EFFECT_TILE = (0x2C, 0x3E, 0x3B)
 FAST_BUTTON = (MENU_X + 60 + 150, MENU_Y + 70 + 32)  # "Fast" on the switch mode page
-PAD = (0x30, 0x34, 0x37)
-PAD_CORNER = (1320 + 6, 240 + 6)                # the PTZ page's pad, up-left key
 PAD_UP = (1320 + 128 + 60, 240 + 60)
 MESSAGE_PANEL = (0x30, 0x34, 0x37)
 MESSAGE_AT = (960, 400)     # inside the message box, above its text
 YES_AT = (1185, 700)        # its right button
 NO_AT = (735, 700)          # its left button
 ROW = (0x23, 0x29, 0x2B)
+VIEW_PLUS = (0xA0, 0xA0, 0xA4)                  # an empty view tile's plus
 PRESET_OFFSET = 10
 
 
@@ -122,11 +121,7 @@ def views_cameras_and_vfa(args):
     # with preset 12 (view index 2 + 10) in both cameras.
     view = 2
     check(not view_stored(peer, view), "view 3 starts empty")
-    main_menu(screen, boards)
-    screen.touch(*tile_centre(SCENE_TILE, 204))
-    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
-    screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
-                    not near(screen.pixel(raw, *corner), ROW), "the views page", 20)
+    views_page(screen, boards)
     marks = cameras.marks()
     screen.touch(*tile_centre(view + 1))
     screen.wait_for(lambda raw: near(screen.pixel(raw, *MESSAGE_AT), MESSAGE_PANEL, 4), "the save question", 10)
@@ -155,17 +150,14 @@ def views_cameras_and_vfa(args):
     # "Fast"): the same view taken again moves camera 1 as well.
     to_main_menu(screen, boards)
     screen.touch(*tile_centre(EFFECT_TILE_N, 204))
+    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
     screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
                     near(screen.pixel(raw, *corner), EFFECT_TILE, 4), "the effect selector", 20)
     press_and_release(screen, *tile_centre(1), held=1.5)
     screen.wait_for(lambda raw: not near(screen.pixel(raw, *corner), EFFECT_TILE, 4), "the switch mode page", 20)
     screen.touch(*FAST_BUTTON)
     until(lambda: work_mode(peer) == 0, "controld in direct mode", 10)
-    to_main_menu(screen, boards)
-    screen.touch(*tile_centre(SCENE_TILE, 204))
-    screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
-                    not near(screen.pixel(raw, *corner), ROW), "the views page", 20)
-    time.sleep(0.5)
+    views_page(screen, boards)
     check(layers(peer)[2:4] == (0, True), "camera 1 on air before the take: %r" % (layers(peer),))
     marks = cameras.marks()
     screen.touch(*tile_centre(view + 1))
@@ -297,11 +289,13 @@ VIEWS_SAVE_BUTTON = 58                # below a tile's centre on the save page: 
 
 
 def views_page(screen, boards):
+    """From the main menu to the views page, once its tiles are there: the
+    last two views, which no scenario stores, show their plus. (A page on
+    its way, not yet drawn, takes no touch on a view.)"""
     to_main_menu(screen, boards)
     screen.touch(*tile_centre(SCENE_TILE, 204))
-    corner = (MENU_X + TILE_W - 12, MENU_Y + TILE_H - 12)
-    screen.wait_for(lambda raw: not near(screen.pixel(raw, 1135, 130), ROW) and
-                    not near(screen.pixel(raw, *corner), ROW), "the views page", 20)
+    screen.wait_for(lambda raw: all(near(screen.pixel(raw, *tile_centre(n)), VIEW_PLUS, 6) for n in (7, 8)),
+                    "the views page", 20)
 
 
 def answer_yes(screen, what):
