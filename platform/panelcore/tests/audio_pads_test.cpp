@@ -197,10 +197,13 @@ TEST_F(AudioPads, EffectPlaysOnTheEnginesPlayer) {
 
   // A stop that overtook its start would leave the file playing: the worker
   // runs them in order, however late it gets to them on a loaded machine.
+  // A start the engine refuses, queued after them, says when both have run
+  // (its volume is set first) and leaves whatever plays alone. ("Not
+  // playing" alone says nothing: it holds too before a late start.)
   sdk.playAudioEffect(longPath, 5);
   sdk.stopPlayAudioEffect();
-  EXPECT_TRUE(QTest::qWaitFor([] { return castkit_get_audio_file_play_volume() == 5; }, kWaitMs));
-  EXPECT_TRUE(QTest::qWaitFor([] { return !kovavesk_audio_file_is_playing(); }, kWaitMs));
+  sdk.playAudioEffect(dir.filePath("none.wav"), 7);
+  EXPECT_TRUE(QTest::qWaitFor([] { return castkit_get_audio_file_play_volume() == 7; }, kWaitMs));
   QTest::qWait(300);
   EXPECT_FALSE(kovavesk_audio_file_is_playing()) << "the stop does not overtake the start";
   kovavesk_audio_file_ctrl_uninit();
