@@ -330,43 +330,45 @@ WindowTestCase {
                                                               "uiprocDealSdk.setStreamEnable(false)"])
     }
 
-    // The stream page opened with the disk's URL file: its time in ms (the
-    // best of three openings) and the page.
+    // The stream page opened with the disk's URL file: its time in ms and
+    // the page.
     function f_openStreamPage(fileText) {
         verify(usbDisk.write("stream_url.txt", fileText))
-        var best = -1, page = null
-        for (var i = 0; i < 3; ++i) {
-            window.f_loadMenu("qrc:/MenuForm_Output.qml")
-            wait(0)
-            var start = Date.now()
-            window.f_loadMenu("qrc:/MenuForm_Output_Stream.qml")
-            page = window.currentMenuForm
-            verify(page !== null && page.objectName === "MenuForm_Output_Stream")
-            waitForRendering(window.contentItem)
-            var took = Date.now() - start
-            best = best < 0 ? took : Math.min(best, took)
-        }
-        return {"ms": best, "page": page}
+        window.f_loadMenu("qrc:/MenuForm_Output.qml")
+        wait(0)
+        var start = Date.now()
+        window.f_loadMenu("qrc:/MenuForm_Output_Stream.qml")
+        var page = window.currentMenuForm
+        verify(page !== null && page.objectName === "MenuForm_Output_Stream")
+        waitForRendering(window.contentItem)
+        return {"ms": Date.now() - start, "page": page}
     }
 
     // A hostile URL file on the disk (10,000 lines, half of them repeats)
     // opens the page as fast as a file of one line: the library takes a
-    // bounded head of it, and the page builds the rows it shows.
+    // bounded head of it, and the page builds the rows it shows. The two
+    // files take turns, best of five each, so that a busy machine slows
+    // both alike.
     function test_a_long_url_file_opens_the_page_as_fast_as_one_line() {
         f_window()
         var lines = []
         for (var i = 0; i < 10000; ++i)
             lines.push("rtmp://host" + (i % 5000) + ".example/live/" + "k".repeat(40))
-        var one = f_openStreamPage("rtmp://host0.example/live/1\n")
-        compare(one.page.urlRows.length, 1)
-        var many = f_openStreamPage(lines.join("\r\n") + "\r\n")
+        var oneMs = -1, manyMs = -1, many = null
+        for (var round = 0; round < 5; ++round) {
+            var one = f_openStreamPage("rtmp://host0.example/live/1\n")
+            compare(one.page.urlRows.length, 1)
+            oneMs = oneMs < 0 ? one.ms : Math.min(oneMs, one.ms)
+            many = f_openStreamPage(lines.join("\r\n") + "\r\n")
+            manyMs = manyMs < 0 ? many.ms : Math.min(manyMs, many.ms)
+        }
         usbDisk.unmount()
         var rows = many.page.urlRows
         verify(rows.length > 1 && rows.length <= 64, "a bounded list: " + rows.length + " rows")
         compare(rows[1].url, "rtmp://host1.example/live/" + "k".repeat(40), "in the file's order")
         verify(findChild(many.page, "streamUrlRow" + rows.length) === null, "the rows out of view are not built")
-        console.log("stream page opened in " + one.ms + " ms with one URL, " + many.ms + " ms with 10,000 lines")
-        verify(many.ms <= 2 * one.ms + 100, "10,000 lines: " + many.ms + " ms, one line: " + one.ms + " ms")
+        console.log("stream page opened in " + oneMs + " ms with one URL, " + manyMs + " ms with 10,000 lines")
+        verify(manyMs <= 2 * oneMs + 100, "10,000 lines: " + manyMs + " ms, one line: " + oneMs + " ms")
     }
 
     // Tisk: the knob walks every URL row, those out of view too: the list
