@@ -14,7 +14,7 @@ import sys
 import time
 
 from kova_peer import Peer
-from ui_scenarios import HEIGHT, WIDTH, Boards, Screen, check, near
+from ui_scenarios import Boards, Screen, check, near
 
 MENU_KEY = 27
 MAIN_MENU_OUTPUT = (1310, 790)
@@ -49,21 +49,10 @@ def save(screen, path):
                     screen.display, "-frames:v", "1", path], check=False)
 
 
-class PointerlessScreen(Screen):
-    """The screen without the pointer, which moves with every touch and
-    would read as a page change."""
-
-    def grab(self):
-        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
-                              "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1", "-f", "rawvideo",
-                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
-        check(len(raw) == WIDTH * HEIGHT * 3, "a whole screen: %d bytes" % len(raw))
-        return raw
-
-
 class Steps:
     def __init__(self, args):
-        self.screen, self.boards, self.shots = PointerlessScreen(args.display), Boards(args.control, args.sim_log), args.shots
+        self.screen, self.shots = Screen(args.display, pointer=False), args.shots
+        self.boards = Boards(args.control, args.sim_log)
         self.control = args.control
 
     def right_side(self, raw):

@@ -29,14 +29,18 @@ def check(cond, what):
 
 
 class Screen:
-    def __init__(self, display):
+    """panelui's display. Without `pointer` a grab leaves the pointer out: it
+    moves with every touch and would read as a page change."""
+
+    def __init__(self, display, pointer=True):
         self.display = display
         self.env = dict(os.environ, DISPLAY=display)
+        self.pointer = pointer
 
     def grab(self):
-        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size",
-                              "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1", "-f", "rawvideo",
-                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", str(int(self.pointer)),
+                              "-video_size", "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1",
+                              "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
         check(len(raw) == WIDTH * HEIGHT * 3, "a whole screen: %d bytes" % len(raw))
         return raw
 
