@@ -39,12 +39,6 @@ def decoded(path):
                           capture_output=True, check=True).stdout
 
 
-def save(screen, path):
-    """The screen as a PNG (kept beside the device root for a look after a failure)."""
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080", "-i",
-                    screen.display, "-frames:v", "1", path], check=False)
-
-
 def background_slot(args):
     screen, boards = Screen(args.display), Boards(args.control, args.sim_log)
     local = Peer(1002)
@@ -260,6 +254,6 @@ if __name__ == "__main__":
     try:
         SCENARIOS[args.name](args)
     except AssertionError as e:
-        save(Screen(args.display), os.environ.get("MEDIA_FAILED_PNG", os.path.join(args.root, "failed.png")))
+        Screen(args.display).save(os.environ.get("MEDIA_FAILED_PNG", os.path.join(args.root, "failed.png")))
         print("FAILED:", e)
         sys.exit(1)

@@ -9,7 +9,6 @@ import array
 import json
 import math
 import os
-import subprocess
 import sys
 import time
 
@@ -42,11 +41,6 @@ def alike(side, other):
     """Two menu sides alike but for a few pixels (a focus frame)."""
     same = sum(1 for a, b in zip(side, other) if near(a, b, 12))
     return same >= 0.95 * len(other)
-
-
-def save(screen, path):
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "1920x1080", "-i",
-                    screen.display, "-frames:v", "1", path], check=False)
 
 
 class Steps:
@@ -105,7 +99,7 @@ class Steps:
             with open(self.side_file(page), "w") as f:
                 json.dump(self.right_side(raw), f)
         if picture:
-            save(self.screen, os.path.join(self.shots, "device_output_%s.png" % picture))
+            self.screen.save(os.path.join(self.shots, "device_output_%s.png" % picture))
 
     def forget(self, *pages):
         """A new run's first step: the menus are remembered afresh."""
@@ -162,7 +156,7 @@ class Steps:
         self.open_by(lambda: self.screen.touch(*STREAM_CARD), "the stream page", "stream", shows=self.on_air_row)
         self.switch_on("ON AIR switched on")
         self.pixel_is(URL_ROW_DOT, GREEN, "the URL row's state turns to connected", 40)
-        save(self.screen, os.path.join(self.shots, "device_output_stream_on_air.png"))
+        self.screen.save(os.path.join(self.shots, "device_output_stream_on_air.png"))
 
     def record_start(self):
         self.card(RECORD_CARD, "record")
@@ -170,7 +164,7 @@ class Steps:
         self.screen.wait_for(lambda raw: self.screen.pixel(raw, *RECORD_BUTTON_FACE)[0] > 0xC0 and
                              self.screen.pixel(raw, *RECORD_BUTTON_FACE)[1] < 0x60, "the record button turns to STOP",
                              20)
-        save(self.screen, os.path.join(self.shots, "device_output_record_running.png"))
+        self.screen.save(os.path.join(self.shots, "device_output_record_running.png"))
 
     def record_stop(self):
         card = self.screen.pixel(self.screen.grab(), *UNDER_SAVING_HINT)
@@ -254,7 +248,7 @@ class Steps:
         time.sleep(6)
         raw = self.screen.grab()
         check(near(self.screen.pixel(raw, *SWITCH_ON_AT), GREEN, 12), "the NDI switch stays on")
-        save(self.screen, os.path.join(self.shots, "device_output_ndi_on.png"))
+        self.screen.save(os.path.join(self.shots, "device_output_ndi_on.png"))
 
     def pad_plays(self):
         """The mixer's third pad: its delivered effect (two bell tones, 1318.5
@@ -286,7 +280,7 @@ class Steps:
             check(tone_power(part, tone, rate) > 20 * tone_power(part, other, rate),
                   "%.1f Hz heard over %.1f Hz" % (tone, other))
             check(tone_power(part, tone, rate) > 20 * tone_power(part, 440.0, rate), "%.1f Hz over 440 Hz" % tone)
-        save(self.screen, os.path.join(self.shots, "device_output_pad_playing.png"))
+        self.screen.save(os.path.join(self.shots, "device_output_pad_playing.png"))
 
 
 MAIN_MENU_AUDIO = (1698, 570)           # the main menu's AUDIO tile
@@ -334,6 +328,6 @@ if __name__ == "__main__":
     try:
         getattr(Steps(args), args.step)()
     except AssertionError as e:
-        save(Screen(args.display), os.path.join(args.shots, "device_output_failed_%s.png" % args.step))
+        Screen(args.display, pointer=False).save(os.path.join(args.shots, "device_output_failed_%s.png" % args.step))
         print("FAILED:", e)
         sys.exit(1)

@@ -37,12 +37,20 @@ class Screen:
         self.env = dict(os.environ, DISPLAY=display)
         self.pointer = pointer
 
+    def _grab_one(self, *output, **run):
+        return subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", str(int(self.pointer)),
+                               "-video_size", "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1", *output],
+                              **run)
+
     def grab(self):
-        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", str(int(self.pointer)),
-                              "-video_size", "%dx%d" % (WIDTH, HEIGHT), "-i", self.display, "-frames:v", "1",
-                              "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        raw = self._grab_one("-f", "rawvideo", "-pix_fmt", "rgb24", "-", capture_output=True, check=True).stdout
         check(len(raw) == WIDTH * HEIGHT * 3, "a whole screen: %d bytes" % len(raw))
         return raw
+
+    def save(self, path):
+        """The screen as a PNG, kept for a look after a failure; a failed
+        save fails nothing."""
+        self._grab_one(path, check=False)
 
     @staticmethod
     def pixel(raw, x, y):

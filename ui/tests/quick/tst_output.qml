@@ -354,13 +354,14 @@ WindowTestCase {
         var lines = []
         for (var i = 0; i < 10000; ++i)
             lines.push("rtmp://host" + (i % 5000) + ".example/live/" + "k".repeat(40))
-        var oneMs = -1, manyMs = -1, many = null
+        var manyText = lines.join("\r\n") + "\r\n"
+        var oneMs = Infinity, manyMs = Infinity, many = null
         for (var round = 0; round < 5; ++round) {
             var one = f_openStreamPage("rtmp://host0.example/live/1\n")
             compare(one.page.urlRows.length, 1)
-            oneMs = oneMs < 0 ? one.ms : Math.min(oneMs, one.ms)
-            many = f_openStreamPage(lines.join("\r\n") + "\r\n")
-            manyMs = manyMs < 0 ? many.ms : Math.min(manyMs, many.ms)
+            oneMs = Math.min(oneMs, one.ms)
+            many = f_openStreamPage(manyText)
+            manyMs = Math.min(manyMs, many.ms)
         }
         usbDisk.unmount()
         var rows = many.page.urlRows
