@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kBufferSize = 1u << 20;   // grows only for a tag larger than this
 constexpr size_t kPendingMax = 64u << 10;  // units without a slice held for the next picture
+constexpr size_t kFileHeader = 13;         // signature, flags, header size, previous-tag size 0
 constexpr size_t kTagHeader = 11;
 constexpr size_t kVideoBodyHeader = 5;  // frame type and codec, packet type, composition time
 constexpr uint8_t kTagAudio = 8, kTagVideo = 9, kTagScript = 18;
@@ -50,6 +51,7 @@ int frequencyIndex(int rate) {
 
 struct RecordFlvWriter {
   int fd = -1;
+  bool made = false;             // the file was created here, not found
   std::mutex mutex;              // the file, the buffers and the header copy
   ByteBuffer buf;                // one tag (or the header part) on its way to the file
   std::vector<uint8_t> pending;  // NAL units (length-prefixed) waiting for the next picture
@@ -64,6 +66,8 @@ struct RecordFlvWriter {
   std::vector<uint8_t> sps, pps;     // without start codes, gathered until both are known
   bool header_written = false;
 
+  bool frame_written = false;  // a picture or a sound frame is in the file
+  bool write_failed = false;
   bool have_first_video = false, have_first_audio = false;
   uint32_t first_video = 0, first_audio = 0;
   uint32_t duration_ms = 0;
@@ -87,7 +91,10 @@ bool emit(RecordFlvWriter* w, size_t n) {
     const ssize_t done = write(w->fd, p, left);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
+      const int error = done < 0 ? errno : ENOSPC;  // the recorder tells a full disk by it
+      w->write_failed = true;
       if (ftruncate(w->fd, off_t(w->end)) == 0) lseek(w->fd, off_t(w->end), SEEK_SET);
+      errno = error;
       return false;
     }
     p += done;
@@ -107,20 +114,29 @@ void patchDouble(RecordFlvWriter* w, uint64_t at, double value) {
   }
 }
 
-// FLV header, "onMetaData" and both sequence headers, in one write. The
-// caller holds the mutex.
-bool writeHeaderPart(RecordFlvWriter* w) {
-  const bool audio = w->audio_codec != 0;
-  uint8_t* const base = room(w, 1024 + w->sps.size() + w->pps.size());
+// The FLV header and the first previous-tag size: what the file starts
+// with, written as it is created.
+bool writeFileHeader(RecordFlvWriter* w) {
+  uint8_t* const base = room(w, kFileHeader);
   if (!base) return false;
   uint8_t* p = base;
   p = put_byte(p, 'F');
   p = put_byte(p, 'L');
   p = put_byte(p, 'V');
   p = put_byte(p, 1);
-  p = put_byte(p, audio ? 0x05 : 0x01);
+  p = put_byte(p, w->audio_codec != 0 ? 0x05 : 0x01);
   p = put_be32(p, 9);
-  p = put_be32(p, 0);
+  put_be32(p, 0);
+  return emit(w, kFileHeader);
+}
+
+// "onMetaData" and both sequence headers, in one write. The caller holds the
+// mutex.
+bool writeHeaderPart(RecordFlvWriter* w) {
+  const bool audio = w->audio_codec != 0;
+  uint8_t* const base = room(w, 1024 + w->sps.size() + w->pps.size());
+  if (!base) return false;
+  uint8_t* p = base;
 
   uint8_t* tag = p;
   p = tagHeader(p, kTagScript, 0, 0);
@@ -213,10 +229,17 @@ uint16_t record_flv_aac_config(int sample_rate, int channels) {
 RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int height, int has_audio, int sample_rate,
                                   int channels, int sample_size) {
   if (!path || !*path || strlen(path) >= sizeof(RecordFlvWriter::name)) return nullptr;
-  const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made here or found: only a file this writer made is ever removed.
+  bool made = true;
+  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return nullptr;
   auto* w = new RecordFlvWriter();
   w->fd = fd;
+  w->made = made;
   w->buf.room(kBufferSize);
   w->pending.reserve(4096);
   w->audio_codec = has_audio ? 10 : 0;
@@ -231,6 +254,15 @@ RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int heig
   w->height = height;
   w->created_ms = system_time_millis();
   memcpy(w->name, path, strlen(path) + 1);
+  // A disk that cannot take the file's first bytes (full, gone) refuses the
+  // recording now, and keeps no file that could never hold one.
+  if (!writeFileHeader(w)) {
+    avPrintf("error : %s cannot be written: %s\n", path, strerror(errno));
+    close(w->fd);
+    if (w->made) unlink(path);
+    delete w;
+    return nullptr;
+  }
   return w;
 }
 
@@ -288,6 +320,7 @@ int record_flv_packet_video(RecordFlvWriter* w, const uint8_t* data, int size, u
   w->pending.clear();
   put_be32(base + kTagHeader + data_size, uint32_t(kTagHeader + data_size));
   if (!emit(w, kTagHeader + data_size + 4)) return -1;
+  w->frame_written = true;
   w->byte_count += uint32_t(size) + 32;
   if (ts > w->duration_ms) w->duration_ms = ts;
   return 0;
@@ -309,6 +342,7 @@ int record_flv_packet_audio(RecordFlvWriter* w, const uint8_t* data, int size, u
   p += flv_aac_frame_body(p, data_size, data, uint32_t(size));
   put_be32(p, uint32_t(kTagHeader + data_size));
   if (!emit(w, kTagHeader + data_size + 4)) return -1;
+  w->frame_written = true;
   w->byte_count += uint32_t(size) + 32;
   return size;
 }
@@ -317,7 +351,13 @@ void record_flv_trailer(RecordFlvWriter* w) {
   if (!w) return;
   {
     std::lock_guard<std::mutex> lock(w->mutex);
-    if (w->fd >= 0) {
+    if (w->fd >= 0 && w->write_failed && !w->frame_written && w->made) {
+      // Its writes failed before a single frame reached it: no recording
+      // is in it, and the media pages would list it.
+      close(w->fd);
+      w->fd = -1;
+      unlink(w->name);
+    } else if (w->fd >= 0) {
       if (w->header_written) {
         patchDouble(w, w->duration_at, w->duration_ms / 1000.0);
         patchDouble(w, w->filesize_at, double(w->end));

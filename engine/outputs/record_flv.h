@@ -1,17 +1,19 @@
-// FLV file writer for recordings: waits for the first access unit with the
-// parameter sets, then writes the FLV header, an "onMetaData" script tag and
-// the AVC and AAC sequence headers, followed by one tag per picture and per
-// AAC frame. Closing fills in "duration" and "filesize". Pictures are stored
-// as the AVC form demands (every NAL unit behind its length); tags with an
-// IDR slice are key frames. Each tag reaches the file in one write, and a
-// write that fails is cut off again, so the file always ends after a whole
-// tag.
+// FLV file writer for recordings: writes the FLV header as it creates the
+// file, waits for the first access unit with the parameter sets, then writes
+// an "onMetaData" script tag and the AVC and AAC sequence headers, followed
+// by one tag per picture and per AAC frame. Closing fills in "duration" and
+// "filesize". Pictures are stored as the AVC form demands (every NAL unit
+// behind its length); tags with an IDR slice are key frames. Each tag reaches
+// the file in one write, and a write that fails is cut off again, so the file
+// always ends after a whole tag.
 #pragma once
 #include <cstdint>
 
 struct RecordFlvWriter;
 
-// Opens (truncating) the file; null when it cannot be opened.
+// Creates (or truncates) the file and writes its FLV header; null when the
+// file cannot be opened or the header cannot be written (a full or gone
+// disk), and then no file it created is left.
 RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int height, int has_audio, int sample_rate,
                                   int channels, int sample_size);
 // One H.264 access unit (Annex B) with its stamp in milliseconds: 0 when
@@ -25,7 +27,9 @@ int record_flv_packet_audio(RecordFlvWriter* writer, const uint8_t* data, int si
 // the file's header part once: 0; -1 for no data, a size of 0 or less, or a
 // failed write.
 int record_flv_packet_video_head(RecordFlvWriter* writer, const uint8_t* data, int size);
-// Fills in duration and file size, syncs, closes and frees the writer.
+// Fills in duration and file size, syncs, closes and frees the writer. A
+// file it created whose writes failed before any frame reached it holds no
+// recording: it is removed instead.
 void record_flv_trailer(RecordFlvWriter* writer);
 
 // Milliseconds since the writer was created (monotonic clock); 0 for null.

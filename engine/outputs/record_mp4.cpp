@@ -72,7 +72,9 @@ uint64_t record_mp4_get_timestamp(void) { return uint64_t(system_time_millis());
 RecordMp4Writer* record_mp4_mp4v2_init(const char* path, int fps, int width, int height, int sample_rate, int channels,
                                        int no_track) {
   avPrintf("==wyl %s,%d,will record-->%s ------\n", __func__, __LINE__, path ? path : "(null)");
-  if (!path || strlen(path) >= sizeof(RecordMp4Writer::name)) return nullptr;
+  // Checked before the file exists: the audio track needs its rate, and a
+  // start that fails once the file is made would leave it behind.
+  if (!path || strlen(path) >= sizeof(RecordMp4Writer::name) || sample_rate <= 0) return nullptr;
   auto* w = new RecordMp4Writer();
   w->fps = fps;
   w->width = width;
@@ -179,7 +181,9 @@ void record_mp4_mp4v2_wirte_trailer(RecordMp4Writer* w) {
   w->started = false;
   {
     std::lock_guard<std::mutex> lock(w->lock);
-    MP4Close(w->file, MP4_CLOSE_DO_NOT_COMPUTE_BITRATE);  // syncs the file to the disk
+    // Syncs the file to the disk; one whose writes failed before a single
+    // sample reached it holds no recording and goes.
+    MP4Close(w->file, MP4_CLOSE_DO_NOT_COMPUTE_BITRATE | MP4_CLOSE_REMOVE_UNWRITTEN);
     w->file = MP4_INVALID_FILE_HANDLE;
   }
   delete w;

@@ -10,8 +10,10 @@
 
 struct RecordMp4Writer;
 
-// null when the file or its audio track cannot be made. no_track: while set,
-// a unit with both SPS and PPS does not create the video track.
+// null when the file or its audio track cannot be made (no file is left
+// then; a disk that cannot take the file's first bytes counts as one where
+// it cannot be made). no_track: while set, a unit with both SPS and PPS does
+// not create the video track.
 RecordMp4Writer* record_mp4_mp4v2_init(const char* path, int fps, int width, int height, int sample_rate, int channels,
                                        int no_track);
 // 1 when handled (written, taken as parameter sets, or passed over), -1 when
@@ -21,7 +23,8 @@ int record_mp4_mp4v2_packet_video(RecordMp4Writer* writer, const uint8_t* data, 
 // 1 when written or passed over (before the first picture), -1 without audio
 // track or when the write failed, 0 for null input or a size of 0 or less.
 int record_mp4_mp4v2_packet_audio(RecordMp4Writer* writer, const uint8_t* data, int size, uint64_t stamp);
-// Closes the file (durations and index filled in, synced) and frees the writer.
+// Closes the file (durations and index filled in, synced) and frees the
+// writer; a file whose writes failed before any sample reached it is removed.
 void record_mp4_mp4v2_wirte_trailer(RecordMp4Writer* writer);
 
 // The roll-over test on the file's allocated bytes (record_file_size.h).

@@ -201,9 +201,9 @@ void trak(Mp4File& f, Mp4Track& t, uint64_t base) {
 
 }  // namespace
 
-void mp4_build_header(Mp4File& f, uint64_t base) {
+void mp4_build_file_type(Mp4File& f) {
   BoxWriter& b = f.box;
-  size_t at = b.open("ftyp");
+  const size_t at = b.open("ftyp");
   b.fourcc("isom");
   b.u32(0x200);
   b.fourcc("isom");
@@ -211,9 +211,12 @@ void mp4_build_header(Mp4File& f, uint64_t base) {
   b.fourcc("avc1");
   b.fourcc("mp41");
   b.close(at);
+}
 
+void mp4_build_header(Mp4File& f, uint64_t base) {
+  BoxWriter& b = f.box;
   const size_t moov = b.open("moov");
-  at = b.openFull("mvhd", 1, 0);
+  size_t at = b.openFull("mvhd", 1, 0);
   b.u64(0);
   b.u64(0);
   b.u32(f.time_scale);

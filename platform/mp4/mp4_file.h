@@ -2,6 +2,7 @@
 // where the durations sit in the written header.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "box_writer.h"
@@ -51,12 +52,15 @@ struct Mp4Track {
 
 struct Mp4File {
   int fd = -1;
+  std::string path;
+  bool made = false;  // the file was created here, not found
   uint32_t flags = 0;
   uint32_t time_scale = 1000;
   uint8_t audio_profile = 0xFF, video_profile = 0xFF;
   std::vector<Mp4Track> tracks;
 
-  bool header_written = false;  // ftyp and moov are in the file
+  bool header_written = false;  // moov is in the file (ftyp goes first, at the creation)
+  bool write_failed = false;    // some write to the file failed
   uint64_t end = 0;             // bytes written so far
   uint32_t sequence = 0;        // fragments written
   uint64_t mvhd_duration_at = 0, mehd_duration_at = 0;
@@ -66,6 +70,8 @@ struct Mp4File {
 
 // Box builders (mp4_boxes.cpp). Each appends to file.box; positions recorded
 // in the file are relative to `base`, the file offset the box will land at.
+void mp4_build_file_type(Mp4File& file);
+// moov: the tracks and their decoder set-up.
 void mp4_build_header(Mp4File& file, uint64_t base);
 // moof of the gathered samples and the mdat header; the sample bytes follow
 // in track order. Returns the number of tracks in the fragment.

@@ -45,9 +45,12 @@ bool append(Mp4File& f, iovec* iov, int count) {
     const ssize_t n = pwritev(f.fd, iov, count, off_t(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;  // the caller tells a full disk by it
+      f.write_failed = true;
       if (ftruncate(f.fd, off_t(f.end)) != 0) {
         // Nothing more to do: the next fragment overwrites from f.end anyway.
       }
+      errno = error;
       return false;
     }
     at += uint64_t(n);
@@ -65,6 +68,13 @@ bool append(Mp4File& f, iovec* iov, int count) {
   }
   f.end += total;
   return true;
+}
+
+bool writeFileType(Mp4File& f) {
+  f.box.clear();
+  mp4_build_file_type(f);
+  iovec iov{const_cast<uint8_t*>(f.box.data()), f.box.size()};
+  return append(f, &iov, 1);
 }
 
 bool writeHeader(Mp4File& f) {
@@ -146,13 +156,31 @@ void addParameterSet(Mp4File* f, MP4TrackId id, const uint8_t* bytes, uint16_t s
 
 MP4FileHandle MP4Create(const char* file_name, uint32_t flags) {
   if (!file_name || !*file_name) return MP4_INVALID_FILE_HANDLE;
-  const int fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made here or found: only a file made here is ever removed.
+  bool made = true;
+  int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return MP4_INVALID_FILE_HANDLE;
   auto* f = new Mp4File();
   f->tracks.reserve(kTracksMax);
   f->box.reserve(64u << 10);
   f->fd = fd;
+  f->path = file_name;
+  f->made = made;
   f->flags = flags;
+  // A disk that cannot take the first box (full, gone) fails the creation,
+  // and no file is left that could never hold a sample.
+  if (!writeFileType(*f)) {
+    const int error = errno;
+    close(fd);
+    if (made) unlink(file_name);
+    delete f;
+    errno = error;
+    return MP4_INVALID_FILE_HANDLE;
+  }
   return f;
 }
 
@@ -246,10 +274,16 @@ bool MP4WriteSample(MP4FileHandle f, MP4TrackId id, const uint8_t* bytes, uint32
   return ok;
 }
 
-void MP4Close(MP4FileHandle f, uint32_t) {
+void MP4Close(MP4FileHandle f, uint32_t flags) {
   if (!f) return;
   if (!f->header_written) writeHeader(*f);
   flushFragment(*f);
+  if ((flags & MP4_CLOSE_REMOVE_UNWRITTEN) && f->made && f->write_failed && f->sequence == 0) {
+    close(f->fd);
+    unlink(f->path.c_str());
+    delete f;
+    return;
+  }
   if (f->header_written) {
     uint64_t movie = 0;
     for (const Mp4Track& t : f->tracks) {

@@ -16,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "flv_reader.h"
 #include "mp4_box_reader.h"
+#include "netns.h"
 #include "recording_media.h"
+#include "small_disk.h"
 #include "systick_clock.h"
 
 namespace {
@@ -230,13 +233,38 @@ TEST_F(Recorder, CountsFailedWritesUntilOneSucceeds) {
 }
 
 TEST_F(Recorder, CountsFlvWritesTheDiskRefuses) {
-  // A disk with no room at all: every write fails.
+  // A disk that fills up with the file's first bytes: every later write fails.
+  media();  // made before the limit, which would hold for the tools that make it
   record_ctrl_set_record_flv_or_mp4(true);
-  _RecordCtrl* r = record_ctrl_start_record("/dev/full", 320, 240, 30, 2, 48000, 0);
+  const std::string path = dir_ + "/a.flv";
+  _RecordCtrl* r = record_ctrl_start_record(path.c_str(), 320, 240, 30, 2, 48000, 0);
   ASSERT_NE(r, nullptr);
+  const FileSizeLimit full(std::filesystem::file_size(path));
+  ASSERT_TRUE(full.ok());
   for (size_t v = 0; v < 4; ++v) video(r, v);
   EXPECT_TRUE(waitFor([&] { return record_ctrl_get_errno(r) == 4; })) << record_ctrl_get_errno(r);
+  EXPECT_EQ(record_ctrl_get_write_error(r), EFBIG);
   record_ctrl_stop_record(r);
+  EXPECT_FALSE(std::filesystem::exists(path)) << "no frame ever reached it";
+}
+
+// A USB disk with no room left while df still reports space: a tmpfs that
+// a file has filled. Neither format starts there, and neither leaves a file.
+TEST_F(Recorder, AFullDiskRefusesTheStartAndKeepsNoFile) {
+  const int status = run_in_private_mountns([&] {
+    const std::string disk = dir_ + "/disk";
+    ASSERT_TRUE(mount_small_disk(disk, 256 << 10));
+    ASSERT_TRUE(fill_disk(disk));
+    const int threads = threadCount();
+    for (const bool flv : {false, true}) {
+      record_ctrl_set_record_flv_or_mp4(flv);
+      const std::string path = disk + (flv ? "/VID_1.flv" : "/VID_1.mp4");
+      EXPECT_EQ(record_ctrl_start_record(path.c_str(), 320, 240, 30, 2, 48000, 0), nullptr) << path;
+    }
+    EXPECT_EQ(files_besides_filler(disk), std::vector<std::string>{});
+    EXPECT_EQ(threadCount(), threads);
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "flv_reader.h"
 #include "recording_media.h"
 #include "systick_clock.h"
 
 namespace {
+
+constexpr uint64_t kFlvHeader = 13;  // what the file holds from its creation
 
 class FlvWriter : public ::testing::Test {
  protected:
@@ -140,7 +144,7 @@ TEST_F(FlvWriter, NothingIsWrittenBeforeTheParameterSets) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(video(w, 1, 0), 0);  // a picture without parameter sets
   EXPECT_EQ(audio(w, 0, 10), 0);
-  EXPECT_EQ(fileSize(), 0u);
+  EXPECT_EQ(fileSize(), kFlvHeader);
   EXPECT_EQ(video(w, 0, 100), 0);  // SPS, PPS and IDR
   EXPECT_EQ(audio(w, 1, 110), int(media().clip->aac_frames[1].size()));
   record_flv_trailer(w);
@@ -154,13 +158,81 @@ TEST_F(FlvWriter, NothingIsWrittenBeforeTheParameterSets) {
   EXPECT_EQ(r.tags[4].stamp, 0u);
 }
 
-TEST_F(FlvWriter, AFileThatNeverSawParameterSetsStaysEmpty) {
+TEST_F(FlvWriter, AFileThatNeverSawParameterSetsHoldsItsHeaderAlone) {
   RecordFlvWriter* w = start();
   ASSERT_NE(w, nullptr);
   for (size_t v = 1; v < 10; ++v) video(w, v, uint32_t(v * 33));
   record_flv_trailer(w);
-  EXPECT_EQ(fileSize(), 0u);
+  EXPECT_EQ(fileSize(), kFlvHeader);
+  const FlvRead r = read_flv(path_);
+  EXPECT_TRUE(r.header_ok);
+  EXPECT_TRUE(r.tags.empty());
 }
+
+TEST_F(FlvWriter, AStartTheDiskCannotTakeLeavesNoFile) {
+  {
+    const FileSizeLimit full(0);
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(start(), nullptr);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  // A node the writer did not make is never removed.
+  EXPECT_EQ(record_flv_start("/dev/full", 30, 320, 240, 1, 48000, 2, 16), nullptr);
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+struct UnwrittenCase {
+  const char* name;
+  bool headers_fit;  // the disk takes the metadata and sequence headers, not a byte more
+  int video_before;  // pictures written before the disk fills (the first with the parameter sets)
+  bool kept;
+};
+void PrintTo(const UnwrittenCase& c, std::ostream* os) { *os << c.name; }
+
+class FlvUnwritten : public FlvWriter, public ::testing::WithParamInterface<UnwrittenCase> {};
+
+// The disk fills up after the file's first bytes; the writes go on failing
+// to the close: a file no frame reached goes, one that holds frames stays.
+TEST_P(FlvUnwritten, AFileNoFrameReachedGoes) {
+  const UnwrittenCase& c = GetParam();
+  media();  // made before the limit, which would hold for the tools that make it
+  RecordFlvWriter* w = start();
+  ASSERT_NE(w, nullptr);
+  for (int v = 0; v < c.video_before; ++v) ASSERT_EQ(video(w, size_t(v), uint32_t(v * 33)), 0);
+  uint64_t room = 0;
+  if (c.headers_fit) {
+    // As long as another file's header part, made from the same parameter sets.
+    const std::string other = dir_ + "/headers.flv";
+    RecordFlvWriter* h = record_flv_start(other.c_str(), 30, 320, 240, 1, 48000, 2, 16);
+    const auto& first = media().units[0];
+    ASSERT_EQ(record_flv_packet_video_head(h, first.data(), int(first.size())), 0);
+    room = std::filesystem::file_size(other) - kFlvHeader;
+    record_flv_trailer(h);
+  }
+  {
+    const uint64_t before = fileSize();
+    const FileSizeLimit full(before + room);
+    ASSERT_TRUE(full.ok());
+    for (size_t v = size_t(c.video_before); v < 20; ++v) {
+      video(w, v, uint32_t(v * 33));
+      audio(w, v, uint32_t(v * 33));
+    }
+    EXPECT_EQ(fileSize(), before + room) << "the headers took what there was";
+    record_flv_trailer(w);
+  }
+  EXPECT_EQ(std::filesystem::exists(path_), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlvUnwritten,
+                         ::testing::Values(
+                             // The metadata and sequence headers cannot be written.
+                             UnwrittenCase{"NothingAfterTheHeaderGoes", false, 0, false},
+                             // They can, but not a single picture or sound frame after them.
+                             UnwrittenCase{"HeadersAloneGo", true, 0, false},
+                             UnwrittenCase{"APictureInTheFileStays", false, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlvWriter, AFailedWriteReportsMinusOneAndLeavesWholeTags) {
   RecordFlvWriter* w = start();

@@ -1,6 +1,7 @@
 #include "record_mp4.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,12 +9,15 @@
 #include <vector>
 
 #include "command.h"
+#include "file_size_limit.h"
 #include "mp4_box_reader.h"
 #include "record_file_size.h"
 #include "recording_media.h"
 #include "systick_clock.h"
 
 namespace {
+
+constexpr uint64_t kFileType = 32;  // the ftyp box, in the file from its creation
 
 class Mp4Writer : public ::testing::Test {
  protected:
@@ -57,7 +61,7 @@ TEST_F(Mp4Writer, UnitsBeforeTheFirstPictureAreRefusedOrPassedOver) {
   EXPECT_EQ(audio(w, 0, 0), 1);                                // no picture yet: passed over
   EXPECT_EQ(video(w, 1, 10), -1);                              // a slice before the parameter sets
   EXPECT_EQ(audio(w, 1, 20), 1);
-  EXPECT_EQ(fileSize(), 0u);      // nothing is in the file
+  EXPECT_EQ(fileSize(), kFileType);  // nothing else is in the file
   EXPECT_EQ(video(w, 0, 30), 1);  // SPS, PPS and IDR
   EXPECT_EQ(audio(w, 2, 40), 1);
   EXPECT_EQ(record_mp4_mp4v2_packet_video(nullptr, five, 5, 0), 0);
@@ -89,7 +93,7 @@ TEST_F(Mp4Writer, AFileBeginsWithAPictureThatDecodesOnItsOwn) {
   EXPECT_EQ(put(0, base), 1);       // SPS
   EXPECT_EQ(put(1, base), 1);       // PPS
   EXPECT_EQ(put(3, base + 33), 1);  // a P picture
-  EXPECT_EQ(fileSize(), 0u);
+  EXPECT_EQ(fileSize(), kFileType);
   EXPECT_EQ(put(2, base + 66), 1);  // the IDR
   record_mp4_mp4v2_wirte_trailer(w);
   const Mp4Read r = read_mp4(path_);
@@ -176,6 +180,40 @@ TEST_F(Mp4Writer, RefusesAFileItCannotCreate) {
   EXPECT_EQ(record_mp4_mp4v2_init(nullptr, 30, 320, 240, 48000, 2, 0), nullptr);
   EXPECT_EQ(record_mp4_mp4v2_init("", 30, 320, 240, 48000, 2, 0), nullptr);
   EXPECT_EQ(record_mp4_mp4v2_init((dir_ + "/no/such/folder.mp4").c_str(), 30, 320, 240, 48000, 2, 0), nullptr);
+  // No audio track without a rate: refused, and no file is left.
+  EXPECT_EQ(record_mp4_mp4v2_init(path_.c_str(), 30, 320, 240, 0, 2, 0), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  {
+    const FileSizeLimit full(0);  // a disk that takes nothing
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(start(), nullptr);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_EQ(record_mp4_mp4v2_init("/dev/full", 30, 320, 240, 48000, 2, 0), nullptr);
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "only a file the writer made is removed";
+}
+
+// The disk fills up once the file exists (after the pictures given before);
+// a file no sample reached goes at the close, one with pictures stays.
+TEST_F(Mp4Writer, AFileNoSampleReachedGoesAtTheClose) {
+  media();  // made before the limit, which would hold for the tools that make it
+  for (const size_t before : {size_t(0), size_t(1), size_t(20)}) {
+    RecordMp4Writer* w = start();
+    ASSERT_NE(w, nullptr);
+    const uint64_t base = record_mp4_get_timestamp();
+    for (size_t v = 0; v < before; ++v) ASSERT_EQ(video(w, v, base + v * 33), 1);
+    {
+      const FileSizeLimit full(fileSize());
+      ASSERT_TRUE(full.ok());
+      for (size_t v = before; v < 40; ++v) video(w, v, base + v * 33);
+      record_mp4_mp4v2_wirte_trailer(w);
+    }
+    // 20 pictures: the clip's first GOP (15) is in the file as a fragment.
+    EXPECT_EQ(std::filesystem::exists(path_), before == 20) << before;
+    std::filesystem::remove(path_);
+  }
 }
 
 TEST_F(Mp4Writer, WithTheNoTrackSwitchParameterSetsMakeNoTrack) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "mp4_box_reader.h"
 
 namespace {
@@ -187,6 +190,62 @@ TEST_F(Mp4FileTest, AFragmentThatCannotBeWrittenIsCutOffAndTimeGoesOn) {
   }
   EXPECT_EQ(video_times, (std::vector<uint64_t>{0, 30 * 3000, 45 * 3000}));
 }
+
+TEST_F(Mp4FileTest, ACreationTheDiskCannotTakeLeavesNoFile) {
+  {
+    const FileSizeLimit full(0);
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(MP4Create(path_.c_str(), MP4_CREATE_64BIT_DATA), MP4_INVALID_FILE_HANDLE);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  // A node this library did not make is never removed.
+  EXPECT_EQ(MP4Create("/dev/full", 0), MP4_INVALID_FILE_HANDLE);
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // With room, the file starts with its ftyp.
+  MP4FileHandle f = MP4Create(path_.c_str(), 0);
+  ASSERT_NE(f, MP4_INVALID_FILE_HANDLE);
+  EXPECT_EQ(read_mp4(path_).topTypes(), std::vector<std::string>{"ftyp"});
+  MP4Close(f, 0);
+}
+
+struct UnwrittenCase {
+  const char* name;
+  int gops_before;  // GOPs written while the disk had room
+  bool remove;      // closed with MP4_CLOSE_REMOVE_UNWRITTEN
+  bool found;       // the file was there before MP4Create
+  bool kept;
+};
+void PrintTo(const UnwrittenCase& c, std::ostream* os) { *os << c.name; }
+
+class Mp4Unwritten : public Mp4FileTest, public ::testing::WithParamInterface<UnwrittenCase> {};
+
+// The disk fills up after the ftyp, or after what the GOPs before put in the
+// file; the writes go on failing to the close.
+TEST_P(Mp4Unwritten, AFileNoSampleReachedGoesWhenAsked) {
+  const UnwrittenCase& c = GetParam();
+  if (c.found) std::ofstream(path_) << "a file of someone else's";
+  MP4FileHandle f = create();
+  for (int gop = 0; gop < c.gops_before; ++gop) ASSERT_TRUE(writeGop(f, 15, uint8_t(gop)));
+  {
+    const FileSizeLimit full(std::filesystem::file_size(path_));
+    ASSERT_TRUE(full.ok());
+    for (int gop = 0; gop < 3; ++gop) writeGop(f, 15, 9);
+    MP4Close(f, c.remove ? MP4_CLOSE_REMOVE_UNWRITTEN : 0);
+  }
+  EXPECT_EQ(std::filesystem::exists(path_), c.kept);
+  if (c.kept && c.gops_before > 0) EXPECT_EQ(read_mp4(path_).all("moof").size(), size_t(c.gops_before - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Mp4Unwritten,
+                         ::testing::Values(UnwrittenCase{"NothingAfterTheFtypGoes", 0, true, false, false},
+                                           UnwrittenCase{"NoFragmentAfterTheTracksGoes", 1, true, false, false},
+                                           UnwrittenCase{"AFragmentInTheFileStays", 2, true, false, true},
+                                           UnwrittenCase{"NotAskedStays", 0, false, false, true},
+                                           // Only a file MP4Create made is ever removed.
+                                           UnwrittenCase{"AFileFoundThereStays", 0, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mp4FileTest, AudioAloneIsWrittenASecondAtATime) {
   MP4FileHandle f = MP4Create(path_.c_str(), 0);

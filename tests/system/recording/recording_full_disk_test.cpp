@@ -2,7 +2,8 @@
 // private mount namespace, listed by a fake `df` with 29G available. The
 // recording, fed at the programme's rate through the engine API, must follow
 // what its writes say: end (the record state turns off), or go on on the
-// second disk; and what reached the full disk must play.
+// second disk; and what reached the full disk must play. A disk full before
+// the start refuses it, and a recording no picture could reach leaves no file.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -17,6 +18,7 @@
 #include "netns.h"
 #include "recording_control.h"
 #include "recording_media.h"
+#include "small_disk.h"
 #include "udisk_ctrl.h"
 
 namespace {
@@ -131,5 +133,70 @@ INSTANTIATE_TEST_SUITE_P(Disks, FullDisk,
                                            FullDiskCase{"Mp4MovesToTheFreeDisk", false, Second::Free},
                                            FullDiskCase{"Mp4EndsWhenTheSecondFillsToo", false, Second::AlsoFull}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The start the panel's RECORD makes, on a disk a file has filled up: the
+// engine refuses it, for both formats, and no file is left for the media
+// pages to list.
+TEST(FullDiskAtStart, TheStartIsRefusedAndLeavesNoFile) {
+  TempDeviceRoot root;
+  FakeDf df(root);
+  const std::string disk = root.root() + "/media/udisk0";
+  const int status = run_in_private_mountns([&] {
+    ASSERT_TRUE(mount_small_disk(disk, 1 << 20));
+    ASSERT_TRUE(fill_disk(disk));
+    df.list("/dev/sdx1 30G 1.0G 29G 4% " + disk + "\n");
+    udisk_ctrl_get_mount_udisk_info();
+    for (const bool flv : {false, true}) {
+      castkit_set_record_flv_or_mp4(flv);
+      EXPECT_EQ(castkit_start_record(1920, 1080, 60, 2, 48000), 0) << (flv ? "FLV" : "MP4");
+      EXPECT_FALSE(castkit_is_recording());
+      EXPECT_EQ(kovavesk_get_current_media_file_name(), nullptr);
+    }
+    EXPECT_EQ(files_besides_filler(disk), std::vector<std::string>{});
+    // The same disk with room again records.
+    std::filesystem::remove(disk + "/filler");
+    EXPECT_NE(castkit_start_record(1920, 1080, 60, 2, 48000), 0);
+    castkit_stop_record();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// Room for the file's first bytes and its tracks, not for a picture: the
+// recording starts, its writes fail, it ends, and the file that holds no
+// sample goes with it.
+TEST(FullDiskAtStart, ARecordingNoPictureReachedLeavesNoFile) {
+  TempDeviceRoot root;
+  FakeDf df(root);
+  const std::string disk = root.root() + "/media/udisk0";
+  const MediaFixture& clip = MediaFixture::get();
+  const int status = run_in_private_mountns([&] {
+    ASSERT_TRUE(mount_small_disk(disk, 1 << 20));
+    ASSERT_TRUE(fill_disk(disk, 1));
+    df.list("/dev/sdx1 30G 1.0G 29G 4% " + disk + "\n");
+    udisk_ctrl_get_mount_udisk_info();
+    kovavesk_record_set_check_period_ms(100);
+    castkit_set_record_flv_or_mp4(false);
+    ASSERT_NE(castkit_start_record(clip.width, clip.height, clip.fps, 2, 48000), 0);
+    const std::string file = currentFile();
+    ASSERT_TRUE(fs::exists(file)) << file;
+    // The clip at its rate until the recording has ended by itself.
+    const auto limit = Clock::now() + std::chrono::seconds(15);
+    auto due = Clock::now();
+    size_t frame = 0;
+    for (size_t n = 0; castkit_is_recording() && Clock::now() < limit; ++n) {
+      const auto& unit = clip.video_units[n % clip.video_units.size()];
+      kovavesk_record_media_file_packet_video(unit.data(), uint32_t(unit.size()));
+      for (; frame * 1024 * 30 < (n + 1) * 48000; ++frame) {
+        const auto& f = clip.aac_frames[frame % clip.aac_frames.size()];
+        kovavesk_record_media_file_packet_audio(f.data(), uint32_t(f.size()));
+      }
+      due += std::chrono::microseconds(1000000 / 30);
+      std::this_thread::sleep_until(due);
+    }
+    EXPECT_FALSE(castkit_is_recording()) << "still recording onto the full disk";
+    EXPECT_EQ(files_besides_filler(disk), std::vector<std::string>{});
+  });
+  EXPECT_EQ(status, 0);
+}
 
 }  // namespace
