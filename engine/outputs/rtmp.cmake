@@ -29,7 +29,8 @@ kv_add_test(NAME rtmp_bad_url_tests LABELS peer
 if(TARGET rtmp_bad_url_tests)
   target_compile_definitions(rtmp_bad_url_tests PRIVATE PEER_DIR="${kv_rtmp_tests}")
 endif()
-kv_add_fuzz(NAME rtmp_url_file_fuzz SOURCES ${kv_rtmp_tests}/rtmp_url_file_fuzz.cpp LIBS castkit SECONDS 5)
+kv_add_fuzz(NAME rtmp_url_file_fuzz SOURCES ${kv_rtmp_tests}/rtmp_url_file_fuzz.cpp LIBS castkit SECONDS 5
+  SEEDS ${kv_rtmp_tests}/rtmp_url_file_seeds)
 # Thread-sanitizer run of the pusher: its thread, the links' threads and the producers.
 kv_add_test(NAME rtmp_pusher_tsan
   SOURCES ${kv_rtmp_tests}/rtmp_pusher_test.cpp

@@ -68,14 +68,19 @@ void clearSlotLocked(int slot) {
   --g_url_count;
 }
 
-// A new URL takes the first free slot (one shorter than 2 characters).
-bool placeInFreeSlotLocked(const std::string& url) {
-  for (int slot = 0; slot < kSlots; ++slot) {
-    if (strlen(g_url[slot]) >= 2) continue;
-    strncpy(g_url[slot], url.c_str(), sizeof g_url[slot] - 1);
-    g_connected[slot].store(0);
-    ++g_url_count;
-    return true;
+// A new URL takes the first free slot (one shorter than 2 characters); with
+// `or_unusable`, failing that, the first whose entry is too short to be a
+// URL (2 characters, which no link streams).
+bool placeInFreeSlotLocked(const std::string& url, bool or_unusable = false) {
+  for (const size_t longest : {size_t(1), size_t(2)}) {
+    if (longest == 2 && !or_unusable) break;
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (strlen(g_url[slot]) > longest) continue;
+      if (!g_url[slot][0]) ++g_url_count;  // an entry it replaces was counted already
+      strncpy(g_url[slot], url.c_str(), sizeof g_url[slot] - 1);
+      g_connected[slot].store(0);
+      return true;
+    }
   }
   return false;
 }
@@ -113,7 +118,9 @@ void closeAllLinks() {
 
 // Reads the counting lines of a URL file: a piece of at most 1023 bytes (the
 // line buffer) with at least 7 characters including its line end; the line
-// end is removed. Returns the number of counting lines; keeps the first four.
+// end is removed. Returns the number of counting lines; keeps the first four
+// distinct ones (a URL written twice is one stream, and takes no place of
+// another).
 int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
   char line[1024];
   int count = 0;
@@ -125,7 +132,9 @@ int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
       if (len && line[len - 1] == '\r') line[--len] = '\0';
     }
     if (log) avPrintf("----compare_rtmp_url_file:%s\n", line);
-    if (first_four && first_four->size() < kSlots) first_four->push_back(line);
+    if (first_four && first_four->size() < kSlots &&
+        std::find(first_four->begin(), first_four->end(), line) == first_four->end())
+      first_four->push_back(line);
     ++count;
   }
   return count;
@@ -461,8 +470,9 @@ int rtmp_url_merge_from_file(void) {
     if (!listed) clearSlotLocked(slot);
   }
   // Only now are the slots of the URLs that left the file free: a new list
-  // that replaces the old one must not lose its URLs to the old ones.
-  for (const std::string* line : waiting) placeInFreeSlotLocked(*line);
+  // that replaces the old one must not lose its URLs to the old ones, nor to
+  // entries too short to be URLs.
+  for (const std::string* line : waiting) placeInFreeSlotLocked(*line, true);
   return g_url_count;
 }
 

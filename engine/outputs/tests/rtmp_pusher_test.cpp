@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -469,5 +470,34 @@ TEST_F(RtmpPusher, ARewrittenUrlFileStreamsToEveryNewUrl) {
     feeding_ = true;
     rtmp_pusher_ctrl_enable(false);
     ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
+  }
+}
+
+namespace {
+
+// How often the server took a publish of the stream, from its log.
+int publishes(const NginxRtmp& server, const std::string& stream) {
+  std::ifstream log(server.dir() + "/logs/error.log");
+  const std::string line_part = "publish: name='" + stream + "'";
+  int n = 0;
+  for (std::string line; std::getline(log, line);) n += line.find(line_part) != std::string::npos;
+  return n;
+}
+
+}  // namespace
+
+// Every slot held by the old URLs; the new file names one URL twice beside
+// four others: the server gets one stream of each distinct URL, and the
+// repeat keeps none of them out.
+TEST_F(RtmpPusher, AUrlWrittenTwiceStreamsOnceBesideEveryOther) {
+  const std::vector<std::string> distinct = {"b1", "b2", "b3", "b4"};
+  const std::vector<double> took = streamThenRewrite(root_, *server_, {"a1", "a2", "a3", "a4"},
+                                                     {"b1", "b2", "b1", "b3", "b4"}, [this] { startFeeding(0); });
+  for (size_t i = 0; i < took.size(); ++i) EXPECT_GE(took[i], 0) << i << " never reached the server";
+  EXPECT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 4; }, 3000)) << rtmp_pusher_stream_count();
+  EXPECT_EQ(rtmp_pusher_url_count(), 4);
+  for (const auto& s : distinct) {
+    EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 2) << s;
+    EXPECT_EQ(publishes(*server_, s), 1) << s;
   }
 }

@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "rtmp://a/1\nrtmp://a/1\nrtmp://b/2\n",
                  3,
                  {"rtmp://a/1", "rtmp://b/2", "", ""}},
+        // Four distinct URLs beside a repeat: the repeat keeps none of them out.
+        FileCase{"ARepeatLeavesItsPlaceToAFifthLine",
+                 "rtmp://a/1\nrtmp://b/2\nrtmp://a/1\nrtmp://c/3\nrtmp://d/4\n",
+                 5,
+                 {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"}},
         FileCase{"NoCountingLine", "\n\nabc\n", 0, {"", "", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -126,11 +131,26 @@ INSTANTIATE_TEST_SUITE_P(Table, UrlMerge,
                                                      {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
                                                      "rtmp://d/4\nrtmp://c/3\nrtmp://b/2\nrtmp://a/1\n",
                                                      {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"}},
-                                           // A slot of exactly two characters is neither free nor cleared.
-                                           MergeCase{"TwoCharacterSlotStaysHeld",
+                                           // Every slot held by an old URL, a new one written twice: one slot.
+                                           MergeCase{"ANewUrlTwiceTakesOneSlot",
+                                                     {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"},
+                                                     "rtmp://n/1\nrtmp://n/1\nrtmp://b/2\n",
+                                                     {"rtmp://n/1", "rtmp://b/2", "", ""}},
+                                           // An entry of two characters is no URL: it is neither cleared
+                                           // nor streamed, and stays while the file's URLs have room...
+                                           MergeCase{"TwoCharacterSlotStaysWhileThereIsRoom",
+                                                     {"ab", "rtmp://a/1", "", ""},
+                                                     "rtmp://n/1\n",
+                                                     {"ab", "", "rtmp://n/1", ""}},
+                                           MergeCase{"ARepeatLeavesTheRoomToADistinctUrl",
+                                                     {"ab", "rtmp://a/1", "rtmp://b/2", "rtmp://c/3"},
+                                                     "rtmp://n/1\nrtmp://n/1\nrtmp://n/2\nrtmp://n/3\n",
+                                                     {"ab", "rtmp://n/1", "rtmp://n/2", "rtmp://n/3"}},
+                                           // ...but gives its slot to a URL that finds no other.
+                                           MergeCase{"TwoCharacterSlotGivesWayToANewUrl",
                                                      {"ab", "rtmp://a/1", "rtmp://b/2", "rtmp://c/3"},
                                                      "rtmp://n/1\nrtmp://n/2\nrtmp://n/3\nrtmp://n/4\n",
-                                                     {"ab", "rtmp://n/1", "rtmp://n/2", "rtmp://n/3"}}),
+                                                     {"rtmp://n/4", "rtmp://n/1", "rtmp://n/2", "rtmp://n/3"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UrlFileRules, ReplaceKeepsPositions) {
