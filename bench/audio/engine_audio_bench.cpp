@@ -3,9 +3,7 @@
 // the CPU to play a 60 s MP3 to a null callback on the virtual clock beside
 // `ffmpeg -i f.mp3 -ar 48000 -ac 2 -f s16le -y /dev/null` in the same run.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,14 +18,13 @@
 #include "audio_file_player.h"
 #include "audio_fixtures.h"
 #include "audio_resample.h"
+#include "program_cpu.h"
 #include "systick_clock.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
-
-extern char** environ;
 
 namespace {
 
@@ -97,15 +94,10 @@ int nullCallback(unsigned char*, int n) {
   return 1;
 }
 
+// -1 when ffmpeg failed.
 double ffmpegCpu(const std::string& mp3) {
-  const char* argv[] = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-i",        mp3.c_str(), "-ar", "48000", "-ac",
-                        "2",      "-f",           "s16le",     "-y",    "/dev/null", nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
-  int status;
-  rusage r{};
-  wait4(pid, &status, 0, &r);
-  return cpuSeconds(r);
+  return program_cpu_seconds(Spawn({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", mp3, "-ar",
+                                    "48000", "-ac", "2", "-f", "s16le", "-y", "/dev/null"}));
 }
 
 void BM_PlayMp3BesideFfmpeg(benchmark::State& state) {
@@ -126,6 +118,7 @@ void BM_PlayMp3BesideFfmpeg(benchmark::State& state) {
       ours = cpuSeconds(after) - cpuSeconds(before);
     }
     reference = ffmpegCpu(mp3);
+    if (reference < 0) return state.SkipWithError("ffmpeg failed");
     state.SetIterationTime(ours);
   }
   state.counters["ours_cpu_s"] = ours;

@@ -5,9 +5,6 @@
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,9 +21,8 @@
 #include "alsa_sim.h"
 #include "audio_timing.h"
 #include "device_root.h"
+#include "program_cpu.h"
 #include "usb_speaker.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,28 +30,14 @@ constexpr int kBlock = 4096;
 constexpr int kBlocks60s = 60 * 48000 / 1024;  // 2812 blocks
 std::map<std::string, std::string> g_ratios;
 
-double cpuSeconds(const rusage& r) {
-  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
 double threadCpu() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// CPU seconds a spawned command took, -1 when it could not run.
-double commandCpu(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  rusage r{};
-  wait4(pid, &status, 0, &r);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(r) : -1;
-}
+// CPU seconds a command took, -1 when it could not run.
+double commandCpu(std::vector<std::string> args) { return program_cpu_seconds(Spawn(std::move(args))); }
 
 // 60 s of programme-like sound: two tones and some noise, made by ffmpeg.
 std::string programmePcm(const std::string& dir) {

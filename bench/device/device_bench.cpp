@@ -19,10 +19,7 @@
 //
 // Environment: KV_DEVICE_BENCH_SECONDS (default 60) sets each measurement.
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +40,7 @@
 #include "device_show.h"
 #include "hdmi_frames.h"
 #include "netns.h"
+#include "program_cpu.h"
 #include "ratio_reporter.h"
 #include "stream_frames.h"
 
@@ -254,30 +252,69 @@ void BM_FfmpegTeeReference(benchmark::State& state) {
   const Rgb c = sim_input_colour(std::max(0, Device(root).programmeInput()));
   char colour[64];
   snprintf(colour, sizeof colour, "color=c=0x%02x%02x%02x:size=1920x1080:rate=60", c.r, c.g, c.b);
+  const std::string out = "[f=flv]rtmp\\://127.0.0.1\\:1935/live/reference|[f=mp4]" + root + "/reference.mp4";
+  const std::string rate = std::to_string(kStreamKbps) + "k";
+  Spawn reference({"ffmpeg",
+                   "-nostdin",
+                   "-y",
+                   "-re",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   colour,
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "sine=frequency=1000:sample_rate=48000",
+                   "-t",
+                   n,
+                   "-map",
+                   "0:v",
+                   "-map",
+                   "1:a",
+                   "-c:v",
+                   "libx264",
+                   "-preset",
+                   "veryfast",
+                   "-tune",
+                   "zerolatency",
+                   "-profile:v",
+                   "high",
+                   "-level",
+                   "4.0",
+                   "-b:v",
+                   rate,
+                   "-maxrate",
+                   rate,
+                   "-bufsize",
+                   rate,
+                   "-qmin",
+                   "4",
+                   "-qmax",
+                   "48",
+                   "-qdiff",
+                   "16",
+                   "-bf",
+                   "0",
+                   "-g",
+                   "30",
+                   "-x264-params",
+                   "rc-lookahead=0:sync-lookahead=0:scenecut=0:repeat-headers=1",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-c:a",
+                   "aac",
+                   "-ac",
+                   "2",
+                   "-b:a",
+                   "96k",
+                   "-f",
+                   "tee",
+                   out});
+  reference.outputTo("/dev/null");
   for (auto _ : state) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, STDIN_FILENO);
-      dup2(null_fd, STDOUT_FILENO);
-      dup2(null_fd, STDERR_FILENO);
-      const std::string out = "[f=flv]rtmp\\://127.0.0.1\\:1935/live/reference|[f=mp4]" + root + "/reference.mp4";
-      const std::string rate = std::to_string(kStreamKbps) + "k";
-      execlp("ffmpeg", "ffmpeg", "-y", "-re", "-f", "lavfi", "-i", colour, "-f", "lavfi", "-i",
-             "sine=frequency=1000:sample_rate=48000", "-t", n.c_str(), "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
-             "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-level", "4.0", "-b:v", rate.c_str(),
-             "-maxrate", rate.c_str(), "-bufsize", rate.c_str(), "-qmin", "4", "-qmax", "48", "-qdiff", "16", "-bf",
-             "0", "-g", "30", "-x264-params", "rc-lookahead=0:sync-lookahead=0:scenecut=0:repeat-headers=1", "-pix_fmt",
-             "yuv420p", "-c:a", "aac", "-ac", "2", "-b:a", "96k", "-f", "tee", out.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    rusage usage{};
-    int status = 0;
-    wait4(pid, &status, 0, &usage);
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("ffmpeg failed");
+    const double cpu = program_cpu_seconds(reference);
+    if (cpu < 0) return state.SkipWithError("ffmpeg failed");
     state.SetIterationTime(cpu / (seconds() + 5));
     const long frames = videoFrameCount(recordedStream("reference"));
     state.counters["stream_fps"] = double(frames) / (seconds() + 5);

@@ -4,9 +4,6 @@
 // outputs in the same run. Then a file whose video stops for 7 s while its
 // sound goes on: the process's and the video output thread's CPU per second
 // while that thread has nothing to decode, against the same while playing.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +22,8 @@
 #include "kms_sim.h"
 #include "media_file_ctrl.h"
 #include "output_ring.h"
+#include "program_cpu.h"
 #include "thread_cpu.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,19 +33,7 @@ using std::chrono::milliseconds;
 constexpr int kSeconds = 30;
 
 // Runs a program to its end: its CPU seconds (user + system), -1 when it failed.
-double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-double spawnCpu(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  rusage r{};
-  if (wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return seconds(r.ru_utime) + seconds(r.ru_stime);
-}
+double spawnCpu(const std::vector<std::string>& args) { return program_cpu_seconds(Spawn(args)); }
 
 bool makeClip(const std::string& path, int seconds, const std::string& video_filter) {
   std::vector<std::string> args = {"ffmpeg",       "-nostdin",

@@ -13,8 +13,6 @@
 // receiver connected), beside memcpy of the same units.
 //
 // Environment: KV_NDI_BENCH_SECONDS (default 10) sets the clip length.
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,30 +33,18 @@
 #include "ndi_testkit.h"
 #include "netns.h"
 #include "output_ring.h"
+#include "program_cpu.h"
 #include "thread_cpu.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double cpuSeconds(const rusage& r) {
-  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
 // CPU seconds of `ffmpeg -threads 1` decoding the clip to null; paced: read
 // at the stream's rate (-re), as a receiver gets it.
 double ffmpegDecodeCpu(const std::string& clip, bool paced = false) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", paced ? "-re" : "-y",
-           "-i", clip.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage r{};
-  wait4(pid, &status, 0, &r);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return cpuSeconds(r);
+  return program_cpu_seconds(Spawn({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1",
+                                    paced ? "-re" : "-y", "-i", clip, "-f", "null", "-"}));
 }
 
 size_t picturesShown() {

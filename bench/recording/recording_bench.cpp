@@ -7,8 +7,6 @@
 // Environment: KV_RECORD_BENCH_SECONDS (default 60) sets the clip length.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "media_fixture.h"
+#include "program_cpu.h"
 #include "ratio_reporter.h"
 #include "record_flv.h"
 #include "record_mp4.h"
@@ -116,19 +115,11 @@ void ffmpegCopy(benchmark::State& state, const char* format) {
   const MediaFixture& m = media();
   const std::string out = std::string("/dev/shm/kv-bench-ref.") + format;
   for (auto _ : state) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "h264", "-framerate",
-             "60", "-i", m.h264_path.c_str(), "-i", m.aac_path.c_str(), "-c", "copy", "-f", format, out.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage child{};
-    wait4(pid, &status, 0, &child);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("ffmpeg failed");
-    state.SetIterationTime(double(child.ru_utime.tv_sec + child.ru_stime.tv_sec) +
-                           double(child.ru_utime.tv_usec + child.ru_stime.tv_usec) / 1e6);
+    const double cpu = program_cpu_seconds(
+        Spawn({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "h264", "-framerate", "60", "-i",
+               m.h264_path, "-i", m.aac_path, "-c", "copy", "-f", format, out}));
+    if (cpu < 0) return state.SkipWithError("ffmpeg failed");
+    state.SetIterationTime(cpu);
   }
   unlink(out.c_str());
 }

@@ -7,7 +7,6 @@
 //
 // Environment: KV_RTMP_BENCH_SECONDS (default 20) a round, KV_RTMP_BENCH_ROUNDS
 // (default 2) rounds of each.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bad_rtmp_urls.h"
+#include "child_process.h"
 #include "media_fixture.h"
 #include "netns.h"
 
@@ -31,8 +31,8 @@ ReceivedVideo round(const std::vector<BadUrl>& bad, const MediaFixture& clip, in
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return ReceivedVideo{0, 0, "no pipe"};
   fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t forked = fork();
+  if (forked == 0) {
     close(pipe_fds[0]);
     ReceivedVideo r{0, 0, "no private network namespace"};
     if (enter_private_netns()) r = stream_beside_bad_urls(bad, clip, seconds, PEER_DIR);
@@ -40,12 +40,14 @@ ReceivedVideo round(const std::vector<BadUrl>& bad, const MediaFixture& clip, in
     (void)!write(pipe_fds[1], line.data(), line.size());
     _exit(0);
   }
+  Child process(forked);  // none after a failed fork: then no other child is waited for
   close(pipe_fds[1]);
   std::string line;
   char buf[256];
   for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) line.append(buf, size_t(n));
   close(pipe_fds[0]);
-  waitpid(pid, nullptr, 0);
+  if (!process) return ReceivedVideo{0, 0, "no process for the round"};
+  process.wait();
   ReceivedVideo r;
   char error[200] = "";
   if (sscanf(line.c_str(), "%d %lf %199[^\n]", &r.frames, &r.max_gap_ms, error) < 2) r.error = "the round died";

@@ -25,6 +25,7 @@
 #include "media_fixture.h"
 #include "netns.h"
 #include "nginx_rtmp.h"
+#include "program_cpu.h"
 #include "rtmp_packetiser.h"
 #include "rtmp_pusher.h"
 
@@ -137,18 +138,10 @@ int main() {
 
   // Reference: ffmpeg copying the same elementary streams to the same server.
   const auto ref_start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "h264", "-framerate", "60", "-i",
-           media->h264_path.c_str(), "-i", media->aac_path.c_str(), "-c", "copy", "-f", "flv",
-           server.url("reference").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage child;
-  wait4(pid, &status, 0, &child);
+  const double reference = program_cpu_seconds(
+      Spawn({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "h264", "-framerate", "60", "-i",
+             media->h264_path, "-i", media->aac_path, "-c", "copy", "-f", "flv", server.url("reference")}));
   const double ref_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - ref_start).count();
-  const double reference = cpuSeconds(child);
 
   printf("units pushed: %llu video, %zu audio; packets sent: %llu\n", (unsigned long long)units, a,
          (unsigned long long)packets_counted);
@@ -156,8 +149,11 @@ int main() {
       "link thread CPU %.3f s + pusher thread %.3f s + producers' push calls %.3f s = %.3f s  (wall %.3f s;\n"
       "whole process with the feeding loop's waits %.3f s)\n",
       pusher, fanout, producer, ours, wall, process);
-  printf("ffmpeg -c copy -f flv:  CPU %.3f s  wall %.3f s  (exit %d)\n", reference, ref_wall,
-         WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  if (reference < 0) {
+    printf("ffmpeg -c copy -f flv failed (wall %.3f s)\n", ref_wall);
+  } else {
+    printf("ffmpeg -c copy -f flv:  CPU %.3f s  wall %.3f s\n", reference, ref_wall);
+  }
   printf("CPU ratio pusher/ffmpeg: %.2f\n", reference > 0 ? ours / reference : 0.0);
   printf("allocations on the pusher and link threads after warm-up: %llu (%.3f per packet)\n",
          (unsigned long long)g_pusher_allocs.load(),

@@ -17,7 +17,7 @@ target_link_libraries(kv_rtmp_testkit PUBLIC castkit kv_testkit)
 target_include_directories(kv_rtmp_testkit PUBLIC ${kv_rtmp_tests})
 
 kv_add_test(NAME rtmp_tests
-  SOURCES ${kv_rtmp_tests}/flv_tags_test.cpp ${kv_rtmp_tests}/rtmp_url_file_test.cpp
+  SOURCES ${kv_rtmp_tests}/flv_tags_test.cpp ${kv_rtmp_tests}/rtmp_url_file_test.cpp ${kv_rtmp_tests}/nginx_rtmp_test.cpp
   LIBS kv_rtmp_testkit)
 kv_add_test(NAME rtmp_peer_tests LABELS peer
   SOURCES ${kv_rtmp_tests}/rtmp_server_test.cpp ${kv_rtmp_tests}/rtmp_pusher_test.cpp

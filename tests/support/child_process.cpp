@@ -55,6 +55,17 @@ int Child::wait(int ms) {
   return status_;
 }
 
+int Child::waitWithUsage(rusage* usage) {
+  *usage = rusage{};
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  pid_t r;
+  while ((r = wait4(pid_, &status, 0, usage)) < 0 && errno == EINTR) {
+  }
+  reaped(r == pid_ ? status : -1);
+  return status_;
+}
+
 int Child::kill() {
   if (pid_ <= 0) return -1;
   signal(SIGKILL);

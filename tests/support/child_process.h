@@ -3,6 +3,7 @@
 // sent: kill() reads -1 as "every process this one may signal" and 0 as "my
 // whole process group", and waitpid() reads -1 as "any child".
 #pragma once
+#include <sys/resource.h>
 #include <sys/types.h>
 
 class Child {
@@ -27,6 +28,10 @@ class Child {
   // Waits for its end, at most ms (ms < 0: as long as it takes): its wait
   // status, or -1 without a child or while it still runs.
   int wait(int ms = -1);
+  // Waits for its end as long as it takes and fills `usage` with what it
+  // used (its CPU times): its wait status, or -1 (usage zeroed) without a
+  // child.
+  int waitWithUsage(rusage* usage);
   // SIGKILL and the wait: its wait status, or -1 without a child.
   int kill();
 

@@ -1,12 +1,11 @@
 #include "nginx_rtmp.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,8 +41,11 @@ NginxRtmp::NginxRtmp(int port) : port_(port) {
                          "rtmp { server { listen 127.0.0.1:" << port_ << "; max_message 16M;\n"
                          "  application live { live on; record all; record_unique off;\n"
                          "    record_path " << dir_ << "/rec; } } }\n";
-  pid_ = fork();
-  if (pid_ == 0) {
+  // Everything the child needs is made before the fork: a child of a
+  // process with threads must not allocate.
+  const std::string log = dir_ + "/logs/error.log";
+  const pid_t forked = fork();
+  if (forked == 0) {
     // Dies with the test, and holds none of its output pipes, so a test that
     // is killed never leaves a server behind or keeps ctest waiting.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -51,28 +53,19 @@ NginxRtmp::NginxRtmp(int port) : port_(port) {
     dup2(null_fd, STDIN_FILENO);
     dup2(null_fd, STDOUT_FILENO);
     dup2(null_fd, STDERR_FILENO);
-    execlp("nginx", "nginx", "-p", dir_.c_str(), "-e", (dir_ + "/logs/error.log").c_str(), "-c", conf.c_str(),
-           static_cast<char*>(nullptr));
+    execlp("nginx", "nginx", "-p", dir_.c_str(), "-e", log.c_str(), "-c", conf.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int i = 0; i < 500; ++i) {
+  server_ = Child(forked);  // no child after a failed fork: nothing is waited for or signalled
+  for (int i = 0; i < 500 && server_.running(); ++i) {
     if (accepts(port_)) return;
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) break;
     usleep(10000);
   }
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
+  server_.kill();
 }
 
 NginxRtmp::~NginxRtmp() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (server_.signal(SIGTERM)) server_.wait();
   if (!dir_.empty() && !std::getenv("KV_KEEP_NGINX")) std::filesystem::remove_all(dir_);
 }
 

@@ -1,9 +1,9 @@
 // A real RTMP server for tests: nginx with its RTMP module on loopback,
 // recording every published stream as an FLV file.
 #pragma once
-#include <sys/types.h>
-
 #include <string>
+
+#include "child_process.h"
 
 class NginxRtmp {
  public:
@@ -12,7 +12,7 @@ class NginxRtmp {
   NginxRtmp(const NginxRtmp&) = delete;
   NginxRtmp& operator=(const NginxRtmp&) = delete;
 
-  bool running() const { return pid_ > 0; }
+  bool running() const { return bool(server_); }
   std::string url(const std::string& stream) const;
   // Path of the recording of a stream (written while it is published).
   std::string recording(const std::string& stream) const { return dir_ + "/rec/" + stream + ".flv"; }
@@ -20,6 +20,6 @@ class NginxRtmp {
 
  private:
   int port_;
-  pid_t pid_ = -1;
+  Child server_;
   std::string dir_;
 };

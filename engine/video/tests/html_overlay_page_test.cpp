@@ -2,9 +2,12 @@
 // file:// pages the tests write, and the overlay shows them on the simulated
 // HDMI output. Each case runs in a process of its own, which keeps the one
 // process-wide overlay to itself.
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "device_root.h"
 #include "hdmitx_display.h"
 #include "html_overlay.h"
@@ -320,17 +324,52 @@ TEST(HtmlOverlayPage, WithoutTheCardNodeSetUpFailsAndNothingIsShown) {
   EXPECT_EQ(html_overlay().framesExported(), 0u);
 }
 
+// A program named WPENetworkProcess that is not this process's child: the
+// child of an owner this process starts, which dies with its owner. The
+// owner is killed on every way out of the test (Child), and the program
+// with it.
+struct ForeignProcess {
+  Child owner;
+  pid_t pid = -1;
+};
+
+ForeignProcess startForeignNetworkProcess() {
+  // Everything the children need is made before the fork: WebKit's threads
+  // run beside this one.
+  char name[] = "WPENetworkProcess", seconds[] = "60";
+  char* const argv[] = {name, seconds, nullptr};
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  fflush(nullptr);
+  const pid_t owner = fork();
+  if (owner == 0) {
+    const pid_t me = getpid();
+    const pid_t program = fork();
+    if (program == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() == me) execv("/bin/sleep", argv);
+      _exit(127);
+    }
+    (void)!write(fds[1], &program, sizeof program);
+    if (program > 0) waitpid(program, nullptr, 0);
+    _exit(0);
+  }
+  close(fds[1]);
+  ForeignProcess f{Child(owner)};
+  if (f.owner && read(fds[0], &f.pid, sizeof f.pid) != ssize_t(sizeof f.pid)) f.pid = -1;
+  close(fds[0]);
+  return f;
+}
+
 TEST(HtmlOverlayPage, StopLeavesAnotherProgramsNetworkProcessAlone) {
   Stage& s = stage();
-  // A process of that name that is not our child (its parent exits at once).
-  const std::string pid_file = s.root.prepare("/tmp/foreign.pid");
-  ASSERT_EQ(std::system(("bash -c 'exec -a WPENetworkProcess sleep 60' >/dev/null 2>&1 & echo $! > '" + pid_file +
-                         "'")
-                            .c_str()),
-            0);
-  int foreign = 0;
-  std::ifstream(pid_file) >> foreign;
-  ASSERT_GT(foreign, 0);
+  const ForeignProcess foreign = startForeignNetworkProcess();
+  ASSERT_GT(foreign.pid, 0);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return command_output("ps -o args= -p " + std::to_string(foreign.pid)).rfind("WPENetworkProcess", 0) == 0;
+      },
+      5s));
 
   html_overlay_init();
   std::string red = s.colourPage("red.html", "#f00"), blue = s.colourPage("blue.html", "#00f");
@@ -341,8 +380,7 @@ TEST(HtmlOverlayPage, StopLeavesAnotherProgramsNetworkProcessAlone) {
   html_overlay_stop();
   html_overlay_start(blue.data());  // served once the clean-up is over
   ASSERT_TRUE(waitFor([&] { return wholeScreenIs(s, kBlue); }));
-  EXPECT_EQ(kill(foreign, 0), 0) << "the foreign process was killed";
-  kill(foreign, SIGKILL);
+  EXPECT_TRUE(signalReported(foreign.pid, 0)) << "the foreign process was killed";
 }
 
 TEST(HtmlOverlayPage, PagesRenderWhileTheMainThreadIteratesTheDefaultContext) {
