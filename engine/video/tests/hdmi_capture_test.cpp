@@ -311,6 +311,14 @@ class Supervisors : public ::testing::Test {
     }
     return done();
   }
+  // Moves virtual time on by ms in 50 ms steps, with a pause of real time
+  // each, for what the supervisor does in real time.
+  void advanceWithPauses(uint64_t ms) {
+    for (uint64_t done = 0; done < ms; done += 50) {
+      clock->advanceMs(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   bool waitRealFor(const std::function<bool()>& done, int ms = 3000) {
     for (int i = 0; i < ms; ++i) {
       if (done()) return true;
@@ -384,21 +392,29 @@ TEST_F(Supervisors, CodesWithoutAProgrammeFormatKeepTheCaptureClosed) {
   // The capture thread the supervisor starts and stops runs in real time,
   // which a busy machine can hold up: a running capture whose first frame
   // missed the select time-out is restarted (and opened once more), as it
-  // should. The opens are counted from the moment the capture is closed.
+  // should. The opens are counted from the moment the capture is closed,
+  // and once frames flow again they stay as they are: past a restart pause
+  // (5 s), no further open.
+  const auto opens = [&] { return ticks(kProgramme, SimEvent::Open).size(); };
   for (const char* code : {"0", "1", "23", "69", "71", "99"}) {
     root.writeFile(kOut, formatBytes(code));
     advance(600);
     EXPECT_TRUE(advanceUntil([&] { return uvc_video_is_running(&pgm) == 0 && sim.openDescriptors(kProgramme) == 0; }))
         << code;
-    const size_t closedOpens = ticks(kProgramme, SimEvent::Open).size();
+    const size_t closedOpens = opens();
     advance(2000);
-    EXPECT_EQ(ticks(kProgramme, SimEvent::Open).size(), closedOpens) << code << ": no start without a format";
+    EXPECT_EQ(opens(), closedOpens) << code << ": no start without a format";
     root.writeFile(kOut, formatBytes("10"));
     advance(600);
-    EXPECT_TRUE(advanceUntil([&] {
-      return uvc_video_is_running(&pgm) == 1 && ticks(kProgramme, SimEvent::Open).size() > closedOpens;
-    })) << "after "
-        << code;
+    const int framesBefore = g_frames;
+    EXPECT_TRUE(advanceUntil(
+        [&] { return uvc_video_is_running(&pgm) == 1 && opens() > closedOpens && g_frames > framesBefore + 3; }, 20000))
+        << "after " << code;
+    const size_t settled = opens();
+    advanceWithPauses(6000);
+    EXPECT_FALSE(waitRealFor([&] { return opens() > settled; }, 300))
+        << "after " << code << ": restarted once the format was back";
+    EXPECT_EQ(uvc_video_is_running(&pgm), 1) << "after " << code;
   }
 }
 
