@@ -45,7 +45,7 @@ bool PanelUiProcess::waitFor(const std::string& text, std::chrono::milliseconds 
 
 bool PanelUiProcess::running() { return child_.running(); }
 
-int PanelUiProcess::terminate() {
-  child_.signal(SIGTERM);
+int PanelUiProcess::terminate(int sig) {
+  child_.signal(sig);
   return child_.wait();
 }
