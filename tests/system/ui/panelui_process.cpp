@@ -24,7 +24,8 @@ PanelUiProcess::PanelUiProcess(const std::string& program, const std::string& de
 }
 
 PanelUiProcess::~PanelUiProcess() {
-  if (running()) terminate();
+  // It ends in order on SIGTERM, within its own bounds; one that hangs is killed.
+  if (child_.signal(SIGTERM) && child_.wait(60000) == -1) child_.kill();
   if (fd_ >= 0) close(fd_);
 }
 
