@@ -20,7 +20,8 @@ DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const s
 }
 
 DeviceRun::~DeviceRun() {
-  if (child_ && interrupt(30000) == -1) child_.kill();
+  // Past scripts/run's own 30 s for panelui's end.
+  if (child_ && interrupt(60000) == -1) child_.kill();
   unlink(log_.c_str());
 }
 

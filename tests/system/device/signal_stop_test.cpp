@@ -32,9 +32,11 @@ namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
 const std::string kRed = "255 0 0", kWhite = "255 255 255";
-// How far the recording's length may be from the time it ran: the engine
-// opens the file before its first frame, and a loaded machine delays both ends.
-constexpr double kRecordingSlackS = 3;
+// The recording runs until the engine's stop: its length is at least the
+// time to the SIGTERM, less the frames on their way at the stop, and at most
+// the time to panelui's end, with the start the test saw late on a loaded
+// machine.
+constexpr double kFramesInFlightS = 1.5, kSeenLateS = 3;
 
 double secondsSince(steady_clock::time_point t) {
   return std::chrono::duration<double>(steady_clock::now() - t).count();
@@ -126,6 +128,7 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     const int wstatus = panelui.child.wait(60000);
     ASSERT_NE(wstatus, -1) << "panelui still runs 60 s after SIGTERM";
     const double endedS = secondsSince(stop);
+    const double untilEndS = recordedS + endedS;
     // Read at once: what the panel shows now is what panelui sent before it left.
     const std::string onAirLamp = device.keyLamp(kOnAirKey);
     const std::string recLamp = device.keyLamp(kRecordKey);
@@ -147,17 +150,18 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     ASSERT_EQ(files.size(), 1u);
     const double duration = probedSeconds(files.front());
     const double lastFrame = lastFrameSeconds(files.front());
-    EXPECT_NEAR(duration, recordedS, kRecordingSlackS) << files.front();
+    EXPECT_GE(duration, recordedS - kFramesInFlightS) << files.front() << ": its tail";
+    EXPECT_LE(duration, untilEndS + kSeenLateS) << files.front();
     EXPECT_NEAR(lastFrame, duration, 1.0) << files.front() << ": its last frames";
     std::string errors;
     EXPECT_TRUE(decodesCleanly(files.front(), &errors)) << errors;
     printf(
         "panelui ended %.2f s after SIGTERM (the second one %s): exit status %d; ONAIR lamp %s; REC lamp %s while "
-        "recording, %s after; controld's clocks REC %d, ON AIR %d; recorded %.2f s, ffprobe %.2f s, last frame "
-        "at %.2f s\n",
+        "recording, %s after; controld's clocks REC %d, ON AIR %d; recorded %.2f s to the SIGTERM, %.2f s to the end; "
+        "ffprobe %.2f s, last frame at %.2f s\n",
         endedS, secondSent ? "sent while the engine stopped" : "not sent",
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, onAirLamp.c_str(), recLampRunning.c_str(), recLamp.c_str(),
-        clocks[0].first, clocks[1].first, recordedS, duration, lastFrame);
+        clocks[0].first, clocks[1].first, recordedS, untilEndS, duration, lastFrame);
 
     // A terminal's Ctrl-C reaches the script's process group: the script
     // alone takes it, and stops its programs with SIGTERM.
