@@ -4,7 +4,7 @@
 # ("/dev/ttyS8") and serial port 1 ("/dev/ttyS3") in the device root.
 if [ -n "${DEVICE_SIM:-}" ] && [ -x "$bin/sim/boards/board_sim" ]; then
   boards_log="$DEVICE_ROOT/boards.log"
-  "$bin/sim/boards/board_sim" "$DEVICE_ROOT" >"$boards_log" 2>&1 &
+  "${detached[@]}" "$bin/sim/boards/board_sim" "$DEVICE_ROOT" >"$boards_log" 2>&1 &
   boards_pid=$!
   for _ in $(seq 50); do [ -p "$DEVICE_ROOT/dev/boards.ctl" ] && break; sleep 0.1; done
   cat <<EOT

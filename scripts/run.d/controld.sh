@@ -7,7 +7,7 @@ controld_log="$DEVICE_ROOT/controld.log"
 # whose other side is $DEVICE_ROOT/dev/panel0.
 serial0_side="simulated front panel (see boards:)"
 if [ ! -e "$DEVICE_ROOT/dev/ttyS8" ]; then
-  socat pty,raw,echo=0,link="$DEVICE_ROOT/dev/ttyS8" pty,raw,echo=0,link="$DEVICE_ROOT/dev/panel0" &
+  "${detached[@]}" socat pty,raw,echo=0,link="$DEVICE_ROOT/dev/ttyS8" pty,raw,echo=0,link="$DEVICE_ROOT/dev/panel0" &
   for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "$DEVICE_ROOT/dev/ttyS8" ] && break; sleep 0.1; done
   serial0_side="$DEVICE_ROOT/dev/panel0"
 fi
@@ -17,7 +17,7 @@ fi
 mkdir -p "$DEVICE_ROOT/sim-bin" "$DEVICE_ROOT"/sys/class/gpio/gpio{106,154}
 printf '#!/bin/sh\nprintf "insmod %%s\\n" "$*" >> "$DEVICE_ROOT/insmod.log"\n' >"$DEVICE_ROOT/sim-bin/insmod"
 chmod +x "$DEVICE_ROOT/sim-bin/insmod"
-PATH="$DEVICE_ROOT/sim-bin:$PATH" "$bin/daemon/core/controld" >"$controld_log" 2>&1 &
+"${detached[@]}" PATH="$DEVICE_ROOT/sim-bin:$PATH" "$bin/daemon/core/controld" >"$controld_log" 2>&1 &
 cat <<EOT
 controld: pid $!, log $controld_log
 controld: text command frames to UDP port 1000 (127.0.0.1:1000), for example

@@ -18,7 +18,7 @@ rtmp { access_log $rtmp_dir/logs/access.log;
   server { listen 127.0.0.1:$rtmp_port; max_message 16M;
   application live { live on; record all; record_unique off; record_path $rtmp_dir/rec; } } }
 EOT
-nginx -p "$rtmp_dir" -e "$rtmp_dir/logs/error.log" -c "$rtmp_dir/nginx.conf" >"$rtmp_dir/logs/nginx.out" 2>&1 &
+"${detached[@]}" nginx -p "$rtmp_dir" -e "$rtmp_dir/logs/error.log" -c "$rtmp_dir/nginx.conf" >"$rtmp_dir/logs/nginx.out" 2>&1 &
 rtmp_pid=$!
 for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$rtmp_port") 2>/dev/null && break

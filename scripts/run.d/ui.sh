@@ -18,7 +18,7 @@ done
 # The virtual display (scripts/xvfb); it writes its number once it listens.
 ui_xvfb_fifo="$DEVICE_ROOT/tmp/xvfb.display"
 mkfifo "$ui_xvfb_fifo"
-"$root/scripts/xvfb" 3 3>"$ui_xvfb_fifo" >"$DEVICE_ROOT/xvfb.log" 2>&1 &
+"${detached[@]}" "$root/scripts/xvfb" 3 3>"$ui_xvfb_fifo" >"$DEVICE_ROOT/xvfb.log" 2>&1 &
 ui_xvfb_pid=$!
 read -r ui_display_number <"$ui_xvfb_fifo"
 ui_display=":$ui_display_number"
@@ -26,8 +26,12 @@ ui_display=":$ui_display_number"
 # line (deviceForNDI=true: the variant with the NDI output).
 [ -z "${KV_RUN_PANEL_SETTINGS:-}" ] || printf '%s\n' "$KV_RUN_PANEL_SETTINGS" >>"$DEVICE_ROOT/usr/sddata/panelcore.ini"
 ui_log="$DEVICE_ROOT/panelui.log"
-DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
-  "$bin/ui/panelui" >"$ui_log" 2>&1 &
+# A sanitized panelui that ends in order leaves through main, where the leak
+# check would report what the toolkit keeps to the end (its platform plugin's
+# screens and images, D-Bus) as the program's: the check is left out (the
+# last setting of ASAN_OPTIONS wins).
+"${detached[@]}" DISPLAY="$ui_display" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$bin/ui/panelui" >"$ui_log" 2>&1 &
 ui_pid=$!
 for _ in $(seq 900); do
   grep -q -- "---obj/objUrl=" "$ui_log" 2>/dev/null && break

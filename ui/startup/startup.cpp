@@ -9,6 +9,8 @@
 #include "crash_handler.h"
 #include "image_show_objects.h"
 #include "qrcode_maker.h"
+#include "stop_signals.h"
+#include "stream_end_shown.h"
 #include "translation_choice.h"
 #include "uiproc_image_show.h"
 #include "uiproc_main.h"
@@ -23,12 +25,16 @@ int runPanelUi(int& argc, char** argv, const StartupDeps& deps) {
   qDebug("sdk_init_finish");
 
   QApplication app(argc, argv);
+  // From here a stop signal ends the event loop, at once when it comes
+  // during the start-up.
+  const StopSignals stopSignals;
   auto settings = std::make_unique<CUiSystemSet_VESK_Desktop>();
 
   waitForHdmiOutput(settings->getSDKInitTime(), deps.engine.hdmiOutIsConnect, deps.sleep);
 
   settings->initNetwork(false);
   settings->setNetSwitch(true, true);
+  showStreamAndRecordingEndedAtExit();
 
   qDebug(" start qt -setLanguage");
   const TranslationChoice translation = translationFor(UiprocMain::getLanguage());
@@ -65,5 +71,7 @@ int runPanelUi(int& argc, char** argv, const StartupDeps& deps) {
     engine.load(QUrl(QStringLiteral("qrc:/Tisk/VirtualKeyboard.qml")));
   qDebug("---engine_load_finish= ");
 
-  return app.exec();
+  const int code = app.exec();
+  showStreamAndRecordingEnded();  // the engine itself stops as the program exits
+  return code;
 }

@@ -13,12 +13,15 @@
 
 DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const std::string& root)
     : log_(root + ".run.log") {
-  // SIGINT, as a terminal's Ctrl-C, reaches the script (see Spawn::start).
-  child_ = Spawn({script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).outputTo(log_).start();
+  // In a process group of its own, as a terminal's shell starts a command:
+  // the group is what the terminal's Ctrl-C reaches (and SIGINT acts on the
+  // script, see Spawn::start).
+  child_ = Spawn({"setsid", script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).outputTo(log_).start();
 }
 
 DeviceRun::~DeviceRun() {
-  if (child_ && interrupt(30000) == -1) child_.kill();
+  // Past scripts/run's own 30 s for panelui's end.
+  if (child_ && interrupt(60000) == -1) child_.kill();
   unlink(log_.c_str());
 }
 
@@ -62,7 +65,8 @@ std::vector<pid_t> DeviceRun::programs() const {
 }
 
 int DeviceRun::interrupt(int ms) {
-  if (!child_.signal(SIGINT)) return -1;
+  // setsid made the script its group's leader: the group's id is its pid.
+  if (!child_.running() || kill(-child_.pid(), SIGINT) != 0) return -1;
   return child_.wait(ms);
 }
 

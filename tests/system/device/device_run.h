@@ -25,8 +25,8 @@ class DeviceRun {
   std::string display() const;
   // The programs it reports as started ("pid N" in its lines).
   std::vector<pid_t> programs() const;
-  // SIGINT, as Ctrl-C sends it; returns the wait status, or -1 when the
-  // script is still running after ms.
+  // SIGINT to the script's process group, as a terminal's Ctrl-C sends it;
+  // returns the wait status, or -1 when the script is still running after ms.
   int interrupt(int ms);
 
  private:

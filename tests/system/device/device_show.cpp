@@ -123,7 +123,9 @@ Child Device::restartControld(pid_t running, const std::string& tree) const {
 }
 
 StartedHere::~StartedHere() {
-  if (child.signal(SIGTERM)) child.wait();
+  // panelui ends in order on SIGTERM, within its own bounds; one that hangs
+  // is killed.
+  if (child.signal(SIGTERM) && child.wait(kEndInOrderMs) == -1) child.kill();
 }
 
 Child Device::restartPanelui(pid_t running) const {

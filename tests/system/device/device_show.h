@@ -79,7 +79,8 @@ class Device {
 // A program the test started itself (no job of the script): ended with the test.
 struct StartedHere {
   Child child;
-  ~StartedHere();  // SIGTERM, and the wait
+  ~StartedHere();  // SIGTERM, and the wait; SIGKILL after kEndInOrderMs
+  static constexpr int kEndInOrderMs = 60000;
 };
 
 // What a take changed in the stream, in seconds of stream from the last

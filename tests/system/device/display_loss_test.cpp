@@ -1,8 +1,10 @@
 // panelui on the whole device (started as scripts/run starts it, in a private
 // network namespace) loses its display while on air and recording: its
 // virtual X server ends. Qt leaves by exit(1); the program ends with that
-// status, not by a signal, its log has no "terminate called", and the
-// recording reads to its end (ffprobe, ffmpeg).
+// status, not by a signal, its log has no "terminate called", the
+// recording reads to its end (ffprobe, ffmpeg), and the ONAIR lamp on the
+// simulated panel and controld's clocks show the stream and the recording
+// ended.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@ using std::chrono::steady_clock;
 namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
+const std::string kRed = "255 0 0", kWhite = "255 255 255";
 
 // The recording's length as ffprobe reads it from its end; -1 when it cannot.
 double probedSeconds(const std::string& file) {
@@ -71,6 +74,8 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
       recording = waitFor([&] { return !device.recordings("sda1").empty() && clocksRun(); }, 8000);
     }
     ASSERT_TRUE(recording) << readText(uiLog);
+    ASSERT_TRUE(waitFor([&] { return device.keyLamp(kOnAirKey) == kRed; }, 30000))
+        << "ONAIR lamp " << device.keyLamp(kOnAirKey);
     std::this_thread::sleep_for(seconds(6));
 
     // The display's server ends.
@@ -80,6 +85,9 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     ASSERT_NE(wstatus, -1) << "panelui still runs 60 s after its display went";
     const long endedMs =
         long(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - lost).count());
+    // Read at once: what the panel shows now is what panelui sent before it left.
+    const std::string onAirLamp = device.keyLamp(kOnAirKey);
+    const std::vector<std::pair<int, int>> clocks = device.clocks();
     const std::string log = readText(uiLog).substr(restarted);
     EXPECT_FALSE(WIFSIGNALED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << log;
     ASSERT_TRUE(WIFEXITED(wstatus)) << log;
@@ -87,6 +95,10 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     EXPECT_NE(log.find("The X11 connection broke"), std::string::npos) << log;
     EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
     EXPECT_NE(log.find("castkit: engine stopped at exit"), std::string::npos) << "the engine's stop completed\n" << log;
+    EXPECT_EQ(onAirLamp, kWhite) << "the ONAIR lamp after the stream ended";
+    ASSERT_EQ(clocks.size(), 2u);
+    EXPECT_EQ(clocks[0].first, 0) << "controld's REC clock after the recording ended";
+    EXPECT_EQ(clocks[1].first, 0) << "controld's ON AIR clock after the stream ended";
 
     const std::vector<std::string> files = device.recordings("sda1");
     ASSERT_EQ(files.size(), 1u);
@@ -95,10 +107,12 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     std::string errors;
     EXPECT_TRUE(decodesCleanly(files.front(), &errors)) << errors;
     const size_t broke = log.find("The X11 connection broke");
-    printf("panelui ended %ld ms after its display went: exit status %d; log: %s; recording %s: %.2f s by ffprobe\n",
-           endedMs, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
-           broke == std::string::npos ? "-" : log.substr(broke, log.find('\n', broke) - broke).c_str(),
-           files.front().c_str(), duration);
+    printf(
+        "panelui ended %ld ms after its display went: exit status %d; log: %s; ONAIR lamp %s; recording %s: %.2f s by "
+        "ffprobe\n",
+        endedMs, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
+        broke == std::string::npos ? "-" : log.substr(broke, log.find('\n', broke) - broke).c_str(), onAirLamp.c_str(),
+        files.front().c_str(), duration);
   });
   EXPECT_EQ(status, 0);
 }

@@ -9,8 +9,10 @@
 // X display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +38,7 @@ constexpr int kRecAreaX = 1200, kRecAreaY = 945;
 constexpr int kMessageX = 960, kMessageY = 400;
 constexpr int kMessagePanel[3] = {0x30, 0x34, 0x37};
 constexpr int kYesX = 1185, kYesY = 700;
-// The latest the touch may come after panelui took a stop, in seconds: well
+// The latest the touch may come after the stop was sent, in seconds: well
 // before a saving hint of a minute would have ended.
 constexpr double kTouchLatestS = 20;
 
@@ -66,15 +68,28 @@ std::vector<std::pair<int, int>> clocksNow(const Device& device) {
 
 // ONAIR pressed now: 15 s and 30 s later controld's ON AIR clock runs and
 // has counted on (the multiview shows its indicator running), and nginx's
-// recording of the stream grows. `when` names
-// the moment of the press.
+// recording of this press's stream has the stream's bytes by the first
+// reading and grows by the second. `when` names the moment of the press.
 void onAirKeepsItsClock(const Device& device, const std::string& when) {
+  // An earlier stream's file (its publisher gone) would stand in for this one's.
+  std::filesystem::remove(device.streamRecording());
   device.pressKey(kOnAirKey);
   const auto pressed = steady_clock::now();
   std::this_thread::sleep_until(pressed + seconds(15));
   const std::vector<std::pair<int, int>> early = clocksNow(device);
-  const long earlySize = fileSize(device.streamRecording());
-  std::this_thread::sleep_until(pressed + seconds(30));
+  // The clock is what the press must start at once; the stream's connection
+  // (encoders started afresh by a restarted panelui) may take a busy machine
+  // past 15 s, not past 30: the first reading of nginx's file is the one
+  // that finds its bytes by then, and the second comes 5 s after it.
+  long earlySize = -1;
+  waitFor(
+      [&] {
+        earlySize = fileSize(device.streamRecording());
+        return earlySize > 0;
+      },
+      int(std::chrono::duration_cast<std::chrono::milliseconds>(pressed + seconds(30) - steady_clock::now()).count()));
+  const double firstBytesAt = std::chrono::duration<double>(steady_clock::now() - pressed).count();
+  std::this_thread::sleep_until(std::max(pressed + seconds(30), steady_clock::now() + seconds(5)));
   const std::vector<std::pair<int, int>> late = clocksNow(device);
   const long lateSize = fileSize(device.streamRecording());
   EXPECT_EQ(shownLabel(kOnAirIcon).style, kRunningStyle) << when << ": the multiview's ON AIR indicator";
@@ -83,12 +98,10 @@ void onAirKeepsItsClock(const Device& device, const std::string& when) {
   EXPECT_EQ(early[kStreamClock].first, kRunning) << when << ": 15 s after ONAIR";
   EXPECT_EQ(late[kStreamClock].first, kRunning) << when << ": 30 s after ONAIR";
   EXPECT_GT(late[kStreamClock].second, early[kStreamClock].second) << when;
-  // The clock is what the press must start at once; the stream's connection
-  // (encoders started afresh by a restarted panelui) may take a busy
-  // machine past the first reading, not past the second.
+  EXPECT_GT(earlySize, 0) << when << ": nginx has no stream 30 s after ONAIR";
   EXPECT_GT(lateSize, earlySize) << when << ": nginx receives the stream";
-  printf("%s: ON AIR clock %d s at +15 s, %d s at +30 s; nginx's file %ld then %ld bytes\n", when.c_str(),
-         early[kStreamClock].second, late[kStreamClock].second, earlySize, lateSize);
+  printf("%s: ON AIR clock %d s at +15 s, %d s at +30 s; nginx's file %ld bytes at +%.1f s, then %ld bytes\n",
+         when.c_str(), early[kStreamClock].second, late[kStreamClock].second, earlySize, firstBytesAt, lateSize);
 }
 
 TEST(WholeDevice, OnAirPressedAsPaneluiComesUpRunsItsClock) {
@@ -161,8 +174,7 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
     const double touchedAt = sinceStop();
     printf("after the stop: REC clock stopped at %.1f s, recording again at %.1f s, the touch at %.1f s\n",
            clockStopped, recordingAgain, touchedAt);
-    ASSERT_LE(touchedAt - clockStopped, kTouchLatestS)
-        << "the touch came too late to tell the hint's 8.55 s from a minute";
+    ASSERT_LE(touchedAt, kTouchLatestS) << "the touch came too late to tell the hint's 8.55 s from a minute";
     touchScreen(display, kRecAreaX, kRecAreaY);
     // A touch the hint took is gone for good: the wait for the question
     // only has to outlast the screen grabs, which take seconds each on a

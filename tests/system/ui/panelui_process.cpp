@@ -24,7 +24,8 @@ PanelUiProcess::PanelUiProcess(const std::string& program, const std::string& de
 }
 
 PanelUiProcess::~PanelUiProcess() {
-  if (running()) terminate();
+  // It ends in order on SIGTERM, within its own bounds; one that hangs is killed.
+  if (child_.signal(SIGTERM) && child_.wait(60000) == -1) child_.kill();
   if (fd_ >= 0) close(fd_);
 }
 
@@ -45,7 +46,7 @@ bool PanelUiProcess::waitFor(const std::string& text, std::chrono::milliseconds 
 
 bool PanelUiProcess::running() { return child_.running(); }
 
-int PanelUiProcess::terminate() {
-  child_.signal(SIGTERM);
+int PanelUiProcess::terminate(int sig) {
+  child_.signal(sig);
   return child_.wait();
 }

@@ -3,6 +3,7 @@
 // device root with the given stored start-up time (-11 skips the HDMI-output
 // wait, which no engine on this machine ends early).
 #pragma once
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -23,8 +24,8 @@ class PanelUiProcess {
   const std::string& output() const { return output_; }
   pid_t pid() const { return child_.pid(); }
   bool running();
-  // Sends SIGTERM and reaps; returns the wait status (-1 without a child).
-  int terminate();
+  // Sends `sig` and reaps; returns the wait status (-1 without a child).
+  int terminate(int sig = SIGTERM);
 
  private:
   Child child_;

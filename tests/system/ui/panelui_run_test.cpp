@@ -1,7 +1,14 @@
 // panelui itself, with the UI-process stand-in, on the offscreen platform: it
-// reports its start-up, creates the window and renders frames until stopped.
+// reports its start-up, creates the window and renders frames until a stop
+// signal ends it in order.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "device_root.h"
 #include "panelui_process.h"
@@ -36,8 +43,43 @@ TEST(PanelUiRun, ReportsStartUpAndShowsItsFirstFrame) {
   }
   EXPECT_TRUE(ui.running()) << "the event loop keeps the program alive";
   int status = ui.terminate();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+// A stop signal (a service manager's SIGTERM, Ctrl-C's SIGINT, a closed
+// terminal's SIGHUP) ends the event loop rather than the program: the end
+// runs as after the window's own end, the engine stopped at exit, status 0.
+class PanelUiStop : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PanelUiStop, EndsTheEventLoopInOrderWithStatusZero) {
+  const std::map<std::string, int> numbers = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  const int sig = numbers.at(GetParam());
+  // Started as a terminal's shell starts it, with the signal at its default
+  // (a program started with it ignored is meant to stay deaf to it).
+  struct sigaction before;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(sig, &fallback, &before);
+  TempDeviceRoot root;
+  PanelUiProcess ui(PANELUI, root.root(), kOffscreen);
+  sigaction(sig, &before, nullptr);
+  ASSERT_TRUE(ui.waitFor("Frame rendered", seconds(60))) << ui.output();
+  const auto sent = std::chrono::steady_clock::now();
+  const int status = ui.terminate(sig);
+  const double endedS = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  const bool engineStopped = ui.waitFor("castkit: engine stopped at exit\n", seconds(5));  // its output to the end
+  const std::string& out = ui.output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : std::to_string(status)) << "\n"
+      << out;
+  const size_t taken = out.find(std::string("panelui: ") + GetParam() + ": ending in order\n");
+  EXPECT_NE(taken, std::string::npos) << out;
+  EXPECT_TRUE(engineStopped && out.find("castkit: engine stopped at exit\n", taken) != std::string::npos) << out;
+  printf("%s: panelui ended %.2f s after it\n", GetParam(), endedS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PanelUiStop, ::testing::Values("SIGTERM", "SIGINT", "SIGHUP"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(PanelUiRun, HdmiOutputWaitFollowsTheStoredStartUpTime) {
   TempDeviceRoot root;

@@ -1,0 +1,63 @@
+#include "stream_end_shown.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "biz_cmdswork.h"
+#include "panelcore_link.h"
+#include "running_times.h"
+#include "uiproc_enum.h"
+#include "uiproc_objects.h"
+
+namespace {
+
+using panelcore::RunningTime;
+
+// Whether the switcher took every record of the device path: none waiting,
+// and the last one answered (or given up).
+bool switcherTookAll() {
+  std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
+  return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag;
+}
+
+bool onAirLampLit() {
+  const PanelcoreLink::Led lamp = PanelcoreLink::instance().led(UiprocEnum::E_KEY_ONAIR);
+  return lamp.red != 255 || lamp.green != 255 || lamp.blue != 255;
+}
+
+void showAtExit() { showStreamAndRecordingEnded(); }
+
+}  // namespace
+
+void showStreamAndRecordingEnded() {
+  static bool shown = false;
+  if (shown || !QCoreApplication::instance() || !PanelcoreLink::instance().networkRunning()) return;
+  shown = true;
+  const bool streamed = panelcore::runningTimeRuns(RunningTime::Stream);
+  const bool recorded = panelcore::runningTimeRuns(RunningTime::Record);
+  if (!onAirLampLit() && !streamed && !recorded) return;
+  UiprocDealKeyBoard().setButtonColorByIndex(UiprocEnum::E_KEY_ONAIR, QStringLiteral("#FFFFFF"));
+  // Both clocks: one may run without this program's count (a stream that
+  // was on as the window started).
+  UiprocDealStream().stopStreamTime();
+  UiprocDealRecord().stopRecordTime(true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShowEndLimitMs);
+  while (!switcherTookAll()) {
+    if (std::chrono::steady_clock::now() > until) {
+      fprintf(stderr, "panelui: the switcher did not take the ended stream's lamp and clocks within %d ms\n",
+              kShowEndLimitMs);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  printf("panelui: the switcher shows the stream and the recording ended\n");
+}
+
+void showStreamAndRecordingEndedAtExit() {
+  static const bool registered = atexit(showAtExit) == 0;
+  (void)registered;
+}
