@@ -29,7 +29,9 @@ QStringList panelcore::usableStreamUrls(const QStringList& urls) {
     const QString text = url.trimmed();
     // A line break would add URLs to the file.
     if (text.length() < kMinStreamUrlLength || hasControlCharacter(text)) continue;
-    if (lines.size() < kMaxStreamUrls) lines.append(text);
+    // A URL chosen twice is one stream: a second line would take the place of
+    // another chosen URL.
+    if (lines.size() < kMaxStreamUrls && !lines.contains(text)) lines.append(text);
   }
   return lines;
 }

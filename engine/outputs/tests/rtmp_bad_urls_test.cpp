@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bad_rtmp_urls.h"
+#include "child_process.h"
 #include "media_fixture.h"
 #include "netns.h"
 
@@ -30,8 +31,9 @@ struct BadCase {
   std::vector<BadUrl> bad;
 };
 
-// Starts a case in a child process in its own network namespace.
-pid_t startCase(const std::function<void()>& body) {
+// Starts a case in a child process in its own network namespace; one the
+// test leaves early (an assertion) is killed and reaped with its owner.
+Child startCase(const std::function<void()>& body) {
   fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -40,7 +42,7 @@ pid_t startCase(const std::function<void()>& body) {
     fflush(nullptr);
     _exit(::testing::Test::HasFailure() ? 1 : 0);
   }
-  return pid;
+  return Child(pid);
 }
 
 }  // namespace
@@ -61,10 +63,10 @@ TEST(RtmpBadUrls, ALiveUrlKeepsItsRateBesideEachKindOfBadOne) {
   char tmpl[] = "/tmp/kv-badurls-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
-  std::vector<pid_t> pids;
+  std::vector<Child> children;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string result = dir + "/" + std::to_string(i);
-    pids.push_back(startCase([&, i, result] {
+    children.push_back(startCase([&, i, result] {
       const ReceivedVideo r = stream_beside_bad_urls(cases[i].bad, clip, kSeconds, PEER_DIR);
       EXPECT_EQ(r.error, "");
       std::ofstream(result) << r.frames << " " << r.max_gap_ms << "\n";
@@ -72,9 +74,8 @@ TEST(RtmpBadUrls, ALiveUrlKeepsItsRateBesideEachKindOfBadOne) {
   }
   std::vector<ReceivedVideo> got(std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    int status = 0;
-    ASSERT_GT(pids[i], 0) << cases[i].name << ": no process for the case";  // -1 would wait for any child
-    waitpid(pids[i], &status, 0);
+    ASSERT_TRUE(children[i]) << cases[i].name << ": no process for the case";
+    const int status = children[i].wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cases[i].name << ": the case failed";
     std::ifstream(dir + "/" + std::to_string(i)) >> got[i].frames >> got[i].max_gap_ms;
   }

@@ -91,6 +91,16 @@ TEST_F(OutputObjectsTest, UrlsWithControlCharactersNeverReachTheUrlFile) {
       << "a trailing line end is trimmed; inner control characters drop the entry";
 }
 
+TEST_F(OutputObjectsTest, AUrlChosenTwiceTakesOneLineOfTheUrlFile) {
+  UiprocDealStream stream;
+  stream.setStreamUrlList(QVariantList{"rtmp://a/live/1", " rtmp://a/live/1", "rtmp://b/live/2", "rtmp://a/live/1",
+                                       "rtmp://c/live/3", "rtmp://d/live/4"});
+  QFile file(QString::fromStdString(root_.root() + "/usr/bin/rtmp.ini"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), "rtmp://a/live/1\nrtmp://b/live/2\nrtmp://c/live/3\nrtmp://d/live/4\n")
+      << "the repeats (one with a leading space) leave their places to the fourth distinct URL";
+}
+
 TEST_F(OutputObjectsTest, StreamParametersAreKeptForTheNextStart) {
   CUiOutputSet_VESK_Desktop output;
   output.setSteamParam(QVariantMap{{"birate", 6144}, {"rotation", 1}});
