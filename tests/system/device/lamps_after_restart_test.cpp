@@ -7,6 +7,7 @@
 // in nginx's recording of it. KV_LAMP_RESTARTS sets how many times each
 // scenario restarts or changes (3 by default; more by hand).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,8 @@ namespace {
 constexpr int kOnAirKey = 28, kF1 = 19;
 const std::string kRed = "255 0 0", kWhite = "255 255 255", kGreen = "0 255 0";
 constexpr int kLampWithinMs = 5000;
+// Longer than the new window takes from its appearance to its second tick.
+constexpr int kHoldMs = 8000;
 
 int restarts() {
   const char* text = getenv("KV_LAMP_RESTARTS");
@@ -124,8 +127,11 @@ TEST(WholeDevice, EveryLampComesBackAfterControldStartsAgain) {
 // panelui killed (kill -9) while on air, the stream ending with it, and a new
 // one started as scripts/run starts it: once it is up the ONAIR lamp is white
 // and stays white for over a minute while nothing streams, though the F keys
-// send the whole table meanwhile and controld still held the red the killed
-// one set when the new one asked for the table.
+// send the whole table meanwhile. controld still holds the killed one's red
+// when the new one asks for the table at its start; in odd rounds controld is
+// held (stopped) for kHoldMs as the new window comes up, so that, as a busy
+// controld does, it answers only after the window's second tick has set the
+// lamp white.
 TEST(WholeDevice, APaneluiStartedAfterOneKilledOnAirShowsTheLampWhite) {
   TempDeviceRoot root;
   const int status = run_in_private_netns([&] {
@@ -148,6 +154,11 @@ TEST(WholeDevice, APaneluiStartedAfterOneKilledOnAirShowsTheLampWhite) {
       ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
           << what << ": its window is not up\n"
           << tail(readText(uiLog), 3000);
+      if (n % 2 == 1) {
+        ASSERT_TRUE(signalReported(run.programPid("controld"), SIGSTOP));
+        std::this_thread::sleep_for(milliseconds(kHoldMs));
+        ASSERT_TRUE(signalReported(run.programPid("controld"), SIGCONT));
+      }
       EXPECT_TRUE(waitFor([&] { return device.keyLamp(kOnAirKey) == kWhite; }, 30000))
           << what << ": ONAIR shows " << device.keyLamp(kOnAirKey);
       const long whiteAfter = msSince(started);
@@ -165,8 +176,9 @@ TEST(WholeDevice, APaneluiStartedAfterOneKilledOnAirShowsTheLampWhite) {
       }
       EXPECT_EQ(red, 0) << what << ": ONAIR not white in " << red << " looks (last " << seen << ")";
       EXPECT_EQ(fileSize(device.streamRecording()), streamed) << what << ": nothing streams";
-      printf("%s: ONAIR white %ld ms after its start, held %ld s, %s\n", what.c_str(), whiteAfter,
-             msSince(holdFrom) / 1000, red ? "turned red" : "never red");
+      printf("%s%s: ONAIR white %ld ms after its start, held %ld s, %s\n", what.c_str(),
+             n % 2 == 1 ? " (controld answering late)" : "", whiteAfter, msSince(holdFrom) / 1000,
+             red ? "turned red" : "never red");
     }
   });
   EXPECT_EQ(status, 0);
