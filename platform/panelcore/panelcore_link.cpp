@@ -144,10 +144,12 @@ void PanelcoreLink::onNotification(const uint8_t* frame) {
 
 bool PanelcoreLink::setLed(int key, const Led& led) {
   if (key < 0 || key > kLastLedKey) return false;
-  if (key < kLedKeys)
+  if (key < kLedKeys) {
     leds_[size_t(key)] = led;
-  else
+    ledsSetHere_[size_t(key)] = true;
+  } else {
     ledsPastTheTable_[key] = led;
+  }
   return true;
 }
 
@@ -169,11 +171,25 @@ QStringList PanelcoreLink::ledList(int lastKey) const {
   return list;
 }
 
-void PanelcoreLink::applyLedList(const QStringList& list) {
+void PanelcoreLink::applyLedList(const QStringList& list) { takeLedList(list, false); }
+
+void PanelcoreLink::takeReportedLeds(const QStringList& list) {
+  takeLedList(list, true);
+  tableKnown_ = true;
+  if (resendWhenReported_) {
+    resendWhenReported_ = false;
+    resendLeds();
+  }
+}
+
+void PanelcoreLink::takeLedList(const QStringList& list, bool reported) {
   bool ok = false;
   if (list.isEmpty()) return;
   const int brightness = list[0].toInt(&ok, 16);
-  if (ok) ledBrightness_ = brightness;
+  if (ok && !reported)
+    setLedBrightness(brightness);
+  else if (ok && !brightnessSetHere_)
+    ledBrightness_ = brightness;
   for (int key = 0; key <= kLastLedKey && 4 * key + 4 < list.size(); ++key) {
     Led l;
     int* fields[4] = {&l.state, &l.red, &l.green, &l.blue};
@@ -182,7 +198,11 @@ void PanelcoreLink::applyLedList(const QStringList& list) {
       *fields[f] = list[4 * key + 1 + f].toInt(&ok, 16);
       all = all && ok;
     }
-    if (all) setLed(key, l);
+    if (!all) continue;
+    if (!reported)
+      setLed(key, l);
+    else if (key < kLedKeys && !ledsSetHere_[size_t(key)])
+      leds_[size_t(key)] = l;
   }
 }
 
@@ -191,12 +211,31 @@ void PanelcoreLink::sendLeds() {
   if (ledsDark_)
     for (int key = 0; key < kLedKeys; ++key) list[1 + 4 * key] = QString::number(0, 16);
   vesk_.setButtonColor(model_, 255, list, true);
-  ledsSent_ = true;
+  tableKnown_ = true;
+}
+
+void PanelcoreLink::resendLeds() {
+  sendLeds();
+  sendLedsPastTheTable();
 }
 
 void PanelcoreLink::switcherBack() {
-  if (ledsSent_) sendLeds();
+  if (tableKnown_) {
+    resendLeds();
+  } else {
+    resendWhenReported_ = true;
+    vesk_.getButtonColor(model_, 255);
+  }
   panelcore::sendRunningTimes();
+}
+
+void PanelcoreLink::forgetPanel() {
+  leds_.fill(Led{});
+  ledsSetHere_.fill(false);
+  ledsPastTheTable_.clear();
+  ledBrightness_ = 100;
+  brightnessSetHere_ = tableKnown_ = resendWhenReported_ = false;
+  shortcutDigits_ = digitLamps_ = false;
 }
 
 // controld keeps the table only, and takes the keys past it one at a time.

@@ -50,16 +50,27 @@ class PanelcoreLink : public QObject {
     int state = 1;
     int red = 255, green = 255, blue = 255;
   };
+  // What this program sets here is its own: a table the switcher reports
+  // later leaves those keys (and the brightness) as this program set them.
   bool setLed(int key, const Led& led);  // false for a key without an LED
   Led led(int key) const;
-  void setLedBrightness(int brightness) { ledBrightness_ = brightness; }
+  void setLedBrightness(int brightness) {
+    ledBrightness_ = brightness;
+    brightnessSetHere_ = true;
+  }
   // The brightness, then four hexadecimal texts a key for keys 0 to
   // `lastKey`: by default the table as the device block carries it (149
   // texts); past it, the keys past the table as they are kept here.
   QStringList ledList(int lastKey = kLedKeys - 1) const;
-  // Takes such a list: a table the device reported, or a longer list that
-  // goes on with the keys past the table.
+  // Takes such a list of this program's own (a table saved and written
+  // back), which may go on with the keys past the table.
   void applyLedList(const QStringList& list);
+  // The table the switcher reported (its answer to getButtonColor(255)): it
+  // fills in the keys this program has not set. The answer may come after
+  // this program set a key (a restarted program asks at its start, and the
+  // switcher still holds what the one before set), and a key's own setting
+  // is never undone by it.
+  void takeReportedLeds(const QStringList& list);
   // Sends the whole table to the panel; every key dark while the panel stands by.
   void sendLeds();
   // Sends what a key shows: a key of the table with the table, a key past it
@@ -69,7 +80,9 @@ class PanelcoreLink : public QObject {
   void sendLedsPastTheTable();
   // controld came back (its power-on notice, or the first answer after it
   // fell silent): what this program set on the switcher and a restart loses
-  // goes again: the key LED table (once sent) and the count-up clocks.
+  // goes again: every key lamp as this program holds it (controld starts
+  // with its stored table), and the count-up clocks. Before the table is
+  // known here it is asked for first, and the lamps go once it is reported.
   void switcherBack();
   void setLedsDark(bool dark) { ledsDark_ = dark; }
   // The CUSTOM keys type digits (the shortcut group mode E_KEY_SC_NUMBER)
@@ -79,11 +92,9 @@ class PanelcoreLink : public QObject {
   // nothing.
   bool shortcutDigits() const { return shortcutDigits_; }
   void setShortcutDigits(bool digits);
-  // A fresh panel (tests): no digit mode, no key past the table set; nothing sent.
-  void forgetPanel() {
-    shortcutDigits_ = digitLamps_ = false;
-    ledsPastTheTable_.clear();
-  }
+  // A fresh program's panel (tests): the table as it starts, nothing set or
+  // learned here, no digit mode; nothing sent.
+  void forgetPanel();
 
   // Objects attached to the device (bizConnect): they hear replies and panel events.
   void setAttached(QObject* object, bool attached);
@@ -106,6 +117,9 @@ class PanelcoreLink : public QObject {
   PanelcoreLink();
   void onNotification(const uint8_t* frame);
   void closeLedLink();
+  // Takes a list's keys (all, or only those not set here) and its brightness.
+  void takeLedList(const QStringList& list, bool reported);
+  void resendLeds();
 
   dal_vesk vesk_;
   ModelKovaQuarn model_;
@@ -117,7 +131,12 @@ class PanelcoreLink : public QObject {
   QList<QPointer<QObject>> attached_;
   int ledBrightness_ = 100;
   bool ledsDark_ = false;
-  bool ledsSent_ = false;
+  // The table is known here once it was reported or sent whole: until
+  // then the keys this program did not set are only a guess.
+  bool tableKnown_ = false;
+  bool resendWhenReported_ = false;
+  bool brightnessSetHere_ = false;
+  std::array<bool, kLedKeys> ledsSetHere_{};
   bool shortcutDigits_ = false;
   bool digitLamps_ = false;  // what the CUSTOM keys' lamps show
   std::array<Led, kLedKeys> leds_{};

@@ -57,12 +57,15 @@ void calibration(int type, int position, int onoff) {
     QMetaObject::invokeMethod(sys, "updateTbarFaderOnoff", Q_ARG(int, type), Q_ARG(int, position), Q_ARG(int, onoff));
 }
 
+// The screens are told the table as the panel shows it: the reported one
+// with the keys this program set as it set them.
 void ledTable(const model_Protocoldata& reply) {
   if (reply.param1 != 255 || reply.payload.size() < 2) return;
   QStringList list;
   for (int i = 0; i + 1 < reply.payload.size(); ++i) list.append(QString::number(uint8_t(reply.payload[i]), 16));
-  PanelcoreLink::instance().applyLedList(list);
-  emitOnAttached("UiprocDealKeyBoard", "updateButtonInfoList", {QVariant(list)});
+  PanelcoreLink& link = PanelcoreLink::instance();
+  link.takeReportedLeds(list);
+  emitOnAttached("UiprocDealKeyBoard", "updateButtonInfoList", {QVariant(link.ledList())});
 }
 
 struct ReplyRoute {

@@ -241,7 +241,12 @@ Item {
             if (!publicForm.isPipSettingForm)
                 kvuiproc.uiprocScene.getAllPstLayerParam()
         }
+        // A source set, by this window or by another client (the web page, a
+        // remote client of the switcher): the sources are read again, so that
+        // the F keys and the tally follow one this window did not choose.
+        // The answer names a layer's source, not always the layer that changed.
         function onUpdateSetPstInputInfoFinish(channel, index) {
+            kvuiproc.uiprocSwitch.getLayerABInputInfo()
             var sel = reports.f_selectedAB()
             if (sel >= 0)
                 kvuiproc.uiprocScene.getLayerParam(sel)

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -391,6 +392,99 @@ TEST_F(DeviceReports, ControldPoweredOnAgainGetsTheClocksAndTheLedTableAgain) {
   EXPECT_EQ(sent[2], (std::vector<int>{0x68, 0x96, 0, 1, 0}));
   EXPECT_TRUE(panelcore::runningTimeRuns(panelcore::RunningTime::Record));
   record.stopRecordTime(true);
+}
+
+// The key lamps queued for the panel, oldest first: a key LED table as
+// "T" and its keys' "SSRRGGBB" (key -> text), a key past the table as its
+// one-key block "K<key>" and "SSRRGGBB", a table request as "ask".
+struct QueuedLamp {
+  std::string kind;
+  std::map<int, std::string> keys;
+};
+
+std::vector<QueuedLamp> queuedLamps() {
+  std::vector<QueuedLamp> out;
+  for (const QVariant& v : PanelcoreProbe::instance().queuedRecords()) {
+    const QVariantMap r = v.toMap();
+    const int command = r["command"].toInt(), sub = r["subCommand"].toInt(), key = r["param1"].toInt();
+    const QByteArray block = QByteArray::fromHex(r["payload"].toByteArray());
+    if (command == 0xF1 && sub == 0x24 && key == 255) {
+      out.push_back({"ask", {}});
+    } else if (command == 0xF0 && sub == 0x24 && key == 255 && block.size() == 150) {
+      QueuedLamp table{"T", {}};
+      for (int k = 0; k < 37; ++k) table.keys[k] = block.mid(1 + 4 * k, 4).toHex().toStdString();
+      out.push_back(table);
+    } else if (command == 0xF0 && sub == 0x24 && block.size() == 6) {
+      out.push_back({"K" + std::to_string(key), {{key, block.mid(1, 4).toHex().toStdString()}}});
+    }
+  }
+  return out;
+}
+
+// The table as controld answers getButtonColor(255): brightness 100, every
+// key lit white but those named, then the sum.
+void reportTable(const std::map<int, std::string>& keys) {
+  QByteArray block(1, char(100));
+  for (int k = 0; k < 37; ++k)
+    block += QByteArray::fromHex(QByteArray::fromStdString(keys.count(k) ? keys.at(k) : "01ffffff"));
+  char sum = 0;
+  for (char c : block) sum = char(sum + c);
+  PanelcoreProbe::instance().deliverReply(0xF1, 0x24, 255, 150, 0, QString::fromLatin1((block + sum).toHex()));
+}
+
+// controld killed and started again lights the panel from its stored table.
+// The panel had seen only single-key changes since the window's start-up
+// read the table (ONAIR red), colours kept for the next table (MENU, F3) and
+// a key past the table: all of them go again as this program holds them.
+TEST_F(DeviceReports, ControldBackLightsEveryLampAsThisProgramHoldsIt) {
+  using K = UiprocEnum;
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  reportTable({{K::E_KEY_HDMI_1, "01ff00ff"}});
+  keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_MENU, "#FF0000", K::E_LED_LIGHT_FLASH1, false);
+  keys.setButtonColor(K::E_KEY_F3, 0, 255, 0);
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_CUSTOM_3, "#00FF00", K::E_LED_LIGHT_ON, true);
+  PanelcoreProbe::instance().clearCalls();
+
+  copyOfOtherClient(0x74, 0x01, 0, 10, 1);
+  const std::vector<QueuedLamp> lamps = queuedLamps();
+  ASSERT_EQ(lamps.size(), 2u);
+  EXPECT_EQ(lamps[0].kind, "T");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_ONAIR), "01ff0000");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_MENU), "02ff0000");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_F3), "0100ff00");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_HDMI_1), "01ff00ff") << "as the start-up read it";
+  EXPECT_EQ(lamps[1].kind, "K" + std::to_string(K::E_KEY_CUSTOM_3));
+  EXPECT_EQ(lamps[1].keys.at(K::E_KEY_CUSTOM_3), "0100ff00");
+}
+
+// Before this program has learned the table (controld did not answer the
+// start-up's question) the keys it never set are not guessed: the table is
+// asked for, and once reported it goes with this program's keys in it.
+TEST_F(DeviceReports, ControldBackBeforeTheTableIsKnownAsksForItFirst) {
+  using K = UiprocEnum;
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
+  PanelcoreProbe::instance().clearCalls();
+
+  copyOfOtherClient(0x74, 0x01, 0, 10, 1);
+  std::vector<QueuedLamp> lamps = queuedLamps();
+  ASSERT_EQ(lamps.size(), 1u);
+  EXPECT_EQ(lamps[0].kind, "ask");
+
+  PanelcoreProbe::instance().clearCalls();
+  reportTable({{K::E_KEY_ONAIR, "01ffffff"}, {K::E_KEY_HDMI_1, "01ff00ff"}});
+  lamps = queuedLamps();
+  ASSERT_EQ(lamps.size(), 1u);
+  EXPECT_EQ(lamps[0].kind, "T");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_ONAIR), "01ff0000");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_HDMI_1), "01ff00ff");
+
+  PanelcoreProbe::instance().clearCalls();
+  reportTable({});
+  EXPECT_TRUE(queuedLamps().empty()) << "a later report (the key colour page's) sends nothing";
 }
 
 }  // namespace

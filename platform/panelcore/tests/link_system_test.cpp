@@ -1,7 +1,8 @@
 // The stand-in's network side against the real controld and the simulated
 // boards, in a private network namespace: panel events of the board reach the
 // screens' signals (with the held stages), a request goes out from port 1001
-// and its reply comes back, and controld copies its replies to port 1002.
+// and its reply comes back, controld copies its replies to port 1002, and
+// the key lamps this program holds go to a controld started again.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "command.h"
@@ -476,6 +478,92 @@ TEST(LinkSystem, LedCardAnswersBecomeTheLedPageReports) {
     EXPECT_EQ(got[UiprocLedSet::E_LED_BRIGHTNESS].second, 200);
     EXPECT_EQ(got[UiprocLedSet::E_ETHERNET_INDEX].first, 0) << "no port was set on the card";
     EXPECT_NE(readText(cardLog).find("901800f401"), std::string::npos) << "sub 0x18 with 500:\n" << readText(cardLog);
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// The simulated panel's lamps ("panel leds"): key -> "STATE RED GREEN BLUE".
+std::map<int, std::string> panelLamps(const TempDeviceRoot& root, const std::string& simLog) {
+  static int asked = 0;
+  const std::string list = root.root() + "/lamps." + std::to_string(++asked);
+  boards(root.root() + "/dev/boards.ctl", simLog, "panel leds " + list);
+  std::map<int, std::string> lamps;
+  const QRegularExpression lamp(QStringLiteral("^key (\\d+) (\\d+ \\d+ \\d+ \\d+)$"),
+                                QRegularExpression::MultilineOption);
+  for (auto it = lamp.globalMatch(QString::fromStdString(readText(list))); it.hasNext();) {
+    const auto m = it.next();
+    lamps[m.captured(1).toInt()] = m.captured(2).toStdString();
+  }
+  return lamps;
+}
+
+// How often the panel received the one-key block of `key` (a key past the table).
+size_t keyBlocks(const std::string& simLog, int key) {
+  char frame[32];
+  snprintf(frame, sizeof frame, " f0 24 %02x 06 00 ", key);
+  const std::string text = readText(simLog);
+  size_t n = 0;
+  for (size_t at = text.find(frame); at != std::string::npos; at = text.find(frame, at + 1)) ++n;
+  return n;
+}
+
+// controld killed and started again lights the panel from its stored table.
+// This program had read the table at its start and then changed only single
+// keys on the panel (ONAIR red), kept colours for the next table (MENU
+// flashing red, F3 green) and lit a key past the table (CUSTOM 3): controld's
+// power-on brings every one of them back to the panel as this program holds
+// it.
+TEST(LinkSystem, ControldStartedAgainGetsEveryLampThisProgramHolds) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    using K = UiprocEnum;
+    const std::string simLog = root.root() + "/boards.log";
+    setenv("DEVICE_SIM", "1", 1);
+    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
+    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << sim.log();
+    auto controld =
+        std::make_unique<PeerProcess>(std::vector<std::string>{CONTROLD_PATH}, root.root() + "/controld.log");
+    ASSERT_TRUE(controldAnswers(15000)) << readText(root.root() + "/controld.log");
+
+    ensureTestApp();
+    UiprocDealKeyBoard keys;
+    keys.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy table(&keys, &UiprocDealKeyBoard::updateButtonInfoList);
+    keys.getButtonColor(255);
+    ASSERT_TRUE(until([&] { return table.size() == 1; }, 5000));
+    keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
+    keys.setButtonColorAndTypeByIndex(K::E_KEY_MENU, "#FF0000", K::E_LED_LIGHT_FLASH1, false);
+    keys.setButtonColor(K::E_KEY_F3, 0, 255, 0);
+    keys.setButtonColorAndTypeByIndex(K::E_KEY_CUSTOM_3, "#00FF00", K::E_LED_LIGHT_ON, true);
+    const std::map<int, std::string> held = {{K::E_KEY_ONAIR, "1 255 0 0"},
+                                             {K::E_KEY_MENU, "2 255 0 0"},
+                                             {K::E_KEY_F3, "1 0 255 0"},
+                                             {K::E_KEY_CUSTOM_3, "1 0 255 0"}};
+    ASSERT_TRUE(until(
+        [&] {
+          return panelLamps(root, simLog)[K::E_KEY_ONAIR] == held.at(K::E_KEY_ONAIR) &&
+                 keyBlocks(simLog, K::E_KEY_CUSTOM_3) == 1;
+        },
+        5000));
+
+    controld.reset();  // killed, as a crash ends it
+    controld = std::make_unique<PeerProcess>(std::vector<std::string>{CONTROLD_PATH}, root.root() + "/controld2.log");
+    ASSERT_TRUE(until([&] { return panelLamps(root, simLog)[K::E_KEY_ONAIR] == "1 255 255 255"; }, 15000))
+        << "controld's stored table";
+    std::map<int, std::string> lamps;
+    EXPECT_TRUE(until(
+        [&] {
+          lamps = panelLamps(root, simLog);
+          for (const auto& [key, lamp] : held)
+            if (lamps[key] != lamp) return false;
+          return true;
+        },
+        15000))
+        << "ONAIR " << lamps[K::E_KEY_ONAIR] << ", MENU " << lamps[K::E_KEY_MENU] << ", F3 " << lamps[K::E_KEY_F3];
+    EXPECT_TRUE(until([&] { return keyBlocks(simLog, K::E_KEY_CUSTOM_3) == 2; }, 5000))
+        << "the key past the table again";
     PanelcoreLink::instance().stopNetwork();
   });
   EXPECT_EQ(status, 0);

@@ -1,7 +1,8 @@
 // What the panel objects' tests share: one application, and before each test
 // the records left in the probe's queues (an earlier test may have started
-// the link's network side, which would take them) and no calibration waiting
-// for its answer, whichever test ran before.
+// the link's network side, which would take them), the panel's lamps as a
+// fresh program has them and no calibration waiting for its answer,
+// whichever test ran before.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 inline void resetPanelObjects() {
   ensureTestApp();
   PanelcoreLink::instance().stopNetwork();
+  PanelcoreLink::instance().forgetPanel();
   PanelcoreProbe::instance().clear();
   panelcore::expectCalibrationAnswer(false);
 }

@@ -495,6 +495,53 @@ TEST_F(ObjectsTest, TheLedTableTheDeviceReportsIsTheAnswerOfGetButtonColor) {
   EXPECT_EQ(PanelcoreLink::instance().led(33).red, 0xAB);
 }
 
+// A program started again asks for the table while the switcher still holds
+// what the one before set, and its window sets keys before the answer comes
+// (ONAIR white at start-up tick 2). The answer fills in only the keys this
+// program has not set; the brightness it set stays too. The screens are
+// told the table as the panel will show it, and the next table sent carries it.
+TEST_F(ObjectsTest, AReportedTableLeavesWhatThisProgramSet) {
+  using K = UiprocEnum;
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  QSignalSpy told(&keys, &UiprocDealKeyBoard::updateButtonInfoList);
+  const std::map<int, std::function<void()>> setHere = {
+      {K::E_KEY_ONAIR, [&] { keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FFFFFF"); }},
+      {K::E_KEY_MENU, [&] { keys.setButtonColorAndTypeByIndex(K::E_KEY_MENU, "#FFFFFF", K::E_LED_LIGHT_ON, false); }},
+      {K::E_KEY_F3, [&] { keys.setButtonColor(K::E_KEY_F3, 0, 255, 0); }},
+      {K::E_KEY_F5, [&] { keys.setButtonColorByState(K::E_KEY_F5, K::E_LED_LIGHT_OFF); }},
+      {K::E_KEY_LAYER_2, [&] { keys.setButtonColorOpen(K::E_KEY_LAYER_2, true); }},
+  };
+  std::map<int, std::string> before;
+  for (const auto& entry : setHere) {
+    entry.second();
+    before[entry.first] = keys.getButtonColorByStringList().mid(1 + 4 * entry.first, 4).join(',').toStdString();
+  }
+  keys.setButtonBrightness(40);
+
+  model_Protocoldata reply;
+  reply.command = 0xF1;
+  reply.subCommand = 0x24;
+  reply.param1 = 255;
+  QByteArray block(1, char(80));
+  for (int key = 0; key < 37; ++key) block += QByteArray::fromHex("02ab0000");  // every key red, flashing
+  reply.payload = block + char(0);
+  emit PanelcoreLink::instance().deviceReply(reply);
+
+  const QStringList list = keys.getButtonColorByStringList();
+  for (const auto& entry : before)
+    EXPECT_EQ(list.mid(1 + 4 * entry.first, 4).join(',').toStdString(), entry.second) << "key " << entry.first;
+  EXPECT_EQ(list.mid(1 + 4 * K::E_KEY_HDMI_1, 4).join(','), "2,ab,0,0") << "a key not set here";
+  EXPECT_EQ(list[0], "28") << "the brightness set here";
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0][0].toStringList(), list);
+
+  PanelcoreProbe::instance().clear();
+  keys.setButtonColor(255, 255, 255, 255, true);
+  EXPECT_EQ(lastPayload().mid(1 + 4 * K::E_KEY_ONAIR, 4).toHex().toStdString(), "01ffffff");
+  EXPECT_EQ(lastPayload().mid(1 + 4 * K::E_KEY_HDMI_1, 4).toHex().toStdString(), "02ab0000");
+}
+
 TEST_F(ObjectsTest, StreamUrlsGoToTheEnginesUrlFileAtMostFour) {
   UiprocDealStream stream;
   stream.setStreamUrlList(

@@ -84,6 +84,26 @@ std::string Device::keyLamp(int key) const {
   return std::regex_search(text, m, lamp) ? std::string(m[2]) : std::string();
 }
 
+std::map<int, std::string> Device::keyLamps() const {
+  static int asked = 0;
+  const std::string list = path("/tmp/lamps." + std::to_string(++asked));
+  panel("panel leds " + list);
+  std::string text;
+  if (!waitFor(
+          [&] {
+            text = readText(list);
+            return text.find('\n') != std::string::npos && text.back() == '\n';
+          },
+          2000))
+    return {};
+  fs::remove(list);
+  std::map<int, std::string> lamps;
+  const std::regex lamp("key ([0-9]+) ([0-9]+ [0-9]+ [0-9]+ [0-9]+)\n");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), lamp); it != std::sregex_iterator(); ++it)
+    lamps[std::stoi((*it)[1])] = (*it)[2];
+  return lamps;
+}
+
 bool Device::programmeSoundCaptured() const {
   return readText(path("/sim/alsa/card1.log")).find(" pause 0") != std::string::npos;
 }

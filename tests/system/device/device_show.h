@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ class Device {
   // "RED GREEN BLUE" in decimal; empty when it was never set or the board did
   // not answer within 2 s.
   std::string keyLamp(int key) const;
+  // Every lamp the simulated panel has had set: key -> "STATE RED GREEN
+  // BLUE" in decimal; empty when the board did not answer within 2 s.
+  std::map<int, std::string> keyLamps() const;
   // One request through the Python protocol client; the reply frames it
   // printed, "command sub d0 d1 d2" each.
   std::string ask(int command, int sub, int d0 = 0, int d1 = 0) const;

@@ -97,6 +97,21 @@ TestCase {
         })
     }
 
+    // The key LED table last queued for the panel (keys 0-36): each key's
+    // state, red, green and blue as "SSRRGGBB"; null when none went.
+    function f_lampTable() {
+        var tables = panelcoreProbe.queuedRecords().filter(function (r) {
+            return r.command === 0xF0 && r.subCommand === 0x24 && r.param1 === 255
+        })
+        if (tables.length === 0)
+            return null
+        var payload = tables[tables.length - 1].payload
+        var lamps = []
+        for (var key = 0; key < 37; ++key)
+            lamps.push(payload.substr(2 + 8 * key, 8))
+        return lamps
+    }
+
     // A panel event as the front panel reports it.
     function f_key(key, type) {
         verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateButtonClick", [key, type]))

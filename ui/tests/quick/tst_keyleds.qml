@@ -144,4 +144,49 @@ WindowTestCase {
         tryVerify(function () { return f_callsOf("uiprocCommu.setCameraColor").length === 4 }, 2000)
         compare(f_callsOf("uiprocCommu.setCameraColor")[2], "uiprocCommu.setCameraColor(2, 3, \"10.0.0.3\")")
     }
+
+    // Another client sets a layer's source (controld sends this program a
+    // copy of its answer, 0x75 sub 2): the window reads the layers' sources
+    // again and the F keys follow at once, as they do a take.
+    function test_source_set_by_another_client_moves_the_f_keys_data() {
+        var K = UiprocEnum
+        return [
+            {"tag": "A's preset", "layers": [0, 0, 0, 0, 2, 0], "copy": [0, 2, 0], "sources": [2, 0, 0, 1],
+             "lit": {"F3": "00ff00"}},
+            {"tag": "B's preset", "layers": [0, 0, 0, 2, 1, 0], "copy": [1, 3, 0], "sources": [0, 3, 0, 1],
+             "lit": {"F4": "00ff00"}},
+            {"tag": "A's programme", "layers": [0, 0, 0, 0, 2, 0], "copy": [0, 0, 1], "sources": [0, 0, 4, 1],
+             "pgmAOn": true, "lit": {"F1": "00ff00", "F5": "ff0000"}}
+        ]
+    }
+
+    function test_source_set_by_another_client_moves_the_f_keys(d) {
+        f_window()
+        window.workTime = 3
+        window.windowNav.f_showHomeWithMultiview()
+        verify(window.publicForm.isMainForm)
+        window.layerList = d.layers
+        window.currentLayerIndex = d.layers.indexOf(2)
+        window.layerPstA = 0
+        window.layerPstB = 0
+        window.layerPgmA = 0
+        window.layerPgmB = 1
+        f_clearCalls()
+        panelcoreProbe.deliverNotification(0x75, 0x02, d.copy[0], d.copy[1], d.copy[2])
+        verify(f_records().some(function (r) { return r.join() === [0xF1, 0x40, 1, 0, 0].join() }),
+               "the sources are asked: " + JSON.stringify(f_records()))
+
+        // The answer: the four sources, each layer's on-states, the PIP model and layer.
+        var block = [d.sources[0], d.sources[1], d.sources[2], d.sources[3], 1, 1, d.pgmAOn ? 1 : 0, 0, 0, 0, 1, 0, 0,
+                     0, 0, 0, 0, 0, 0, 18, d.copy[0]]
+        var hex = block.map(function (v) { return ("0" + v.toString(16)).slice(-2) }).join("")
+        panelcoreProbe.clearCalls()
+        panelcoreProbe.deliverReply(0xF1, 0x40, 1, block.length, 0, hex)
+        tryVerify(function () { return f_lampTable() !== null }, 2000, "the F keys are sent")
+        var lamps = f_lampTable()
+        for (var n = 0; n < 8; ++n) {
+            var name = "F" + (n + 1)
+            compare(lamps[UiprocEnum.E_KEY_F1 + n].substr(2), d.lit[name] || "ffffff", name)
+        }
+    }
 }

@@ -123,11 +123,14 @@ WindowTestCase {
              "object": "CUiSwitchSet_VESK_Desktop", "signal": "updateSetPIPModelFinish", "args": [18],
              "page": "qrc:/MenuForm_PIP_Setting.qml", "only": "uiprocScene.getAllPstLayerParam", "asks": []},
             {"tag": "preset source set, A selected", "object": "CUiSwitchSet_VESK_Desktop",
-             "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": ["uiprocScene.getLayerParam(4)"]},
+             "signal": "updateSetPstInputInfoFinish", "args": [0, 2],
+             "asks": ["uiprocSwitch.getLayerABInputInfo()", "uiprocScene.getLayerParam(4)"]},
             {"tag": "preset source set, B selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 2],
-             "signal": "updateSetPstInputInfoFinish", "args": [1, 2], "asks": ["uiprocScene.getLayerParam(3)"]},
+             "signal": "updateSetPstInputInfoFinish", "args": [1, 2],
+             "asks": ["uiprocSwitch.getLayerABInputInfo()", "uiprocScene.getLayerParam(3)"]},
             {"tag": "preset source set, logo selected", "object": "CUiSwitchSet_VESK_Desktop", "layers": [1, 1],
-             "logo": true, "signal": "updateSetPstInputInfoFinish", "args": [0, 2], "asks": []},
+             "logo": true, "signal": "updateSetPstInputInfoFinish", "args": [0, 2],
+             "asks": ["uiprocSwitch.getLayerABInputInfo()"]},
             {"tag": "new format on A's preset source", "object": "CUiInputSet_VESK_Desktop",
              "signal": "updateInputFormat", "args": ["1280x720@60", 2], "asks": ["uiprocScene.getLayerParam(4)"]},
             {"tag": "new format on another input", "object": "CUiInputSet_VESK_Desktop",
@@ -257,6 +260,7 @@ WindowTestCase {
         f_clearCalls()
         verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateSetPstInputInfoFinish", [0, 3]))
         compare(f_callsOf("uiprocScene.getLayerParam"), ["uiprocScene.getLayerParam(" + layerB + ")"])
+        f_clearCalls()
         verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updatePIPOnOff", [1, 1]))
         compare(f_callsOf("uiprocSwitch.getLayerABInputInfo"), ["uiprocSwitch.getLayerABInputInfo()"])
         verify(panelcoreProbe.emitSignal("CUiSwitchSet_VESK_Desktop", "updateCurrentLayerFull", [true, false]))

@@ -106,4 +106,33 @@ WindowTestCase {
         compare(f_lamps(), [red], "tick 2 sets it from the state it finds")
         f_switch(f_onAirKey, false, "pressed again")
     }
+
+    // A program started again while the switcher still holds the lamps of
+    // the one that ended on air: tick 1 asks for the table, tick 2 finds
+    // nothing streaming and sets the lamp white, and the table (ONAIR red)
+    // answers only after that. The lamp stays white in every table sent
+    // after; the keys the window did not set take the switcher's colours.
+    function test_a_late_table_answer_leaves_the_lamp_tick_2_set() {
+        f_window()
+        window.windowStart.f_startupTick()
+        verify(f_callsOf("uiprocDealKeyBoard.getButtonColor").length === 1, "tick 1 asks for the table")
+        window.windowStart.f_startupTick()
+        compare(f_lamps(), [white], "tick 2: nothing streams")
+
+        var K = UiprocEnum
+        var keys = []
+        for (var key = 0; key < 37; ++key)
+            keys.push(key === K.E_KEY_ONAIR ? "01ff0000" : key === K.E_KEY_HDMI_1 ? "01ff00ff" : "01ffffff")
+        var hex = "64" + keys.join("")
+        var sum = 0
+        for (var i = 0; i < hex.length; i += 2)
+            sum = (sum + parseInt(hex.substr(i, 2), 16)) & 0xFF
+        panelcoreProbe.deliverReply(0xF1, 0x24, 255, 150, 0, hex + ("0" + sum.toString(16)).slice(-2))
+
+        f_clearCalls()
+        window.gKeyBoardFunc.f_Key_F_ColorSet()
+        tryVerify(function () { return f_lampTable() !== null }, 2000, "the F keys send the table")
+        compare(f_lampTable()[K.E_KEY_ONAIR], "01ffffff", "ONAIR as tick 2 set it")
+        compare(f_lampTable()[K.E_KEY_HDMI_1], "01ff00ff", "a key the window did not set, as reported")
+    }
 }
