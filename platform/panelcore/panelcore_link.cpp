@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "devroot.h"
 #include "reply_routes.h"
@@ -217,6 +218,11 @@ void PanelcoreLink::sendLeds() {
 void PanelcoreLink::resendLeds() {
   sendLeds();
   sendLedsPastTheTable();
+}
+
+bool PanelcoreLink::deviceRecordsTaken() {
+  std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
+  return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag;
 }
 
 void PanelcoreLink::switcherBack() {

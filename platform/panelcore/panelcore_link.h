@@ -37,6 +37,9 @@ class PanelcoreLink : public QObject {
   bool startNetwork();
   void stopNetwork();
   bool networkRunning() const { return carrier_ && carrier_->running(); }
+  // Whether the switcher took every record of the device path: none waiting,
+  // and the last one answered (or given up).
+  static bool deviceRecordsTaken();
   // The serial node of the LED sending card (a USB serial adapter).
   static constexpr const char* kLedNode = "/dev/ttyUSB0";
 

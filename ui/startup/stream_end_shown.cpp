@@ -4,10 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
-#include "biz_cmdswork.h"
 #include "panelcore_link.h"
 #include "running_times.h"
 #include "uiproc_enum.h"
@@ -16,13 +14,6 @@
 namespace {
 
 using panelcore::RunningTime;
-
-// Whether the switcher took every record of the device path: none waiting,
-// and the last one answered (or given up).
-bool switcherTookAll() {
-  std::lock_guard<std::mutex> lock(biz_CMDSWork::HexCmdlock);
-  return biz_CMDSWork::queueHexCmd.isEmpty() && biz_CMDSWork::bRetFlag;
-}
 
 bool onAirLampLit() {
   const PanelcoreLink::Led lamp = PanelcoreLink::instance().led(UiprocEnum::E_KEY_ONAIR);
@@ -46,7 +37,7 @@ void showStreamAndRecordingEnded() {
   UiprocDealStream().stopStreamTime();
   UiprocDealRecord().stopRecordTime(true);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShowEndLimitMs);
-  while (!switcherTookAll()) {
+  while (!PanelcoreLink::deviceRecordsTaken()) {
     if (std::chrono::steady_clock::now() > until) {
       fprintf(stderr, "panelui: the switcher did not take the ended stream's lamp and clocks within %d ms\n",
               kShowEndLimitMs);
