@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dal_updatetool.h"
+#include "disk_files.h"
 #include "record_carrier.h"
 
 namespace panelcore {
@@ -178,11 +179,11 @@ bool startFirmwareStream(const QString& path, std::function<void(const FirmwareS
                          const FirmwareStreamLink& link) {
   return startUpdateJob([path, done = std::move(done), link](const std::atomic<bool>& cancel) {
     FirmwareStreamResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kFirmwareStreamMax) {
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > kFirmwareStreamMax) {
       result.error = QStringLiteral("%1 cannot be read as a stream").arg(path);
     } else {
-      result = sendFirmwareStream(file.readAll(), link, &cancel);
+      result = sendFirmwareStream(file.read(kFirmwareStreamMax), link, &cancel);
     }
     done(result);
   });

@@ -13,6 +13,7 @@
 #include "audio_pads.h"
 #include "device_model.h"
 #include "devroot.h"
+#include "disk_files.h"
 #include "media_library.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
@@ -28,6 +29,7 @@ constexpr int kTimeoutMs = 3000;
 constexpr int kSlots = 8;
 constexpr int kPictureHeaderBytes = 20;
 constexpr int kMaxPictureWidth = 2560;  // the switcher refuses wider picture files
+constexpr int kCopyChunk = 1 << 16;
 
 dal_vesk& vesk() { return PanelcoreLink::instance().vesk(); }
 
@@ -68,7 +70,9 @@ QSize outputSize() {
 // little-endian, at 16 and 18) and the lines, 3 bytes a pixel. Written whole
 // and renamed into place, so the switcher never reads half a picture.
 bool writePictureFile(const QString& source, const QString& path, QSize output) {
-  QImageReader reader(source);
+  QFile sourceFile;
+  if (!panelcore::openRegularFile(sourceFile, source)) return false;
+  QImageReader reader(&sourceFile);
   reader.setAutoTransform(true);
   QImage image = reader.read();
   if (image.isNull() || path.isEmpty()) return false;
@@ -86,6 +90,17 @@ bool writePictureFile(const QString& source, const QString& path, QSize output) 
   for (int y = 0; y < image.height(); ++y)
     file.write(reinterpret_cast<const char*>(image.constScanLine(y)), qint64(image.width()) * 3);
   return file.commit();
+}
+
+// Copies the regular file `from` into a new file `to`.
+bool copyRegularFile(const QString& from, const QString& to) {
+  QFile in, out(to);
+  if (!panelcore::openRegularFile(in, from) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+  for (qint64 n; (n = in.read(buffer.data(), buffer.size())) != 0;)
+    if (n < 0 || out.write(buffer.constData(), n) != n) return false;
+  out.close();
+  return out.error() == QFileDevice::NoError;
 }
 
 QString ndiSlotKey(int index) { return QStringLiteral("slots/ndi/%1").arg(index); }
@@ -153,7 +168,7 @@ QVariantMap UiprocPublic::cpoyFiletoLocalPath(int kind, const QString& fileName,
     // Copied beside the target and renamed: a half copy never carries the name.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (QFile::copy(filePath + fileName, part)) {
+    if (copyRegularFile(filePath + fileName, part)) {
       QFile::remove(target);
       if (QFile::rename(part, target)) answer = {{"filePath", folder}, {"fileName", QFileInfo(fileName).fileName()}};
     }

@@ -1,0 +1,208 @@
+// What the USB disk holds under a file's name is read as itself: a FIFO, a
+// link to one, a link to a device node or a folder is no file. Each member
+// that opens a name from the disk answers for it what it answers for a
+// missing file, at once: nothing waits in an open of the FIFO (its writer
+// would come after 3 s and let a waiting open go, so a fault fails on the
+// time taken instead of hanging) and nothing reads a device without end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <atomic>
+#include <memory>
+
+#include "firmware_stream.h"
+#include "objects_fixture.h"
+#include "uiproc_enum.h"
+#include "uiproc_objects.h"
+#include "unwritten_fifo.h"
+#include "usb_disk.h"
+
+namespace {
+
+constexpr qint64 kAtOnceMs = 1000;  // well below the FIFO's writer coming at 3 s
+
+enum class Node { Missing, Fifo, FifoLink, DeviceLink, Folder };
+
+struct NodeCase {
+  const char* name;
+  Node node;
+};
+
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.name; }
+
+const NodeCase kNotFiles[] = {{"Missing", Node::Missing},
+                              {"Fifo", Node::Fifo},
+                              {"LinkToAFifo", Node::FifoLink},
+                              {"LinkToADevice", Node::DeviceLink},
+                              {"Folder", Node::Folder}};
+
+std::string nodeName(const ::testing::TestParamInfo<NodeCase>& info) { return info.param.name; }
+
+// Puts `node` at the host path `path`. A FIFO (for a link, made elsewhere
+// on the disk) is kept in `fifo`; a device link leads to `device`.
+void place(Node node, const std::string& path, std::unique_ptr<UnwrittenFifo>& fifo, const char* device = "/dev/null") {
+  switch (node) {
+    case Node::Missing:
+      break;
+    case Node::Fifo:
+      fifo = std::make_unique<UnwrittenFifo>(path);
+      ASSERT_TRUE(fifo->made());
+      break;
+    case Node::FifoLink:
+      fifo = std::make_unique<UnwrittenFifo>(path + ".fifo");
+      ASSERT_TRUE(fifo->made());
+      ASSERT_EQ(symlink(fifo->path().c_str(), path.c_str()), 0);
+      break;
+    case Node::DeviceLink:
+      ASSERT_EQ(symlink(device, path.c_str()), 0);
+      break;
+    case Node::Folder:
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      break;
+  }
+}
+
+class DiskFilesTest : public PanelObjectsTest {
+ protected:
+  void SetUp() override {
+    PanelObjectsTest::SetUp();
+    mountDisk(root_, true);
+  }
+  void TearDown() override {
+    mountDisk(root_, false);
+    PanelObjectsTest::TearDown();
+  }
+  std::string disk(const std::string& name) const { return root_.prepare("/media/udisk/sda1/" + name); }
+  static int releases(const std::unique_ptr<UnwrittenFifo>& fifo) { return fifo ? fifo->releases() : 0; }
+};
+
+// --- the stream page's URL file ------------------------------------------------
+
+class StreamUrlFileTest : public DiskFilesTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(StreamUrlFileTest, GivesNoUrlsAtOnce) {
+  std::unique_ptr<UnwrittenFifo> fifo;
+  place(GetParam().node, disk("stream_url.txt"), fifo);
+  CUiSystemSet_VESK_Desktop sys;
+  QElapsedTimer took;
+  took.start();
+  EXPECT_TRUE(sys.getStreamConfig().isEmpty());
+  EXPECT_LT(took.elapsed(), kAtOnceMs);
+  EXPECT_EQ(releases(fifo), 0) << "nothing waited in an open of the FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFiles, StreamUrlFileTest, ::testing::ValuesIn(kNotFiles), nodeName);
+
+TEST_F(DiskFilesTest, ARegularStreamUrlFileGivesItsUrls) {
+  root_.writeFile("/media/udisk/sda1/stream_url.txt", "rtmp://a/1\nrtmp://b/2\n");
+  CUiSystemSet_VESK_Desktop sys;
+  EXPECT_EQ(sys.getStreamConfig(), (QStringList{"rtmp://a/1", "rtmp://b/2"}));
+}
+
+// --- the update page --------------------------------------------------------------
+
+// The list offers the regular package only; choosing any other name is
+// refused at once, as a name the disk does not hold is.
+TEST_F(DiskFilesTest, TheUpdateListOffersRegularPackagesOnlyAndRefusesTheOthersAtOnce) {
+  root_.writeFile("/media/udisk/sda1/a.img", "a firmware stream");
+  std::unique_ptr<UnwrittenFifo> fifo, linked, none;
+  place(Node::Fifo, disk("fifo.img"), fifo);
+  place(Node::FifoLink, disk("link.img"), linked);
+  place(Node::DeviceLink, disk("zero.img"), none, "/dev/zero");
+  place(Node::Folder, disk("folder.img"), none);
+
+  CUiSystemSet_VESK_Desktop sys;
+  EXPECT_EQ(sys.getUpgradeVersionList(), QStringList{"a.img"});
+
+  CUiMCUSet_VESK_Desktop mcu;
+  mcu.connectBIZ();
+  for (const char* name : {"fifo.img", "link.img", "folder.img", "zero.img", "missing.img"}) {
+    SCOPED_TRACE(name);
+    QSignalSpy failed(&mcu, &CUiMCUSet_VESK_Desktop::sendUpdateFailed);
+    QElapsedTimer took;
+    took.start();
+    sys.start_upgrade_software(QString::fromLatin1(name));
+    EXPECT_LT(took.elapsed(), kAtOnceMs) << "the window's thread went on";
+    EXPECT_TRUE(panelcore::waitUpdateJob(0)) << "no update started";
+    ASSERT_TRUE(failed.wait(1000));
+  }
+  mcu.disconnectBIZ();
+  EXPECT_EQ(releases(fifo) + releases(linked), 0) << "nothing waited in an open of a FIFO";
+}
+
+// A stream is read from a regular file only: a package whose name was given
+// to a device node or a FIFO after it was listed fails at once, unread.
+class FirmwareStreamSourceTest : public DiskFilesTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(FirmwareStreamSourceTest, IsRefusedAtOnceWithoutReading) {
+  std::unique_ptr<UnwrittenFifo> fifo;
+  const std::string path = disk("x.img");
+  place(GetParam().node, path, fifo, "/dev/zero");
+  std::atomic<bool> ok{true};
+  QElapsedTimer took;
+  took.start();
+  panelcore::FirmwareStreamLink nowhere;
+  nowhere.port = 9;  // discard: nothing may be sent anyway
+  nowhere.replyMs = 100;
+  nowhere.attempts = 1;
+  ASSERT_TRUE(panelcore::startFirmwareStream(
+      QString::fromStdString(path), [&](const panelcore::FirmwareStreamResult& r) { ok = r.ok; }, nowhere));
+  const bool ended = panelcore::waitUpdateJob(int(kAtOnceMs));
+  EXPECT_TRUE(ended) << "still reading after " << took.elapsed() << " ms";
+  if (!ended) panelcore::waitUpdateJob(60000);  // a faulty read of /dev/zero stops near 2 GiB
+  EXPECT_FALSE(ok.load());
+  EXPECT_EQ(releases(fifo), 0) << "nothing waited in an open of the FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFiles, FirmwareStreamSourceTest,
+                         ::testing::Values(NodeCase{"LinkToDevZero", Node::DeviceLink}, NodeCase{"Fifo", Node::Fifo},
+                                           NodeCase{"LinkToAFifo", Node::FifoLink}),
+                         nodeName);
+
+// --- the media library's pictures and copies ---------------------------------------
+
+// Every other member that opens a name of the disk: a picture's size, its
+// conversion into the switcher's picture file, its copy into the device.
+class DiskNameTest : public DiskFilesTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(DiskNameTest, IsAnsweredAsAMissingFileAtOnce) {
+  std::unique_ptr<UnwrittenFifo> fifo;
+  const std::string folder = disk("kova-quarn/logo/x");
+  place(GetParam().node, folder.substr(0, folder.size() - 1) + "pic.png", fifo);
+  const QString folderPath = QString::fromStdString(folder).chopped(1);
+  const QString path = folderPath + "pic.png";
+  root_.writeFile("/usr/sddata/Background/BKG_001.bin", "old picture");
+  QElapsedTimer took;
+
+  UiprocLogoSet_VESK_Desktop logo;
+  took.start();
+  const QVariantMap size = logo.getImageWH(path);
+  EXPECT_LT(took.elapsed(), kAtOnceMs) << "picture size";
+  EXPECT_EQ(size.value("width").toInt(), 0);
+  EXPECT_EQ(size.value("height").toInt(), 0);
+
+  QSignalSpy converted(&logo, &UiprocLogoSet_VESK_Desktop::uiCreateBinForPic);
+  took.restart();
+  logo.backgroundPicToBin(UiprocEnum::E_METERIAL_BG, 1, path);
+  ASSERT_TRUE(converted.wait(10000));
+  EXPECT_LT(took.elapsed(), kAtOnceMs) << "picture file";
+  EXPECT_EQ(converted.at(0).at(0).toInt(), -1);
+  EXPECT_EQ(root_.readFile("/usr/sddata/Background/BKG_001.bin"), "old picture");
+
+  UiprocPublic pub;
+  took.restart();
+  EXPECT_TRUE(pub.cpoyFiletoLocalPath(UiprocEnum::E_METERIAL_LOGO, "pic.png", folderPath).isEmpty());
+  EXPECT_LT(took.elapsed(), kAtOnceMs) << "copy into the device";
+  const std::string copied = "/usr/sddata/material/" + std::to_string(UiprocEnum::E_METERIAL_LOGO) + "/pic.png";
+  EXPECT_FALSE(root_.exists(copied));
+  EXPECT_FALSE(root_.exists(copied + ".part"));
+
+  EXPECT_EQ(releases(fifo), 0) << "nothing waited in an open of the FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFiles, DiskNameTest, ::testing::ValuesIn(kNotFiles), nodeName);
+
+}  // namespace
