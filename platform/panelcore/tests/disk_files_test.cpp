@@ -4,7 +4,9 @@
 // missing file, at once: nothing waits in an open of the FIFO (its writer
 // would come after 3 s and let a waiting open go, so a fault fails on the
 // time taken instead of hanging) and nothing reads a device without end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(NotFiles, StreamUrlFileTest, ::testing::ValuesIn(kNotFi
 TEST_F(DiskFilesTest, ARegularStreamUrlFileGivesItsUrls) {
   root_.writeFile("/media/udisk/sda1/stream_url.txt", "rtmp://a/1\nrtmp://b/2\n");
   CUiSystemSet_VESK_Desktop sys;
-  EXPECT_EQ(sys.getStreamConfig(), (QStringList{"rtmp://a/1", "rtmp://b/2"}));
+  EXPECT_EQ(sys.getStreamConfig().join(' ').toStdString(), "rtmp://a/1 rtmp://b/2");
 }
 
 // --- the update page --------------------------------------------------------------
@@ -115,12 +117,16 @@ TEST_F(DiskFilesTest, TheUpdateListOffersRegularPackagesOnlyAndRefusesTheOthersA
   place(Node::Folder, disk("folder.img"), none);
 
   CUiSystemSet_VESK_Desktop sys;
-  EXPECT_EQ(sys.getUpgradeVersionList(), QStringList{"a.img"});
+  const QStringList listed = sys.getUpgradeVersionList();
+  EXPECT_EQ(listed.join(' ').toStdString(), "a.img");
 
   CUiMCUSet_VESK_Desktop mcu;
   mcu.connectBIZ();
   for (const char* name : {"fifo.img", "link.img", "folder.img", "zero.img", "missing.img"}) {
     SCOPED_TRACE(name);
+    // A listed /dev/zero would be streamed from without end: the list has
+    // failed already.
+    if (listed.contains(QLatin1String(name)) && std::string(name) == "zero.img") continue;
     QSignalSpy failed(&mcu, &CUiMCUSet_VESK_Desktop::sendUpdateFailed);
     QElapsedTimer took;
     took.start();
@@ -133,33 +139,61 @@ TEST_F(DiskFilesTest, TheUpdateListOffersRegularPackagesOnlyAndRefusesTheOthersA
   EXPECT_EQ(releases(fifo) + releases(linked), 0) << "nothing waited in an open of a FIFO";
 }
 
+// A character device that never ends until the test ends it: the other side
+// of a pseudo-terminal the test holds. Read as a file, it behaves as
+// /dev/zero does (no size, no end), but a faulty read of it ends when the
+// test closes its side, so the fault fails the test instead of reading for
+// minutes into gigabytes.
+class EndlessDevice {
+ public:
+  EndlessDevice() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~EndlessDevice() { end(); }
+  const std::string& path() const { return path_; }
+  void end() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
 // A stream is read from a regular file only: a package whose name was given
 // to a device node or a FIFO after it was listed fails at once, unread.
 class FirmwareStreamSourceTest : public DiskFilesTest, public ::testing::WithParamInterface<NodeCase> {};
 
 TEST_P(FirmwareStreamSourceTest, IsRefusedAtOnceWithoutReading) {
+  EndlessDevice device;
+  ASSERT_FALSE(device.path().empty());
   std::unique_ptr<UnwrittenFifo> fifo;
   const std::string path = disk("x.img");
-  place(GetParam().node, path, fifo, "/dev/zero");
-  std::atomic<bool> ok{true};
-  QElapsedTimer took;
-  took.start();
+  place(GetParam().node, path, fifo, device.path().c_str());
+  std::atomic<bool> ended{false}, ok{true};
   panelcore::FirmwareStreamLink nowhere;
   nowhere.port = 9;  // discard: nothing may be sent anyway
   nowhere.replyMs = 100;
   nowhere.attempts = 1;
   ASSERT_TRUE(panelcore::startFirmwareStream(
-      QString::fromStdString(path), [&](const panelcore::FirmwareStreamResult& r) { ok = r.ok; }, nowhere));
-  const bool ended = panelcore::waitUpdateJob(int(kAtOnceMs));
-  EXPECT_TRUE(ended) << "still reading after " << took.elapsed() << " ms";
-  if (!ended) panelcore::waitUpdateJob(60000);  // a faulty read of /dev/zero stops near 2 GiB
+      QString::fromStdString(path),
+      [&](const panelcore::FirmwareStreamResult& r) {
+        ok = r.ok;
+        ended = true;
+      },
+      nowhere));
+  EXPECT_TRUE(panelcore::waitUpdateJob(int(kAtOnceMs))) << "still reading";
+  device.end();  // lets a faulty read go
+  ASSERT_TRUE(panelcore::waitUpdateJob(10000));
+  EXPECT_TRUE(ended.load());
   EXPECT_FALSE(ok.load());
   EXPECT_EQ(releases(fifo), 0) << "nothing waited in an open of the FIFO";
 }
 
 INSTANTIATE_TEST_SUITE_P(NotFiles, FirmwareStreamSourceTest,
-                         ::testing::Values(NodeCase{"LinkToDevZero", Node::DeviceLink}, NodeCase{"Fifo", Node::Fifo},
-                                           NodeCase{"LinkToAFifo", Node::FifoLink}),
+                         ::testing::Values(NodeCase{"LinkToAnEndlessDevice", Node::DeviceLink},
+                                           NodeCase{"Fifo", Node::Fifo}, NodeCase{"LinkToAFifo", Node::FifoLink}),
                          nodeName);
 
 // --- the media library's pictures and copies ---------------------------------------

@@ -19,12 +19,12 @@
 namespace {
 
 constexpr char kGiven[] = "/udisk/x.img";
-constexpr auto kAtOnce = std::chrono::seconds(1);
+constexpr long kAtOnceMs = 1000;  // well below the FIFO's writer coming at 3 s
 
 struct ProgramRun {
   int status = -1;  // wait status; -1 when it had to be killed
   std::string out;
-  std::chrono::steady_clock::duration took{};
+  long took_ms = 0;
 };
 
 // The update program with a device root: it never restarts this machine.
@@ -36,7 +36,8 @@ ProgramRun run_program(const TempDeviceRoot& root, const std::vector<std::string
   const auto began = std::chrono::steady_clock::now();
   Child child = Spawn(argv).env({"DEVICE_ROOT=" + root.root()}).outputTo(log).start();
   r.status = child.wait(10000);
-  r.took = std::chrono::steady_clock::now() - began;
+  r.took_ms =
+      long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
   if (r.status == -1) child.kill();
   std::ostringstream text;
   text << std::ifstream(log).rdbuf();
@@ -45,6 +46,11 @@ ProgramRun run_program(const TempDeviceRoot& root, const std::vector<std::string
 }
 
 enum class Node { Fifo, FifoLink, DevZeroLink };
+
+void PrintTo(Node node, std::ostream* os) {
+  const char* const names[] = {"Fifo", "LinkToAFifo", "LinkToDevZero"};
+  *os << names[int(node)];
+}
 
 }  // namespace
 
@@ -72,7 +78,7 @@ TEST_P(SpecialPackage, TheProgramRefusesItAtOnceAsAMissingPackage) {
   ASSERT_TRUE(!fifo || fifo->made());
   const ProgramRun refused = run_program(root, {"ota", kGiven});
   ASSERT_NE(refused.status, -1) << "still running after 10 s:\n" << refused.out;
-  EXPECT_LT(refused.took, kAtOnce);
+  EXPECT_LT(refused.took_ms, kAtOnceMs);
   ASSERT_TRUE(WIFEXITED(refused.status));
   EXPECT_EQ(WEXITSTATUS(refused.status), WEXITSTATUS(missing.status));
   // What a missing package prints, after the refusal.
@@ -85,10 +91,7 @@ TEST_P(SpecialPackage, TheProgramRefusesItAtOnceAsAMissingPackage) {
   EXPECT_EQ(root.readFile(kRecovery), "");
 }
 
-std::string node_name(const ::testing::TestParamInfo<Node>& info) {
-  const char* const names[] = {"Fifo", "LinkToAFifo", "LinkToDevZero"};
-  return names[int(info.param)];
-}
+std::string node_name(const ::testing::TestParamInfo<Node>& info) { return ::testing::PrintToString(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, SpecialPackage, ::testing::Values(Node::Fifo, Node::FifoLink, Node::DevZeroLink),
                          node_name);
