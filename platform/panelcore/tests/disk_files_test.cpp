@@ -139,6 +139,32 @@ TEST_F(DiskFilesTest, TheUpdateListOffersRegularPackagesOnlyAndRefusesTheOthersA
   EXPECT_EQ(releases(fifo) + releases(linked), 0) << "nothing waited in an open of a FIFO";
 }
 
+// A package stored in the device under a name the cloud gives: one that is
+// no file is not there, and starting it fails at once.
+class StoredPackageTest : public DiskFilesTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(StoredPackageTest, IsNoPackage) {
+  std::unique_ptr<UnwrittenFifo> fifo;
+  place(GetParam().node, root_.prepare("/usr/sddata/update/v2.img"), fifo);
+  const QString name = QStringLiteral("v2.img");
+  UiprocPublic pub;
+  EXPECT_FALSE(pub.isUpdateFileExits(name));
+  CUiSystemSet_VESK_Desktop sys;
+  CUiMCUSet_VESK_Desktop mcu;
+  mcu.connectBIZ();
+  QSignalSpy failed(&mcu, &CUiMCUSet_VESK_Desktop::sendUpdateFailed);
+  QElapsedTimer took;
+  took.start();
+  sys.start_upgrade_software(name, true);
+  EXPECT_LT(took.elapsed(), kAtOnceMs) << "the window's thread went on";
+  EXPECT_TRUE(panelcore::waitUpdateJob(0)) << "no update started";
+  EXPECT_TRUE(failed.wait(1000));
+  mcu.disconnectBIZ();
+  EXPECT_EQ(releases(fifo), 0) << "nothing waited in an open of the FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFiles, StoredPackageTest, ::testing::ValuesIn(kNotFiles), nodeName);
+
 // A character device that never ends until the test ends it: the other side
 // of a pseudo-terminal the test holds. Read as a file, it behaves as
 // /dev/zero does (no size, no end), but a faulty read of it ends when the
