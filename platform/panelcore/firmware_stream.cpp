@@ -180,10 +180,14 @@ bool startFirmwareStream(const QString& path, std::function<void(const FirmwareS
   return startUpdateJob([path, done = std::move(done), link](const std::atomic<bool>& cancel) {
     FirmwareStreamResult result;
     QFile file;
-    if (!openRegularFile(file, path) || file.size() > kFirmwareStreamMax) {
+    // Read to one byte past the bound: a file that grew since its size was
+    // looked at is refused, never sent cut short.
+    const bool fits = openRegularFile(file, path) && file.size() <= kFirmwareStreamMax;
+    const QByteArray stream = fits ? file.read(kFirmwareStreamMax + 1) : QByteArray();
+    if (!fits || stream.size() > kFirmwareStreamMax) {
       result.error = QStringLiteral("%1 cannot be read as a stream").arg(path);
     } else {
-      result = sendFirmwareStream(file.read(kFirmwareStreamMax), link, &cancel);
+      result = sendFirmwareStream(stream, link, &cancel);
     }
     done(result);
   });
