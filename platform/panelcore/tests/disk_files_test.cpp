@@ -4,9 +4,7 @@
 // missing file, at once: nothing waits in an open of the FIFO (its writer
 // would come after 3 s and let a waiting open go, so a fault fails on the
 // time taken instead of hanging) and nothing reads a device without end.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+#include "endless_device.h"
 #include "firmware_stream.h"
 #include "objects_fixture.h"
 #include "uiproc_enum.h"
@@ -164,28 +163,6 @@ TEST_P(StoredPackageTest, IsNoPackage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NotFiles, StoredPackageTest, ::testing::ValuesIn(kNotFiles), nodeName);
-
-// A character device that never ends until the test ends it: the other side
-// of a pseudo-terminal the test holds. Read as a file, it behaves as
-// /dev/zero does (no size, no end), but a faulty read of it ends when the
-// test closes its side, so the fault fails the test instead of reading for
-// minutes into gigabytes.
-class EndlessDevice {
- public:
-  EndlessDevice() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~EndlessDevice() { end(); }
-  const std::string& path() const { return path_; }
-  void end() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_;
-  std::string path_;
-};
 
 // A stream is read from a regular file only: a package whose name was given
 // to a device node or a FIFO after it was listed fails at once, unread.
