@@ -11,6 +11,8 @@ namespace panelcore {
 
 bool isRegularFile(const QString& path) { return is_regular_file(QFile::encodeName(path).constData()); }
 
+bool isSpecialFile(const QString& path) { return is_special_file(QFile::encodeName(path).constData()); }
+
 bool openRegularFile(QFile& file, const QString& path) {
   file.close();
   const int fd = open_regular_file(QFile::encodeName(path).constData());

@@ -11,6 +11,9 @@ namespace panelcore {
 
 // Whether path names a regular file (a link counts as what it leads to).
 bool isRegularFile(const QString& path);
+// Whether path names something that is there but is no regular file: a FIFO,
+// a device node, a folder, or a link to one of them.
+bool isSpecialFile(const QString& path);
 // Opens `file` for reading on path when it is a regular file; false, with
 // `file` closed, for anything else. The open never waits.
 bool openRegularFile(QFile& file, const QString& path);

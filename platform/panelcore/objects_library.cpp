@@ -38,12 +38,12 @@ QString slotKey(const char* kind, int slot) { return QStringLiteral("slots/%1/%2
 QVariantMap allSlots(const char* kind, const char* field) {
   QVariantMap all;
   for (int slot = 1; slot <= kSlots; ++slot)
-    all.insert(QLatin1String(field) + QString::number(slot), stored(slotKey(kind, slot), QString()));
+    all.insert(QLatin1String(field) + QString::number(slot), panelcore::slotPicture(kind, slot));
   return all;
 }
 
 // Whether picture slot `slot` (1-8) of a kind holds a file.
-bool slotHoldsFile(const char* kind, int slot) { return !stored(slotKey(kind, slot), QString()).toString().isEmpty(); }
+bool slotHoldsFile(const char* kind, int slot) { return !panelcore::slotPicture(kind, slot).isEmpty(); }
 
 void storeSlot(const char* kind, int slot, const QString& path) {
   if (slot < 1 || slot > kSlots) return;
@@ -175,6 +175,12 @@ QVariantMap UiprocPublic::cpoyFiletoLocalPath(int kind, const QString& fileName,
     QFile::remove(part);
   }
   return call("cpoyFiletoLocalPath", {kind, fileName, filePath}, answer).toMap();
+}
+
+QString panelcore::slotPicture(const char* kind, int slot) {
+  const QString path = stored(slotKey(kind, slot), QString()).toString();
+  // The stored name is kept: the slot shows again once a file is back under it.
+  return isSpecialFile(path) ? QString() : path;
 }
 
 QList<int> panelcore::filledSlots(const char* kind) {

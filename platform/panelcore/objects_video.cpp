@@ -390,8 +390,7 @@ QVariantMap CUiInputSet_VESK_Desktop::getSignalSource(int kind) {
                 stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_MEDIA), UiprocEnum::E_SIGNAL_VIDEO1));
   // The picture of the slot each picture layer uses.
   const auto slotPicture = [](const char* kind, int signal) {
-    const int slot = stored(QStringLiteral("signalSource/%1").arg(signal), 0).toInt();
-    return stored(QStringLiteral("slots/%1/%2").arg(QLatin1String(kind)).arg(slot), QString());
+    return panelcore::slotPicture(kind, stored(QStringLiteral("signalSource/%1").arg(signal), 0).toInt());
   };
   source.insert(QStringLiteral("cpation"), slotPicture("still", UiprocEnum::E_SIGNAL_STILL));
   source.insert(QStringLiteral("background"), slotPicture("background", UiprocEnum::E_SIGNAL_BACKGROUND));

@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <atomic>
+#include <fstream>
 #include <memory>
 
 #include "endless_device.h"
 #include "firmware_stream.h"
+#include "media_library.h"
 #include "objects_fixture.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
@@ -25,7 +27,7 @@ namespace {
 
 constexpr qint64 kAtOnceMs = 1000;  // well below the FIFO's writer coming at 3 s
 
-enum class Node { Missing, Fifo, FifoLink, DeviceLink, Folder };
+enum class Node { Missing, File, Fifo, FifoLink, DeviceLink, Folder };
 
 struct NodeCase {
   const char* name;
@@ -47,6 +49,9 @@ std::string nodeName(const ::testing::TestParamInfo<NodeCase>& info) { return in
 void place(Node node, const std::string& path, std::unique_ptr<UnwrittenFifo>& fifo, const char* device = "/dev/null") {
   switch (node) {
     case Node::Missing:
+      break;
+    case Node::File:
+      std::ofstream(path) << "a picture";
       break;
     case Node::Fifo:
       fifo = std::make_unique<UnwrittenFifo>(path);
@@ -241,5 +246,75 @@ TEST_P(DiskNameTest, IsAnsweredAsAMissingFileAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NotFiles, DiskNameTest, ::testing::ValuesIn(kNotFiles), nodeName);
+
+// --- the picture slots ------------------------------------------------------------
+
+// A slot's stored picture is handed to the screens, which load it on the
+// window's thread: a stored name that now holds anything but a file (a later
+// disk's FIFO, a device, a folder) is answered as an empty slot everywhere the
+// slots are answered, and the slot shows again once a file is back under it.
+// A missing file keeps its name, as it always has.
+struct SlotCase {
+  const char* name;
+  Node node;
+  bool shown;
+};
+
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureSlotTest : public DiskFilesTest, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(PictureSlotTest, ShowsOnlyWhatIsAFile) {
+  std::unique_ptr<UnwrittenFifo> fifo;
+  const std::string held = disk("held.png");
+  place(GetParam().node, held, fifo);
+  const QString path = QString::fromStdString(held);
+  CUiInputSet_VESK_Desktop input;
+  const struct {
+    const char* kind;
+    int signal, layer;
+    const char* field;  // getSignalSource's
+    void (CUiInputSet_VESK_Desktop::*set)(int, const QString&);
+    QVariantMap (CUiInputSet_VESK_Desktop::*all)();
+  } kinds[] = {
+      {"background", UiprocEnum::E_SIGNAL_BACKGROUND, UiprocEnum::E_LAYER_BG, "background",
+       &CUiInputSet_VESK_Desktop::setSignalBackground, &CUiInputSet_VESK_Desktop::getAllSignalBackGround},
+      {"logo", UiprocEnum::E_SIGNAL_LOGO, UiprocEnum::E_LAYER_LOGO, "logo", &CUiInputSet_VESK_Desktop::setSignalLOGO,
+       &CUiInputSet_VESK_Desktop::getAllSignalLogo},
+      {"still", UiprocEnum::E_SIGNAL_STILL, UiprocEnum::E_LAYER_STILL, "cpation",
+       &CUiInputSet_VESK_Desktop::setSignalStill, &CUiInputSet_VESK_Desktop::getAllSignalStill},
+  };
+  const QString expected = GetParam().shown ? path : QString();
+  QElapsedTimer took;
+  took.start();
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    (input.*k.set)(3, path);
+    input.setSignalSource(k.signal, 3);
+    EXPECT_EQ((input.*k.all)().value(QStringLiteral("%1%2").arg(k.kind).arg(3)).toString(), expected);
+    EXPECT_EQ(input.getSignalSource(k.signal).value(k.field).toString(), expected);
+    EXPECT_EQ(input.getSignalLightStateByLayerType(k.layer).value("state3").toInt(),
+              int(GetParam().shown ? UiprocEnum::E_LED_LIGHT_ON : UiprocEnum::E_LED_LIGHT_OFF));
+    EXPECT_EQ(input.isSignalChangeEnable(k.layer, 3), GetParam().shown);
+    EXPECT_EQ(panelcore::filledSlots(k.kind), GetParam().shown ? QList<int>{3} : QList<int>{});
+  }
+  EXPECT_LT(took.elapsed(), kAtOnceMs);
+  EXPECT_EQ(releases(fifo), 0) << "nothing opened the FIFO";
+
+  // A file back under the stored name: the slot shows it again.
+  fifo.reset();
+  if (GetParam().node == Node::Folder) rmdir(held.c_str());
+  unlink(held.c_str());
+  root_.writeFile("/media/udisk/sda1/held.png", "a picture");
+  EXPECT_EQ(input.getAllSignalLogo().value("logo3").toString(), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, PictureSlotTest,
+                         ::testing::Values(SlotCase{"File", Node::File, true}, SlotCase{"Missing", Node::Missing, true},
+                                           SlotCase{"Fifo", Node::Fifo, false},
+                                           SlotCase{"LinkToAFifo", Node::FifoLink, false},
+                                           SlotCase{"LinkToADevice", Node::DeviceLink, false},
+                                           SlotCase{"Folder", Node::Folder, false}),
+                         [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
