@@ -113,7 +113,9 @@ void UiprocPublic::initUdiskPath() {
   call("initUdiskPath");
   const QString disk = panelcore::udiskPath();
   bool ready = !disk.isEmpty();
-  for (const QString& folder : panelcore::materialFolders()) ready = QDir().mkpath(folder) && ready;
+  // Made on the disk itself: a folder name there that is a link is refused.
+  for (const QString& folder : panelcore::materialFolders())
+    ready = folder.startsWith(disk) && panelcore::DiskFolder(disk, folder.mid(disk.size())).isOpen() && ready;
   if (!ready) {
     readyDisk_.clear();
     return;

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <atomic>
 #include <fstream>
@@ -316,5 +318,43 @@ INSTANTIATE_TEST_SUITE_P(Nodes, PictureSlotTest,
                                            SlotCase{"LinkToADevice", Node::DeviceLink, false},
                                            SlotCase{"Folder", Node::Folder, false}),
                          [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });
+
+// --- the library's folders on the disk -------------------------------------------
+
+// The media library's folders are made on the disk itself: a library or kind
+// folder that is a link (to a folder of the device) is refused, so nothing
+// is made outside the disk and the disk is not taken as ready.
+struct LibraryCase {
+  const char* name;
+  const char* link;  // the disk's name that links to a device folder; none when null
+};
+
+void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryFoldersTest : public DiskFilesTest, public ::testing::WithParamInterface<LibraryCase> {};
+
+TEST_P(LibraryFoldersTest, AreMadeOnTheDiskOnly) {
+  root_.prepare("/usr/sddata/own/x");  // a folder of the device
+  const std::string own = root_.root() + "/usr/sddata/own";
+  disk("x");  // the disk's mount folder
+  if (GetParam().link) ASSERT_EQ(symlink(own.c_str(), disk(GetParam().link).c_str()), 0);
+  UiprocPublic pub;
+  QSignalSpy ready(&pub, SIGNAL(sigShowUdiskInfo()));
+  pub.initUdiskPath();
+  const bool plain = !GetParam().link;
+  EXPECT_EQ(ready.wait(plain ? 1000 : 100), plain);
+  EXPECT_EQ(
+      QDir(QString::fromStdString(own)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "")
+      << "nothing made outside the disk";
+  if (plain)
+    for (const char* folder : {"background", "logo", "overlay", "audio", "effect", "video", "record"})
+      EXPECT_TRUE(QFileInfo(QString::fromStdString(disk(std::string("kova-quarn/") + folder))).isDir()) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, LibraryFoldersTest,
+                         ::testing::Values(LibraryCase{"Plain", nullptr},
+                                           LibraryCase{"LibraryLinksToADeviceFolder", "kova-quarn"},
+                                           LibraryCase{"AKindFolderLinksToADeviceFolder", "kova-quarn/logo"}),
+                         [](const ::testing::TestParamInfo<LibraryCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
