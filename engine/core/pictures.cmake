@@ -14,12 +14,6 @@ kv_add_test(NAME rkrga_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/rkrga_test.cpp
   LIBS kv_blitter)
 
-# Opening what must be a regular file without waiting on anything else
-# (media files, pictures).
-add_library(kv_regular_file OBJECT ${CMAKE_CURRENT_LIST_DIR}/regular_file.cpp)
-target_include_directories(kv_regular_file PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_sources(castkit PRIVATE $<TARGET_OBJECTS:kv_regular_file>)
-
 # What a picture file's header claims, read before any decoder allocates for it.
 add_library(kv_picture_header OBJECT ${CMAKE_CURRENT_LIST_DIR}/picture_header.cpp)
 target_include_directories(kv_picture_header PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -9,11 +9,16 @@ bool is_special_file(const char* path) {
   return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-int open_regular_file(const char* path) {
+bool is_regular_file(const char* path) {
   struct stat st;
-  if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int open_regular_file(const char* path) {
+  if (!is_regular_file(path)) return -1;
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
+  struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;

@@ -1,13 +1,16 @@
-// Opening a file that must be a regular one (a media file, a picture). What a
-// USB disk or a careless path can hold under such a name besides files: a FIFO
-// would hold its reader's open until a writer comes, and a device node may act
-// on being opened or never end. Such paths are refused without waiting.
+// Opening a file that must be a regular one (a media file, a picture, an
+// update package, a text file of the USB disk). What a USB disk or a careless
+// path can hold under such a name besides files: a FIFO would hold its
+// reader's open until a writer comes, and a device node may act on being
+// opened or never end. Such paths are refused without waiting.
 #pragma once
 #include <cstdio>
 
 // Whether path names something that is there but is no regular file (a link
 // counts as what it leads to).
 bool is_special_file(const char* path);
+// Whether path names a regular file (a link counts as what it leads to).
+bool is_regular_file(const char* path);
 
 // The file opened for reading when it is a regular file, else -1. The open
 // does not wait, and what it opened is looked at again: the path may have

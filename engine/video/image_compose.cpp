@@ -1,14 +1,17 @@
 #include "image_compose.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "contained.h"
 #include "picture_header.h"
 #include "picture_read.h"
+#include "regular_file.h"
 #include "rkrga.h"
 
 namespace {
@@ -118,19 +121,27 @@ void chromaKey(uint8_t* background, int bg_width, int bg_height, const uint8_t* 
     }
 }
 
+// The largest picture taken: a side of at most 16384 pixels.
+constexpr int64_t kBmpLargestSide = 16384;
+constexpr size_t kBmpHeaderBytes = 54;  // the file header and a BITMAPINFOHEADER
+
 cv::Mat readBmp(const char* path) {
-  if (!path) return cv::Mat();
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+  // Opened only as a regular file: a FIFO under the name would hold the read
+  // until a writer came, a device never end. The header is read first, then
+  // the rows it claims and no more: at most what the largest picture taken
+  // holds, and never more than the file has.
+  std::unique_ptr<FILE, int (*)(FILE*)> in(path ? fopen_regular_file(path) : nullptr, fclose);
+  uint8_t head[kBmpHeaderBytes];
+  const size_t got = in ? fread(head, 1, sizeof head, in.get()) : 0;
+  if (got < 2 || head[0] != 'B' || head[1] != 'M') {
     fprintf(stderr, "the file is not a bmp file!\n");
     return cv::Mat();
   }
-  if (file.size() < 54) return cv::Mat();
+  if (got < kBmpHeaderBytes) return cv::Mat();
   auto le32 = [&](size_t at) {
-    return uint32_t(file[at]) | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+    return uint32_t(head[at]) | head[at + 1] << 8 | head[at + 2] << 16 | uint32_t(head[at + 3]) << 24;
   };
-  auto le16 = [&](size_t at) { return uint32_t(file[at]) | file[at + 1] << 8; };
+  auto le16 = [&](size_t at) { return uint32_t(head[at]) | head[at + 1] << 8; };
   const uint32_t offset = le32(10);
   const int32_t width = int32_t(le32(18));
   const int32_t stored_height = int32_t(le32(22));
@@ -139,14 +150,21 @@ cv::Mat readBmp(const char* path) {
   // Negative heights store rows top-down; absurd sizes are refused.
   const bool top_down = stored_height < 0;
   const int64_t height = top_down ? -int64_t(stored_height) : stored_height;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return cv::Mat();
+  if (width <= 0 || height <= 0 || width > kBmpLargestSide || height > kBmpLargestSide) return cv::Mat();
   const size_t row_bytes = size_t(width) * (bpp / 8);
   const size_t stride = (row_bytes + 3) & ~size_t(3);  // rows are padded to 4 bytes
-  if (offset > file.size() || (file.size() - offset) / stride < size_t(height)) return cv::Mat();
+  const size_t rows_bytes = stride * size_t(height);
+  struct stat st;
+  if (fstat(fileno(in.get()), &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) < uint64_t(offset) + rows_bytes)
+    return cv::Mat();
+  std::vector<uint8_t> rows(rows_bytes);
+  // A file cut short since its size was taken is refused as a short one is.
+  if (fseek(in.get(), long(offset), SEEK_SET) != 0 || fread(rows.data(), 1, rows.size(), in.get()) != rows.size())
+    return cv::Mat();
   cv::Mat out(int(height), width, bpp == 8 ? CV_8UC1 : CV_8UC3);
   for (int64_t r = 0; r < height; ++r) {
     const int64_t src_row = top_down ? r : height - 1 - r;
-    memcpy(out.ptr(int(r)), &file[offset + size_t(src_row) * stride], row_bytes);
+    memcpy(out.ptr(int(r)), &rows[size_t(src_row) * stride], row_bytes);
   }
   return out;
 }

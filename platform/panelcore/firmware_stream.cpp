@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dal_updatetool.h"
+#include "disk_files.h"
 #include "record_carrier.h"
 
 namespace panelcore {
@@ -178,11 +179,15 @@ bool startFirmwareStream(const QString& path, std::function<void(const FirmwareS
                          const FirmwareStreamLink& link) {
   return startUpdateJob([path, done = std::move(done), link](const std::atomic<bool>& cancel) {
     FirmwareStreamResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kFirmwareStreamMax) {
+    QFile file;
+    // Read to one byte past the bound: a file that grew since its size was
+    // looked at is refused, never sent cut short.
+    const bool fits = openRegularFile(file, path) && file.size() <= kFirmwareStreamMax;
+    const QByteArray stream = fits ? file.read(kFirmwareStreamMax + 1) : QByteArray();
+    if (!fits || stream.size() > kFirmwareStreamMax) {
       result.error = QStringLiteral("%1 cannot be read as a stream").arg(path);
     } else {
-      result = sendFirmwareStream(file.readAll(), link, &cancel);
+      result = sendFirmwareStream(stream, link, &cancel);
     }
     done(result);
   });

@@ -3,7 +3,6 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
@@ -13,6 +12,7 @@
 #include "castkit_api.h"
 #include "demux.h"
 #include "device_model.h"
+#include "disk_files.h"
 #include "panelcore_probe.h"
 #include "uiproc_enum.h"
 
@@ -78,12 +78,8 @@ QStringList materialFolders() {
 QStringList materialFiles(const QString& folder, int kind) {
   const KindFolder* k = kindFolder(kind);
   if (!k || folder.isEmpty()) return {};
-  QStringList names = QDir(folder).entryList(k->patterns, QDir::Files | QDir::Readable);
-  // A link that leads to a FIFO or a device node passes the filter above: the
-  // lists offer regular files only, each of which opens without waiting.
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [&](const QString& name) { return !QFileInfo(folder + name).isFile(); }),
-              names.end());
+  // Regular files only, each of which opens without waiting.
+  QStringList names = regularFiles(folder, k->patterns);
   QCollator collator;
   collator.setNumericMode(true);
   collator.setCaseSensitivity(Qt::CaseInsensitive);

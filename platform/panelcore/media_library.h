@@ -46,7 +46,12 @@ void runOnWorker(QObject* context, std::function<QVariant()> work, std::function
 // Emits `signal` on every live object of class `type`.
 void emitOnAll(const char* type, const char* signal, const QVariantList& args = {});
 
-// Picture slots 1..8 of a kind ("background", "logo", "still") holding a file.
+// The picture of slot `slot` (1-8) of a kind ("background", "logo", "still")
+// as the screens are given it: empty for an empty slot, and for one whose
+// stored name now holds something other than a file (a FIFO or a device a
+// screen's picture would wait on or read without end, or a folder).
+QString slotPicture(const char* kind, int slot);
+// Picture slots 1..8 of a kind holding a file.
 QList<int> filledSlots(const char* kind);
 
 }  // namespace panelcore

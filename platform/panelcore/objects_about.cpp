@@ -3,9 +3,9 @@
 // come back through the reply routes. The log export copies the device's
 // log folder onto the USB disk.
 #include <QDir>
-#include <QFile>
 
 #include "devroot.h"
+#include "disk_files.h"
 #include "media_library.h"
 #include "panelcore_link.h"
 #include "uiproc_objects.h"
@@ -15,15 +15,17 @@ namespace {
 constexpr char kLogFolder[] = "/userdata/log";
 constexpr char kDiskLogFolder[] = "kova-log";
 
-// Copies every file of `from` into `to` (made when missing), replacing older copies.
-void copyFolder(const QString& from, const QString& to) {
-  QDir().mkpath(to);
-  const QDir source(from);
-  for (const QString& name : source.entryList(QDir::Files)) {
-    const QString target = to + QLatin1Char('/') + name;
-    QFile::remove(target);
-    QFile::copy(source.filePath(name), target);
+// Copies every file of the device's folder `from` into the disk's folder
+// `to` (made when missing), replacing older copies. What the disk holds is
+// never followed out of it; a log file is read only as a regular file.
+void copyFolder(const QString& from, const QString& disk, const QString& to) {
+  const panelcore::DiskFolder folder(disk, to);
+  if (!folder.isOpen()) {
+    qWarning("log export: %s/%s is no folder of the disk", qPrintable(disk), qPrintable(to));
+    return;
   }
+  const QDir source(from);
+  for (const QString& name : source.entryList(QDir::Files)) folder.copyIn(source.filePath(name), name);
 }
 
 }  // namespace
@@ -49,7 +51,6 @@ void CUiSystemSet_VESK_Desktop::setBlueToothSwitch(int on) {
 void CUiSystemSet_VESK_Desktop::copyLogToUdisk() {
   call("copyLogToUdisk");
   const QString disk = panelcore::udiskPath();
-  if (!disk.isEmpty())
-    copyFolder(QString::fromStdString(device_path(kLogFolder)), disk + QLatin1Char('/') + kDiskLogFolder);
+  if (!disk.isEmpty()) copyFolder(QString::fromStdString(device_path(kLogFolder)), disk, kDiskLogFolder);
   answerLater("sigShowCopyLogFinished", {});
 }

@@ -13,6 +13,7 @@
 #include "audio_pads.h"
 #include "device_model.h"
 #include "devroot.h"
+#include "disk_files.h"
 #include "media_library.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
@@ -28,6 +29,7 @@ constexpr int kTimeoutMs = 3000;
 constexpr int kSlots = 8;
 constexpr int kPictureHeaderBytes = 20;
 constexpr int kMaxPictureWidth = 2560;  // the switcher refuses wider picture files
+constexpr int kCopyChunk = 1 << 16;
 
 dal_vesk& vesk() { return PanelcoreLink::instance().vesk(); }
 
@@ -36,12 +38,12 @@ QString slotKey(const char* kind, int slot) { return QStringLiteral("slots/%1/%2
 QVariantMap allSlots(const char* kind, const char* field) {
   QVariantMap all;
   for (int slot = 1; slot <= kSlots; ++slot)
-    all.insert(QLatin1String(field) + QString::number(slot), stored(slotKey(kind, slot), QString()));
+    all.insert(QLatin1String(field) + QString::number(slot), panelcore::slotPicture(kind, slot));
   return all;
 }
 
 // Whether picture slot `slot` (1-8) of a kind holds a file.
-bool slotHoldsFile(const char* kind, int slot) { return !stored(slotKey(kind, slot), QString()).toString().isEmpty(); }
+bool slotHoldsFile(const char* kind, int slot) { return !panelcore::slotPicture(kind, slot).isEmpty(); }
 
 void storeSlot(const char* kind, int slot, const QString& path) {
   if (slot < 1 || slot > kSlots) return;
@@ -68,7 +70,9 @@ QSize outputSize() {
 // little-endian, at 16 and 18) and the lines, 3 bytes a pixel. Written whole
 // and renamed into place, so the switcher never reads half a picture.
 bool writePictureFile(const QString& source, const QString& path, QSize output) {
-  QImageReader reader(source);
+  QFile sourceFile;
+  if (!panelcore::openRegularFile(sourceFile, source)) return false;
+  QImageReader reader(&sourceFile);
   reader.setAutoTransform(true);
   QImage image = reader.read();
   if (image.isNull() || path.isEmpty()) return false;
@@ -88,6 +92,17 @@ bool writePictureFile(const QString& source, const QString& path, QSize output) 
   return file.commit();
 }
 
+// Copies the regular file `from` into a new file `to`.
+bool copyRegularFile(const QString& from, const QString& to) {
+  QFile in, out(to);
+  if (!panelcore::openRegularFile(in, from) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+  for (qint64 n; (n = in.read(buffer.data(), buffer.size())) != 0;)
+    if (n < 0 || out.write(buffer.constData(), n) != n) return false;
+  out.close();
+  return out.error() == QFileDevice::NoError;
+}
+
 QString ndiSlotKey(int index) { return QStringLiteral("slots/ndi/%1").arg(index); }
 
 }  // namespace
@@ -98,7 +113,9 @@ void UiprocPublic::initUdiskPath() {
   call("initUdiskPath");
   const QString disk = panelcore::udiskPath();
   bool ready = !disk.isEmpty();
-  for (const QString& folder : panelcore::materialFolders()) ready = QDir().mkpath(folder) && ready;
+  // Made on the disk itself: a folder name there that is a link is refused.
+  for (const QString& folder : panelcore::materialFolders())
+    ready = folder.startsWith(disk) && panelcore::DiskFolder(disk, folder.mid(disk.size())).isOpen() && ready;
   if (!ready) {
     readyDisk_.clear();
     return;
@@ -153,13 +170,19 @@ QVariantMap UiprocPublic::cpoyFiletoLocalPath(int kind, const QString& fileName,
     // Copied beside the target and renamed: a half copy never carries the name.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (QFile::copy(filePath + fileName, part)) {
+    if (copyRegularFile(filePath + fileName, part)) {
       QFile::remove(target);
       if (QFile::rename(part, target)) answer = {{"filePath", folder}, {"fileName", QFileInfo(fileName).fileName()}};
     }
     QFile::remove(part);
   }
   return call("cpoyFiletoLocalPath", {kind, fileName, filePath}, answer).toMap();
+}
+
+QString panelcore::slotPicture(const char* kind, int slot) {
+  const QString path = stored(slotKey(kind, slot), QString()).toString();
+  // The stored name is kept: the slot shows again once a file is back under it.
+  return isSpecialFile(path) ? QString() : path;
 }
 
 QList<int> panelcore::filledSlots(const char* kind) {

@@ -20,6 +20,7 @@
 #include "castkit_api.h"
 #include "device_model.h"
 #include "devroot.h"
+#include "disk_files.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
@@ -218,8 +219,9 @@ void CUiSystemSet_VESK_Desktop::getNetStatus(const QString& server) {
 QStringList CUiSystemSet_VESK_Desktop::getStreamConfig() {
   QStringList urls;
   const char* disk = castkit_get_udisk_path();
-  QFile file(disk ? QDir(QString::fromUtf8(disk)).filePath(QLatin1String(kStreamUrlFile)) : QString());
-  if (disk && file.open(QIODevice::ReadOnly)) urls = panelcore::readStreamConfig(file);
+  QFile file;
+  if (disk && panelcore::openRegularFile(file, QDir(QString::fromUtf8(disk)).filePath(QLatin1String(kStreamUrlFile))))
+    urls = panelcore::readStreamConfig(file);
   return call("getStreamConfig", {}, urls).toStringList();
 }
 

@@ -13,6 +13,7 @@
 #include "device_clock.h"
 #include "device_model.h"
 #include "devroot.h"
+#include "disk_files.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
 #include "recovery_command.h"
@@ -201,7 +202,7 @@ void UiprocPublic::initPath(bool udisk) {
 
 bool UiprocPublic::isUpdateFileExits(const QString& version) {
   const bool exists = !version.isEmpty() && !version.contains(QLatin1Char('/')) &&
-                      QFile::exists(devicePath("/usr/sddata/update") + QLatin1Char('/') + version);
+                      panelcore::isRegularFile(devicePath("/usr/sddata/update") + QLatin1Char('/') + version);
   return call("isUpdateFileExits", {version}, exists).toBool();
 }
 

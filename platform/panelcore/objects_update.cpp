@@ -5,12 +5,12 @@
 // one update thread. The launcher's
 // restart is never bound in this program, so nothing here restarts the
 // machine.
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include "devroot.h"
+#include "disk_files.h"
 #include "firmware_stream.h"
 #include "launcher.h"
 #include "media_library.h"
@@ -37,20 +37,17 @@ bool safeName(const QString& name) {
   return true;
 }
 
-QStringList diskPackages(const QString& disk) {
-  if (disk.isEmpty()) return {};
-  return QDir(disk).entryList({QStringLiteral("*.img")}, QDir::Files | QDir::Readable, QDir::Name);
-}
+QStringList diskPackages(const QString& disk) { return panelcore::regularFiles(disk, {QStringLiteral("*.img")}); }
 
 // The package file a name stands for, empty when it names none.
 QString packagePath(const QString& name, bool online) {
   if (!safeName(name)) return {};
   const QString stored = QString::fromStdString(device_path(kStoredPackages)) + QLatin1Char('/') + name;
-  if (online) return QFileInfo::exists(stored) ? stored : QString();
+  if (online) return panelcore::isRegularFile(stored) ? stored : QString();
   const QString disk = panelcore::udiskPath();
   for (const QString& diskName : diskPackages(disk))
     if (diskName == name || listedName(diskName) == name) return disk + QLatin1Char('/') + diskName;
-  return QFileInfo::exists(stored) ? stored : QString();
+  return panelcore::isRegularFile(stored) ? stored : QString();
 }
 
 // The board objects report it, once the caller has returned (also when it
@@ -62,8 +59,8 @@ void reportBoardUpdateFailed() {
 }
 
 bool isLauncherPackage(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(4) == "RKFW";
+  QFile file;
+  return panelcore::openRegularFile(file, path) && file.read(4) == "RKFW";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Switcher members of the video and audio groups: each device request builds
 // its record with the libtruvo builder of its name and queues it.
+#include <QFile>
 #include <QImageReader>
 #include <cmath>
 
 #include "device_model.h"
+#include "disk_files.h"
 #include "layer_records.h"
 #include "media_library.h"
 #include "output_formats.h"
@@ -279,7 +281,8 @@ void UiprocLogoSet_VESK_Desktop::initDefultBG() {
 }
 
 QVariantMap UiprocLogoSet_VESK_Desktop::getImageWH(const QString& path) {
-  const QSize size = QImageReader(path).size();
+  QFile file;
+  const QSize size = panelcore::openRegularFile(file, path) ? QImageReader(&file).size() : QSize();
   const QVariantMap wh{{"width", size.isValid() ? size.width() : 0}, {"height", size.isValid() ? size.height() : 0}};
   return call("getImageWH", {path}, wh).toMap();
 }
@@ -387,8 +390,7 @@ QVariantMap CUiInputSet_VESK_Desktop::getSignalSource(int kind) {
                 stored(QStringLiteral("signalSource/%1").arg(UiprocEnum::E_SIGNAL_MEDIA), UiprocEnum::E_SIGNAL_VIDEO1));
   // The picture of the slot each picture layer uses.
   const auto slotPicture = [](const char* kind, int signal) {
-    const int slot = stored(QStringLiteral("signalSource/%1").arg(signal), 0).toInt();
-    return stored(QStringLiteral("slots/%1/%2").arg(QLatin1String(kind)).arg(slot), QString());
+    return panelcore::slotPicture(kind, stored(QStringLiteral("signalSource/%1").arg(signal), 0).toInt());
   };
   source.insert(QStringLiteral("cpation"), slotPicture("still", UiprocEnum::E_SIGNAL_STILL));
   source.insert(QStringLiteral("background"), slotPicture("background", UiprocEnum::E_SIGNAL_BACKGROUND));

@@ -1,12 +1,9 @@
 #include "launcher.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "devroot.h"
 #include "package.h"
 #include "recovery_command.h"
 #include "recovery_image.h"
@@ -16,8 +13,6 @@ namespace {
 constexpr char kRecoveryItem[] = "recovery";
 constexpr char kUserdataPackage[] = "/userdata/update.img";
 constexpr char kSdcardPackage[] = "/sdcard/update.img";
-
-bool exists(const char* path) { return ::access(device_path(path).c_str(), F_OK) == 0; }
 
 // The recovery that installs the package is the one shipped with it: write it
 // and read it back before restarting into it.
@@ -49,11 +44,11 @@ int update_with_package(const char* path) {
 int UpdateFromImage(const char* path) {
   const char* package = path;
   if (!package) {
-    if (exists(kUserdataPackage)) {
+    if (is_package_file(kUserdataPackage)) {
       package = kUserdataPackage;
     } else {
       printf("%s does not exist! try to use %s to update\n", kUserdataPackage, kSdcardPackage);
-      if (!exists(kSdcardPackage)) {
+      if (!is_package_file(kSdcardPackage)) {
         printf("%s does not exist!\n", kSdcardPackage);
         return -1;
       }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "devroot.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -20,13 +21,19 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool exists(const std::string& path) { return ::access(device_path(path).c_str(), F_OK) == 0; }
-
 }  // namespace
+
+bool is_package_file(const std::string& path) {
+  const std::string host = device_path(path);
+  if (::access(host.c_str(), F_OK) != 0) return false;
+  if (is_regular_file(host.c_str())) return true;
+  printf("%s : not a regular file, refused\n", path.c_str());
+  return false;
+}
 
 int64_t GetFwSize(FwPackage& pkg, const std::string& path) {
   struct stat st;
-  if (exists(path)) {
+  if (is_package_file(path)) {
     if (::stat(device_path(path).c_str(), &st) != 0) {
       printf("%s : stat fail, try \n", path.c_str());
       return -1;
@@ -38,7 +45,7 @@ int64_t GetFwSize(FwPackage& pkg, const std::string& path) {
   for (const char* mount_point : kMountPoints) {
     std::string candidate = std::string(mount_point) + "update.img";
     printf("===>>>>We will try: %s \n", candidate.c_str());
-    if (!exists(candidate)) continue;
+    if (!is_package_file(candidate)) continue;
     if (::stat(device_path(candidate).c_str(), &st) != 0) {
       printf("%s : stat fail, try  again\n", candidate.c_str());
       return -1;

@@ -31,7 +31,12 @@ struct FwItem {
   uint64_t size;      // 64-bit when the file name carries the 'H' form
 };
 
-// Finds the package: path when it exists, else "update.img" on the first
+// Whether a package can be read at path: a regular file (a link counts as
+// what it leads to). A FIFO under the name would hold the open for ever and a
+// device node never ends: such a name is said to be refused and counts as no
+// package, as a missing one does.
+bool is_package_file(const std::string& path);
+// Finds the package: path when it is a package file, else "update.img" on the first
 // mount point that has one. Fills pkg.path and pkg.size; gives the size, or
 // -1 when the status query fails. No package: 0 with pkg.path empty.
 int64_t GetFwSize(FwPackage& pkg, const std::string& path);

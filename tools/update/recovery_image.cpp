@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devroot.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -19,9 +20,13 @@ constexpr char kRecoveryPartition[] = "/dev/block/by-name/recovery";
 
 // Opens the package and reads its inner image header; false after printing why.
 bool open_package(FwPackage& pkg, const char* caller, int line, std::vector<uint8_t>& header) {
-  pkg.file.reset(::open(device_path(pkg.path).c_str(), O_RDONLY | O_CLOEXEC));
+  // Looked at when found; opened without waiting, as the name may have been
+  // given to a FIFO or a device node since.
+  errno = 0;
+  pkg.file.reset(open_regular_file(device_path(pkg.path).c_str()));
   if (!pkg.file.ok()) {
-    printf("%s<%d> Open %s failed! Error:%s\n", caller, line, pkg.path.c_str(), strerror(errno));
+    printf("%s<%d> Open %s failed! Error:%s\n", caller, line, pkg.path.c_str(),
+           errno ? strerror(errno) : "not a regular file");
     return false;
   }
   pkg.offset = GetFwOffset(pkg);

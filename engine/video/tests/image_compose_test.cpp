@@ -3,10 +3,19 @@
 #include "image_compose.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
 
 #include "../../core/tests/picture_fixture.h"
+#include "endless_device.h"
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -180,6 +189,97 @@ TEST(BmpReader, DamagedFilesGiveAnEmptyMatrix) {
   EXPECT_TRUE(try_bytes(notbmp).empty());
   EXPECT_TRUE(try_bytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20)).empty());
   EXPECT_TRUE(image_read_BMP(dir.file("missing.bmp").c_str()).empty());
+}
+
+// What a disk can hold under a picture's name besides a file: the reader
+// takes a regular file only and refuses the others at once, with nothing
+// waiting in an open of the FIFO (its writer comes after 3 s and lets a
+// waiting open go) and nothing reading the device (which ends when the test
+// closes its side): a fault fails on the time taken instead of hanging.
+enum class BmpNode { Regular, Fifo, FifoLink, DeviceLink, Folder };
+
+struct BmpNodeCase {
+  const char* name;
+  BmpNode node;
+};
+
+void PrintTo(const BmpNodeCase& c, std::ostream* os) { *os << c.name; }
+
+class BmpReaderNode : public ::testing::TestWithParam<BmpNodeCase> {};
+
+TEST_P(BmpReaderNode, ReadsARegularFileOnlyAndRefusesTheRestAtOnce) {
+  ScratchDir dir;
+  const std::string path = dir.file("x.bmp");
+  EndlessDevice device;
+  ASSERT_FALSE(device.path().empty());
+  std::unique_ptr<UnwrittenFifo> fifo;
+  switch (GetParam().node) {
+    case BmpNode::Regular:
+      ASSERT_TRUE(
+          run_tool("ffmpeg -hide_banner -y -f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt bgr24 " + path));
+      break;
+    case BmpNode::Fifo:
+      fifo = std::make_unique<UnwrittenFifo>(path);
+      break;
+    case BmpNode::FifoLink:
+      fifo = std::make_unique<UnwrittenFifo>(dir.file("elsewhere"));
+      ASSERT_EQ(symlink(fifo->path().c_str(), path.c_str()), 0);
+      break;
+    case BmpNode::DeviceLink:
+      ASSERT_EQ(symlink(device.path().c_str(), path.c_str()), 0);
+      break;
+    case BmpNode::Folder:
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      break;
+  }
+  ASSERT_TRUE(!fifo || fifo->made());
+  auto read = std::async(std::launch::async, [&] { return image_read_BMP(path.c_str()); });
+  const bool at_once = read.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+  device.end();  // lets a faulty read of the device go
+  const cv::Mat picture = read.get();
+  EXPECT_TRUE(at_once) << "still reading after 1 s";
+  if (GetParam().node == BmpNode::Regular) {
+    EXPECT_EQ(picture.cols, 64);
+    EXPECT_EQ(picture.rows, 48);
+  } else {
+    EXPECT_TRUE(picture.empty());
+  }
+  if (fifo) EXPECT_EQ(fifo->releases(), 0) << "nothing waited in an open of the FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, BmpReaderNode,
+                         ::testing::Values(BmpNodeCase{"RegularBmp", BmpNode::Regular},
+                                           BmpNodeCase{"Fifo", BmpNode::Fifo},
+                                           BmpNodeCase{"LinkToAFifo", BmpNode::FifoLink},
+                                           BmpNodeCase{"LinkToAnEndlessDevice", BmpNode::DeviceLink},
+                                           BmpNodeCase{"Folder", BmpNode::Folder}),
+                         [](const ::testing::TestParamInfo<BmpNodeCase>& i) { return std::string(i.param.name); });
+
+// Bytes this thread has read through read() and its kin so far.
+uint64_t bytes_read_by_this_thread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// Only the rows the header claims are read: a picture followed by 16 MiB
+// (sparse: it takes no room) reads what the picture alone does.
+TEST(BmpReader, ReadsTheRowsItsHeaderClaimsAndNoMore) {
+  ScratchDir dir;
+  const std::string path = dir.file("tail.bmp");
+  ASSERT_TRUE(run_tool("ffmpeg -hide_banner -y -f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt bgr24 " + path));
+  const cv::Mat alone = image_read_BMP(path.c_str());
+  ASSERT_FALSE(alone.empty());
+  ASSERT_EQ(truncate(path.c_str(), off_t(16) << 20), 0);
+  const uint64_t before = bytes_read_by_this_thread();
+  ASSERT_GT(before, 0u) << "no read count for this thread";
+  const cv::Mat tailed = image_read_BMP(path.c_str());
+  EXPECT_LT(bytes_read_by_this_thread() - before, uint64_t(64) << 10);  // the picture is 9 KiB
+  ASSERT_EQ(tailed.size(), alone.size());
+  EXPECT_EQ(cv::norm(tailed, alone, cv::NORM_INF), 0);
 }
 
 TEST(Converters, I420ToNv12Interleaves) {

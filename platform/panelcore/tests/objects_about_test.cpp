@@ -1,9 +1,14 @@
 // The about and Bluetooth pages' members: the switcher records they queue,
 // the answers turned into the pages' signals, and the log export.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <memory>
 
 #include "device_root.h"
 #include "objects_fixture.h"
@@ -11,6 +16,7 @@
 #include "panelcore_probe.h"
 #include "test_app.h"
 #include "uiproc_objects.h"
+#include "unwritten_fifo.h"
 #include "usb_disk.h"
 
 namespace {
@@ -80,5 +86,97 @@ TEST_F(AboutObjectsTest, LogExportCopiesTheLogFolderToTheDisk) {
   EXPECT_EQ(copy.readAll(), QByteArray("first line\n"));
   mountDisk(root_, false);
 }
+
+// A hostile disk's names never lead the export out of the disk: a kova-log
+// that is a link (to a folder of the device) or a file is refused whole, and
+// a log's name on the disk that is a link (to a file of the device) is
+// replaced by the copy, never written through. A name in the device's log
+// folder that is a link to a FIFO is passed over at once, unread (its
+// writer comes after 3 s: a faulty open fails on the time taken). The other
+// logs are copied as always.
+enum class LogDisk { Plain, FolderLinksOut, FolderIsAFile, LogLinksOut, LogIsAFolder, DeviceLogIsAFifoLink };
+
+struct LogExportCase {
+  const char* name;
+  LogDisk disk;
+  bool copied;  // the regular logs reach the disk
+};
+
+void PrintTo(const LogExportCase& c, std::ostream* os) { *os << c.name; }
+
+class LogExportTest : public AboutObjectsTest, public ::testing::WithParamInterface<LogExportCase> {};
+
+TEST_P(LogExportTest, WritesOnlyIntoTheDisksOwnFolder) {
+  const std::string log = "/media/udisk/sda1/kova-log";
+  root_.prepare(log);  // the disk's mount folder
+  root_.writeFile("/userdata/log/panel.log", "first line\n");
+  root_.writeFile("/userdata/log/engine.log", "second\n");
+  // What lies outside the disk: a folder and a file of the device.
+  root_.writeFile("/usr/sddata/own/panel.log", "the device's own");
+  root_.writeFile("/usr/sddata/settings.ini", "the device's settings");
+  const std::string ownFolder = root_.prepare("/usr/sddata/own"), settings = root_.prepare("/usr/sddata/settings.ini");
+  std::unique_ptr<UnwrittenFifo> fifo;
+  switch (GetParam().disk) {
+    case LogDisk::Plain:
+      break;
+    case LogDisk::FolderLinksOut:
+      ASSERT_EQ(symlink(ownFolder.c_str(), root_.prepare(log).c_str()), 0);
+      break;
+    case LogDisk::FolderIsAFile:
+      root_.writeFile(log, "a file");
+      break;
+    case LogDisk::LogLinksOut:
+      ASSERT_EQ(symlink(settings.c_str(), root_.prepare(log + "/panel.log").c_str()), 0);
+      break;
+    case LogDisk::LogIsAFolder:
+      ASSERT_EQ(mkdir(root_.prepare(log + "/panel.log").c_str(), 0755), 0);
+      break;
+    case LogDisk::DeviceLogIsAFifoLink:
+      fifo = std::make_unique<UnwrittenFifo>(root_.prepare("/userdata/fifo"));
+      ASSERT_TRUE(fifo->made());
+      ASSERT_EQ(symlink(fifo->path().c_str(), root_.prepare("/userdata/log/fifo.log").c_str()), 0);
+      break;
+  }
+  mountDisk(root_, true);
+  QSignalSpy finished(&sys_, &CUiSystemSet_VESK_Desktop::sigShowCopyLogFinished);
+  QElapsedTimer took;
+  took.start();
+  sys_.copyLogToUdisk();
+  EXPECT_LT(took.elapsed(), 1000);
+  ASSERT_TRUE(finished.wait(1000));
+  mountDisk(root_, false);
+
+  EXPECT_EQ(root_.readFile("/usr/sddata/own/panel.log"), "the device's own");
+  const QStringList own =
+      QDir(QString::fromStdString(ownFolder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+  EXPECT_EQ(own.join(' ').toStdString(), "panel.log");
+  EXPECT_EQ(root_.readFile("/usr/sddata/settings.ini"), "the device's settings");
+  const bool copied = GetParam().copied;
+  if (copied) {
+    EXPECT_EQ(root_.readFile(log + "/engine.log"), "second\n");
+    if (GetParam().disk != LogDisk::LogIsAFolder) EXPECT_EQ(root_.readFile(log + "/panel.log"), "first line\n");
+  } else {
+    EXPECT_FALSE(root_.exists(log + "/engine.log"));
+  }
+  struct stat st;
+  if (copied) {
+    ASSERT_EQ(lstat(root_.prepare(log + "/panel.log").c_str(), &st), 0);
+    EXPECT_FALSE(S_ISLNK(st.st_mode));
+  }
+  if (GetParam().disk == LogDisk::FolderIsAFile) EXPECT_EQ(root_.readFile(log), "a file");
+  EXPECT_FALSE(root_.exists(log + "/fifo.log"));
+  EXPECT_FALSE(root_.exists(log + "/panel.log.part"));
+  if (fifo) EXPECT_EQ(fifo->releases(), 0) << "nothing waited in an open of the FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, LogExportTest,
+                         ::testing::Values(LogExportCase{"Plain", LogDisk::Plain, true},
+                                           LogExportCase{"KovaLogLinksToADeviceFolder", LogDisk::FolderLinksOut, false},
+                                           LogExportCase{"KovaLogIsAFile", LogDisk::FolderIsAFile, false},
+                                           LogExportCase{"ALogLinksToADeviceFile", LogDisk::LogLinksOut, true},
+                                           LogExportCase{"ALogIsAFolderOnTheDisk", LogDisk::LogIsAFolder, true},
+                                           LogExportCase{"ADeviceLogLinksToAFifo", LogDisk::DeviceLogIsAFifoLink,
+                                                         true}),
+                         [](const ::testing::TestParamInfo<LogExportCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3,7 +3,7 @@
 // as "CodeImage" whose providers each test engine registers, and a device
 // root of its own ("testDeviceRoot"); screensDir is where pictures of the
 // window are saved; "qrReader" reads a QR code in a saved picture with zbarimg;
-// "usbDisk" puts files on a USB disk the engine's disk table finds.
+// "usbDisk" puts files (and FIFOs) on a USB disk the engine's disk table finds.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,12 +12,14 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 #include <memory>
+#include <vector>
 
 #include "cglobal_vesk_desktop.h"
 #include "main_window.h"
 #include "panelcore_probe.h"
 #include "udisk_ctrl.h"
 #include "uiproc_image_show.h"
+#include "unwritten_fifo.h"
 
 // zbarimg, a reader written by others, tells what a drawn QR code says.
 class QrReader : public QObject {
@@ -47,7 +49,25 @@ class UsbDisk : public QObject {
     scan(QStringLiteral("/dev/sdx1 30G 1.0G 29G 4% ") + mount + QLatin1Char('\n'));
     return written;
   }
-  Q_INVOKABLE void unmount() { scan(QString()); }
+  // Makes a FIFO under the disk's name `name` and mounts the disk; gives its
+  // path. Its writer comes after 3 s, so a window waiting in an open of it
+  // is let go then; fifoReleases() counts the openers found.
+  Q_INVOKABLE QString fifo(const QString& name) {
+    const QString mount = root_ + QStringLiteral("/media/udisk/sda1");
+    QDir().mkpath(mount);
+    fifos_.push_back(std::make_unique<UnwrittenFifo>(QFile::encodeName(mount + QLatin1Char('/') + name).toStdString()));
+    scan(QStringLiteral("/dev/sdx1 30G 1.0G 29G 4% ") + mount + QLatin1Char('\n'));
+    return fifos_.back()->made() ? QString::fromStdString(fifos_.back()->path()) : QString();
+  }
+  Q_INVOKABLE int fifoReleases() const {
+    int releases = 0;
+    for (const auto& fifo : fifos_) releases += fifo->releases();
+    return releases;
+  }
+  Q_INVOKABLE void unmount() {
+    fifos_.clear();
+    scan(QString());
+  }
 
  private:
   void scan(const QString& dfLines) {
@@ -67,6 +87,7 @@ class UsbDisk : public QObject {
   }
 
   QString root_;
+  std::vector<std::unique_ptr<UnwrittenFifo>> fifos_;
 };
 
 class Setup : public QObject {
