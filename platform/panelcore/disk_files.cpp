@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "disk_folder.h"
 #include "regular_file.h"
 
 namespace panelcore {
@@ -57,23 +58,8 @@ bool writeAll(int fd, const char* data, qint64 size) {
 
 }  // namespace
 
-DiskFolder::DiskFolder(const QString& disk, const QString& relative) {
-  if (disk.isEmpty()) return;
-  fd_ = ::open(QFile::encodeName(disk).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-    const QByteArray name = QFile::encodeName(part);
-    if (fd_ < 0) return;
-    // mkdir never follows a link at its name; the open below refuses one.
-    if (!isPlainName(name) || (::mkdirat(fd_, name.constData(), 0755) != 0 && errno != EEXIST)) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-    const int next = ::openat(fd_, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    ::close(fd_);
-    fd_ = next;
-  }
-}
+DiskFolder::DiskFolder(const QString& disk, const QString& relative)
+    : fd_(open_disk_folder(QFile::encodeName(disk).constData(), QFile::encodeName(relative).constData())) {}
 
 DiskFolder::~DiskFolder() {
   if (fd_ >= 0) ::close(fd_);
