@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "castkit_api.h"
 #include "devroot.h"
+#include "disk_folder.h"
 #include "engine_start.h"
 #include "systick.h"
 #include "thread_services.h"
@@ -225,12 +225,19 @@ void udisk_ctrl_create_new_filename(int slot, bool flv, char* out) {
   localtime_r(&now, &local);
   const _udisk_msg disk = current().slot[slot];
   if (!disk.present || disk.read_only || !disk.space_ok) return;
-  const std::string folder =
-      std::string(disk.path) + (kovavesk_get_hw_version() == 1 ? "/kova-brel/record" : "/kova-quarn/record");
+  const char* relative = kovavesk_get_hw_version() == 1 ? "kova-brel/record" : "kova-quarn/record";
+  const std::string folder = std::string(disk.path) + "/" + relative;
   refresh();
-  std::error_code ec;
-  if (udisk_ctrl_is_exist_udisk(slot) && !std::filesystem::is_directory(folder, ec))
-    std::filesystem::create_directories(folder, ec);  // a failure shows when the recorder opens the file
+  // Made and used on the disk itself only: a folder name that is a link
+  // would have the recording written wherever it leads.
+  const int fd = udisk_ctrl_is_exist_udisk(slot) ? open_disk_folder(disk.path, relative) : -1;
+  if (fd < 0) {
+    printf("udisk_ctrl: %s cannot be made on the disk (a link, no folder, or the disk gone): no recording\n",
+           folder.c_str());
+    out[0] = '\0';
+    return;
+  }
+  close(fd);
   char name[64];
   snprintf(name, sizeof name, "/VID_%4d%02d%02d_%02d%02d%02d.%s", local.tm_year + 1900, local.tm_mon + 1,
            local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, flv ? "flv" : "mp4");

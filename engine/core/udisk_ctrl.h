@@ -37,9 +37,10 @@ bool udisk_ctrl_is_no_enough_space(int slot);    // false outside 0-2
 
 // Writes "<disk>/kova-quarn/record/VID_yyyymmdd_hhmmss.flv" (or .mp4;
 // "kova-brel" on hardware version 1) into out, which holds
-// UDISK_FILENAME_MAX bytes, creating the folder. out is left as it was when
-// the disk is absent, read-only or full, and emptied when the name would not
-// fit.
+// UDISK_FILENAME_MAX bytes, creating the folder on the disk. out is left as
+// it was when the disk is absent, read-only or full, and emptied when the
+// name would not fit or the folder is not the disk's own (a part of it is a
+// link or no folder) or cannot be made.
 void udisk_ctrl_create_new_filename(int slot, bool flv, char* out);
 // Flushes the page cache, at most once per 10 s.
 void udisk_ctrl_drop_caches(void);

@@ -229,12 +229,14 @@ uint16_t record_flv_aac_config(int sample_rate, int channels) {
 RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int height, int has_audio, int sample_rate,
                                   int channels, int sample_size) {
   if (!path || !*path || strlen(path) >= sizeof(RecordFlvWriter::name)) return nullptr;
-  // Made here or found: only a file this writer made is ever removed.
+  // Made here or found: only a file this writer made is ever removed. A
+  // link at the name refuses the start: the file is never written through
+  // it, wherever it leads.
   bool made = true;
-  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     made = false;
-    fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   if (fd < 0) return nullptr;
   auto* w = new RecordFlvWriter();

@@ -59,12 +59,19 @@ void chooseDisk(int disk) {
   memcpy(g_disk_path, m.path, sizeof g_disk_path);
 }
 
-// The disk table names files by the second; a name already taken (a stop
-// and a start within one second, a quick roll) gets "_1", "_2", ... before
-// its extension, so no recording is ever overwritten.
-void makeUnique(char* path) {
+// Whether anything at all is at the name: a file, a folder, a link (even
+// one that leads nowhere, which a writer would create its file through).
+bool taken(const char* path) {
   struct stat st;
-  if (!*path || (stat(path, &st) != 0 && errno == ENOENT)) return;
+  return lstat(path, &st) == 0 || errno != ENOENT;
+}
+
+// The disk table names files by the second; a name already taken (a stop
+// and a start within one second, a quick roll, whatever the disk holds)
+// gets "_1", "_2", ... before its extension, so no recording is ever
+// overwritten or written through a link.
+void makeUnique(char* path) {
+  if (!*path || !taken(path)) return;
   const char* dot = strrchr(path, '.');
   const char* slash = strrchr(path, '/');
   const size_t stem = dot && (!slash || dot > slash) ? size_t(dot - path) : strlen(path);
@@ -72,7 +79,7 @@ void makeUnique(char* path) {
   for (int i = 1; i < 10000; ++i) {
     const std::string candidate = head + "_" + std::to_string(i) + tail;
     if (candidate.size() >= size_t(UDISK_FILENAME_MAX)) break;
-    if (stat(candidate.c_str(), &st) != 0 && errno == ENOENT) {
+    if (!taken(candidate.c_str())) {
       memcpy(path, candidate.c_str(), candidate.size() + 1);
       return;
     }

@@ -156,12 +156,13 @@ void addParameterSet(Mp4File* f, MP4TrackId id, const uint8_t* bytes, uint16_t s
 
 MP4FileHandle MP4Create(const char* file_name, uint32_t flags) {
   if (!file_name || !*file_name) return MP4_INVALID_FILE_HANDLE;
-  // Made here or found: only a file made here is ever removed.
+  // Made here or found: only a file made here is ever removed. A link at
+  // the name fails the creation: the file is never written through it.
   bool made = true;
-  int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     made = false;
-    fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   if (fd < 0) return MP4_INVALID_FILE_HANDLE;
   auto* f = new Mp4File();

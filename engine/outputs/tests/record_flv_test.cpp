@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,23 @@ TEST_F(FlvWriter, AStartTheDiskCannotTakeLeavesNoFile) {
   struct stat st {};
   ASSERT_EQ(stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A link at the name is never written through, whether it leads to a file
+// or to nothing yet: the start is refused, and the link and what it leads
+// to stay as they were.
+TEST_F(FlvWriter, ALinkAtTheNameRefusesTheStart) {
+  const std::string target = dir_ + "/target";
+  for (const bool dangling : {true, false}) {
+    if (!dangling) std::ofstream(target) << "kept";
+    ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(start(), nullptr) << dangling;
+    EXPECT_TRUE(std::filesystem::is_symlink(path_)) << dangling;
+    EXPECT_EQ(std::filesystem::exists(target), !dangling);
+    if (!dangling) EXPECT_EQ(std::filesystem::file_size(target), 4u);
+    std::filesystem::remove(path_);
+    std::filesystem::remove(target);
+  }
 }
 
 struct UnwrittenCase {

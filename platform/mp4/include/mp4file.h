@@ -30,8 +30,9 @@ constexpr uint32_t MP4_CLOSE_REMOVE_UNWRITTEN = 0x02;
 constexpr uint8_t MP4_MPEG4_AUDIO_TYPE = 0x40;
 
 // Creates (or truncates) the file and writes its ftyp box; the tracks follow
-// with the first sample. Invalid when the file cannot be opened or its ftyp
-// cannot be written (a full or gone disk), and then no file it created is left.
+// with the first sample. Invalid when the file cannot be opened (a link at
+// the name is never written through) or its ftyp cannot be written (a full or
+// gone disk), and then no file it created is left.
 MP4FileHandle MP4Create(const char* file_name, uint32_t flags);
 // Movie time scale (ticks a second); only before the first sample.
 bool MP4SetTimeScale(MP4FileHandle file, uint32_t time_scale);

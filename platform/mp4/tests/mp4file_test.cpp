@@ -210,6 +210,23 @@ TEST_F(Mp4FileTest, ACreationTheDiskCannotTakeLeavesNoFile) {
   MP4Close(f, 0);
 }
 
+// A link at the name is never written through, whether it leads to a file
+// or to nothing yet: the creation fails, and the link and what it leads to
+// stay as they were.
+TEST_F(Mp4FileTest, ALinkAtTheNameFailsTheCreation) {
+  const std::string target = dir_ + "/target";
+  for (const bool dangling : {true, false}) {
+    if (!dangling) std::ofstream(target) << "kept";
+    ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(MP4Create(path_.c_str(), 0), MP4_INVALID_FILE_HANDLE) << dangling;
+    EXPECT_TRUE(std::filesystem::is_symlink(path_)) << dangling;
+    EXPECT_EQ(std::filesystem::exists(target), !dangling);
+    if (!dangling) EXPECT_EQ(std::filesystem::file_size(target), 4u);
+    std::filesystem::remove(path_);
+    std::filesystem::remove(target);
+  }
+}
+
 struct UnwrittenCase {
   const char* name;
   int gops_before;  // GOPs written while the disk had room
