@@ -166,10 +166,12 @@ int delayed_playback_start(bool on) {
   if (!g_initialised.load()) return 0;
   std::lock_guard<std::mutex> lock(g_lock);
   if (g_enabled.load() && on && !g_recording.load()) {
-    g_recording.store(1);
     kovavesk_h26x_encoder_set_idr();
     kovavesk_record_media_file_set_record_flv_or_mp4(true);
-    kovavesk_start_record_media_file(g_saved[2], g_saved[3], g_saved[4], 2, 48000);
+    // Only a recording that started is this one's: a refused start (no
+    // usable disk, or a recording that runs already, which the units would
+    // join and the count would stop) leaves the byte clear.
+    if (kovavesk_start_record_media_file(g_saved[2], g_saved[3], g_saved[4], 2, 48000)) g_recording.store(1);
   } else if (!on && g_recording.load()) {
     stopRecording();
   }

@@ -10,7 +10,7 @@
 void delayed_playback_init(void);
 void delayed_playback_uninit(void);
 int delayed_playback_enabled(bool on);  // 0; nothing before init
-int delayed_playback_start(bool on);    // 0; nothing before init
+int delayed_playback_start(bool on);    // 0; nothing before init; a start the recorder refuses records nothing
 bool delayed_playback_is_enabled(void);
 bool delayed_playback_is_starting(void);      // the delayed stream is being recorded
 int delay_playback_set_seconds(int seconds);  // 1-60, only while disabled; the delay after the call

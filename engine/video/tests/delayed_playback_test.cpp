@@ -42,6 +42,7 @@ struct World {
   int kbps = 8000, gop = 30, idr = 0;
   bool pacing = true;
   bool recording = false, flv = false;
+  bool no_disk = false;  // the recorder finds no usable disk
   int record_args[5] = {0, 0, 0, 0, 0};
   int recorded = 0, stops = 0;
   std::vector<char> picture;
@@ -56,7 +57,7 @@ void reset() {
   std::lock_guard<std::mutex> lock(w.mutex);
   w.shown.clear();
   w.idr = w.recorded = w.stops = 0;
-  w.recording = w.flv = w.reserved = false;
+  w.recording = w.flv = w.reserved = w.no_disk = false;
 }
 
 // The output thread runs on virtual time, so what it does takes only real
@@ -148,6 +149,8 @@ void kovavesk_hdmitx_display_enable_wait_according_input(bool on) { w.pacing = o
 
 _RecordCtrl* kovavesk_start_record_media_file(int width, int height, int fps, int channels, int rate) {
   std::lock_guard<std::mutex> lock(w.mutex);
+  // As the service: one recording at a time, and none without a disk.
+  if (w.recording || w.no_disk) return nullptr;
   const int args[5] = {width, height, fps, channels, rate};
   std::memcpy(w.record_args, args, sizeof args);
   w.recording = true;
@@ -282,6 +285,40 @@ TEST_F(DelayedPlayback, RecordsOneDelayOfUnitsToFlvAndStopsItself) {
   std::lock_guard<std::mutex> lock(w.mutex);
   EXPECT_EQ(w.recorded, 59);
   EXPECT_EQ(w.stops, 1);
+}
+
+// A start the recorder refuses is no recording: with no usable disk, or
+// while another recording (the panel's) runs, which the delayed units would
+// otherwise join and the count end. A later start that takes records.
+TEST_F(DelayedPlayback, ARecordingTheRecorderRefusedIsNone) {
+  for (const bool panel_records : {false, true}) {
+    reset();
+    w.no_disk = !panel_records;
+    w.recording = panel_records;
+    delay_playback_set_seconds(1);
+    delayed_playback_enabled(true);
+    delayed_playback_start(true);
+    EXPECT_FALSE(delayed_playback_is_starting()) << panel_records;
+    pushUnits(0, 59);
+    ASSERT_TRUE(eventually([&] { return !shown().empty(); })) << panel_records;
+    pushUnits(59, 59 + 70);
+    // Past the 60th unit, where a recording of one delay would have ended.
+    ASSERT_TRUE(eventually([&] { return shown().size() >= 61; })) << panel_records;
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      EXPECT_EQ(w.recorded, 0) << panel_records;
+      EXPECT_EQ(w.stops, 0) << panel_records;
+      EXPECT_EQ(w.recording, panel_records);
+      w.no_disk = false;
+    }
+    if (!panel_records) {
+      delayed_playback_start(true);
+      EXPECT_TRUE(delayed_playback_is_starting());
+      std::lock_guard<std::mutex> lock(w.mutex);
+      EXPECT_TRUE(w.recording);
+    }
+    delayed_playback_enabled(false);
+  }
 }
 
 TEST_F(DelayedPlayback, ASmallerProgrammeIsScaledToTheOutput) {

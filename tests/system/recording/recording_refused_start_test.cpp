@@ -2,7 +2,8 @@
 // USB disk with a Linux file system can hold links: a record folder that is
 // one, or a link under the next recording's name, must never have the
 // recording written outside the disk, into a folder or over a file of the
-// device.
+// device. And a delayed-replay recording whose start the recorder refused is
+// no recording.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "recording_control.h"
 #include "systick.h"
 #include "udisk_ctrl.h"
+#include "video/delayed_playback.h"
 
 namespace {
 
@@ -132,5 +134,37 @@ INSTANTIATE_TEST_SUITE_P(Disks, HostileDisk,
                                            HostileCase{"ALinkToNothingAtTheName", Plant::DanglingLinkAtName, true},
                                            HostileCase{"ALinkToADeviceFileAtTheName", Plant::FileLinkAtName, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The delayed replay records through the same service: a start the recorder
+// refuses (its folder on the disk is a link) is no recording, and once the
+// disk is fit a new start records.
+TEST_F(DiskWithLinks, ARefusedDelayedReplayRecordingIsNone) {
+  ASSERT_EQ(symlink(outside_.c_str(), (disk_ + "/kova-quarn").c_str()), 0);
+  list();
+  delayed_playback_init();
+  delay_playback_set_seconds(1);
+  castkit_delayed_playback_enabled(true);
+  ASSERT_TRUE(castkit_delayed_playback_is_enabled());
+
+  castkit_delayed_playback_start(true);
+  EXPECT_FALSE(castkit_delayed_playback_is_starting());
+  EXPECT_FALSE(castkit_is_recording());
+
+  fs::remove(disk_ + "/kova-quarn");
+  castkit_delayed_playback_start(true);
+  EXPECT_TRUE(castkit_delayed_playback_is_starting());
+  EXPECT_TRUE(castkit_is_recording());
+  const char* current = kovavesk_get_current_media_file_name();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(fs::path(current).parent_path(), record_);
+  EXPECT_EQ(fs::path(current).extension(), ".flv");
+
+  castkit_delayed_playback_start(false);
+  EXPECT_FALSE(castkit_delayed_playback_is_starting());
+  EXPECT_FALSE(castkit_is_recording());
+  castkit_delayed_playback_enabled(false);
+  delayed_playback_uninit();
+  expectOutsideUntouched();
+}
 
 }  // namespace
