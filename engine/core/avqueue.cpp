@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "regular_file.h"
 #include "rkrga.h"
 #include "systick.h"
 #include "video_buf_fifo.h"
@@ -330,10 +331,10 @@ dataBuffer::dataBuffer(void* picture, int width_, int height_, uint32_t fourcc_)
 }
 
 dataBuffer::dataBuffer(const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = fopen_regular_file(path);
   if (!f) return;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= 0x7FFFFFFF) {
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0 && st.st_size <= 0x7FFFFFFF) {
     data = static_cast<unsigned char*>(malloc(size_t(st.st_size)));
     const size_t got = data ? fread(data, 1, size_t(st.st_size), f) : 0;
     if (data && got == size_t(st.st_size)) {

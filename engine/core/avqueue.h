@@ -16,7 +16,8 @@ struct dataBuffer {
   // A copy of a width x height picture made by the blitter; empty (data NULL,
   // size 0) when the format is unknown or the blitter refuses.
   dataBuffer(void* picture, int width, int height, uint32_t fourcc);
-  // The whole file; empty when it cannot be read.
+  // The whole file; empty when it cannot be read or is no regular file (a
+  // FIFO or a device node is never opened in a way that waits).
   explicit dataBuffer(const char* path);
   ~dataBuffer();
   dataBuffer(const dataBuffer&) = delete;

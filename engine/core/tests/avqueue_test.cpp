@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "device_root.h"
 #include "fourcc.h"
 #include "systick_clock.h"
+#include "unwritten_fifo.h"
 
 namespace {
 // A unit whose release can be observed through its shared picture.
@@ -231,6 +233,16 @@ TEST(AVQueueLife, SharedUnitsHoldTheirBuffer) {
   avqueue_uninitAVQueue(&q);
   EXPECT_EQ(dataBuffer((root.root() + "/missing").c_str()).data, nullptr);
   EXPECT_EQ(dataBuffer(root.root().c_str()).size, 0);  // a folder is no picture
+}
+
+TEST(AVQueueLife, AFifoIsNoPictureAndIsNotWaitedFor) {
+  TempDeviceRoot root;
+  UnwrittenFifo fifo(root.root() + "/picture.bin");
+  ASSERT_TRUE(fifo.made());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(dataBuffer(fifo.path().c_str()).data, nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(fifo.releases(), 0);
 }
 
 TEST(QueueList, FrontBackEmptyAndSize) {
