@@ -22,6 +22,7 @@
 #include "outputs/uvc_ctrl.h"
 #include "html_overlay.h"
 #include "media_file_ctrl.h"
+#include "ndi_discovery.h"
 #include "ndi_hx_sender.h"
 #include "ndi_rx_output.h"
 #include "pgm_audio.h"
@@ -157,6 +158,7 @@ EngineSteps engine_default_steps(void) {
       {{"kovavesk_stop_record_media_file", kovavesk_stop_record_media_file},
        {"ndi_hx_tx_ctrl_uninit", ndi_hx_tx_ctrl_uninit},
        {"kovavesk_ndi_rx_ctrl_disconnect_source", kovavesk_ndi_rx_ctrl_disconnect_source},
+       {"ndi_find_source_release", ndi_find_source_release},
        {"kovavesk_picture_display_stop", kovavesk_picture_display_stop},
        {"html_overlay_uninit", html_overlay_uninit}},
       {{"kovavesk_media_file_ctrl_uninit", kovavesk_media_file_ctrl_uninit},

@@ -33,9 +33,9 @@ struct EngineSteps {
   EngineStep base_start[2];     // USB-disk monitor, log gate
   EngineStep modules_start[7];  // kovavesk_ctrl_all_init
   // What the caller started beside the modules, each stopped before the
-  // modules it feeds or shows on: the recorder, NDI sending and receiving,
-  // the still picture and the web page.
-  EngineStep sources_stop[5];
+  // modules it feeds or shows on: the recorder, NDI sending, receiving and
+  // the finder kept for it, the still picture and the web page.
+  EngineStep sources_stop[6];
   EngineStep modules_stop[6];  // kovavesk_ctrl_all_uninit
   EngineStep base_stop[3];     // log gate, USB-disk monitor, web-server load monitor
 };

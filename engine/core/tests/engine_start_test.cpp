@@ -39,6 +39,7 @@ const std::vector<std::string> kStart = {"udisk_ctrl_thread_process_init",
 const std::vector<std::string> kStop = {"kovavesk_stop_record_media_file",
                                         "ndi_hx_tx_ctrl_uninit",
                                         "kovavesk_ndi_rx_ctrl_disconnect_source",
+                                        "ndi_find_source_release",
                                         "kovavesk_picture_display_stop",
                                         "html_overlay_uninit",
                                         "kovavesk_media_file_ctrl_uninit",
@@ -278,7 +279,7 @@ TEST(EngineStart, AnExitWithoutUninitStopsTheEngineAndKeepsItsStatus) {
                      testing::ContainsRegex("threads left: "),
                      testing::Not(testing::ContainsRegex(
                          "threads left: .*(pgm_audio_enc|uac_monitor|usb_mic_detect|usb_spk_detect|media_audio|"
-                         "media_video|\\(unnamed\\)) "))));
+                         "media_video|still_picture|\\(unnamed\\)) "))));
   unsetenv("DEVICE_SIM");
 }
 
