@@ -5,6 +5,7 @@
 // engine stopped and started again runs every source again.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,18 @@ TEST_P(EngineExit, ExitAfterUninitEndsWithTheProgramsStatusAndNoEngineThreadLeft
   expect_clean_exit(std::string(c.name) + " after castkit_uninit", args, 9, c.shows);
 }
 
-const std::vector<std::string> kAll = {"--ndi", "--camera", "CAMERA", "--media", "CLIP", "--replay"};
+const std::vector<std::string> kAll = {"--ndi-receive", "--camera", "CAMERA", "--media", "CLIP",
+                                       "--picture",     "PICTURE",  "--song", "SONG",    "--replay"};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Sources, EngineExit,
                          testing::Values(ExitCase{"ndi_sending", {"--ndi"}, "ndi_pusher"},
+                                         ExitCase{"ndi_receiving", {"--ndi-receive"}, "ndi_rx_connect"},
                                          ExitCase{"usb_camera", {"--camera", "CAMERA"}, "uvc_capture"},
                                          ExitCase{"media_file", {"--media", "CLIP"}, "media_decode"},
+                                         ExitCase{"still_picture", {"--picture", "PICTURE"}, "still_picture"},
+                                         ExitCase{"song", {"--song", "SONG"}, "audio_file"},
                                          ExitCase{"replay", {"--replay"}, "delay_replay"},
                                          ExitCase{"all_but_a_page", kAll, "ndi_pusher"}),
                          [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 // are gone.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct WebCase {
   int status;
 };
 
+void PrintTo(const WebCase& c, std::ostream* os) { *os << c.name; }
+
 class EngineExitWithAPage : public testing::TestWithParam<WebCase> {};
 
 TEST_P(EngineExitWithAPage, EndsWithTheProgramsStatusAndNoEngineThreadLeft) {
@@ -30,8 +33,8 @@ TEST_P(EngineExitWithAPage, EndsWithTheProgramsStatusAndNoEngineThreadLeft) {
   expect_clean_exit(c.name, c.args, c.status, "tx_thread", kWebEngineThreads);
 }
 
-const std::vector<std::string> kEverything = {"--page", "PAGE",    "--ndi", "--camera",
-                                              "CAMERA", "--media", "CLIP",  "--replay"};
+const std::vector<std::string> kEverything = {"--page", "PAGE",      "--ndi-receive", "--camera", "CAMERA", "--media",
+                                              "CLIP",   "--picture", "PICTURE",       "--song",   "SONG",   "--replay"};
 
 std::vector<std::string> with(std::vector<std::string> args, const char* more) {
   args.push_back(more);

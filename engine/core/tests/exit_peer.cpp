@@ -2,9 +2,12 @@
 // the sources named on its command line, waits until they run, then leaves by
 // exit() with the status it was given (after castkit_uninit with --uninit).
 //
-//   engine_exit_peer [--ndi] [--camera units.h264] [--media file.mp4]
+//   engine_exit_peer [--ndi] [--ndi-receive] [--camera units.h264]
+//                    [--media file.mp4] [--picture file.jpg] [--song file]
 //                    [--replay] [--page url] [--uninit] [--restart] --status N
 //
+// --ndi-receive also finds the NDI source this program sends and receives it
+// onto the HDMI output.
 // --restart stops the engine once the sources run (castkit_uninit), starts it
 // again and starts the sources again: each must run again (status 4 if not;
 // 3 when one does not start the first time).
@@ -73,15 +76,19 @@ std::string threadNames() {
   return names;
 }
 
-// The overlay's rx_thread, the only thread of that name while no page was shown.
+// The overlay's rx_thread, the only thread of that name while no page was
+// shown, once it has named itself; 0 when none comes within 10 s.
 pid_t overlayRxThread() {
-  pid_t found = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return 0;
-  while (const dirent* entry = readdir(tasks))
-    if (entry->d_name[0] != '.' && nameOf(entry->d_name) == "rx_thread") found = atoi(entry->d_name);
-  closedir(tasks);
-  return found;
+  for (int tries = 0; tries < 200; ++tries, std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    pid_t found = 0;
+    while (const dirent* entry = readdir(tasks))
+      if (entry->d_name[0] != '.' && nameOf(entry->d_name) == "rx_thread") found = atoi(entry->d_name);
+    closedir(tasks);
+    if (found) return found;
+  }
+  return 0;
 }
 
 uint64_t monotonicUs() {
@@ -151,8 +158,8 @@ bool addCamera(const std::string& stream) {
 }
 
 struct Options {
-  bool ndi = false, replay = false, uninit = false, restart = false;
-  std::string camera, media, page;
+  bool ndi = false, ndi_receive = false, replay = false, uninit = false, restart = false;
+  std::string camera, media, page, picture, song;
   int status = -1;
 };
 
@@ -162,6 +169,8 @@ bool parse(int argc, char** argv, Options* o) {
     const bool more = i + 1 < argc;
     if (a == "--ndi")
       o->ndi = true;
+    else if (a == "--ndi-receive")
+      o->ndi_receive = o->ndi = true;
     else if (a == "--replay")
       o->replay = true;
     else if (a == "--uninit")
@@ -174,6 +183,10 @@ bool parse(int argc, char** argv, Options* o) {
       o->media = argv[++i];
     else if (a == "--page" && more)
       o->page = argv[++i];
+    else if (a == "--picture" && more)
+      o->picture = argv[++i];
+    else if (a == "--song" && more)
+      o->song = argv[++i];
     else if (a == "--status" && more)
       o->status = atoi(argv[++i]);
     else
@@ -187,6 +200,20 @@ bool fail(const char* what) {
   return false;
 }
 
+// The NDI source this program sends, found on the network and received onto
+// the HDMI output.
+bool receiveOwnSource() {
+  for (int tries = 0; tries < 5; ++tries) {
+    _ndi_sources_t* list = nullptr;
+    unsigned count = 0;
+    castkit_ndi_find_source(&list, &count, 3);
+    for (unsigned i = 0; list && i < count; ++i)
+      if (std::strncmp(list[i].name, "KOVA ", 5) == 0 && castkit_ndi_rx_ctrl_connect_source(list[i].name) == 1)
+        return true;
+  }
+  return false;
+}
+
 // Starts each source asked for and waits until it runs.
 bool startSources(Options& o) {
   if (!o.camera.empty()) {
@@ -197,6 +224,11 @@ bool startSources(Options& o) {
     if (castkit_start_play_media_file(&o.media[0]) != 1) return fail("media file");
     if (!waitFor(castkit_media_file_is_playing, 30)) return fail("media file");
   }
+  if (!o.picture.empty()) {
+    // Shown once the HDMI output has its mode.
+    if (!waitFor([&o] { return castkit_picture_display_start(&o.picture[0]) == 1; }, 30)) return fail("picture");
+  }
+  if (!o.song.empty() && !castkit_start_play_audio_file(&o.song[0])) return fail("song");
   if (o.replay) {
     castkit_delayed_playback_enabled(true);
     if (!castkit_delayed_playback_is_enabled()) return fail("replay");
@@ -205,6 +237,7 @@ bool startSources(Options& o) {
     castkit_ndi_tx_ctrl_push_start(nullptr, 0, 0, 0, 0, 0, true);
     if (!waitFor(castkit_ndi_tx_ctrl_push_working, 30)) return fail("NDI sending");
   }
+  if (o.ndi_receive && !receiveOwnSource()) return fail("NDI receiving");
   if (!o.page.empty()) {
     const uint64_t before = html_overlay().framesExported();
     castkit_start_html_overlay(&o.page[0]);
@@ -220,8 +253,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, &options)) {
     fprintf(stderr,
-            "usage: %s [--ndi] [--camera units.h264] [--media file] [--replay] [--page url] [--uninit] [--restart] "
-            "--status N\n",
+            "usage: %s [--ndi] [--ndi-receive] [--camera units.h264] [--media file] [--picture file] [--song file] "
+            "[--replay] [--page url] [--uninit] [--restart] --status N\n",
             argv[0]);
     return 2;
   }
@@ -232,14 +265,15 @@ int main(int argc, char** argv) {
   atexit(reportThreadsLeft);  // before the engine's: runs after it
   castkit_init();
   g_overlay_rx = overlayRxThread();
-  if (!startSources(options)) _exit(3);
+  if (!g_overlay_rx) fail("web page overlay");
+  if (!g_overlay_rx || !startSources(options)) _exit(3);
   if (options.restart) {
     // The engine stopped and started again runs every source again.
     castkit_uninit();
     castkit_init();
     // Without a page shown the overlay's rx_thread was ended: a new one runs.
     if (options.page.empty()) g_overlay_rx = overlayRxThread();
-    if (!startSources(options)) _exit(4);
+    if (!g_overlay_rx || !startSources(options)) _exit(4);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the sources at work
   fprintf(stderr, "threads running: %s\n", threadNames().c_str());

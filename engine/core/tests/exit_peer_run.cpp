@@ -82,6 +82,8 @@ const ExitPeerMedia& exit_peer_media() {
     auto* m = new ExitPeerMedia;
     m->camera_units = dir.file("camera.h264");
     m->clip = dir.file("clip.mp4");
+    m->picture = dir.file("picture.jpg");
+    m->song = dir.file("song.wav");
     const std::string page = dir.file("page.html");
     m->page_url = "file://" + page;
     EXPECT_TRUE(
@@ -93,6 +95,8 @@ const ExitPeerMedia& exit_peer_media() {
                  "sine=sample_rate=48000 -t 20 -c:v libx264 -preset ultrafast -crf 40 -pix_fmt yuv420p "
                  "-c:a aac -shortest " +
                  m->clip));
+    EXPECT_TRUE(run_tool("ffmpeg -nostdin -y -f lavfi -i color=red:s=320x180 -frames:v 1 " + m->picture));
+    EXPECT_TRUE(run_tool("ffmpeg -nostdin -y -f lavfi -i sine=sample_rate=48000 -t 20 -ac 2 " + m->song));
     std::ofstream(page) << "<!DOCTYPE html><html><body style=\"margin:0;background:#ff0000\"></body></html>";
     return m;
   }();
@@ -103,6 +107,8 @@ ExitRun run_exit_peer(std::vector<std::string> args, int status) {
   for (std::string& a : args) {
     if (a == "CAMERA") a = exit_peer_media().camera_units;
     if (a == "CLIP") a = exit_peer_media().clip;
+    if (a == "PICTURE") a = exit_peer_media().picture;
+    if (a == "SONG") a = exit_peer_media().song;
     if (a == "PAGE") a = exit_peer_media().page_url;
   }
   TempDeviceRoot root;

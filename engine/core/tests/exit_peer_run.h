@@ -18,14 +18,15 @@ struct ExitRun {
 };
 
 // Test media, made once per process: an H.264 camera stream of key frames at
-// 1920x1080 with access-unit delimiters, a 640x480 clip with sound, a page.
+// 1920x1080 with access-unit delimiters, a 640x480 clip with sound, a still
+// picture, a song, a page.
 struct ExitPeerMedia {
-  std::string camera_units, clip, page_url;
+  std::string camera_units, clip, picture, song, page_url;
 };
 const ExitPeerMedia& exit_peer_media();
 
 // Runs the peer with these arguments and "--status <status>"; "CAMERA",
-// "CLIP" and "PAGE" stand for the test media.
+// "CLIP", "PICTURE", "SONG" and "PAGE" stand for the test media.
 ExitRun run_exit_peer(std::vector<std::string> args, int status);
 
 // One case: the peer with these arguments leaves by exit() with `status`
