@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <wayland-server-protocol.h>
 
+#include "engine_start.h"
 #include "fourcc.h"
 #include "hdmitx_display.h"
 #include "rkrga.h"
@@ -74,7 +75,8 @@ void HTMLOverlay::uninit() {
   stop();
   bool webkit_thread;
   {
-    std::lock_guard<std::mutex> tasks(task_mutex_);
+    std::unique_lock<std::mutex> tasks(task_mutex_);
+    page_ended_.wait(tasks, [this] { return !showing_; });
     webkit_thread = webkit_thread_;
   }
   if (!webkit_thread) endRxThread();
@@ -149,8 +151,14 @@ void HTMLOverlay::processRx() {
         stops_at_take_ = stops_;
         if (!webkit_thread_) atexit(endRxThreadAtExit);
         webkit_thread_ = true;
+        showing_ = true;
       }
       showPage(url);
+      {
+        std::lock_guard<std::mutex> lock(task_mutex_);
+        showing_ = false;
+      }
+      page_ended_.notify_all();
     }
     releaseEGLPlatform();
   }
@@ -164,6 +172,10 @@ void HTMLOverlay::processTx() {
 }
 
 void HTMLOverlay::countFrame() {
+  // WebKit's file-level objects exist once it draws: the engine's stop at exit
+  // is registered again to run before they go, while the page is still ours to end.
+  static std::once_flag drawn;
+  std::call_once(drawn, engine_register_stop_at_exit);
   ++frame_count_;
   exported_total_.fetch_add(1, std::memory_order_relaxed);
   if (!rate_started_) {

@@ -76,7 +76,7 @@ class HTMLOverlay {
 
   // Starts rx_thread and tx_thread; later calls find them running.
   void init();
-  // Ends the page being shown and tx_thread, and waits for them. rx_thread
+  // Ends the page being shown and tx_thread, and waits for both. rx_thread
   // ends too, unless it has shown a page: WebKit then keeps it as its main
   // thread, which its own clean-up at exit and every later page need, and it
   // waits for the next page until the process leaves by exit() (then it is
@@ -153,6 +153,9 @@ class HTMLOverlay {
   std::atomic<bool> rx_run_{false}, tx_run_{false};
   // rx_thread took a page: WebKit's main thread from then on (under task_mutex_).
   bool webkit_thread_ = false;
+  // rx_thread shows a page; page_ended_ says when it has let go of it (under task_mutex_).
+  bool showing_ = false;
+  std::condition_variable page_ended_;
   // The platform for WebKit is set up (rx_thread's, one thread after the other).
   bool platform_ready_ = false;
   bool shm_frames_ = false;
