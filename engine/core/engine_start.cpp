@@ -71,11 +71,14 @@ void installCrashHandlers() {
 
 // A program that leaves by exit() without castkit_uninit (Qt on a lost
 // display, main returning) stops the engine here, with castkit_uninit, which
-// ends and joins every thread the engine started. The hook is registered once
-// the engine has started, after the library's file-level objects were made
-// (and again after each module opens), so it runs before they are destroyed:
-// no engine thread meets them half gone. A stop that hangs ends the process
-// after kExitStopLimit, with the status it was leaving with.
+// ends and joins every thread the engine started (but the web page's rx_thread
+// once WebKit runs on it: that one ends after WebKit's own clean-up,
+// html_overlay.h). The hook is registered once the engine has started, after
+// the library's file-level objects were made (and again after each module
+// opens and once WebKit draws: see engine_register_stop_at_exit), so it runs
+// before they are destroyed: no engine thread meets them half gone. A stop
+// that hangs ends the process after kExitStopLimit, with the status it was
+// leaving with.
 void stopAtExit(int status, void*) {
   if (!g_started) return;
   std::mutex mutex;

@@ -46,6 +46,7 @@ EngineSteps& engine_steps(void);  // the live sequences
 // Registers the engine's stop at exit once more. A library opened after the
 // engine started (an engine module and what it links) has its file-level
 // objects destroyed before exit handlers registered earlier run: the stop is
-// registered again after each one opens, so that it runs first. The first
-// stop to run stops the engine; the others find it stopped.
+// registered again after each one opens (and once WebKit has made its own,
+// when it first draws), so that it runs first. The first stop to run stops
+// the engine; the others find it stopped.
 void engine_register_stop_at_exit(void);
