@@ -7,15 +7,16 @@
 //                    [--replay] [--page url] [--uninit] [--restart] --status N
 //
 // --ndi-receive also finds the NDI source this program sends and receives it
-// onto the HDMI output.
-// --restart stops the engine once the sources run (castkit_uninit), starts it
-// again and starts the sources again: each must run again (status 4 if not;
-// 3 when one does not start the first time).
+// onto the HDMI output. --restart stops the engine once the sources run
+// (castkit_uninit), starts it again and starts the sources again: each must
+// run again (status 4 if not; 3 when one does not start the first time).
+//
 // An exit handler registered before castkit_init runs after the engine's own
 // and prints the threads still alive then ("threads left: ...") and how long
 // the exit handlers took. Before it calls exit() it prints "exiting at
-// <monotonic us>", so that the caller can time the way out. The device root, the simulated cards (DEVICE_SIM, ALSA)
-// and a fake v4l2-ctl on PATH come from the caller's environment.
+// <monotonic us>", so that the caller can time the way out. The device root,
+// the simulated cards (DEVICE_SIM, ALSA) and a fake v4l2-ctl on PATH come from
+// the caller's environment.
 #include <dirent.h>
 #include <linux/videodev2.h>
 #include <unistd.h>
