@@ -22,6 +22,7 @@
 #include "castkit_api.h"
 #include "device_root.h"
 #include "engine_steps_fixture.h"
+#include "thread_list.h"
 
 namespace {
 
@@ -218,30 +219,7 @@ TEST(EngineStart, AfterStartAWriteToAClosedPipeFailsWithEpipe) {
   castkit_uninit();
 }
 
-// The names of this process's other threads, from /proc, each followed by a
-// space; a thread that never named itself (it has the program's name) shows
-// as "(unnamed)".
-std::string threadNames() {
-  const auto nameOf = [](const std::string& task) {
-    std::string name;
-    std::getline(std::ifstream("/proc/self/task/" + task + "/comm"), name);
-    return name;
-  };
-  const std::string self = std::to_string(gettid());
-  const std::string program = nameOf(std::to_string(getpid()));
-  std::string names;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return names;
-  while (const dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.' || entry->d_name == self) continue;
-    const std::string name = nameOf(entry->d_name);
-    names += (name == program ? "(unnamed)" : name) + " ";
-  }
-  closedir(tasks);
-  return names;
-}
-
-void reportThreadsLeft() { fprintf(stderr, "threads left: %s\n", threadNames().c_str()); }
+void reportThreadsLeft() { fprintf(stderr, "threads left: %s\n", other_thread_names().c_str()); }
 
 // A program that loads the engine and leaves by exit() without castkit_uninit
 // (Qt does so when its display goes): no thread object aborts the exit, the
@@ -270,7 +248,7 @@ TEST(EngineStart, AnExitWithoutUninitStopsTheEngineAndKeepsItsStatus) {
           shown = castkit_picture_display_start(&picture[0]);
         fprintf(stderr, "picture shown: %d\n", shown);
         usleep(500000);  // the engine's threads at work
-        fprintf(stderr, "threads running: %s\n", threadNames().c_str());
+        fprintf(stderr, "threads running: %s\n", other_thread_names().c_str());
         exit(7);
       },
       testing::ExitedWithCode(7),

@@ -17,7 +17,6 @@
 // <monotonic us>", so that the caller can time the way out. The device root,
 // the simulated cards (DEVICE_SIM, ALSA) and a fake v4l2-ctl on PATH come from
 // the caller's environment.
-#include <dirent.h>
 #include <linux/videodev2.h>
 #include <unistd.h>
 
@@ -27,15 +26,16 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "castkit_api.h"
+#include "codec_test_support.h"
+#include "file_bytes.h"
 #include "html_overlay.h"
-#include "media_bitstream.h"
+#include "thread_list.h"
 #include "uvc_camera.h"
 #include "v4l2_sim.h"
 
@@ -49,46 +49,22 @@ using Bytes = std::vector<uint8_t>;
 
 pid_t g_overlay_rx = 0;  // the overlay's rx_thread, known before WebKit starts threads of that name
 
-std::string nameOf(const std::string& task) {
-  std::string name;
-  std::getline(std::ifstream("/proc/self/task/" + task + "/comm"), name);
-  return name;
-}
-
 // The names of this process's threads but the caller's, each followed by a
-// space; a thread that never named itself shows as "(unnamed)". WebKit's own
-// threads started from the overlay's rx_thread carry its name: they show as
-// "rx_thread(web)".
+// space. WebKit's own threads started from the overlay's rx_thread carry its
+// name: they show as "rx_thread(web)".
 std::string threadNames() {
-  const std::string self = std::to_string(gettid());
-  const std::string program = nameOf(std::to_string(getpid()));
   std::string names;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return names;
-  while (const dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.' || entry->d_name == self) continue;
-    std::string name = nameOf(entry->d_name);
-    if (name.empty()) continue;  // it ended while the list was read
-    if (name == program) name = "(unnamed)";
-    if (name == "rx_thread" && atoi(entry->d_name) != g_overlay_rx) name += "(web)";
-    names += name + " ";
-  }
-  closedir(tasks);
+  for (const ThreadEntry& t : other_threads())
+    names += t.name + (t.name == "rx_thread" && t.tid != g_overlay_rx ? "(web) " : " ");
   return names;
 }
 
 // The overlay's rx_thread, the only thread of that name while no page was
 // shown, once it has named itself; 0 when none comes within 10 s.
 pid_t overlayRxThread() {
-  for (int tries = 0; tries < 200; ++tries, std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return 0;
-    pid_t found = 0;
-    while (const dirent* entry = readdir(tasks))
-      if (entry->d_name[0] != '.' && nameOf(entry->d_name) == "rx_thread") found = atoi(entry->d_name);
-    closedir(tasks);
-    if (found) return found;
-  }
+  for (int tries = 0; tries < 200; ++tries, std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+    for (const ThreadEntry& t : other_threads())
+      if (t.name == "rx_thread") return t.tid;
   return 0;
 }
 
@@ -115,20 +91,6 @@ bool waitFor(const std::function<bool()>& ready, int seconds) {
   return true;
 }
 
-// The access units of an Annex-B stream with access-unit delimiters.
-std::vector<Bytes> accessUnits(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const Bytes s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<size_t> starts;
-  for (int h = media_nal_header_offset(s.data(), int(s.size())); h >= 0;
-       h = media_nal_header_offset(s.data(), int(s.size()), h))
-    if ((s[size_t(h)] & 0x1f) == 9) starts.push_back(size_t(h) - 4);
-  std::vector<Bytes> units;
-  for (size_t i = 0; i < starts.size(); ++i)
-    units.emplace_back(s.begin() + long(starts[i]), i + 1 < starts.size() ? s.begin() + long(starts[i + 1]) : s.end());
-  return units;
-}
-
 // An H.264 camera whose frames are the units of a stream of key frames, in turn.
 class CameraUnits : public SimFrameSource {
  public:
@@ -147,7 +109,7 @@ class CameraUnits : public SimFrameSource {
 // The camera node beside the board's captures; the caller has plugged it in
 // the device root's sysfs as "/dev/video3".
 bool addCamera(const std::string& stream) {
-  std::vector<Bytes> units = accessUnits(stream);
+  std::vector<Bytes> units = access_units(file_bytes(stream));
   if (units.empty()) return false;
   SimNodeConfig node;
   node.node = "/dev/video3";

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "alsa_sim.h"
+#include "command.h"
 #include "device_root.h"
 #include "picture_fixture.h"
 #include "spawn_program.h"
@@ -23,27 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStartLimit = std::chrono::seconds(150);
 // The engine gives its own stop at exit 10 s before it leaves without it.
 constexpr auto kExitLimit = std::chrono::seconds(15);
-
-// The device's sound cards: the HDMI output and the programme capture.
-std::vector<SimCardConfig> soundCards() {
-  SimCardConfig hdmi;
-  hdmi.number = 0;
-  hdmi.id = "rockchiphdmi";
-  hdmi.longname = "rockchip-hdmi";
-  hdmi.rates = "44100 48000";
-  hdmi.formats = "S16_LE";
-  hdmi.record = false;
-  SimCardConfig programme;
-  programme.number = 1;
-  programme.id = "rockchiprk356_1";
-  programme.longname = "rockchip-rk3568-1";
-  programme.playback = false;
-  programme.capture = true;
-  programme.rates = "48000";
-  programme.formats = "S16_LE";
-  programme.record = false;
-  return {hdmi, programme};
-}
 
 // The simulated card for the HDMI output, a USB camera as "/dev/video3" on the
 // device's own controller, a v4l2-ctl that does nothing, WebKit's folders.
@@ -113,7 +92,9 @@ ExitRun run_exit_peer(std::vector<std::string> args, int status) {
   }
   TempDeviceRoot root;
   layOut(root);
-  AlsaSim cards(root.root(), soundCards());  // ALSA_CONFIG_PATH for the peer
+  // The device's sound cards, as scripts/run lays them out.
+  std::string sound_config = command_output(std::string(ALSA_SIM_SETUP) + " '" + root.root() + "'");
+  sound_config.erase(sound_config.find_last_not_of('\n') + 1);
   const std::string log = root.prepare("/peer.log");
   // NDI names its source after eth0's address: one in a network of its own.
   std::vector<std::string> argv = {
@@ -126,12 +107,13 @@ ExitRun run_exit_peer(std::vector<std::string> args, int status) {
       EXIT_PEER};
   argv.insert(argv.end(), args.begin(), args.end());
   argv.insert(argv.end(), {"--status", std::to_string(status)});
-  Child peer = Spawn(argv)
-                   .env({"DEVICE_SIM=1", "PATH=" + root.root() + "/bin:" + getenv("PATH"),
-                         "XDG_CACHE_HOME=" + root.prepare("/tmp/xdg/cache/x"),
-                         "XDG_DATA_HOME=" + root.prepare("/tmp/xdg/data/x")})
-                   .outputTo(log)
-                   .start();
+  Child peer =
+      Spawn(argv)
+          .env({"DEVICE_SIM=1", "ALSA_CONFIG_PATH=" + sound_config, "PATH=" + root.root() + "/bin:" + getenv("PATH"),
+                "XDG_CACHE_HOME=" + root.prepare("/tmp/xdg/cache/x"),
+                "XDG_DATA_HOME=" + root.prepare("/tmp/xdg/data/x")})
+          .outputTo(log)
+          .start();
   ExitRun run;
   const auto readLog = [&] {
     std::ifstream in(log);
