@@ -23,3 +23,21 @@ endif()
 # tree, where LeakSanitizer checks it.
 kv_add_test(NAME fifo_link_tests SOURCES ${kv_api_dir}/tests/fifo_link_stress.cpp LIBS castkit)
 kv_add_test(NAME fifo_link_stress SOURCES ${kv_api_dir}/tests/fifo_link_stress.cpp LIBS castkit TSAN)
+
+# A program linked against the engine that starts it and the sources it is
+# told to, then leaves by exit(); the exit tests run it and watch how it ends.
+# The cases with a web page run a web engine: apart, as heavy tests.
+if(KV_SIMULATORS AND NOT SANITIZE STREQUAL "thread")
+  add_executable(engine_exit_peer ${kv_api_dir}/tests/exit_peer.cpp)
+  target_link_libraries(engine_exit_peer PRIVATE castkit kv_codec_testkit)
+  add_library(kv_exit_peer_run STATIC ${kv_api_dir}/tests/exit_peer_run.cpp)
+  target_include_directories(kv_exit_peer_run PUBLIC ${kv_api_dir}/tests)
+  target_link_libraries(kv_exit_peer_run PUBLIC kv_testkit)
+  target_compile_definitions(kv_exit_peer_run PRIVATE EXIT_PEER="$<TARGET_FILE:engine_exit_peer>"
+    ALSA_SIM_SETUP="$<TARGET_FILE:alsa_sim_setup>")
+  add_dependencies(kv_exit_peer_run engine_exit_peer alsa_sim_setup)
+  kv_add_test(NAME engine_exit_tests LABELS peer SOURCES ${kv_api_dir}/tests/engine_exit_test.cpp
+    LIBS kv_exit_peer_run)
+  kv_add_test(NAME engine_exit_web_tests LABELS peer HEAVY SOURCES ${kv_api_dir}/tests/engine_exit_web_test.cpp
+    LIBS kv_exit_peer_run)
+endif()

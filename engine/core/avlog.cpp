@@ -14,7 +14,7 @@ std::atomic<bool> g_quiet{true};  // nothing prints until the gate file has been
 
 void readGate() { g_quiet.store(log_gate_read_file() != 0); }
 
-DetachedPoller g_gate("log_gate", readGate, 2000);
+PollingThread g_gate("log_gate", readGate, 2000);
 }  // namespace
 
 void avPrintf(const char* format, ...) {

@@ -9,7 +9,8 @@ void avPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Starts the gate thread (nothing when it runs already).
 void log_init(void);
-// Stops the gate thread after its current sleep; the gate keeps its last state.
+// Stops the gate thread (its wait is cut short) and waits for it to end; the
+// gate keeps its last state.
 void log_uninit(void);
 // 0 (print) when the gate file opens and its first byte is '0', else 1 (quiet).
 int log_gate_read_file(void);

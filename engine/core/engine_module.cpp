@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine_start.h"
+
 void* engine_module_symbol(const char* module, const char* symbol, const char* who) {
   Dl_info self{};
   if (!dladdr(reinterpret_cast<void*>(&engine_module_symbol), &self) || !self.dli_fname) {
@@ -19,6 +21,9 @@ void* engine_module_symbol(const char* module, const char* symbol, const char* w
     fprintf(stderr, "%s: %s\n", who, dlerror());
     return nullptr;
   }
+  // The module's file-level objects go at exit before the engine's stop
+  // registered so far would run: it is registered again, to run first.
+  engine_register_stop_at_exit();
   void* address = dlsym(handle, symbol);
   if (!address) fprintf(stderr, "%s: %s\n", who, dlerror());
   return address;

@@ -22,9 +22,14 @@
 #include "outputs/uvc_ctrl.h"
 #include "html_overlay.h"
 #include "media_file_ctrl.h"
+#include "ndi_discovery.h"
+#include "ndi_hx_sender.h"
+#include "ndi_rx_output.h"
 #include "pgm_audio.h"
+#include "recording_control.h"
 #include "rkrga.h"
 #include "rtmp_pusher.h"
+#include "still_pictures.h"
 #include "systick.h"
 #include "thread_services.h"
 #include "udisk_ctrl.h"
@@ -65,12 +70,15 @@ void installCrashHandlers() {
 }
 
 // A program that leaves by exit() without castkit_uninit (Qt on a lost
-// display, main returning) stops the engine here: the still picture and the
-// NDI source on the HDMI output (their threads outlive castkit_uninit), then
-// castkit_uninit. The hook is registered once the engine has started, after
-// the library's file-level objects were made, so it runs before they are
-// destroyed: no engine thread meets them half gone. A stop that hangs ends
-// the process after kExitStopLimit, with the status it was leaving with.
+// display, main returning) stops the engine here, with castkit_uninit, which
+// ends and joins every thread the engine started (but the web page's rx_thread
+// once WebKit runs on it: that one ends after WebKit's own clean-up,
+// html_overlay.h). The hook is registered once the engine has started, after
+// the library's file-level objects were made (and again after each module
+// opens and once WebKit draws: see engine_register_stop_at_exit), so it runs
+// before they are destroyed: no engine thread meets them half gone. A stop
+// that hangs ends the process after kExitStopLimit, with the status it was
+// leaving with.
 void stopAtExit(int status, void*) {
   if (!g_started) return;
   std::mutex mutex;
@@ -89,8 +97,6 @@ void stopAtExit(int status, void*) {
   }
   printf("castkit: stopping the engine at exit\n");
   fflush(stdout);
-  castkit_picture_display_stop();
-  castkit_ndi_rx_ctrl_disconnect_source();
   castkit_uninit();
   printf("castkit: engine stopped at exit\n");
   fflush(stdout);
@@ -152,6 +158,12 @@ EngineSteps engine_default_steps(void) {
        {"rtmp_pusher_ctrl_init", [] { rtmp_pusher_ctrl_init(); }},
        {"kovavesk_media_file_ctrl_init", [] { kovavesk_media_file_ctrl_init(); }},
        {"html_overlay_init", [] { html_overlay_init(); }}},
+      {{"kovavesk_stop_record_media_file", kovavesk_stop_record_media_file},
+       {"ndi_hx_tx_ctrl_uninit", ndi_hx_tx_ctrl_uninit},
+       {"kovavesk_ndi_rx_ctrl_disconnect_source", kovavesk_ndi_rx_ctrl_disconnect_source},
+       {"ndi_find_source_release", ndi_find_source_release},
+       {"kovavesk_picture_display_stop", kovavesk_picture_display_stop},
+       {"html_overlay_uninit", html_overlay_uninit}},
       {{"kovavesk_media_file_ctrl_uninit", kovavesk_media_file_ctrl_uninit},
        {"kovavesk_audio_ctrl_uninit_all", kovavesk_audio_ctrl_uninit_all},
        {"kovavesk_video_ctrl_uninit", kovavesk_video_ctrl_uninit},
@@ -192,9 +204,12 @@ void castkit_init() {
 void castkit_uninit() {
   if (!g_started) return;
   g_memory_report.store(false);
+  runSteps(engine_steps().sources_stop);
   kovavesk_ctrl_all_uninit();
   runSteps(engine_steps().base_stop);
   g_started = false;
 }
 
 const char* castkit_version() { return kVersion; }
+
+void engine_register_stop_at_exit(void) { on_exit(stopAtExit, nullptr); }

@@ -32,9 +32,21 @@ struct EngineStep {
 struct EngineSteps {
   EngineStep base_start[2];     // USB-disk monitor, log gate
   EngineStep modules_start[7];  // kovavesk_ctrl_all_init
-  EngineStep modules_stop[6];   // kovavesk_ctrl_all_uninit
-  EngineStep base_stop[3];      // log gate, USB-disk monitor, web-server load monitor
+  // What the caller started beside the modules, each stopped before the
+  // modules it feeds or shows on: the recorder, NDI sending, receiving and
+  // the finder kept for it, the still picture and the web page.
+  EngineStep sources_stop[6];
+  EngineStep modules_stop[6];  // kovavesk_ctrl_all_uninit
+  EngineStep base_stop[3];     // log gate, USB-disk monitor, web-server load monitor
 };
 
 EngineSteps engine_default_steps(void);
 EngineSteps& engine_steps(void);  // the live sequences
+
+// Registers the engine's stop at exit once more. A library opened after the
+// engine started (an engine module and what it links) has its file-level
+// objects destroyed before exit handlers registered earlier run: the stop is
+// registered again after each one opens (and once WebKit has made its own,
+// when it first draws), so that it runs first. The first stop to run stops
+// the engine; the others find it stopped.
+void engine_register_stop_at_exit(void);

@@ -21,7 +21,8 @@ constexpr uint32_t kLinkPollMs = 500;
 constexpr int kPrintEvery = 100;
 
 std::atomic<float> g_web_load{0.0f};
-DetachedPoller g_load_poller("kovaweb_cpu", [] { cpu_info_monitor_process(nullptr); }, 1000);
+PollingThread g_load_poller(
+    "kovaweb_cpu", [] { cpu_info_monitor_process(nullptr); }, 1000);
 
 std::atomic<bool> g_connected{false};
 std::atomic<bool> g_link_run{false};

@@ -4,7 +4,7 @@
 #pragma once
 
 // Web-server load monitor. init returns the thread-creation result (0 when
-// it runs); uninit lets the thread end after its current sleep.
+// it runs); uninit stops the thread and waits for it to end.
 int cpu_info_monitor_thread_init(void);
 void cpu_info_monitor_thread_uninit(void);
 float kovaweb_cpu_used(void);  // percent; 0.0 before the first measurement

@@ -8,7 +8,6 @@
 #include "format_code.h"
 #include "hdmi_capture.h"
 #include "hdmitx_display.h"
-#include "systick.h"
 #include "thread_services.h"
 #include "uvc_camera.h"
 #include "video/multiview_previews.h"
@@ -23,7 +22,6 @@ constexpr uint32_t kPollMs = 100;
 // Width, height and the rate's bits in one word, so that a reader never sees
 // the size of one format with the rate of another.
 std::atomic<uint64_t> g_format{0};
-std::atomic<bool> g_monitor_started{false};
 
 uint64_t pack(int width, int height, float fps) {
   uint32_t bits;
@@ -78,38 +76,40 @@ void kovavesk_get_output_format(int* width, int* height, float* fps) {
   }
 }
 
-void* kovavesk_monitor_output_format_process(void*) {
-  int previous = kNoCode;
-  for (;;) {
-    const int code = kovavesk_read_output_format_file();
-    int width = 0, height = 0;
-    float fps = 0;
-    if (output_format_follows_capture(code)) {
-      // What the programme capture delivers, followed at every pass.
-      _Zarkeno_Video_Format_Enum delivered{};
-      if (rk3568_csi_dev_delivered_format(&delivered)) {
-        width = int(delivered.width);
-        height = int(delivered.height);
-        fps = delivered.fps;
-      }
-      g_format.store(pack(width, height, fps), std::memory_order_release);
-    } else if (code != previous) {
-      output_format_from_code(code, &width, &height, &fps);
-      g_format.store(pack(width, height, fps), std::memory_order_release);
+namespace {
+// The code the last pass applied (only the monitor thread uses it).
+int g_previous = kNoCode;
+
+void monitorPass() {
+  const int code = kovavesk_read_output_format_file();
+  int width = 0, height = 0;
+  float fps = 0;
+  if (output_format_follows_capture(code)) {
+    // What the programme capture delivers, followed at every pass.
+    _Zarkeno_Video_Format_Enum delivered{};
+    if (rk3568_csi_dev_delivered_format(&delivered)) {
+      width = int(delivered.width);
+      height = int(delivered.height);
+      fps = delivered.fps;
     }
-    previous = code;
-    systick_delayMs(kPollMs);
+    g_format.store(pack(width, height, fps), std::memory_order_release);
+  } else if (code != g_previous) {
+    output_format_from_code(code, &width, &height, &fps);
+    g_format.store(pack(width, height, fps), std::memory_order_release);
   }
-  return nullptr;
+  g_previous = code;
 }
 
+PollingThread g_monitor("out_format", monitorPass, kPollMs);
+}  // namespace
+
 int kovavesk_monitor_output_format_init(void) {
-  bool expected = false;
-  if (!g_monitor_started.compare_exchange_strong(expected, true)) return 0;
-  const int result = start_detached_thread("out_format", [] { kovavesk_monitor_output_format_process(nullptr); });
-  if (result != 0) g_monitor_started.store(false);
-  return result;
+  if (g_monitor.started()) return 0;
+  g_previous = kNoCode;  // the first pass publishes whatever the file holds
+  return g_monitor.start();
 }
+
+void kovavesk_monitor_output_format_uninit(void) { g_monitor.stop(); }
 
 void kovavesk_video_ctrl_init(void) {
   kovavesk_monitor_output_format_init();
@@ -126,4 +126,5 @@ void kovavesk_video_ctrl_uninit(void) {
   kovavesk_dvp_video_uninit();
   kovavesk_csi_video_uninit();
   kovavesk_hdmitx_display_uninit();
+  kovavesk_monitor_output_format_uninit();
 }

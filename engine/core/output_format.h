@@ -7,15 +7,15 @@
 // Starts the video modules in order: output-format monitor, multiview
 // capture, programme capture, HDMI output display, delayed replay, USB camera.
 void kovavesk_video_ctrl_init(void);
-// Stops delayed replay, USB camera, multiview capture, programme capture and
-// HDMI output display; the output-format monitor keeps running.
+// Stops delayed replay, USB camera, multiview capture, programme capture, HDMI
+// output display and the output-format monitor, each waited for.
 void kovavesk_video_ctrl_uninit(void);
 
-// Starts the monitor thread once per process (it runs until the process
-// ends; a later call finds it running and returns 0). The thread-creation
-// result otherwise.
+// Starts the monitor thread, which reads the file every 100 ms (a call that
+// finds it running returns 0); the thread-creation result otherwise. uninit
+// stops it and waits for it to end; the last format read stays.
 int kovavesk_monitor_output_format_init(void);
-void* kovavesk_monitor_output_format_process(void* arg);
+void kovavesk_monitor_output_format_uninit(void);
 // The current format; 0 x 0 at 0 fps before the first pass and for codes the
 // engine does not map.
 void kovavesk_get_output_format(int* width, int* height, float* fps);

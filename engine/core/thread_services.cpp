@@ -83,29 +83,37 @@ std::string shell_quote(const std::string& text) {
 }
 
 namespace {
-struct DetachedStart {
+struct ThreadStart {
   std::string name;
   std::function<void()> body;
 };
 
-void* runDetached(void* arg) {
-  std::unique_ptr<DetachedStart> start(static_cast<DetachedStart*>(arg));
+void* runThread(void* arg) {
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
   prctl(PR_SET_NAME, start->name.c_str(), 0, 0, 0);
   start->body();
   return nullptr;
 }
-}  // namespace
 
-int start_detached_thread(const char* name, std::function<void()> body) {
-  auto* start = new DetachedStart{name ? name : "", std::move(body)};
+int startThread(pthread_t* id, const char* name, std::function<void()> body, int detach_state) {
+  auto* start = new ThreadStart{name ? name : "", std::move(body)};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_t id;
-  const int result = pthread_create(&id, &attr, runDetached, start);
+  pthread_attr_setdetachstate(&attr, detach_state);
+  const int result = pthread_create(id, &attr, runThread, start);
   pthread_attr_destroy(&attr);
   if (result != 0) delete start;
   return result;
+}
+}  // namespace
+
+int start_detached_thread(const char* name, std::function<void()> body) {
+  pthread_t id;
+  return startThread(&id, name, std::move(body), PTHREAD_CREATE_DETACHED);
+}
+
+int start_joinable_thread(pthread_t* id, const char* name, std::function<void()> body) {
+  return startThread(id, name, std::move(body), PTHREAD_CREATE_JOINABLE);
 }
 
 void run_signal_init(_run_flag* flag) {
@@ -142,25 +150,30 @@ void run_signal_wait(_run_flag* flag) {
   pthread_mutex_unlock(&flag->mutex);
 }
 
-int DetachedPoller::start() {
+int PollingThread::start() {
+  std::lock_guard<std::mutex> lock(lifecycle_);
+  if (alive_) return 0;
+  if (!wake_) wake_ = new SysWake;
+  wake_->set.store(false);  // a stop's wake-up the last thread did not take
   run_.store(true);
-  bool expected = false;
-  if (!alive_.compare_exchange_strong(expected, true)) return 0;
-  const int result = start_detached_thread(name_, [this] { loop(); });
-  if (result != 0) alive_.store(false);
+  const int result = start_joinable_thread(&thread_, name_, [this] { loop(); });
+  alive_ = result == 0;
+  if (!alive_) run_.store(false);
   return result;
 }
 
-void DetachedPoller::loop() {
-  for (;;) {
-    while (run_.load()) {
-      pass_();
-      systick_delayMs(period_ms_);
-    }
-    alive_.store(false);
-    // A start() that came while this thread was leaving found it alive and
-    // started nothing: carry on for it.
-    bool expected = false;
-    if (!run_.load() || !alive_.compare_exchange_strong(expected, true)) return;
+void PollingThread::stop() {
+  std::lock_guard<std::mutex> lock(lifecycle_);
+  if (!alive_) return;
+  run_.store(false);
+  systick_wake(wake_);
+  pthread_join(thread_, nullptr);
+  alive_ = false;
+}
+
+void PollingThread::loop() {
+  while (run_.load()) {
+    pass_();
+    if (run_.load()) systick_waitUs(wake_, uint64_t(period_ms_) * 1000u);
   }
 }

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+
+#include "systick.h"
 
 // Pins the calling thread to core 0-3 alone; other values change nothing, nor
 // does a core outside the thread's current affinity (one the machine lacks,
@@ -30,6 +33,9 @@ std::string shell_quote(const std::string& text);
 
 // Starts a named detached thread; the pthread_create result (0 on success).
 int start_detached_thread(const char* name, std::function<void()> body);
+// Starts a named thread to be joined (pthread_join) through *id; the
+// pthread_create result (0 on success).
+int start_joinable_thread(pthread_t* id, const char* name, std::function<void()> body);
 
 // Mutex-and-condition wake-up object.
 struct _run_flag {
@@ -43,16 +49,18 @@ void run_signal_lock(_run_flag* flag);
 void run_signal_unlock(_run_flag* flag);
 void run_signal_wait(_run_flag* flag);
 
-// A detached worker that runs pass() and then sleeps period_ms, for as long
-// as it is started. stop() lets it end after its current sleep; a start()
-// that finds it still alive keeps it instead of starting a second one.
-class DetachedPoller {
+// A named worker that runs pass() and then waits period_ms on the time seam,
+// from start() until stop(), which cuts its wait short and joins it. A worker
+// still running when the process ends (started without the engine) keeps its
+// wake-up object: it is never destroyed under a waiting thread.
+class PollingThread {
  public:
-  constexpr DetachedPoller(const char* name, void (*pass)(), uint32_t period_ms)
+  constexpr PollingThread(const char* name, void (*pass)(), uint32_t period_ms)
       : name_(name), pass_(pass), period_ms_(period_ms) {}
   // 0 when the worker runs (already or now), else the pthread_create result.
   int start();
-  void stop() { run_.store(false); }
+  // Ends the worker after its current pass and waits for it to end.
+  void stop();
   bool started() const { return run_.load(); }
 
  private:
@@ -60,6 +68,9 @@ class DetachedPoller {
   const char* name_;
   void (*pass_)();
   uint32_t period_ms_;
+  std::mutex lifecycle_;  // start and stop one at a time
   std::atomic<bool> run_{false};
-  std::atomic<bool> alive_{false};
+  bool alive_ = false;  // a thread to join; under lifecycle_
+  pthread_t thread_{};
+  SysWake* wake_ = nullptr;  // made by the first start, never freed
 };

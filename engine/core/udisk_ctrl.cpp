@@ -171,7 +171,7 @@ void pollPass() {
   if (castkit_is_recording()) udisk_ctrl_drop_caches();
 }
 
-DetachedPoller g_poller("udisk_ctrl", pollPass, 1000);
+PollingThread g_poller("udisk_ctrl", pollPass, 1000);
 }  // namespace
 
 uint32_t udisk_ctrl_size_to_kb(const char* field) {

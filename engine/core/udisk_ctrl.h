@@ -20,7 +20,8 @@ constexpr int UDISK_FILENAME_MAX = 256;
 // Clears the table, refreshes it once and starts the 1 s poll thread
 // (nothing when it runs already).
 void udisk_ctrl_thread_process_init(void);
-// The poll thread ends after its current sleep; the table keeps its contents.
+// Stops the poll thread (its wait is cut short) and waits for it to end; the
+// table keeps its contents.
 void udisk_ctrl_thread_process_uninit(void);
 // Refreshes the table from df: 0 when the df output cannot be read, else -1.
 int udisk_ctrl_get_mount_udisk_info(void);

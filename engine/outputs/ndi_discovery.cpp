@@ -93,6 +93,17 @@ void logRows(const _ndi_sources_t* rows, size_t n) {
   }
 }
 
+// Takes the kept finder out; the caller destroys it. Receivers and PTZ probes
+// connect through their own copies of a source, never through this finder's
+// list, so it can go while they run.
+NDIlib_find_instance_t takeKeptFinder() {
+  std::lock_guard<std::mutex> lock(g_list_mutex);
+  NDIlib_find_instance_t finder = g_kept_finder;
+  g_kept_finder = nullptr;
+  g_kept_sources = nullptr;
+  return finder;
+}
+
 }  // namespace
 
 void ndi_source_set_name_url(_ndi_sources_t* row, const char* name, const char* url) {
@@ -151,17 +162,11 @@ unsigned mykova_vesk_ndi_find_source(_ndi_sources_t** list, unsigned* count, uns
 int ndi_find_source(unsigned timeout_s, unsigned probe_attempts) {
   std::lock_guard<std::mutex> run(g_find_mutex);
   if (timeout_s > kMaxWaitS) timeout_s = kMaxWaitS;
-  NDIlib_find_instance_t old_finder;
   {
     std::lock_guard<std::mutex> lock(g_list_mutex);
     g_source_list.clear();
-    old_finder = g_kept_finder;
-    g_kept_finder = nullptr;
-    g_kept_sources = nullptr;
   }
-  // Receivers and PTZ probes connect through their own copies of a source,
-  // never through this finder's list, so it can go while they run.
-  NDIlib_find_destroy(old_finder);
+  NDIlib_find_destroy(takeKeptFinder());
   NDIlib_find_instance_t finder = NDIlib_find_create_v2(nullptr);
   if (!finder) return 0;
 
@@ -197,6 +202,11 @@ int ndi_find_source(unsigned timeout_s, unsigned probe_attempts) {
   std::lock_guard<std::mutex> lock(g_list_mutex);
   logRows(g_source_list.data(), g_source_list.size());
   return int(g_source_list.size());
+}
+
+void ndi_find_source_release(void) {
+  std::lock_guard<std::mutex> run(g_find_mutex);
+  NDIlib_find_destroy(takeKeptFinder());
 }
 
 const NDIlib_source_t* ndi_get_ndi_found_handdle(void) {

@@ -14,7 +14,10 @@ unsigned mykova_vesk_ndi_find_source(_ndi_sources_t** list, unsigned* count, uns
 // Rebuilds the source list, probing each source with probe_attempts tries 15
 // ms apart, and keeps the finder open until the next run; the list's length.
 int ndi_find_source(unsigned timeout_s, unsigned probe_attempts);
-// The kept finder's own source list (null before any run).
+// Closes the kept finder (and ends its thread); the source list stays for
+// connecting by name. The engine's stop calls it.
+void ndi_find_source_release(void);
+// The kept finder's own source list (null before any run and after a release).
 const NDIlib_source_t* ndi_get_ndi_found_handdle(void);
 // Rows of the source list; valid until the next ndi_find_source.
 _ndi_sources_t* ndi_get_ndi_found_source_v2(const char* name);

@@ -357,7 +357,6 @@ void zark_uvc_ctrl_device_uninit(void) {
   // layer and the buffer can go.
   g_staging_gate.close();
   uevent_strat_monitor(false);
-  systick_delayMs(100);
   if (g_drain_started) pthread_join(g_drain_thread, nullptr);
   g_drain_started = false;
   g_frame_counter = 0;

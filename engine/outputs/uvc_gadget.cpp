@@ -53,6 +53,10 @@ pthread_t g_discovery_thread;
 bool g_discovery_started = false;
 std::atomic<bool> g_video_added{false};
 std::atomic<bool> g_monitor_run{false};
+// The uevent monitor's thread while there is one to join (the control
+// layer's thread starts and stops it).
+pthread_t g_monitor_thread;
+bool g_monitor_started = false;
 
 const char* fcc_text(uint32_t fcc, char* out) {
   for (int i = 0; i < 4; ++i) out[i] = char(fcc >> (8 * i));
@@ -558,17 +562,20 @@ int uvc_uevent_parse(const char* message, size_t length, UvcUevent* out) {
 }
 
 void uevent_monitor_run(int mode) {
+  uevent_strat_monitor(false);  // one monitor at a time
   g_monitor_run = true;
-  pthread_t thread;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  if (pthread_create(&thread, &attr, monitor_thread, reinterpret_cast<void*>(intptr_t(mode))) != 0)
-    g_monitor_run = false;
-  pthread_attr_destroy(&attr);
+  g_monitor_started =
+      pthread_create(&g_monitor_thread, nullptr, monitor_thread, reinterpret_cast<void*>(intptr_t(mode))) == 0;
+  if (!g_monitor_started) g_monitor_run = false;
 }
 
-void uevent_strat_monitor(bool on) { g_monitor_run = on; }
+void uevent_strat_monitor(bool on) {
+  g_monitor_run = on;
+  // Stopped, it is waited for: it leaves within one 100 ms poll.
+  if (on || !g_monitor_started) return;
+  pthread_join(g_monitor_thread, nullptr);
+  g_monitor_started = false;
+}
 
 int uvc_control_run(int mode) {
   uevent_monitor_run(mode);

@@ -28,6 +28,8 @@ void uvc_added_signal(void);
 int check_uvc_video_id(void);
 void add_uvc_video(void);
 int get_uvc_streaming_intf(void);
+// The uevent monitor: run starts it (after stopping one still running);
+// strat_monitor(false) stops it and waits for its thread.
 void uevent_monitor_run(int mode);
 void uevent_strat_monitor(bool on);
 

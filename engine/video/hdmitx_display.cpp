@@ -13,6 +13,16 @@
 namespace {
 
 _DrmDisplayStruct g_display;
+// The link reset's thread, from the display's start to its stop.
+pthread_t g_reset_thread;
+bool g_reset_started = false;
+
+// The display's stop cuts the link reset's waits short. Never destroyed: a
+// reset still waiting when the process ends must not meet a destroyed one.
+SysWake& resetStop() {
+  static SysWake* const wake = new SysWake;
+  return *wake;
+}
 
 bool connected() { return g_display.connected.load() == 1; }
 
@@ -27,10 +37,11 @@ void writeStatus(const char* word) {
 _DrmDisplayStruct* kovavesk_hdmitx_display_record(void) { return &g_display; }
 
 void kovavesk_hdmitx_reset_interface_4_fpga(void) {
-  systick_delayMs(30000);
+  if (systick_waitUs(&resetStop(), 30000000u)) return;  // stopped before the reset
   avPrintf("restart drm\n");
   writeStatus("off");
-  systick_delayMs(5000);
+  // A stop now still turns the link back on.
+  systick_waitUs(&resetStop(), 5000000u);
   writeStatus("on");
 }
 
@@ -49,10 +60,21 @@ int kovavesk_hdmitx_display_init(void) {
   d.pixel_format = FOURCC_NV12;
   avPrintf("hdmitx display init: %s\n", d.dev_path);
   drmdisplay_initDev(&d);
-  return start_detached_thread("hdmitx_reset", kovavesk_hdmitx_reset_interface_4_fpga);
+  if (g_reset_started) return 0;
+  resetStop().set.store(false);
+  const int result = start_joinable_thread(&g_reset_thread, "hdmitx_reset", kovavesk_hdmitx_reset_interface_4_fpga);
+  g_reset_started = result == 0;
+  return result;
 }
 
-void kovavesk_hdmitx_display_uninit(void) { drmdisplay_uninitDev(&g_display); }
+void kovavesk_hdmitx_display_uninit(void) {
+  if (g_reset_started) {
+    systick_wake(&resetStop());
+    pthread_join(g_reset_thread, nullptr);
+    g_reset_started = false;
+  }
+  drmdisplay_uninitDev(&g_display);
+}
 
 void kovavesk_hdmitx_display_get_width_height_fps(int* width, int* height, float* fps) {
   if (!width || !height || !fps || !connected() || g_display.fmtIndex != 1) return;

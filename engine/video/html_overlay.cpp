@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <wayland-server-protocol.h>
 
+#include "engine_start.h"
 #include "fourcc.h"
 #include "hdmitx_display.h"
 #include "rkrga.h"
@@ -52,15 +53,54 @@ void HTMLOverlay::Context::finalize() {
 }
 
 void HTMLOverlay::init() {
-  if (started_.exchange(true)) return;  // a second engine start must not add a second WebKit thread
+  std::lock_guard<std::mutex> lock(lifecycle_);
   // Here, not in rx_thread. The engine's start has set the environment
   // before its first thread; this sets it for a caller that starts the
   // overlay alone.
-  initWPE();
-  rx_thread_ = Zarkeno::PlatformThread::spawn([this] { processRx(); }, "rx_thread",
-                                              Zarkeno::ThreadAttributes().setPriority(1));
-  tx_thread_ = Zarkeno::PlatformThread::spawn([this] { processTx(); }, "tx_thread",
-                                              Zarkeno::ThreadAttributes().setPriority(1));
+  if (!rx_thread_.holdsThread()) {
+    initWPE();
+    rx_run_.store(true);
+    rx_thread_ = Zarkeno::PlatformThread::spawn([this] { processRx(); }, "rx_thread",
+                                                Zarkeno::ThreadAttributes().setPriority(1));
+  }
+  if (!tx_thread_.holdsThread()) {
+    tx_run_.store(true);
+    tx_thread_ = Zarkeno::PlatformThread::spawn([this] { processTx(); }, "tx_thread",
+                                                Zarkeno::ThreadAttributes().setPriority(1));
+  }
+}
+
+void HTMLOverlay::uninit() {
+  std::lock_guard<std::mutex> lock(lifecycle_);
+  stop();
+  bool webkit_thread;
+  {
+    std::unique_lock<std::mutex> tasks(task_mutex_);
+    page_ended_.wait(tasks, [this] { return !showing_; });
+    webkit_thread = webkit_thread_;
+  }
+  if (!webkit_thread) endRxThread();
+  tx_run_.store(false);
+  tx_thread_.stop();
+  // No frame is on its way any more: every buffer is free for the next start.
+  std::lock_guard<std::mutex> frames(ctx_.frame_mutex);
+  ctx_.frames.clear();
+  for (auto& flag : ctx_.in_use) flag.store(false);
+}
+
+void HTMLOverlay::endRxThread() {
+  rx_run_.store(false);
+  stop();
+  wake_.Set();
+  rx_thread_.stop();
+}
+
+// Registered before WebKit is first loaded, so it runs after WebKit's own
+// clean-up at exit, which needs WebKit's main thread alive.
+void HTMLOverlay::endRxThreadAtExit() {
+  HTMLOverlay& overlay = html_overlay();
+  std::lock_guard<std::mutex> lock(overlay.lifecycle_);
+  overlay.endRxThread();
 }
 
 void HTMLOverlay::addWebTask(const char* url) {
@@ -84,6 +124,7 @@ gboolean quit_loop(gpointer loop) {
 void HTMLOverlay::stop() {
   std::lock_guard<std::mutex> lock(task_mutex_);
   tasks_.clear();
+  ++stops_;
   printf("=============HTMLOverlay::stop\n");
   if (!main_loop_) return;
   // The quit runs in rx_thread, on the context its loop iterates.
@@ -98,29 +139,43 @@ void HTMLOverlay::processRx() {
   // our own keeps them off the default one, which the host program may iterate.
   loop_context_ = g_main_context_new();
   g_main_context_push_thread_default(loop_context_);
-  if (!initEGLPlatform()) {
-    printf("initEGLPlatform failed\n");
-    return;
-  }
-  if (!initBackend()) return;
-  for (;;) {
-    wake_.Wait(-1);
-    std::string url;
-    {
-      std::lock_guard<std::mutex> lock(task_mutex_);
-      if (tasks_.empty()) continue;
-      url = tasks_.front()->url;
-      tasks_.pop_front();
+  if (prepareEGLPlatform()) {
+    while (rx_run_.load()) {
+      wake_.Wait(-1);
+      std::string url;
+      {
+        std::lock_guard<std::mutex> lock(task_mutex_);
+        if (!rx_run_.load() || tasks_.empty()) continue;
+        url = tasks_.front()->url;
+        tasks_.pop_front();
+        stops_at_take_ = stops_;
+        if (!webkit_thread_) atexit(endRxThreadAtExit);
+        webkit_thread_ = true;
+        showing_ = true;
+      }
+      showPage(url);
+      {
+        std::lock_guard<std::mutex> lock(task_mutex_);
+        showing_ = false;
+      }
+      page_ended_.notify_all();
     }
-    showPage(url);
+    releaseEGLPlatform();
   }
+  g_main_context_pop_thread_default(loop_context_);
+  g_main_context_unref(loop_context_);
+  loop_context_ = nullptr;
 }
 
 void HTMLOverlay::processTx() {
-  for (;;) sendFrame(100);
+  while (tx_run_.load()) sendFrame(100);
 }
 
 void HTMLOverlay::countFrame() {
+  // WebKit's file-level objects exist once it draws: the engine's stop at exit
+  // is registered again to run before they go, while the page is still ours to end.
+  static std::once_flag drawn;
+  std::call_once(drawn, engine_register_stop_at_exit);
   ++frame_count_;
   exported_total_.fetch_add(1, std::memory_order_relaxed);
   if (!rate_started_) {
@@ -203,6 +258,8 @@ int html_overlay_init(void) {
   html_overlay().init();
   return 0;
 }
+
+void html_overlay_uninit(void) { html_overlay().uninit(); }
 
 int html_overlay_start(char* url) {
   if (url) html_overlay().addWebTask(url);

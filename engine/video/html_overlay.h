@@ -74,9 +74,17 @@ class HTMLOverlay {
   HTMLOverlay(const HTMLOverlay&) = delete;
   HTMLOverlay& operator=(const HTMLOverlay&) = delete;
 
-  // Starts rx_thread and tx_thread once; later calls find them running.
+  // Starts rx_thread and tx_thread; later calls find them running.
   void init();
+  // Ends the page being shown and tx_thread, and waits for both. rx_thread
+  // ends too, unless it has shown a page: WebKit then keeps it as its main
+  // thread, which its own clean-up at exit and every later page need, and it
+  // waits for the next page until the process leaves by exit() (then it is
+  // ended after WebKit's clean-up). A later init starts what was stopped.
+  void uninit();
   void addWebTask(const char* url);
+  // Drops the pages waiting and ends the one being shown, also one that is
+  // being set up at the time.
   void stop();
   void processRx();
   void processTx();
@@ -119,6 +127,12 @@ class HTMLOverlay {
 
  private:
   bool initBackend();
+  // Once per process, on the first rx_thread; later ones take over the GPU's
+  // context (releaseEGLPlatform let it go when the last one ended).
+  bool prepareEGLPlatform();
+  void releaseEGLPlatform();
+  void endRxThread();  // under lifecycle_
+  static void endRxThreadAtExit();
   void showPage(const std::string& url);
   bool initGpu();
   void releaseGpu();
@@ -128,9 +142,22 @@ class HTMLOverlay {
   std::deque<std::unique_ptr<WebTask>> tasks_;
   _GMainLoop* main_loop_ = nullptr;      // under task_mutex_
   _GMainContext* loop_context_ = nullptr;  // rx_thread's own, set before the first task is taken
+  // Stops so far, and their count when rx_thread took the page it shows: a
+  // stop between the two ends that page before its loop runs (under task_mutex_).
+  uint64_t stops_ = 0, stops_at_take_ = 0;
   Zarkeno::Event wake_{false, false};
   Zarkeno::PlatformThread rx_thread_, tx_thread_;
-  std::atomic<bool> started_{false};
+  // init, uninit and the end at exit one at a time.
+  std::mutex lifecycle_;
+  // The threads' loops go on.
+  std::atomic<bool> rx_run_{false}, tx_run_{false};
+  // rx_thread took a page: WebKit's main thread from then on (under task_mutex_).
+  bool webkit_thread_ = false;
+  // rx_thread shows a page; page_ended_ says when it has let go of it (under task_mutex_).
+  bool showing_ = false;
+  std::condition_variable page_ended_;
+  // The platform for WebKit is set up (rx_thread's, one thread after the other).
+  bool platform_ready_ = false;
   bool shm_frames_ = false;
   uint32_t frame_count_ = 0;  // for the rate line
   std::atomic<uint64_t> exported_total_{0};
@@ -140,8 +167,8 @@ class HTMLOverlay {
 };
 
 // The process-wide overlay. It lives until the process ends and is never
-// destroyed: its threads never end, and tearing down the event and condition
-// variable they wait on would hang the exit.
+// destroyed: threads still running then (the overlay started without the
+// engine) must not meet a torn-down event or condition variable.
 HTMLOverlay& html_overlay(void);
 
 // Sets the environment WebKit's own processes read, once per process. The
@@ -149,6 +176,7 @@ HTMLOverlay& html_overlay(void);
 // threads call getenv can crash them.
 void html_overlay_set_environment(void);
 int html_overlay_init(void);
+void html_overlay_uninit(void);
 int html_overlay_start(char* url);
 void html_overlay_stop(void);
 // WebKit's network process among this process's children; 0 when none.

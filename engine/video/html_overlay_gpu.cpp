@@ -127,6 +127,31 @@ bool HTMLOverlay::initEGLPlatform() {
   return true;
 }
 
+bool HTMLOverlay::prepareEGLPlatform() {
+  if (platform_ready_) {
+    if (ctx_.egl_display) {
+      auto display = static_cast<EGLDisplay>(ctx_.egl_display);
+      auto surface = static_cast<EGLSurface>(ctx_.egl_surface);
+      if (!eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(ctx_.egl_context))) {
+        fprintf(stderr, "Failed to make current\n");
+        return false;
+      }
+    }
+    return true;
+  }
+  if (!initEGLPlatform()) {
+    printf("initEGLPlatform failed\n");
+    return false;
+  }
+  platform_ready_ = initBackend();
+  return platform_ready_;
+}
+
+void HTMLOverlay::releaseEGLPlatform() {
+  if (ctx_.egl_display)
+    eglMakeCurrent(static_cast<EGLDisplay>(ctx_.egl_display), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 void HTMLOverlay::dumpEGLInfo() {
   auto display = static_cast<EGLDisplay>(ctx_.egl_display);
   printf("===== EGL/GLES Version Info =====\n");

@@ -91,18 +91,23 @@ void destroy_exportable(gpointer exportable) {
 void HTMLOverlay::runPage(const std::string& url) {
   printf("HTMLOverlay WebTask uri=%s\n", url.c_str());
   // The loop is known to stop() before the page starts, so a stop that comes
-  // while the view is being made still ends this page.
+  // while the view is being made still ends this page; one that came before
+  // (after the page was taken) leaves it unshown.
   GMainLoop* loop = g_main_loop_new(loop_context_, FALSE);
+  bool stopped;
   {
     std::lock_guard<std::mutex> lock(task_mutex_);
     main_loop_ = loop;
+    stopped = stops_ != stops_at_take_;
   }
   WebKitWebView* view = nullptr;
   guint frame_callback = 0;
   wpe_view_backend_exportable_fdo* exportable =
-      wpe_view_backend_exportable_fdo_egl_create(&kExportClient, this, kWidth, kHeight);
+      stopped ? nullptr : wpe_view_backend_exportable_fdo_egl_create(&kExportClient, this, kWidth, kHeight);
   ctx_.exportable = exportable;
-  if (!exportable) {
+  if (stopped) {
+    printf("HTMLOverlay: stopped before it was shown\n");
+  } else if (!exportable) {
     fprintf(stderr, "wpe_view_backend_exportable_fdo_egl_create failed\n");
   } else if (wpe_view_backend* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable); !backend) {
     fprintf(stderr, "wpe_view_backend_exportable_fdo_get_view_backend failed\n");

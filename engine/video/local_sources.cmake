@@ -59,7 +59,7 @@ kv_add_test(NAME uvc_camera_supervisor_tests LABELS peer
   LIBS castkit kv_media_output_double)
 kv_add_test(NAME uvc_camera_h264_tests LABELS peer
   SOURCES ${kv_local_source_tests}/uvc_camera_h264_test.cpp
-  LIBS castkit kv_media_output_double)
+  LIBS castkit kv_media_output_double kv_codec_testkit)
 # The player on the real display engine (simulated card): stop and start
 # times whatever the file's stamps, measured with no other test running.
 kv_add_test(NAME media_file_display_tests LABELS peer SERIAL

@@ -1,5 +1,7 @@
 #include "still_pictures.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +153,7 @@ bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
 }
 
 void pictureThread() {
+  pthread_setname_np(pthread_self(), "still_picture");
   while (g_run.load()) {
     kovavesk_hdmitx_display_push_image(reinterpret_cast<char*>(g_output_frame.data()), int(g_output_frame.size()),
                                        g_output_width, g_output_height, int(FOURCC_NV12));

@@ -318,6 +318,7 @@ void kovavesk_uvc_camera_capture_init(void) {
 }
 
 void kovavesk_uvc_camera_capture_uninit(void) {
+  kovavesk_uvc_camera_enable(false);
   if (!g_capture_started.exchange(false)) return;
   if (g_capture_thread.joinable()) g_capture_thread.join();
 }

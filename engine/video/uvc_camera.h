@@ -17,6 +17,9 @@ void kovavesk_uvc_camera_enable(bool on);
 bool kovavesk_uvc_camera_is_enable(void);
 void kovavesk_uvc_camera_init(void);
 void kovavesk_uvc_camera_uninit(void);
+// The camera's part of the video modules' start and stop. The stop also
+// turns the camera source off: its threads push into the HDMI output, which
+// stops after it.
 void kovavesk_uvc_camera_capture_init(void);
 void kovavesk_uvc_camera_capture_uninit(void);
 bool kovavesk_uvc_camera_is_capturing(void);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -10,9 +11,12 @@
 
 #include "avlog.h"
 #include "device_root.h"
+#include "net_monitors.h"
 #include "platform_thread.h"
 #include "stepped_clock.h"
 #include "thread_services.h"
+#include "thread_wakeups.h"
+#include "udisk_ctrl.h"
 
 using Zarkeno::Event;
 using Zarkeno::PlatformThread;
@@ -80,6 +84,41 @@ TEST(LogGate, QuietAtLoadThenFollowsTheFileWithinTwoSeconds) {
   stepped.reset();
   EXPECT_NE(printedBy([] { avPrintf("frozen open\n"); }), "");
 }
+
+// The engine's polling threads: a stop cuts the thread's wait short and
+// returns once it has ended, so none runs on after the engine's stop (nor
+// through the library's clean-up at exit).
+struct PollerCase {
+  const char* thread;
+  void (*start)();
+  void (*stop)();
+};
+
+void PrintTo(const PollerCase& c, std::ostream* os) { *os << c.thread; }
+
+class PollingThreads : public ::testing::TestWithParam<PollerCase> {};
+
+TEST_P(PollingThreads, StopEndsTheThreadAtOnce) {
+  const PollerCase& c = GetParam();
+  TempDeviceRoot root;
+  c.start();
+  const auto runs = [&] { return voluntarySwitches(c.thread) >= 0; };
+  for (int i = 0; i < 200 && !runs(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(runs());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its first pass, into its wait
+  const auto before = std::chrono::steady_clock::now();
+  c.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500)) << "its wait was not cut short";
+  EXPECT_EQ(voluntarySwitches(c.thread), -1) << "the thread still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, PollingThreads,
+    ::testing::Values(PollerCase{"log_gate", log_init, log_uninit},
+                      PollerCase{"udisk_ctrl", udisk_ctrl_thread_process_init, udisk_ctrl_thread_process_uninit},
+                      PollerCase{"kovaweb_cpu", [] { cpu_info_monitor_thread_init(); },
+                                 cpu_info_monitor_thread_uninit}),
+    [](const ::testing::TestParamInfo<PollerCase>& info) { return std::string(info.param.thread); });
 
 TEST(Event, ZeroWaitOnUnsignalledReturnsAtOnce) {
   Event event;

@@ -22,6 +22,7 @@
 #include "castkit_api.h"
 #include "device_root.h"
 #include "engine_steps_fixture.h"
+#include "thread_list.h"
 
 namespace {
 
@@ -36,7 +37,13 @@ const std::vector<std::string> kStart = {"udisk_ctrl_thread_process_init",
                                          "rtmp_pusher_ctrl_init",
                                          "kovavesk_media_file_ctrl_init",
                                          "html_overlay_init"};
-const std::vector<std::string> kStop = {"kovavesk_media_file_ctrl_uninit",
+const std::vector<std::string> kStop = {"kovavesk_stop_record_media_file",
+                                        "ndi_hx_tx_ctrl_uninit",
+                                        "kovavesk_ndi_rx_ctrl_disconnect_source",
+                                        "ndi_find_source_release",
+                                        "kovavesk_picture_display_stop",
+                                        "html_overlay_uninit",
+                                        "kovavesk_media_file_ctrl_uninit",
                                         "kovavesk_audio_ctrl_uninit_all",
                                         "kovavesk_video_ctrl_uninit",
                                         "rtmp_pusher_ctrl_uninit",
@@ -212,30 +219,7 @@ TEST(EngineStart, AfterStartAWriteToAClosedPipeFailsWithEpipe) {
   castkit_uninit();
 }
 
-// The names of this process's other threads, from /proc, each followed by a
-// space; a thread that never named itself (it has the program's name) shows
-// as "(unnamed)".
-std::string threadNames() {
-  const auto nameOf = [](const std::string& task) {
-    std::string name;
-    std::getline(std::ifstream("/proc/self/task/" + task + "/comm"), name);
-    return name;
-  };
-  const std::string self = std::to_string(gettid());
-  const std::string program = nameOf(std::to_string(getpid()));
-  std::string names;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return names;
-  while (const dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.' || entry->d_name == self) continue;
-    const std::string name = nameOf(entry->d_name);
-    names += (name == program ? "(unnamed)" : name) + " ";
-  }
-  closedir(tasks);
-  return names;
-}
-
-void reportThreadsLeft() { fprintf(stderr, "threads left: %s\n", threadNames().c_str()); }
+void reportThreadsLeft() { fprintf(stderr, "threads left: %s\n", other_thread_names().c_str()); }
 
 // A program that loads the engine and leaves by exit() without castkit_uninit
 // (Qt does so when its display goes): no thread object aborts the exit, the
@@ -264,7 +248,7 @@ TEST(EngineStart, AnExitWithoutUninitStopsTheEngineAndKeepsItsStatus) {
           shown = castkit_picture_display_start(&picture[0]);
         fprintf(stderr, "picture shown: %d\n", shown);
         usleep(500000);  // the engine's threads at work
-        fprintf(stderr, "threads running: %s\n", threadNames().c_str());
+        fprintf(stderr, "threads running: %s\n", other_thread_names().c_str());
         exit(7);
       },
       testing::ExitedWithCode(7),
@@ -273,7 +257,7 @@ TEST(EngineStart, AnExitWithoutUninitStopsTheEngineAndKeepsItsStatus) {
                      testing::ContainsRegex("threads left: "),
                      testing::Not(testing::ContainsRegex(
                          "threads left: .*(pgm_audio_enc|uac_monitor|usb_mic_detect|usb_spk_detect|media_audio|"
-                         "media_video|\\(unnamed\\)) "))));
+                         "media_video|still_picture|\\(unnamed\\)) "))));
   unsetenv("DEVICE_SIM");
 }
 

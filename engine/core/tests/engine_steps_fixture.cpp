@@ -36,6 +36,7 @@ RecordedSteps::RecordedSteps() : saved_(engine_steps()) {
   int next = 0;
   replace(steps.base_start, next);
   replace(steps.modules_start, next);
+  replace(steps.sources_stop, next);
   replace(steps.modules_stop, next);
   replace(steps.base_stop, next);
   engine_steps() = steps;

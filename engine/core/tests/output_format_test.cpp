@@ -13,6 +13,7 @@
 #include "hdmitx_display.h"
 #include "uvc_camera.h"
 #include "stepped_clock.h"
+#include "thread_wakeups.h"
 
 // The monitor thread reads the device root for as long as the process runs,
 // so this binary sets one root up before any test and never changes it; its
@@ -155,6 +156,10 @@ TEST(OutputFormatMonitor, FollowsTheFileWithinOnePoll) {
   EXPECT_EQ(w, 0);
   EXPECT_EQ(h, 0);
   EXPECT_FLOAT_EQ(fps, 0.0f);
+
+  // The stop ends the thread, which was waiting for its next pass.
+  kovavesk_monitor_output_format_uninit();
+  EXPECT_EQ(voluntarySwitches("out_format"), -1);
 }
 
 // The video modules, as this test sees them: each records its turn.

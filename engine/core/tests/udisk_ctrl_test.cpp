@@ -270,8 +270,7 @@ TEST_F(UdiskTable, PollThreadFollowsDfAndFlushesWhileRecording) {
   for (int i = 0; i < 100 && root_.readFile("/proc/sys/vm/drop_caches").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(root_.readFile("/proc/sys/vm/drop_caches"), "3\n");
-  udisk_ctrl_thread_process_uninit();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // let it leave before the root goes
+  udisk_ctrl_thread_process_uninit();  // the thread has ended: the root may go
 }
 
 TEST_F(UdiskTable, ReadersNeverSeeAHalfWrittenSlot) {

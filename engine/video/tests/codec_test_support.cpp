@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "media_bitstream.h"
+
 std::vector<uint8_t> moving_nv12(int w, int h, int n) {
   std::vector<uint8_t> p(size_t(w) * h * 3 / 2);
   // Texture that shifts with n, plus a square that sweeps across.
@@ -19,6 +21,17 @@ std::vector<uint8_t> moving_nv12(int w, int h, int n) {
     for (int x = left; x < left + side; ++x) p[size_t(y) * w + x] = 235;
   for (size_t i = size_t(w) * h; i < p.size(); ++i) p[i] = uint8_t(96 + ((i / 2 + size_t(n)) % 64));
   return p;
+}
+
+std::vector<std::vector<uint8_t>> access_units(const std::vector<uint8_t>& s) {
+  std::vector<size_t> starts;
+  for (int h = media_nal_header_offset(s.data(), int(s.size())); h >= 0;
+       h = media_nal_header_offset(s.data(), int(s.size()), h))
+    if ((s[size_t(h)] & 0x1f) == 9) starts.push_back(size_t(h) - 4);
+  std::vector<std::vector<uint8_t>> units;
+  for (size_t i = 0; i < starts.size(); ++i)
+    units.emplace_back(s.begin() + long(starts[i]), i + 1 < starts.size() ? s.begin() + long(starts[i + 1]) : s.end());
+  return units;
 }
 
 std::vector<int> nal_types(const uint8_t* d, size_t n, bool hevc) {

@@ -1,5 +1,6 @@
-// Shared by the codec tests: moving test pictures, Annex-B NAL types, and a
-// collector of the units an encoder hands to its packet callback.
+// Shared by the codec tests: moving test pictures, Annex-B NAL types and
+// access units, and a collector of the units an encoder hands to its packet
+// callback.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,9 @@ std::vector<uint8_t> moving_nv12(int width, int height, int n);
 // NAL unit types of an Annex-B unit (H.264 or H.265 numbering).
 std::vector<int> nal_types(const uint8_t* data, size_t size, bool hevc = false);
 bool has_nal(const std::vector<uint8_t>& unit, int type, bool hevc = false);
+// The access units of an H.264 Annex-B stream with access-unit delimiters,
+// each from its delimiter's four-byte start code.
+std::vector<std::vector<uint8_t>> access_units(const std::vector<uint8_t>& stream);
 
 struct Unit {
   std::vector<uint8_t> bytes;

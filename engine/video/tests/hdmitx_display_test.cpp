@@ -14,6 +14,7 @@
 #include "fourcc.h"
 #include "kms_port.h"
 #include "kms_sim.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ TEST(HdmitxDisplay, UninitStopsTheHotPlugThreadSoARestartSetsUpOnce) {
     const auto before = clock::now();
     kovavesk_hdmitx_display_uninit();
     EXPECT_LT(clock::now() - before, std::chrono::milliseconds(100)) << node;
+    EXPECT_EQ(voluntarySwitches("hdmitx_reset"), -1) << "the link reset's wait is cut short and it ends";
     if (!node) root.writeFile("/dev/dri/card0", "");
     ASSERT_EQ(kovavesk_hdmitx_display_init(), 0);
     for (int i = 0; i < 300 && !kovavesk_hdmitx_display_is_connected(); ++i)

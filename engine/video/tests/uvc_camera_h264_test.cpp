@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "codec_test_support.h"
 #include "core/tests/picture_fixture.h"
 #include "device_root.h"
-#include "media_bitstream.h"
 #include "media_output_double.h"
 #include "uvc_camera.h"
 #include "v4l2_sim.h"
@@ -19,18 +19,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Access units of an Annex-B stream, each beginning with its delimiter.
-std::vector<Bytes> accessUnits(const Bytes& s) {
-  std::vector<size_t> starts;
-  for (int h = media_nal_header_offset(s.data(), int(s.size())); h >= 0;
-       h = media_nal_header_offset(s.data(), int(s.size()), h))
-    if ((s[size_t(h)] & 0x1f) == 9) starts.push_back(size_t(h) - 4);
-  std::vector<Bytes> units;
-  for (size_t i = 0; i < starts.size(); ++i)
-    units.emplace_back(s.begin() + long(starts[i]), i + 1 < starts.size() ? s.begin() + long(starts[i + 1]) : s.end());
-  return units;
-}
 
 TEST(UvcCameraH264, PaddedRowsAreCutBeforeTheOutput) {
   TempDeviceRoot root;
@@ -47,7 +35,7 @@ TEST(UvcCameraH264, PaddedRowsAreCutBeforeTheOutput) {
       run_tool("ffmpeg -hide_banner -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v 4 -c:v libx264 "
                "-preset ultrafast -bsf:v h264_metadata=aud=insert -f h264 " +
                stream));
-  const std::vector<Bytes> units = accessUnits(read_bytes(stream));
+  const std::vector<Bytes> units = access_units(read_bytes(stream));
   ASSERT_EQ(units.size(), 4u);
 
   V4l2Sim sim;
