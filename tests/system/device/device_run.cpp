@@ -64,10 +64,11 @@ std::vector<pid_t> DeviceRun::programs() const {
   return pids;
 }
 
-int DeviceRun::interrupt(int ms) {
+int DeviceRun::interrupt(int ms) { return sendInterrupt() ? child_.wait(ms) : -1; }
+
+bool DeviceRun::sendInterrupt() {
   // setsid made the script its group's leader: the group's id is its pid.
-  if (!child_.running() || kill(-child_.pid(), SIGINT) != 0) return -1;
-  return child_.wait(ms);
+  return child_.running() && kill(-child_.pid(), SIGINT) == 0;
 }
 
 bool processAlive(pid_t pid) {

@@ -28,6 +28,10 @@ class DeviceRun {
   // SIGINT to the script's process group, as a terminal's Ctrl-C sends it;
   // returns the wait status, or -1 when the script is still running after ms.
   int interrupt(int ms);
+  // The same SIGINT without the wait; false when the script has ended.
+  bool sendInterrupt();
+  // Waits for the script's end: its wait status, or -1 while it still runs after ms.
+  int wait(int ms) { return child_.wait(ms); }
 
  private:
   Child child_;

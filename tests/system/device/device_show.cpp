@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "castkit_api.h"
 #include "command.h"
 #include "device_run.h"
 #include "fpga_state.h"
@@ -184,6 +186,15 @@ int Device::presetInput() const {
   return l.on && !s.layer(false, 1).on ? l.input : -1;
 }
 
+int Device::outputPageStep(const std::string& display, const std::string& step) const {
+  std::ostringstream cmd;
+  cmd << "cd '" << UI_PEER_DIR << "' && PYTHONPATH='" << PEER_DIR << "' python3 output_scenarios.py " << step
+      << " --display " << display << " --control '" << path("/dev/boards.ctl") << "' --sim-log '" << path("/boards.log")
+      << "' --shots '" << (fs::current_path() / "screens").string() << "'";
+  const int status = system(cmd.str().c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::vector<uint8_t> Device::multiview(int* width, int* height, int ms) const {
   const std::string jpeg = path(kPreviewJpegFile);
   fs::remove(jpeg);
@@ -233,6 +244,24 @@ TakeTimes takeTimes(const Device& device, int from, int to, const std::function<
       },
       20000);
   return t;
+}
+
+std::string addNetworkLink() {
+  const CommandResult link = run_command(std::string("ip link add eth0 type veth peer name eth0p && ip addr add ") +
+                                         kDeviceAddress + "/24 dev eth0 && ip link set eth0 up 2>&1");
+  return link.status == 0 ? std::string() : link.output + " (status " + std::to_string(link.status) + ")";
+}
+
+bool ndiSenderFound(std::string* seen) {
+  _ndi_sources_t* list = nullptr;
+  unsigned count = 0;
+  castkit_ndi_find_source(&list, &count, 5);
+  seen->clear();
+  for (unsigned i = 0; list && i < count; ++i) {
+    *seen += std::string(list[i].name) + "\n";
+    if (std::string(list[i].name) == std::string("KOVA ") + kDeviceAddress) return true;
+  }
+  return false;
 }
 
 // The take is timed from the moment it leaves, not from an interpreter's start.

@@ -71,6 +71,11 @@ class Device {
   // scripts/run started it (the same program and environment, its output
   // appended to its log); the new one, none when it did not start.
   Child restartPanelui(pid_t running) const;
+  // One step of the operator's output pages (output_scenarios.py: touches
+  // through xdotool on panelui's window on `display`, the panel's keys
+  // through the simulated board); its exit status, 0 when done. Its pictures
+  // go to the screens folder of the test's working directory.
+  int outputPageStep(const std::string& display, const std::string& step) const;
   // The multiview as the engine captured it, as RGB: its preview JPEG taken
   // afresh (the engine writes the next one once the last is gone). Empty
   // when none comes within ms.
@@ -97,6 +102,16 @@ struct TakeTimes {
   std::string seen;  // the last centre colour seen while waiting
 };
 TakeTimes takeTimes(const Device& device, int from, int to, const std::function<void()>& take);
+
+// The device's network link in the test's network namespace: eth0 (a veth)
+// with kDeviceAddress, by which the engine names its NDI sender. What `ip`
+// said when it could not be made; empty when made.
+constexpr char kDeviceAddress[] = "192.168.1.20";
+std::string addNetworkLink();
+// Whether another process on the network (this one) finds the engine's NDI
+// sender, named "KOVA <kDeviceAddress>"; the names it found go to `seen`, a
+// line each.
+bool ndiSenderFound(std::string* seen);
 
 // Sends one datagram to controld's port 1000 and waits for its reply.
 bool sendAndAwaitReply(const std::string& frame);

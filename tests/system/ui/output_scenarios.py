@@ -241,7 +241,18 @@ class Steps:
         self.time_stops(RECORD_TIME, 0, "the record time")
 
     def ndi_on(self):
+        """From another output page: the NDI page, its switch on."""
         self.card(NDI_CARD, "ndi")
+        self.ndi_switch_on()
+
+    def ndi_on_at_start(self):
+        """From the multiview of a program just started: through the main and
+        output menus to the NDI page, its switch on."""
+        self.output_menu()
+        self.open_by(lambda: self.screen.touch(*NDI_CARD), "the ndi page", "ndi")
+        self.ndi_switch_on()
+
+    def ndi_switch_on(self):
         self.switch_on("the NDI switch on")
         # The finish arrives once the sender is up (or has failed): the
         # switch still on a few seconds later means it runs.
@@ -315,7 +326,7 @@ def tone_power(samples, hz, rate):
 
 if __name__ == "__main__":
     steps = [name for name in vars(Steps) if not name.startswith("_") and name not in
-             ("right_side", "open_by", "forget", "side_file", "remembered", "pixel_is", "output_menu", "card", "switch_on", "device_clock", "time_runs", "time_stops",
+             ("right_side", "open_by", "forget", "side_file", "remembered", "pixel_is", "output_menu", "card", "switch_on", "ndi_switch_on", "device_clock", "time_runs", "time_stops",
               "key")]
     parser = argparse.ArgumentParser()
     parser.add_argument("step", choices=sorted(steps))
