@@ -1,8 +1,9 @@
 // panelui on the whole device (started as scripts/run starts it, in a private
-// network namespace) loses its display while on air and recording: its
-// virtual X server ends. Qt leaves by exit(1); the program ends with that
-// status, not by a signal, its log has no "terminate called", the
-// recording reads to its end (ffprobe, ffmpeg), and the ONAIR lamp on the
+// network namespace, in the variant with the NDI output) loses its display
+// while its NDI sender runs (switched on on its page), on air and recording:
+// its virtual X server ends. Qt leaves by exit(1); the program ends with that
+// status within 15 s, not by a signal, its log has no "terminate called",
+// the recording reads to its end (ffprobe, ffmpeg), and the ONAIR lamp on the
 // simulated panel and controld's clocks show the stream and the recording
 // ended.
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int kOnAirKey = 28, kRecordKey = 29;
 const std::string kRed = "255 0 0", kWhite = "255 255 255";
+// panelui's end, its engine's stop included, on a loaded machine.
+constexpr int kEndsWithinMs = 15000, kHangsAfterMs = 30000;
 
 // The recording's length as ffprobe reads it from its end; -1 when it cannot.
 double probedSeconds(const std::string& file) {
@@ -44,9 +47,12 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
   // program's) is not what this test looks at.
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const int status = run_in_private_netns([&] {
+    ASSERT_EQ(addNetworkLink(), "");
     const std::string r = root.root();
     Device device(r);
+    setenv("KV_RUN_PANEL_SETTINGS", "deviceForNDI=true", 1);
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+    unsetenv("KV_RUN_PANEL_SETTINGS");
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
     const std::string guide = run.output();
     const pid_t xvfb = run.programPid("Xvfb");
@@ -61,6 +67,12 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
         << readText(uiLog);
     const size_t restarted = readText(uiLog).size();
+
+    // The NDI output on, as the operator turns it on: its sender runs and
+    // another process on the network finds it.
+    ASSERT_EQ(device.outputPageStep(run.display(), "ndi_on_at_start"), 0) << readText(uiLog).substr(restarted);
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] { return ndiSenderFound(&seen); }, 20000)) << "found:\n" << seen;
 
     // On air and recording: both of controld's clocks run.
     const auto clocksRun = [&] {
@@ -81,17 +93,19 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     // The display's server ends.
     ASSERT_TRUE(signalReported(xvfb, SIGTERM));
     const auto lost = steady_clock::now();
-    const int wstatus = panelui.child.wait(60000);
-    ASSERT_NE(wstatus, -1) << "panelui still runs 60 s after its display went";
+    const int wstatus = panelui.child.wait(kHangsAfterMs);
     const long endedMs =
         long(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - lost).count());
+    if (wstatus == -1) panelui.child.kill();
+    ASSERT_NE(wstatus, -1) << "panelui still ran 30 s after its display went\n" << readText(uiLog).substr(restarted);
     // Read at once: what the panel shows now is what panelui sent before it left.
     const std::string onAirLamp = device.keyLamp(kOnAirKey);
     const std::vector<std::pair<int, int>> clocks = device.clocks();
     const std::string log = readText(uiLog).substr(restarted);
     EXPECT_FALSE(WIFSIGNALED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << log;
     ASSERT_TRUE(WIFEXITED(wstatus)) << log;
-    EXPECT_NE(WEXITSTATUS(wstatus), 0) << "the status says the display was lost";
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1) << "the status says the display was lost";
+    EXPECT_LT(endedMs, kEndsWithinMs) << log;
     EXPECT_NE(log.find("The X11 connection broke"), std::string::npos) << log;
     EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
     EXPECT_NE(log.find("castkit: engine stopped at exit"), std::string::npos) << "the engine's stop completed\n" << log;
@@ -108,8 +122,8 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
     EXPECT_TRUE(decodesCleanly(files.front(), &errors)) << errors;
     const size_t broke = log.find("The X11 connection broke");
     printf(
-        "panelui ended %ld ms after its display went: exit status %d; log: %s; ONAIR lamp %s; recording %s: %.2f s by "
-        "ffprobe\n",
+        "panelui ended %ld ms after its display went, the NDI sender on: exit status %d; log: %s; ONAIR lamp %s; "
+        "recording %s: %.2f s by ffprobe\n",
         endedMs, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
         broke == std::string::npos ? "-" : log.substr(broke, log.find('\n', broke) - broke).c_str(), onAirLamp.c_str(),
         files.front().c_str(), duration);

@@ -1,11 +1,13 @@
 // A stop signal on the whole device (started as scripts/run starts it, in a
-// private network namespace). scripts/run starts each program with SIGINT,
-// SIGQUIT and SIGHUP at their defaults. panelui on air and recording gets
-// SIGTERM (a service manager's stop, scripts/run's own Ctrl-C) and a second
-// one while it ends: it ends in order with status 0, the engine stopped, the
-// recording whole to its end (ffprobe, ffmpeg), the ONAIR lamp white on the
-// simulated panel and controld's clocks stopped. Then a terminal's Ctrl-C to
-// the script's process group stops the rest through the script.
+// private network namespace, in the variant with the NDI output).
+// scripts/run starts each program with SIGINT, SIGQUIT and SIGHUP at their
+// defaults. panelui with the NDI sender on (switched on on its page), on air
+// and recording gets SIGTERM (a service manager's stop, scripts/run's own
+// Ctrl-C) and a second one while it ends: it ends in order with status 0
+// within 15 s, the engine stopped, the recording whole to its end (ffprobe,
+// ffmpeg), the ONAIR lamp white on the simulated panel and controld's clocks
+// stopped. Then a terminal's Ctrl-C to the script's process group stops the
+// rest through the script.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -37,6 +39,10 @@ const std::string kRed = "255 0 0", kWhite = "255 255 255";
 // the time to panelui's end, with the start the test saw late on a loaded
 // machine.
 constexpr double kFramesInFlightS = 1.5, kSeenLateS = 3;
+// panelui's orderly end, its engine's stop included, on a loaded machine:
+// well within the 30 s after which scripts/run kills it.
+constexpr double kEndsWithinS = 15;
+constexpr int kScriptKillsAfterMs = 30000;
 
 double secondsSince(steady_clock::time_point t) {
   return std::chrono::duration<double>(steady_clock::now() - t).count();
@@ -75,9 +81,12 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
   // at its end (the toolkit keeps objects to the last).
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const int status = run_in_private_netns([&] {
+    ASSERT_EQ(addNetworkLink(), "");
     const std::string r = root.root();
     Device device(r);
+    setenv("KV_RUN_PANEL_SETTINGS", "deviceForNDI=true", 1);
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
+    unsetenv("KV_RUN_PANEL_SETTINGS");
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
     const std::string guide = run.output();
 
@@ -95,6 +104,12 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
         << readText(uiLog);
     const size_t restarted = readText(uiLog).size();
+
+    // The NDI output on, as the operator turns it on: its sender runs and
+    // another process on the network finds it.
+    ASSERT_EQ(device.outputPageStep(run.display(), "ndi_on_at_start"), 0) << readText(uiLog).substr(restarted);
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] { return ndiSenderFound(&seen); }, 20000)) << "found:\n" << seen;
 
     // On air and recording: the ONAIR lamp red, both of controld's clocks run.
     const auto clocksRun = [&] {
@@ -125,9 +140,11 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
         },
         30000);
     const bool secondSent = stopping && panelui.child.signal(SIGTERM);
-    const int wstatus = panelui.child.wait(60000);
-    ASSERT_NE(wstatus, -1) << "panelui still runs 60 s after SIGTERM";
+    const int wstatus = panelui.child.wait(kScriptKillsAfterMs);
     const double endedS = secondsSince(stop);
+    if (wstatus == -1) panelui.child.kill();
+    ASSERT_NE(wstatus, -1) << "panelui still ran 30 s after SIGTERM, where scripts/run kills it\n"
+                           << readText(uiLog).substr(restarted);
     const double untilEndS = recordedS + endedS;
     // Read at once: what the panel shows now is what panelui sent before it left.
     const std::string onAirLamp = device.keyLamp(kOnAirKey);
@@ -137,6 +154,7 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     const std::string log = readText(uiLog).substr(restarted);
     EXPECT_FALSE(WIFSIGNALED(wstatus)) << "ended by signal " << WTERMSIG(wstatus) << "\n" << log;
     EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << "a requested stop: status 0\n" << log;
+    EXPECT_LT(endedS, kEndsWithinS) << log;
     EXPECT_TRUE(secondSent) << "the engine's stop never began\n" << log;
     EXPECT_NE(log.find("panelui: SIGTERM: ending in order"), std::string::npos) << log;
     EXPECT_NE(log.find("castkit: engine stopped at exit"), std::string::npos) << "the engine's stop completed\n" << log;
@@ -156,9 +174,9 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     std::string errors;
     EXPECT_TRUE(decodesCleanly(files.front(), &errors)) << errors;
     printf(
-        "panelui ended %.2f s after SIGTERM (the second one %s): exit status %d; ONAIR lamp %s; REC lamp %s while "
-        "recording, %s after; controld's clocks REC %d, ON AIR %d; recorded %.2f s to the SIGTERM, %.2f s to the end; "
-        "ffprobe %.2f s, last frame at %.2f s\n",
+        "panelui ended %.2f s after SIGTERM, the NDI sender on (the second one %s): exit status %d; ONAIR lamp %s; "
+        "REC lamp %s while recording, %s after; controld's clocks REC %d, ON AIR %d; recorded %.2f s to the SIGTERM, "
+        "%.2f s to the end; ffprobe %.2f s, last frame at %.2f s\n",
         endedS, secondSent ? "sent while the engine stopped" : "not sent",
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, onAirLamp.c_str(), recLampRunning.c_str(), recLamp.c_str(),
         clocks[0].first, clocks[1].first, recordedS, untilEndS, duration, lastFrame);
