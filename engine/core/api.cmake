@@ -36,7 +36,7 @@ if(KV_SIMULATORS AND NOT SANITIZE STREQUAL "thread")
   target_compile_definitions(kv_exit_peer_run PRIVATE EXIT_PEER="$<TARGET_FILE:engine_exit_peer>"
     ALSA_SIM_SETUP="$<TARGET_FILE:alsa_sim_setup>")
   add_dependencies(kv_exit_peer_run engine_exit_peer alsa_sim_setup)
-  kv_add_test(NAME engine_exit_tests LABELS peer SOURCES ${kv_api_dir}/tests/engine_exit_test.cpp
+  kv_add_test(NAME engine_exit_tests LABELS peer HEAVY SOURCES ${kv_api_dir}/tests/engine_exit_test.cpp
     LIBS kv_exit_peer_run)
   kv_add_test(NAME engine_exit_web_tests LABELS peer HEAVY SOURCES ${kv_api_dir}/tests/engine_exit_web_test.cpp
     LIBS kv_exit_peer_run)

@@ -21,8 +21,11 @@ using Clock = std::chrono::steady_clock;
 
 // Long enough for WebKit to start and draw its first page on a busy machine.
 constexpr auto kStartLimit = std::chrono::seconds(150);
-// The engine gives its own stop at exit 10 s before it leaves without it.
-constexpr auto kExitLimit = std::chrono::seconds(15);
+// The engine gives its own stop at exit 10 s before it leaves without it
+// (which the log then says); what follows (static destruction, the
+// sanitizer's leak check) can take long on a loaded machine, but a hang never
+// ends.
+constexpr auto kExitLimit = std::chrono::seconds(60);
 
 // The simulated card for the HDMI output, a USB camera as "/dev/video3" on the
 // device's own controller, a v4l2-ctl that does nothing, WebKit's folders.
@@ -148,7 +151,7 @@ void expect_clean_exit(const std::string& name, const std::vector<std::string>& 
                        const std::set<std::string>& foreign) {
   const ExitRun run = run_exit_peer(args, status);
   ASSERT_TRUE(run.started) << "the sources did not start:\n" << run.log;
-  EXPECT_TRUE(run.ended) << "exit() did not end the process within 15 s:\n" << run.log;
+  EXPECT_TRUE(run.ended) << "exit() did not end the process within " << kExitLimit.count() << " s:\n" << run.log;
   EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == status)
       << "wait status " << run.wait_status << "\n"
       << run.log;
