@@ -68,22 +68,10 @@ void Device::pressKey(int key) const {
 }
 
 std::string Device::keyLamp(int key) const {
-  // The board writes the whole list at once, each time to a fresh name.
-  static int asked = 0;
-  const std::string list = path("/tmp/leds." + std::to_string(++asked));
-  panel("panel leds " + list);
-  std::string text;
-  if (!waitFor(
-          [&] {
-            text = readText(list);
-            return text.find('\n') != std::string::npos && text.back() == '\n';
-          },
-          2000))
-    return "";
-  fs::remove(list);
-  std::smatch m;
-  const std::regex lamp("(^|\n)key " + std::to_string(key) + " [0-9]+ ([0-9]+ [0-9]+ [0-9]+)\n");
-  return std::regex_search(text, m, lamp) ? std::string(m[2]) : std::string();
+  const std::map<int, std::string> lamps = keyLamps();
+  const auto it = lamps.find(key);
+  // "STATE RED GREEN BLUE": the colour follows the state.
+  return it == lamps.end() ? std::string() : it->second.substr(it->second.find(' ') + 1);
 }
 
 std::map<int, std::string> Device::keyLamps() const {
@@ -130,6 +118,41 @@ std::vector<std::pair<int, int>> Device::clocks() const {
   return out.size() == 2 ? out : std::vector<std::pair<int, int>>{};
 }
 
+bool Device::streamGrows(int bound_ms) const {
+  long last = fileSize(streamRecording());
+  return waitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long now = fileSize(streamRecording());
+        const bool grew = now > last;
+        last = now;
+        return grew;
+      },
+      bound_ms);
+}
+
+bool Device::startRecording(const std::string& disk) const {
+  const auto recClockRuns = [&] {
+    const std::vector<std::pair<int, int>> c = clocks();
+    return c.size() == 2 && c[0].first == 1;
+  };
+  for (int press = 0; press < 5; ++press) {
+    pressKey(kRecordKey);
+    if (waitFor([&] { return !recordings(disk).empty() && recClockRuns(); }, 8000)) return true;
+  }
+  return false;
+}
+
+bool Device::startStreamAndRecording() const {
+  pressKey(kOnAirKey);
+  return startRecording() && waitFor(
+                                 [&] {
+                                   const std::vector<std::pair<int, int>> c = clocks();
+                                   return c.size() == 2 && c[1].first == 1;
+                                 },
+                                 8000);
+}
+
 Child Device::restartControld(pid_t running, const std::string& tree) const {
   if (!signalReported(running, SIGKILL)) return Child();
   if (!waitFor([&] { return !processAlive(running); }, 10000)) return Child();
@@ -166,6 +189,10 @@ Child Device::restartPanelui(pid_t running) const {
   return Spawn({program}).wholeEnv(settings).outputTo(path("/panelui.log"), true).start();
 }
 
+bool Device::paneluiWindowUpSince(size_t mark, int ms) const {
+  return waitFor([&] { return readText(path("/panelui.log")).find("---obj/objUrl=", mark) != std::string::npos; }, ms);
+}
+
 std::string Device::takeRequest() const {
   return command_output(std::string("cd '") + PEER_DIR +
                         "' && python3 -c 'import sys; from kova_peer import *; "
@@ -193,6 +220,14 @@ int Device::outputPageStep(const std::string& display, const std::string& step) 
       << "' --shots '" << (fs::current_path() / "screens").string() << "'";
   const int status = system(cmd.str().c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Device::startNdiOutput(const std::string& display) const {
+  if (const int status = outputPageStep(display, "ndi_on_at_start"))
+    return "the NDI page's step ended with status " + std::to_string(status);
+  std::string seen;
+  if (!waitFor([&] { return ndiSenderFound(&seen); }, 20000)) return "no NDI sender found; found:\n" + seen;
+  return "";
 }
 
 std::vector<uint8_t> Device::multiview(int* width, int* height, int ms) const {

@@ -28,6 +28,10 @@ constexpr int kRunningStyle = 2;
 // (style 0, no bytes) when it is not shown.
 FpgaLabel shownLabel(int window);
 
+// The panel's ONAIR and RECORD keys, and the colours keyLamp reads.
+constexpr int kOnAirKey = 28, kRecordKey = 29;
+inline const std::string kRed = "255 0 0", kWhite = "255 255 255";
+
 class Device {
  public:
   explicit Device(const std::string& root) : root_(root) {}
@@ -53,6 +57,10 @@ class Device {
   int programmeInput() const;
   int presetInput() const;
   std::string streamRecording() const { return path("/rtmp/rec/programme.flv"); }
+  // Whether nginx's recording of the stream is being written: its size grows
+  // between two looks 2 s apart, within bound_ms (a new publish starts it
+  // afresh).
+  bool streamGrows(int bound_ms = 20000) const;
   // Whether the engine has the simulated programme sound card capturing:
   // opened, started and resumed.
   bool programmeSoundCaptured() const;
@@ -62,6 +70,12 @@ class Device {
   // client: {run state, seconds} of clock 0 (REC) and clock 1 (ON AIR);
   // empty without an answer.
   std::vector<std::pair<int, int>> clocks() const;
+  // RECORD pressed until a recording is on `disk` and controld's REC clock
+  // runs: a press while the engine has not yet seen the disk shows a message
+  // and records nothing. Whether that came within five presses.
+  bool startRecording(const std::string& disk = "sda1") const;
+  // ONAIR pressed, then RECORD as above: whether both of controld's clocks run.
+  bool startStreamAndRecording() const;
   // controld ended as a crash ends it (SIGKILL), then started again as
   // scripts/run starts it (`tree`'s program, the device root, the simulated
   // board, its log appended to); the new one, none when it did not start.
@@ -71,11 +85,20 @@ class Device {
   // scripts/run started it (the same program and environment, its output
   // appended to its log); the new one, none when it did not start.
   Child restartPanelui(pid_t running) const;
+  // panelui's log as it stands, and whether a window came up past that mark
+  // (its "---obj/objUrl=" line, the main page loaded) within ms: a new
+  // panelui takes minutes on a busy machine.
+  size_t paneluiLogSize() const { return readText(path("/panelui.log")).size(); }
+  bool paneluiWindowUpSince(size_t mark, int ms = 240000) const;
   // One step of the operator's output pages (output_scenarios.py: touches
   // through xdotool on panelui's window on `display`, the panel's keys
   // through the simulated board); its exit status, 0 when done. Its pictures
   // go to the screens folder of the test's working directory.
   int outputPageStep(const std::string& display, const std::string& step) const;
+  // The NDI output switched on on its page from the multiview of a panelui
+  // just started, as the operator does, until another process on the
+  // network finds the sender: empty when it did, else what went wrong.
+  std::string startNdiOutput(const std::string& display) const;
   // The multiview as the engine captured it, as RGB: its preview JPEG taken
   // afresh (the engine writes the next one once the last is gone). Empty
   // when none comes within ms.

@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr double kTonePitch = 1000.0;       // the simulated programme sound card's tone
 constexpr double kStreamFollowsTake = 5.0;  // seconds of stream after the FPGA's take
 

@@ -29,8 +29,6 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kOnAirKey = 28, kRecordKey = 29;
-const std::string kRed = "255 0 0", kWhite = "255 255 255";
 // panelui's end, its engine's stop included, on a loaded machine.
 constexpr int kEndsWithinMs = 15000, kHangsAfterMs = 30000;
 
@@ -61,31 +59,18 @@ TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
 
     // panelui started again as scripts/run starts it, but by this test, which
     // can then read how it ended.
-    const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
+    const size_t upBefore = device.paneluiLogSize();
     StartedHere panelui{device.restartPanelui(run.programPid("panelui"))};
     ASSERT_TRUE(panelui.child) << guide;
-    ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
-        << readText(uiLog);
+    ASSERT_TRUE(device.paneluiWindowUpSince(upBefore)) << readText(uiLog);
     const size_t restarted = readText(uiLog).size();
 
     // The NDI output on, as the operator turns it on: its sender runs and
     // another process on the network finds it.
-    ASSERT_EQ(device.outputPageStep(run.display(), "ndi_on_at_start"), 0) << readText(uiLog).substr(restarted);
-    std::string seen;
-    ASSERT_TRUE(waitFor([&] { return ndiSenderFound(&seen); }, 20000)) << "found:\n" << seen;
+    ASSERT_EQ(device.startNdiOutput(run.display()), "") << readText(uiLog).substr(restarted);
 
     // On air and recording: both of controld's clocks run.
-    const auto clocksRun = [&] {
-      const std::vector<std::pair<int, int>> c = device.clocks();
-      return c.size() == 2 && c[0].first == 1 && c[1].first == 1;
-    };
-    device.pressKey(kOnAirKey);
-    bool recording = false;
-    for (int press = 0; press < 5 && !recording; ++press) {
-      device.pressKey(kRecordKey);
-      recording = waitFor([&] { return !device.recordings("sda1").empty() && clocksRun(); }, 8000);
-    }
-    ASSERT_TRUE(recording) << readText(uiLog);
+    ASSERT_TRUE(device.startStreamAndRecording()) << readText(uiLog);
     ASSERT_TRUE(waitFor([&] { return device.keyLamp(kOnAirKey) == kRed; }, 30000))
         << "ONAIR lamp " << device.keyLamp(kOnAirKey);
     std::this_thread::sleep_for(seconds(6));

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOnAirKey = 28, kRecordKey = 29, kMenuKey = 27;
+constexpr int kMenuKey = 27;
 // The status bar's record picture (its bottom row, third column): a red dot
 // while recording, a grey ring otherwise. Its centre.
 constexpr int kRecordPictureX = 749, kRecordPictureY = 1017;
@@ -114,16 +114,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     device.pressKey(kMenuKey);
 
     // RECORD: the REC clock runs, the status bar's picture turns red.
-    const auto recordOn = [&](const std::string& disk) {
-      // A press while the engine has not yet seen the disk shows a message
-      // and records nothing: pressed again then.
-      for (int press = 0; press < 5; ++press) {
-        device.pressKey(kRecordKey);
-        if (waitFor([&] { return !device.recordings(disk).empty() && clocksRead(1, 0); }, 8000)) return true;
-      }
-      return false;
-    };
-    ASSERT_TRUE(recordOn("sda1")) << clocksText() << "\n" << uiLog();
+    ASSERT_TRUE(device.startRecording("sda1") && clocksRead(1, 0)) << clocksText() << "\n" << uiLog();
     EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
     EXPECT_TRUE(waitFor([&] { return shownLabel(kRecIcon).style == kRunningStyle; }, 10000));
 
@@ -147,7 +138,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     fs::create_directories(small);
     ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16m"), 0) << strerror(errno);
     plug(r, {"sdb1"});
-    ASSERT_TRUE(recordOn("sdb1")) << clocksText() << "\n" << uiLog();
+    ASSERT_TRUE(device.startRecording("sdb1") && clocksRead(1, 0)) << clocksText() << "\n" << uiLog();
     EXPECT_TRUE(waitFor([&] { return recordPictureRed(display); }, 10000));
     ASSERT_TRUE(fillUp(small)) << strerror(errno);
     endedAt = std::chrono::steady_clock::now();
@@ -160,7 +151,7 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     // crash ends it (its engine's recording and stream with it) and starts
     // again as scripts/run starts it: once it is up neither clock runs.
     plug(r, {"sdc1"});
-    ASSERT_TRUE(recordOn("sdc1")) << clocksText() << "\n" << uiLog();
+    ASSERT_TRUE(device.startRecording("sdc1") && clocksRead(1, 0)) << clocksText() << "\n" << uiLog();
     device.pressKey(kOnAirKey);
     ASSERT_TRUE(waitFor([&] { return clocksRead(1, 1); }, 20000)) << clocksText();
     // The engine's line on the stream's connection is in panelui's log as
@@ -169,11 +160,11 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     EXPECT_TRUE(
         waitFor([&] { return std::regex_search(uiLog(), std::regex("connect url:rtmp://[^ ]* success")); }, 20000))
         << uiLog();
-    const size_t upBefore = uiLog().rfind("---obj/objUrl=");
+    const size_t upBefore = device.paneluiLogSize();
     const StartedHere panelui{device.restartPanelui(run.programPid("panelui"))};
     ASSERT_TRUE(panelui.child) << guide;
     const auto restartedAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor([&] { return uiLog().rfind("---obj/objUrl=") != upBefore; }, 240000)) << uiLog();
+    ASSERT_TRUE(device.paneluiWindowUpSince(upBefore)) << uiLog();
     const int upAfter = secondsSince(restartedAt);
     EXPECT_TRUE(waitFor([&] { return clocksRead(0, 0); }, kStopsWithinMs)) << clocksText();
     EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);

@@ -27,8 +27,8 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kOnAirKey = 28, kF1 = 19;
-const std::string kRed = "255 0 0", kWhite = "255 255 255", kGreen = "0 255 0";
+constexpr int kF1 = 19;
+const std::string kGreen = "0 255 0";
 constexpr int kLampWithinMs = 5000;
 // Longer than the new window takes from its appearance to its second tick.
 constexpr int kHoldMs = 8000;
@@ -44,21 +44,6 @@ long msSince(steady_clock::time_point since) {
   return long(std::chrono::duration_cast<milliseconds>(steady_clock::now() - since).count());
 }
 
-// Whether nginx's recording of the stream grows between two looks 2 s apart,
-// within bound_ms.
-bool streamGrows(const Device& device, int bound_ms = 20000) {
-  long last = fileSize(device.streamRecording());
-  return waitFor(
-      [&] {
-        std::this_thread::sleep_for(seconds(2));
-        const long now = fileSize(device.streamRecording());
-        const bool grew = now > last;
-        last = now;
-        return grew;
-      },
-      bound_ms);
-}
-
 // The lamps as "key K: STATE RED GREEN BLUE" lines, for messages.
 std::string lampText(const std::map<int, std::string>& lamps) {
   std::string text;
@@ -71,7 +56,7 @@ void goOnAir(const Device& device, const std::string& what) {
   device.pressKey(kOnAirKey);
   ASSERT_TRUE(waitFor([&] { return device.keyLamp(kOnAirKey) == kRed; }, kLampWithinMs))
       << what << ": ONAIR shows " << device.keyLamp(kOnAirKey);
-  ASSERT_TRUE(streamGrows(device)) << what << ": nginx receives the stream";
+  ASSERT_TRUE(device.streamGrows()) << what << ": nginx receives the stream";
 }
 
 // controld killed while the stream runs, started again as scripts/run starts
@@ -116,7 +101,7 @@ TEST(WholeDevice, EveryLampComesBackAfterControldStartsAgain) {
                         << lampText(held) << tail(readText(r + "/controld.log"), 3000);
       std::this_thread::sleep_for(seconds(5));
       EXPECT_EQ(device.keyLamp(kOnAirKey), kRed) << what << ": 5 s after it came back";
-      EXPECT_TRUE(streamGrows(device)) << what << ": nginx receives the stream";
+      EXPECT_TRUE(device.streamGrows()) << what << ": nginx receives the stream";
       printf("%s: its own table after %ld ms, every lamp back after %ld ms\n", what.c_str(), storedAfter,
              back ? ms : -1);
     }
@@ -146,12 +131,12 @@ TEST(WholeDevice, APaneluiStartedAfterOneKilledOnAirShowsTheLampWhite) {
     for (int n = 1; n <= restarts(); ++n) {
       const std::string what = "panelui started again (" + std::to_string(n) + ")";
       goOnAir(device, what + ": before");
-      const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
+      const size_t upBefore = device.paneluiLogSize();
       panelui.child = device.restartPanelui(running);
       ASSERT_TRUE(panelui.child) << what;
       running = panelui.child.pid();
       const auto started = steady_clock::now();
-      ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
+      ASSERT_TRUE(device.paneluiWindowUpSince(upBefore))
           << what << ": its window is not up\n"
           << tail(readText(uiLog), 3000);
       if (n % 2 == 1) {

@@ -25,11 +25,9 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kOnAirKey = 28;
 // A press taken by a window that is up, on a busy machine; and one at
 // "ready", which the window takes once its start-up has got that far.
 constexpr int kLampWithinMs = 5000, kLampAtReadyWithinMs = 30000;
-const std::string kRed = "255 0 0", kWhite = "255 255 255";
 // The multiview's ON AIR area (the bottom row's fourth tile), and the message
 // box's right button (YES).
 constexpr int kOnAirAreaX = 1680, kOnAirAreaY = 945;
@@ -42,21 +40,6 @@ long lampTurns(const Device& device, const std::string& colour, steady_clock::ti
   return long(std::chrono::duration_cast<milliseconds>(steady_clock::now() - since).count());
 }
 
-// Whether nginx's recording of the stream is being written: its size grows
-// between two looks 2 s apart, within 20 s (a new publish starts it afresh).
-bool streamGrows(const Device& device) {
-  long last = fileSize(device.streamRecording());
-  return waitFor(
-      [&] {
-        std::this_thread::sleep_for(seconds(2));
-        const long now = fileSize(device.streamRecording());
-        const bool grew = now > last;
-        last = now;
-        return grew;
-      },
-      20000);
-}
-
 // One switch of the stream by `act`: the lamp shows `colour` within
 // `bound_ms` of it, and nginx's file grows while the lamp is red. Returns the
 // lamp's time.
@@ -66,7 +49,7 @@ long switchOnce(const Device& device, const std::function<void()>& act, const st
   const auto at = steady_clock::now();
   const long ms = lampTurns(device, colour, at, bound_ms);
   EXPECT_GE(ms, 0) << what << ": the lamp shows " << device.keyLamp(kOnAirKey) << ", not " << colour;
-  if (colour == kRed) EXPECT_TRUE(streamGrows(device)) << what << ": nginx receives the stream";
+  if (colour == kRed) EXPECT_TRUE(device.streamGrows()) << what << ": nginx receives the stream";
   printf("%s: lamp %s after %ld ms\n", what.c_str(), colour == kRed ? "red" : "white", ms);
   return ms;
 }

@@ -29,7 +29,6 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kOnAirKey = 28, kRecordKey = 29;
 constexpr int kRecordClock = 0, kStreamClock = 1, kRunning = 1, kStopped = 0;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 // The multiview's REC area (the bottom row's third tile), and the message
@@ -116,12 +115,11 @@ TEST(WholeDevice, OnAirPressedAsPaneluiComesUpRunsItsClock) {
     // panelui ends as a crash ends it (the stream with it) and starts again;
     // ONAIR as soon as its window is up.
     const std::string uiLog = r + "/panelui.log";
-    const size_t upBefore = readText(uiLog).rfind("---obj/objUrl=");
+    const size_t upBefore = device.paneluiLogSize();
     const StartedHere panelui{
         device.restartPanelui(run.programPid("panelui"))};
     ASSERT_TRUE(panelui.child) << run.output();
-    ASSERT_TRUE(waitFor([&] { return readText(uiLog).rfind("---obj/objUrl=") != upBefore; }, 240000))
-        << readText(uiLog);
+    ASSERT_TRUE(device.paneluiWindowUpSince(upBefore)) << readText(uiLog);
     onAirKeepsItsClock(device, "pressed as the restarted panelui came up");
   });
   EXPECT_EQ(status, 0);
@@ -143,12 +141,7 @@ TEST(WholeDevice, RecordAgainAfterAStopLeavesTheScreenTakingTouches) {
 
     // RECORD: pressed again while the engine has not yet seen the disk (a
     // message, nothing recorded).
-    bool recording = false;
-    for (int press = 0; press < 5 && !recording; ++press) {
-      device.pressKey(kRecordKey);
-      recording = waitFor([&] { return !device.recordings("sda1").empty() && recordClock() == kRunning; }, 8000);
-    }
-    ASSERT_TRUE(recording) << readText(r + "/panelui.log");
+    ASSERT_TRUE(device.startRecording("sda1")) << readText(r + "/panelui.log");
     std::this_thread::sleep_for(seconds(5));
 
     // Stopped (the saving hint shows), and RECORD again 2 s later.
