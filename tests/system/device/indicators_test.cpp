@@ -2,8 +2,8 @@
 // starts it, in private network and mount namespaces) say what runs: on a
 // fresh device nothing; a recording the engine ends by itself (its only disk
 // pulled, its disk filled up: a small tmpfs) ends on controld's clock, the
-// multiview and panelui's status bar, and RECORD then records again to a new
-// disk; a panelui killed while on air and recording and started again leaves
+// multiview and panelui's status bar, RECORD on the full disk is refused and
+// leaves no file, and RECORD then records again to a new disk; a panelui killed while on air and recording and started again leaves
 // neither clock running, and its log keeps what it printed before the kill.
 // controld's clocks are read over UDP (0xF1 0xB2) by the independent protocol
 // client, the status bar from panelui's screen.
@@ -146,6 +146,18 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     const int fullStops = secondsSince(endedAt);
     EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
     EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
+
+    // RECORD on the full disk, which df still calls free: the start is
+    // refused, the REC clock stays stopped, and no file is left behind for
+    // the media pages to list.
+    const std::vector<std::string> beforeFullPress = device.recordings("sdb1");
+    device.pressKey(kRecordKey);
+    int recRunning = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+         std::chrono::steady_clock::now() < until;)
+      if (const std::vector<std::pair<int, int>> c = device.clocks(); c.size() == 2 && c[0].first != 0) ++recRunning;
+    EXPECT_EQ(recRunning, 0) << clocksText();
+    EXPECT_EQ(device.recordings("sdb1"), beforeFullPress) << uiLog();
 
     // Another disk, ONAIR and RECORD: both clocks run. panelui then ends as a
     // crash ends it (its engine's recording and stream with it) and starts
