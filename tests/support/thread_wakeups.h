@@ -7,3 +7,6 @@
 // Voluntary context switches of this process's threads named `name`, summed;
 // -1 when no thread has that name.
 long voluntarySwitches(const std::string& name);
+// The child processes of this process's threads named `name` (the commands
+// they run), counted; -1 when no thread has that name.
+long threadChildren(const std::string& name);

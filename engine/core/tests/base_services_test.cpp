@@ -98,6 +98,30 @@ void PrintTo(const PollerCase& c, std::ostream* os) { *os << c.thread; }
 
 class PollingThreads : public ::testing::TestWithParam<PollerCase> {};
 
+// Returns once the thread is in its wait between passes: it blocked again
+// (it does at least once a pass, as its wait begins), then neither blocked
+// nor ran a command for 150 ms. A pass that runs commands (df, ps, top) takes
+// long on a busy machine; a stop within it rightly waits for its end, which
+// is not what the bound below measures. False when not within 10 s.
+bool untilInItsWait(const std::string& thread) {
+  using Clock = std::chrono::steady_clock;
+  long last = voluntarySwitches(thread);
+  bool blocked = false;
+  auto quietSince = Clock::now();
+  for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const long switches = voluntarySwitches(thread);
+    if (switches != last || threadChildren(thread) > 0) {
+      blocked = blocked || switches != last;
+      last = switches;
+      quietSince = Clock::now();
+    } else if (blocked && Clock::now() - quietSince >= std::chrono::milliseconds(150)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST_P(PollingThreads, StopEndsTheThreadAtOnce) {
   const PollerCase& c = GetParam();
   TempDeviceRoot root;
@@ -105,7 +129,7 @@ TEST_P(PollingThreads, StopEndsTheThreadAtOnce) {
   const auto runs = [&] { return voluntarySwitches(c.thread) >= 0; };
   for (int i = 0; i < 200 && !runs(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(runs());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its first pass, into its wait
+  ASSERT_TRUE(untilInItsWait(c.thread));
   const auto before = std::chrono::steady_clock::now();
   c.stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500)) << "its wait was not cut short";
