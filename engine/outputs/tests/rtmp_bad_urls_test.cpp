@@ -3,13 +3,14 @@
 // answers the handshake and then stops reading, one that stops reading in the
 // middle of the stream, and URLs librtmp cannot use (a host name of 300
 // characters, none at all). The live URL must keep its rate: at least 0.95
-// of the frames it receives alone, and no gap above 200 ms. Every case, the
-// one alone included, runs at the same time in a network namespace of its
-// own.
+// of the frames it receives alone, and no gap near the bad URLs' time-outs
+// (none above 500 ms). Every case, the one alone included, runs at the same
+// time in a network namespace of its own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,10 +86,12 @@ TEST(RtmpBadUrls, ALiveUrlKeepsItsRateBesideEachKindOfBadOne) {
     printf("%-36s %4d frames, largest gap %6.1f ms\n", cases[i].name, got[i].frames, got[i].max_gap_ms);
   const ReceivedVideo& alone = got[0];
   ASSERT_GT(alone.frames, kSeconds * clip.fps / 2) << "the live URL alone got the stream";
-  // 200 ms; on a machine so loaded that the live URL alone had a longer gap
-  // in the same run, 200 ms beyond that. A bad URL that held the others up
-  // would cost seconds (a name lookup, a connect or send time-out).
-  const double gap_limit = alone.max_gap_ms <= 200.0 ? 200.0 : alone.max_gap_ms + 200.0;
+  // A bad URL that held the others up would cost seconds (a name lookup, a
+  // connect or send time-out: 4 s). 500 ms leaves a loaded machine's
+  // scheduling room (seven cases run at once: one reached 202 ms while the
+  // one alone stayed under 200); where the live URL alone had a longer gap
+  // in the same run, 300 ms beyond that.
+  const double gap_limit = std::max(alone.max_gap_ms, 200.0) + 300.0;
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_GE(got[i].frames, alone.frames * 95 / 100)
