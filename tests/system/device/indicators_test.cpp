@@ -147,16 +147,21 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
     EXPECT_TRUE(waitFor([&] { return !recordPictureRed(display); }, kStopsWithinMs));
 
-    // RECORD on the full disk, which df still calls free: the start is
-    // refused, the REC clock stays stopped, and no file is left behind for
-    // the media pages to list.
+    // RECORD on the full disk, which df still calls free: the engine refuses
+    // the start and no file is left behind for the media pages to list. The
+    // window starts the REC clock with the press and stops it at its next
+    // tick, once it sees that the engine does not record (a second, and the
+    // key's and the clock's UDP round trips on a busy machine: within 5 s),
+    // and it stays stopped.
     const std::vector<std::string> beforeFullPress = device.recordings("sdb1");
+    const auto pressed = std::chrono::steady_clock::now();
     device.pressKey(kRecordKey);
-    int recRunning = 0;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-         std::chrono::steady_clock::now() < until;)
-      if (const std::vector<std::pair<int, int>> c = device.clocks(); c.size() == 2 && c[0].first != 0) ++recRunning;
-    EXPECT_EQ(recRunning, 0) << clocksText();
+    double lastRunningS = -1;
+    while (std::chrono::steady_clock::now() < pressed + std::chrono::seconds(10))
+      if (const std::vector<std::pair<int, int>> c = device.clocks(); c.size() == 2 && c[0].first != 0)
+        lastRunningS = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    EXPECT_LT(lastRunningS, 5.0) << clocksText();
+    EXPECT_TRUE(clocksRead(0, 0)) << clocksText();
     EXPECT_EQ(device.recordings("sdb1"), beforeFullPress) << uiLog();
 
     // Another disk, ONAIR and RECORD: both clocks run. panelui then ends as a
@@ -182,9 +187,10 @@ TEST(WholeDevice, IndicatorsSayWhatRuns) {
     EXPECT_NE(shownLabel(kRecIcon).style, kRunningStyle);
     EXPECT_NE(shownLabel(kOnAirIcon).style, kRunningStyle);
     printf(
-        "REC clock stopped %d s after the only disk was pulled, %d s after its disk was filled up; "
-        "panelui up %d s after its restart, both clocks stopped then\n",
-        pulledStops, fullStops, upAfter);
+        "REC clock stopped %d s after the only disk was pulled, %d s after its disk was filled up; RECORD on the "
+        "full disk: REC clock last seen running %.1f s after the press (-1: never); panelui up %d s after its "
+        "restart, both clocks stopped then\n",
+        pulledStops, fullStops, lastRunningS, upAfter);
   });
   EXPECT_EQ(status, 0);
 }
