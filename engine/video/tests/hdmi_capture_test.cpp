@@ -407,8 +407,12 @@ TEST_F(Supervisors, CodesWithoutAProgrammeFormatKeepTheCaptureClosed) {
     root.writeFile(kOut, formatBytes("10"));
     advance(600);
     const int framesBefore = g_frames;
+    // Virtual time goes on for as long as the real wait lasts: a start whose
+    // first frame comes late is restarted after a pause of virtual time, and
+    // on a loaded machine under the thread sanitizer several such restarts
+    // used up 20 s of it, so that the next start never came.
     EXPECT_TRUE(advanceUntil(
-        [&] { return uvc_video_is_running(&pgm) == 1 && opens() > closedOpens && g_frames > framesBefore + 3; }, 20000))
+        [&] { return uvc_video_is_running(&pgm) == 1 && opens() > closedOpens && g_frames > framesBefore + 3; }, 300000))
         << "after " << code;
     const size_t settled = opens();
     advanceWithPauses(6000);
