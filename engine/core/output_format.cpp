@@ -103,13 +103,12 @@ void monitorPass() {
 PollingThread g_monitor("out_format", monitorPass, kPollMs);
 }  // namespace
 
-int kovavesk_monitor_output_format_init(void) {
-  if (g_monitor.started()) return 0;
-  g_previous = kNoCode;  // the first pass publishes whatever the file holds
-  return g_monitor.start();
-}
+int kovavesk_monitor_output_format_init(void) { return g_monitor.start(); }
 
-void kovavesk_monitor_output_format_uninit(void) { g_monitor.stop(); }
+void kovavesk_monitor_output_format_uninit(void) {
+  g_monitor.stop();
+  g_previous = kNoCode;  // the next start's first pass publishes whatever the file holds
+}
 
 void kovavesk_video_ctrl_init(void) {
   kovavesk_monitor_output_format_init();
