@@ -36,8 +36,9 @@ class Spawn {
   // The child. A program that cannot be run (a missing or unbuilt binary, a
   // wrong path) fails the running test there, with the path and the reason,
   // and gives no child: nothing is ever signalled or waited for in its name.
-  // SIGINT acts on the child as on a program started from a terminal, even
-  // where this process ignores it.
+  // SIGINT and SIGQUIT act on the child as on a program started from a
+  // terminal, even where this process ignores them (as bash starts a job in
+  // the background).
   Child start() const;
 
  private:

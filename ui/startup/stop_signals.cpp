@@ -16,7 +16,8 @@ struct StopSignal {
   int number;
   const char* name;
 };
-constexpr StopSignal kStopSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+constexpr StopSignal kStopSignals[] = {
+    {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
 
 // The handler's only work is one write to this pipe; the event loop reads it.
 // Made once a process and never closed: a handler may run at any time.

@@ -1,7 +1,9 @@
-// SIGTERM (a service manager's stop, scripts/run's Ctrl-C), SIGINT and SIGHUP
-// end the event loop with status 0 instead of the process at once: the
-// program then ends as it does when its display goes, with the engine stopped
-// at exit (the recording finished) and the panel told what stopped.
+// SIGTERM (a service manager's stop, scripts/run's Ctrl-C), SIGINT, SIGHUP and
+// SIGQUIT (a terminal's Ctrl-\, which would otherwise end it at once with the
+// panel's lamps and clocks left running) end the event loop with status 0
+// instead of the process at once: the program then ends as it does when its
+// display goes, with the engine stopped at exit (the recording finished) and
+// the panel told what stopped.
 #pragma once
 
 #include <memory>

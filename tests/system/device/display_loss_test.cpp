@@ -32,12 +32,6 @@ namespace {
 // panelui's end, its engine's stop included, on a loaded machine.
 constexpr int kEndsWithinMs = 15000, kHangsAfterMs = 30000;
 
-// The recording's length as ffprobe reads it from its end; -1 when it cannot.
-double probedSeconds(const std::string& file) {
-  const std::string text = command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
-  return text.empty() ? -1 : atof(text.c_str());
-}
-
 TEST(WholeDevice, LosingTheDisplayEndsPaneluiWithItsStatusAndAWholeRecording) {
   TempDeviceRoot root;
   // A program leaving by exit() leaves its toolkit's objects allocated: the

@@ -3,7 +3,8 @@
 // scripts/run starts each program with SIGINT, SIGQUIT and SIGHUP at their
 // defaults. panelui with the NDI sender on (switched on on its page), on air
 // and recording gets SIGTERM (a service manager's stop, scripts/run's own
-// Ctrl-C) and a second one while it ends: it ends in order with status 0
+// Ctrl-C) or SIGQUIT (a terminal's Ctrl-\ on a panelui started by hand), and
+// a second one while it ends: it ends in order with status 0
 // within 15 s, the engine stopped, the recording whole to its end (ffprobe,
 // ffmpeg), the ONAIR lamp white on the simulated panel and controld's clocks
 // stopped. Then a terminal's Ctrl-C to the script's process group stops the
@@ -33,7 +34,7 @@ using std::chrono::steady_clock;
 namespace {
 
 // The recording runs until the engine's stop: its length is at least the
-// time to the SIGTERM, less the frames on their way at the stop, and at most
+// time to the signal, less the frames on their way at the stop, and at most
 // the time to panelui's end, with the start the test saw late on a loaded
 // machine.
 constexpr double kFramesInFlightS = 1.5, kSeenLateS = 3;
@@ -59,21 +60,7 @@ std::string ignoredStopSignals(pid_t pid) {
   return names;
 }
 
-// The recording's length as ffprobe reads it from its index; -1 when it cannot.
-double probedSeconds(const std::string& file) {
-  const std::string text = command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
-  return text.empty() ? -1 : atof(text.c_str());
-}
-
-// The time of the recording's last video frame; -1 without one.
-double lastFrameSeconds(const std::string& file) {
-  const std::string text =
-      command_output("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + file +
-                     "' | sort -g | tail -n 1");
-  return text.empty() ? -1 : atof(text.c_str());
-}
-
-TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
+void endsPaneluiInOrder(int sig, const std::string& name) {
   TempDeviceRoot root;
   // panelui's own status is what the test reads, not that of the leak check
   // at its end (the toolkit keeps objects to the last).
@@ -114,8 +101,8 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     const std::string recLampRunning = device.keyLamp(kRecordKey);
     std::this_thread::sleep_until(recordingSince + seconds(8));
 
-    // SIGTERM, and again once the engine's stop has begun.
-    ASSERT_TRUE(panelui.child.signal(SIGTERM));
+    // The signal, and again once the engine's stop has begun.
+    ASSERT_TRUE(panelui.child.signal(sig));
     const auto stop = steady_clock::now();
     const double recordedS = std::chrono::duration<double>(stop - recordingSince).count();
     const bool stopping = waitFor(
@@ -124,11 +111,11 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
                  !panelui.child.running();
         },
         30000);
-    const bool secondSent = stopping && panelui.child.signal(SIGTERM);
+    const bool secondSent = stopping && panelui.child.signal(sig);
     const int wstatus = panelui.child.wait(kScriptKillsAfterMs);
     const double endedS = secondsSince(stop);
     if (wstatus == -1) panelui.child.kill();
-    ASSERT_NE(wstatus, -1) << "panelui still ran 30 s after SIGTERM, where scripts/run kills it\n"
+    ASSERT_NE(wstatus, -1) << "panelui still ran 30 s after " << name << ", where scripts/run kills it\n"
                            << readText(uiLog).substr(restarted);
     const double untilEndS = recordedS + endedS;
     // Read at once: what the panel shows now is what panelui sent before it left.
@@ -141,7 +128,7 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << "a requested stop: status 0\n" << log;
     EXPECT_LT(endedS, kEndsWithinS) << log;
     EXPECT_TRUE(secondSent) << "the engine's stop never began\n" << log;
-    EXPECT_NE(log.find("panelui: SIGTERM: ending in order"), std::string::npos) << log;
+    EXPECT_NE(log.find("panelui: " + name + ": ending in order"), std::string::npos) << log;
     EXPECT_NE(log.find("castkit: engine stopped at exit"), std::string::npos) << "the engine's stop completed\n" << log;
     EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
     EXPECT_EQ(onAirLamp, kWhite) << "the ONAIR lamp after the stream ended";
@@ -159,10 +146,10 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
     std::string errors;
     EXPECT_TRUE(decodesCleanly(files.front(), &errors)) << errors;
     printf(
-        "panelui ended %.2f s after SIGTERM, the NDI sender on (the second one %s): exit status %d; ONAIR lamp %s; "
-        "REC lamp %s while recording, %s after; controld's clocks REC %d, ON AIR %d; recorded %.2f s to the SIGTERM, "
+        "panelui ended %.2f s after %s, the NDI sender on (the second one %s): exit status %d; ONAIR lamp %s; "
+        "REC lamp %s while recording, %s after; controld's clocks REC %d, ON AIR %d; recorded %.2f s to the signal, "
         "%.2f s to the end; ffprobe %.2f s, last frame at %.2f s\n",
-        endedS, secondSent ? "sent while the engine stopped" : "not sent",
+        endedS, name.c_str(), secondSent ? "sent while the engine stopped" : "not sent",
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, onAirLamp.c_str(), recLampRunning.c_str(), recLamp.c_str(),
         clocks[0].first, clocks[1].first, recordedS, untilEndS, duration, lastFrame);
 
@@ -179,6 +166,14 @@ TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
                                                                      << nginxSaw;
   });
   EXPECT_EQ(status, 0);
+}
+
+TEST(WholeDevice, SigtermEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
+  endsPaneluiInOrder(SIGTERM, "SIGTERM");
+}
+
+TEST(WholeDevice, SigquitEndsPaneluiInOrderWithAWholeRecordingAndTheLampsOff) {
+  endsPaneluiInOrder(SIGQUIT, "SIGQUIT");
 }
 
 }  // namespace

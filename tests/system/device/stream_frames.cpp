@@ -147,3 +147,15 @@ double tonePitch(const std::string& file, double seconds) {
     if ((sample(i - 1) < 0) != (sample(i) < 0)) ++crossings;
   return crossings / 2.0 / seconds;
 }
+
+double probedSeconds(const std::string& file) {
+  const std::string text = command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
+  return text.empty() ? -1 : atof(text.c_str());
+}
+
+double lastFrameSeconds(const std::string& file) {
+  const std::string text =
+      command_output("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + file +
+                     "' | sort -g | tail -n 1");
+  return text.empty() ? -1 : atof(text.c_str());
+}

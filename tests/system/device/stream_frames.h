@@ -26,6 +26,11 @@ long videoFrameCount(const std::string& file);
 // audio stream, one a line, as ffprobe reports them.
 std::string streamSummary(const std::string& file);
 
+// A recording's length as ffprobe reads it from its index; -1 when it cannot.
+double probedSeconds(const std::string& file);
+// The time of a recording's last video frame; -1 without one.
+double lastFrameSeconds(const std::string& file);
+
 // Whether ffmpeg decodes the whole file and remuxes it to MP4 without an
 // error message, and every track's decode stamps rise strictly.
 bool decodesCleanly(const std::string& file, std::string* errors);

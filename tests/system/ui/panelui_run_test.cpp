@@ -47,12 +47,13 @@ TEST(PanelUiRun, ReportsStartUpAndShowsItsFirstFrame) {
 }
 
 // A stop signal (a service manager's SIGTERM, Ctrl-C's SIGINT, a closed
-// terminal's SIGHUP) ends the event loop rather than the program: the end
+// terminal's SIGHUP, Ctrl-\'s SIGQUIT) ends the event loop rather than the program: the end
 // runs as after the window's own end, the engine stopped at exit, status 0.
 class PanelUiStop : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PanelUiStop, EndsTheEventLoopInOrderWithStatusZero) {
-  const std::map<std::string, int> numbers = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  const std::map<std::string, int> numbers = {
+      {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
   const int sig = numbers.at(GetParam());
   // Started as a terminal's shell starts it, with the signal at its default
   // (a program started with it ignored is meant to stay deaf to it).
@@ -78,7 +79,7 @@ TEST_P(PanelUiStop, EndsTheEventLoopInOrderWithStatusZero) {
   printf("%s: panelui ended %.2f s after it\n", GetParam(), endedS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PanelUiStop, ::testing::Values("SIGTERM", "SIGINT", "SIGHUP"),
+INSTANTIATE_TEST_SUITE_P(Signals, PanelUiStop, ::testing::Values("SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(PanelUiRun, HdmiOutputWaitFollowsTheStoredStartUpTime) {
