@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -11,12 +13,14 @@
 
 #include "spawn_program.h"
 
-DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const std::string& root)
+DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const std::string& root,
+                     const std::vector<std::string>& env)
     : log_(root + ".run.log") {
   // In a process group of its own, as a terminal's shell starts a command:
   // the group is what the terminal's Ctrl-C reaches (and SIGINT acts on the
   // script, see Spawn::start).
-  child_ = Spawn({"setsid", script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).outputTo(log_).start();
+  child_ =
+      Spawn({"setsid", script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).env(env).outputTo(log_).start();
 }
 
 DeviceRun::~DeviceRun() {
@@ -66,15 +70,49 @@ std::vector<pid_t> DeviceRun::programs() const {
 
 int DeviceRun::interrupt(int ms) { return sendInterrupt() ? child_.wait(ms) : -1; }
 
-bool DeviceRun::sendInterrupt() {
+bool DeviceRun::signalGroup(int sig) {
   // setsid made the script its group's leader: the group's id is its pid.
-  return child_.running() && kill(-child_.pid(), SIGINT) == 0;
+  return child_.running() && kill(-child_.pid(), sig) == 0;
 }
 
-bool processAlive(pid_t pid) {
+namespace {
+// The fields of /proc/PID/stat after the name: state, parent, group, session, ...;
+// empty when the process is gone.
+std::vector<std::string> statFields(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return false;
+  if (!std::getline(stat, line)) return {};
   const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  if (close == std::string::npos) return {};
+  std::istringstream in(line.substr(close + 1));
+  std::vector<std::string> fields;
+  for (std::string field; fields.size() < 4 && in >> field;) fields.push_back(field);
+  return fields;
+}
+}  // namespace
+
+bool processAlive(pid_t pid) {
+  const std::vector<std::string> fields = statFields(pid);
+  return !fields.empty() && fields[0] != "Z";
+}
+
+std::vector<pid_t> sessionMembers(const std::vector<pid_t>& leaders) {
+  std::vector<pid_t> members;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = pid_t(std::stol(name));
+    const std::vector<std::string> fields = statFields(pid);
+    if (fields.size() < 4 || fields[0] == "Z") continue;
+    if (std::find(leaders.begin(), leaders.end(), pid_t(std::stol(fields[3]))) != leaders.end()) members.push_back(pid);
+  }
+  return members;
+}
+
+std::string processName(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
 }
