@@ -18,9 +18,14 @@ DeviceRun::DeviceRun(const std::string& script, const std::string& tree, const s
     : log_(root + ".run.log") {
   // In a process group of its own, as a terminal's shell starts a command:
   // the group is what the terminal's Ctrl-C reaches (and SIGINT acts on the
-  // script, see Spawn::start).
-  child_ =
-      Spawn({"setsid", script}).env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root}).env(env).outputTo(log_).start();
+  // script, see Spawn::start). Nor does a Ctrl-C to the test reach it: a
+  // test that ends by a signal or a crash, never reaching the destructor's
+  // stop, has the script stop its device on SIGTERM, its parent's death signal.
+  child_ = Spawn({"setpriv", "--pdeathsig", "TERM", "setsid", script})
+               .env({"KV_RUN_TREE=" + tree, "KV_RUN_ROOT=" + root})
+               .env(env)
+               .outputTo(log_)
+               .start();
 }
 
 DeviceRun::~DeviceRun() {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "device_root.h"
 #include "device_run.h"
 
@@ -258,6 +260,42 @@ TEST_P(RunScriptStop, LeavesNoProcessOfItsPrograms) {
   }
   printf("%s: the script ended %.2f s after the first keystroke, status %d, %zu processes started\n", c.name, endedS,
          WIFEXITED(status) ? WEXITSTATUS(status) : -1, pids.size());
+}
+
+// The test harness that started the script ends by a signal (a Ctrl-C to
+// the test, a crash), never reaching its own stop: the script stops the
+// device all the same.
+TEST(RunScriptHarness, ATestThatDiesLeavesNoDevice) {
+  StandInTree tree;
+  TempDeviceRoot root;
+  const std::string r = root.root();
+  const std::vector<std::string> env = {kUiEnds, tree.searchPath()};
+  fflush(nullptr);
+  const pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    DeviceRun run(RUN_SCRIPT, tree.path(), r, env);
+    for (;;) pause();
+  }
+  Child harness(test);
+  struct Leftovers {
+    const std::string& root;
+    ~Leftovers() {
+      for (const pid_t pid : standInProcesses(root)) signalReported(pid, SIGKILL);
+      unlink((root + ".run.log").c_str());  // the harness's, which it never removed
+    }
+  } leftovers{r};
+  ASSERT_TRUE(waitForCount(r, 10)) << readAll(r + ".run.log");
+  ASSERT_TRUE(harness.signal(SIGKILL));
+  harness.wait();
+  const auto killed = steady_clock::now();
+  std::vector<pid_t> pids = standInProcesses(r);
+  for (int i = 0; i < 150 && !stillRunning(pids).empty(); ++i) std::this_thread::sleep_for(milliseconds(100));
+  const std::string left = stillRunning(pids);
+  EXPECT_EQ(left, "") << "15 s after the test's end\n" << readAll(r + ".run.log");
+  EXPECT_NE(readAll(r + "/panelui.log").find("panelui: ended in order"), std::string::npos);
+  printf("the device stopped %.2f s after its test's end\n",
+         std::chrono::duration<double>(steady_clock::now() - killed).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RunScriptStop, ::testing::ValuesIn(kCases),
