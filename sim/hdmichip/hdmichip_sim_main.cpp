@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  // Blocked before any thread starts, so only the wait below takes them.
+  // Blocked before any thread starts, so only the wait below takes them:
+  // each stop signal a service manager or a terminal sends ends it in order.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&stopSignals, sig);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   const std::string root = argv[1];

@@ -42,8 +42,8 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& log
   return bool(child_);
 }
 
-int Process::stop() {
-  if (!child_.signal(SIGTERM)) return -1;
+int Process::stop(int sig) {
+  if (!child_.signal(sig)) return -1;
   int status = child_.wait(5000);
   if (status == -1) status = child_.kill();
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -1,6 +1,7 @@
 // The programs these tests start in a device root: the bridge peer, the
 // simulated chips and controld, each with its output in a log file.
 #pragma once
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -16,8 +17,9 @@ class Process {
 
   // Starts argv[0] with the environment as it is; stdout and stderr to log.
   bool start(const std::vector<std::string>& argv, const std::string& log);
-  // SIGTERM, then the wait (SIGKILL after 5 s); the exit status or 128 + signal.
-  int stop();
+  // The signal (SIGTERM unless given), then the wait (SIGKILL after 5 s);
+  // the exit status or 128 + signal.
+  int stop(int sig = SIGTERM);
   std::string output() const;
   // Waits up to timeout_ms for text to appear in the output.
   bool waitFor(const std::string& text, int timeout_ms) const;

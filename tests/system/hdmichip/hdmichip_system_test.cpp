@@ -7,7 +7,9 @@
 // transmit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -124,5 +126,23 @@ void runOn(bool peer) {
 
 TEST(HdmichipSystem, ControldBringsTheDriverUpOnTheBridgePeer) { runOn(true); }
 TEST(HdmichipSystem, ControldBringsTheDriverUpOnTheSimulatedChips) { runOn(false); }
+
+// The simulated chips end in order on each stop signal a service manager or
+// a terminal sends (Ctrl-C, Ctrl-\, a closed terminal): their counts
+// printed, status 0.
+class SimulatedChipsStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(SimulatedChipsStop, EndsInOrder) {
+  TempDeviceRoot root;
+  Process sim;
+  ASSERT_TRUE(StartSim(sim, root.root())) << sim.output();
+  EXPECT_EQ(sim.stop(GetParam()), 0) << sim.output();
+  EXPECT_NE(sim.output().find("requests 0\n"), std::string::npos) << sim.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SimulatedChipsStop, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 }  // namespace
