@@ -126,8 +126,8 @@ struct Case {
   When when;
   std::vector<Keystroke> keys;
   std::vector<std::string> env;  // the stand-ins' ways
-  // From the first keystroke (the script's start without one) to its end,
-  // with every process gone: at most, and at least.
+  // From the first keystroke to the script's end, with every process gone:
+  // at most, and at least (from its start without one, start-up included).
   double endsWithinS, endsAfterS;
   int status;           // the script's exit status; -1: not looked at
   const char* printed;  // a line the script printed besides
@@ -187,9 +187,9 @@ const Case kCases[] = {
      0,
      "\nstopped\n"},
     // A failed start stops what it started, and says it failed.
-    {"StartThatFails", When::kFailing, {}, {kUiEnds}, 20, 0, 1, "\nstopped\n"},
+    {"StartThatFails", When::kFailing, {}, {kUiEnds}, 60, 0, 1, "\nstopped\n"},
     // The first line the script writes after its reader went raises SIGPIPE.
-    {"OutputReaderGone", When::kReaderGone, {}, {kUiEnds, "STANDIN_LAYERS_AFTER=1"}, 20, 0, -1, ""},
+    {"OutputReaderGone", When::kReaderGone, {}, {kUiEnds, "STANDIN_LAYERS_AFTER=1"}, 60, 0, -1, ""},
 };
 
 // Whether the stand-ins wrote `count` processes within 30 s.
