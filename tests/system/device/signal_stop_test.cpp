@@ -34,10 +34,11 @@ using std::chrono::steady_clock;
 namespace {
 
 // The recording runs until the engine's stop: its length is at least the
-// time to the signal, less the frames on their way at the stop, and at most
-// the time to panelui's end, with the start the test saw late on a loaded
-// machine.
-constexpr double kFramesInFlightS = 1.5, kSeenLateS = 3;
+// time from its start the test saw to the signal, less the frames on their
+// way at the stop, and at most the time from the first key press to
+// panelui's end (a loaded machine shows the start late: the REC and ON AIR
+// clocks read through the protocol client take seconds).
+constexpr double kFramesInFlightS = 1.5;
 // panelui's orderly end, its engine's stop included, on a loaded machine:
 // well within the 30 s after which scripts/run kills it.
 constexpr double kEndsWithinS = 15;
@@ -94,6 +95,7 @@ void endsPaneluiInOrder(int sig, const std::string& name) {
     ASSERT_EQ(device.startNdiOutput(run.display()), "") << readText(uiLog).substr(restarted);
 
     // On air and recording: the ONAIR lamp red, both of controld's clocks run.
+    const auto pressed = steady_clock::now();
     ASSERT_TRUE(device.startStreamAndRecording()) << readText(uiLog);
     const auto recordingSince = steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return device.keyLamp(kOnAirKey) == kRed; }, 30000))
@@ -117,7 +119,7 @@ void endsPaneluiInOrder(int sig, const std::string& name) {
     if (wstatus == -1) panelui.child.kill();
     ASSERT_NE(wstatus, -1) << "panelui still ran 30 s after " << name << ", where scripts/run kills it\n"
                            << readText(uiLog).substr(restarted);
-    const double untilEndS = recordedS + endedS;
+    const double untilEndS = std::chrono::duration<double>(stop - pressed).count() + endedS;
     // Read at once: what the panel shows now is what panelui sent before it left.
     const std::string onAirLamp = device.keyLamp(kOnAirKey);
     const std::string recLamp = device.keyLamp(kRecordKey);
@@ -141,14 +143,14 @@ void endsPaneluiInOrder(int sig, const std::string& name) {
     const double duration = probedSeconds(files.front());
     const double lastFrame = lastFrameSeconds(files.front());
     EXPECT_GE(duration, recordedS - kFramesInFlightS) << files.front() << ": its tail";
-    EXPECT_LE(duration, untilEndS + kSeenLateS) << files.front();
+    EXPECT_LE(duration, untilEndS) << files.front();
     EXPECT_NEAR(lastFrame, duration, 1.0) << files.front() << ": its last frames";
     std::string errors;
     EXPECT_TRUE(decodesCleanly(files.front(), &errors)) << errors;
     printf(
         "panelui ended %.2f s after %s, the NDI sender on (the second one %s): exit status %d; ONAIR lamp %s; "
         "REC lamp %s while recording, %s after; controld's clocks REC %d, ON AIR %d; recorded %.2f s to the signal, "
-        "%.2f s to the end; ffprobe %.2f s, last frame at %.2f s\n",
+        "%.2f s from the first press to the end; ffprobe %.2f s, last frame at %.2f s\n",
         endedS, name.c_str(), secondSent ? "sent while the engine stopped" : "not sent",
         WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, onAirLamp.c_str(), recLampRunning.c_str(), recLamp.c_str(),
         clocks[0].first, clocks[1].first, recordedS, untilEndS, duration, lastFrame);
