@@ -217,9 +217,13 @@ const Case kCases[] = {
     {"OutputReaderGone", When::kReaderGone, {}, {kUiEnds, "STANDIN_LAYERS_AFTER=1"}, 60, 0, -1, ""},
 };
 
-// Whether the stand-ins wrote `count` processes within 30 s.
+// The script's start on stand-ins, as a loaded machine (other tests'
+// devices) may hold it: its waits are short, the forks many.
+constexpr int kStartsWithinMs = 90000;
+
+// Whether the stand-ins wrote `count` processes within kStartsWithinMs.
 bool waitForCount(const std::string& root, size_t count) {
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < kStartsWithinMs / 100; ++i) {
     if (standInProcesses(root).size() >= count) return true;
     std::this_thread::sleep_for(milliseconds(100));
   }
@@ -250,9 +254,10 @@ TEST_P(RunScriptStop, LeavesNoProcessOfItsPrograms) {
   } leftovers{r};
   auto from = steady_clock::now();
   DeviceRun run(script, tree.path(), r, env);
-  if (c.when == When::kReady) ASSERT_TRUE(run.waitForOutput("\nready\n", 60000)) << run.output();
+  if (c.when == When::kReady) ASSERT_TRUE(run.waitForOutput("\nready\n", kStartsWithinMs)) << run.output();
   if (c.when == When::kStartingUp)
-    ASSERT_TRUE(run.waitForOutput("controld: powered on", 60000) && waitForCount(r, 10))  // every program and its child
+    ASSERT_TRUE(run.waitForOutput("controld: powered on", kStartsWithinMs) &&
+                waitForCount(r, 10))  // every program and its child
         << run.output();
   for (size_t i = 0; i < c.keys.size(); ++i) {
     const Keystroke& key = c.keys[i];
