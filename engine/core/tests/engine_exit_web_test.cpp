@@ -1,8 +1,10 @@
 // The exit of a program showing a web page (engine_exit_test.cpp for the
 // rest): WebKit keeps threads of its own until the process ends, the engine's
-// are gone.
+// are gone. Also while another thread starts and stops the page over and over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <set>
 #include <string>
@@ -50,5 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineExitWithAPage,
                                          WebCase{"everything", kEverything, 7},
                                          WebCase{"everything_after_castkit_uninit", with(kEverything, "--uninit"), 9}),
                          [](const testing::TestParamInfo<WebCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A second thread starts and stops the page over and over while main calls
+// exit(): no start is served once the engine's stop at exit has begun (one
+// served then ran into WebKit's own clean-up), and none comes after it.
+TEST(EngineExitWhileAPageStarts, PageStartedAndStoppedOnAnotherThread) {
+  constexpr int kRuns = 20;
+  std::set<std::string> foreign = kWebEngineThreads;
+  foreign.insert("start_loop");
+  int clean = 0;
+  double slowest = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    const ExitRun run = run_exit_peer({"--page", "PAGE", "--loop", "page"}, 7);
+    const int failures = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    slowest = std::max(slowest, check_clean_exit(run, 7, "start_loop", foreign));
+    EXPECT_EQ(run.log.find("invalid unclassed object pointer"), std::string::npos) << run.log;
+    expect_starts_refused_after_the_stop(run, "HTMLOverlay::addWebTask");
+    if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failures) ++clean;
+  }
+  printf("page start loop at exit: %d of %d runs clean, slowest exit() %.0f ms\n", clean, kRuns, slowest);
+}
 
 }  // namespace
