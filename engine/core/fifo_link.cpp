@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -22,6 +25,9 @@
 namespace {
 
 constexpr int kReadChunk = 16384;
+constexpr int kReadSliceMs = 100;
+// How long the stop at exit waits for each thread of an end.
+constexpr int kThreadEndLimitMs = 2000;
 
 // One end of the link. The open threads set a descriptor when it is closed;
 // whoever closes one first swaps it to -1, so no thread can use a number the
@@ -97,14 +103,18 @@ void readOpenLoop(FifoEnd* end, SysWake* pause) {
   }
 }
 
+// Waits for bytes in poll, a slice at a time, not in read: the stop is seen
+// also when no byte comes (the other side may hold the FIFO open for ever, or
+// its name may be gone).
 void readerLoop(FifoEnd* end, SysWake* pause) {
   unsigned char buffer[kReadChunk + 1];
   while (!end->stopping.load()) {
     const int fd = end->read_fd.load();
     if (fd >= 0) {
+      pollfd ready{fd, POLLIN, 0};
+      if (poll(&ready, 1, kReadSliceMs) <= 0) continue;
       const ssize_t n = read(fd, buffer, kReadChunk);
       if (n > 0) {
-        if (end->stopping.load()) break;  // the stop's wake-up byte
         if (!end->is_server) buffer[n] = 0;
         if (fifo_recv_callback callback = end->callback.load()) callback(buffer, int(n));
       } else if (!(n < 0 && errno == EINTR)) {
@@ -165,17 +175,28 @@ int openBothWays(const std::string& path) {
   return fd;
 }
 
-// The threads wait in an open until the other side comes, in a read until it
-// writes, or in a pause: this end holds both sides of its FIFOs until they
-// are joined, and its reader finds one byte, which it drops.
+// Waits up to kThreadEndLimitMs for the thread; one that has not ended by
+// then is let go (its end is never destroyed).
+void joinWithin(pthread_t thread, const char* name) {
+  timespec until{};
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += kThreadEndLimitMs / 1000;
+  if (pthread_timedjoin_np(thread, nullptr, &until) == 0) return;
+  printf("fifo %s: a thread of the link did not end\n", name);
+  pthread_detach(thread);
+}
+
+// The threads wait in a pause, in a poll, or in an open until the other side
+// comes: this end holds both sides of its FIFOs until they have ended. An
+// open on a FIFO whose name was removed meanwhile cannot be reached: that
+// thread is let go.
 void stopEnd(FifoEnd* end) {
   if (!end->started.load()) return;
   end->stopping.store(true);
   const int write_side = openBothWays(end->write_path);
   const int read_side = openBothWays(end->read_path);
-  if (read_side >= 0 && write(read_side, "", 1) < 0) printf("fifo %s: no wake-up byte\n", end->read_name);
   for (SysWake& pause : end->pauses) systick_wake(&pause);
-  for (int i = 0; i < end->thread_count; ++i) pthread_join(end->threads[i], nullptr);
+  for (int i = 0; i < end->thread_count; ++i) joinWithin(end->threads[i], end->write_name);
   end->thread_count = 0;
   for (const int fd : {write_side, read_side})
     if (fd >= 0) close(fd);

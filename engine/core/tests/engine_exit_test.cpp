@@ -8,7 +8,6 @@
 // again runs every source again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -85,26 +84,23 @@ INSTANTIATE_TEST_SUITE_P(Sources, EngineExitOutsideItsLife,
 // exit() (every other run after castkit_uninit, which the loop meets too):
 // the start that got in before the engine's stop is stopped by it, none after
 // it starts the sender again (the peer's last exit handler lists the threads
-// while the loop goes on). Many runs, since each meets the loop at another
-// point.
-TEST(EngineExitWhileStarting, NdiSendingStartedAndStoppedOnAnotherThread) {
-  constexpr int kRuns = 20;
-  int clean = 0;
-  double slowest = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    SCOPED_TRACE("run " + std::to_string(i));
-    const bool uninit = i % 2 == 1;
-    const int status = uninit ? 9 : 7;
-    const ExitRun run = run_exit_peer(
-        uninit ? std::vector<std::string>{"--loop", "ndi", "--uninit"} : std::vector<std::string>{"--loop", "ndi"},
-        status);
-    const int failures = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    slowest = std::max(slowest, check_clean_exit(run, status, "start_loop", {"start_loop"}));
-    expect_starts_refused_after_the_stop(run, nullptr);
-    if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failures) ++clean;
-  }
-  printf("NDI start loop at exit: %d of %d runs clean, slowest exit() %.0f ms\n", clean, kRuns, slowest);
+// while the loop goes on). Many runs, each its own case, since each meets the
+// loop at another point.
+class EngineExitWhileStarting : public testing::TestWithParam<int> {};
+
+TEST_P(EngineExitWhileStarting, NdiSendingStartedAndStoppedOnAnotherThread) {
+  const bool uninit = GetParam() % 2 == 1;
+  const int status = uninit ? 9 : 7;
+  std::vector<std::string> args = {"--loop", "ndi"};
+  if (uninit) args.push_back("--uninit");
+  const ExitRun run = run_exit_peer(args, status);
+  check_clean_exit(run, status, "start_loop", {"start_loop"});
+  expect_starts_refused_after_the_stop(run, nullptr);
+  printf("NDI start loop%s: exit() to the end of the process: %.0f ms\n", uninit ? " after castkit_uninit" : "",
+         run.exit_ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, EngineExitWhileStarting, testing::Range(0, 20));
 
 // castkit_uninit and castkit_init again: each source starts and runs again
 // (the peer ends with status 4 when one does not), and the exit is as clean.

@@ -3,7 +3,6 @@
 // are gone. Also while another thread starts and stops the page over and over.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <set>
@@ -53,29 +52,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineExitWithAPage,
                                          WebCase{"everything_after_castkit_uninit", with(kEverything, "--uninit"), 9}),
                          [](const testing::TestParamInfo<WebCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
 // A second thread starts and stops the page over and over while main calls
 // exit(): no start is served once the engine's stop at exit has begun (one
-// served then ran into WebKit's own clean-up), and none comes after it.
-TEST(EngineExitWhileAPageStarts, PageStartedAndStoppedOnAnotherThread) {
-  constexpr int kRuns = 20;
+// served then ran into WebKit's own clean-up), and none comes after it. Many
+// runs, each its own case.
+class EngineExitWhileAPageStarts : public testing::TestWithParam<int> {};
+
+TEST_P(EngineExitWhileAPageStarts, PageStartedAndStoppedOnAnotherThread) {
   std::set<std::string> foreign = kWebEngineThreads;
   foreign.insert("start_loop");
-  int clean = 0;
-  double slowest = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    SCOPED_TRACE("run " + std::to_string(i));
-    const ExitRun run = run_exit_peer({"--page", "PAGE", "--loop", "page"}, 7);
-    const int failures = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    slowest = std::max(slowest, check_clean_exit(run, 7, "start_loop", foreign));
-    EXPECT_EQ(run.log.find("invalid unclassed object pointer"), std::string::npos) << run.log;
-    expect_starts_refused_after_the_stop(run, "HTMLOverlay::addWebTask");
-    if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failures) ++clean;
-  }
-  printf("page start loop at exit: %d of %d runs clean, slowest exit() %.0f ms\n", clean, kRuns, slowest);
+  const ExitRun run = run_exit_peer({"--page", "PAGE", "--loop", "page"}, 7);
+  check_clean_exit(run, 7, "start_loop", foreign);
+  EXPECT_EQ(run.log.find("invalid unclassed object pointer"), std::string::npos) << run.log;
+  expect_starts_refused_after_the_stop(run, "HTMLOverlay::addWebTask");
+  printf("page start loop: exit() to the end of the process: %.0f ms\n", run.exit_ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, EngineExitWhileAPageStarts, testing::Range(0, 20));
 
 }  // namespace

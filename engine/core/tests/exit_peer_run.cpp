@@ -147,9 +147,9 @@ ExitRun run_exit_peer(std::vector<std::string> args, int status) {
   return run;
 }
 
-double check_clean_exit(const ExitRun& run, int status, const char* shows, const std::set<std::string>& foreign) {
+void check_clean_exit(const ExitRun& run, int status, const char* shows, const std::set<std::string>& foreign) {
   EXPECT_TRUE(run.started) << "the sources did not start:\n" << run.log;
-  if (!run.started) return -1;
+  if (!run.started) return;
   EXPECT_TRUE(run.ended) << "exit() did not end the process within " << kExitLimit.count() << " s:\n" << run.log;
   EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == status)
       << "wait status " << run.wait_status << "\n"
@@ -162,7 +162,6 @@ double check_clean_exit(const ExitRun& run, int status, const char* shows, const
   for (const std::string& thread : run.left)
     if (!kSimulatorThreads.count(thread) && !foreign.count(thread)) left += thread + " ";
   EXPECT_EQ(left, "") << "engine threads left at exit:\n" << run.log;
-  return run.exit_ms;
 }
 
 void expect_clean_exit(const std::string& name, const std::vector<std::string>& args, int status, const char* shows,
