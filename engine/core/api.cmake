@@ -4,6 +4,7 @@
 set(kv_api_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(castkit PRIVATE
   ${kv_api_dir}/engine_start.cpp
+  ${kv_api_dir}/engine_gate.cpp
   ${kv_api_dir}/api_video.cpp
   ${kv_api_dir}/api_outputs.cpp
   ${kv_api_dir}/api_playback.cpp
@@ -15,6 +16,7 @@ target_sources(castkit PRIVATE
 kv_add_test(NAME castkit_api_tests
   SOURCES ${kv_api_dir}/tests/castkit_exports_test.cpp ${kv_api_dir}/tests/engine_start_test.cpp
           ${kv_api_dir}/tests/castkit_api_test.cpp ${kv_api_dir}/tests/engine_steps_fixture.cpp
+          ${kv_api_dir}/tests/engine_gate_test.cpp
   LIBS castkit)
 if(TARGET castkit_api_tests)
   target_compile_definitions(castkit_api_tests PRIVATE CASTKIT_LIBRARY="$<TARGET_FILE:castkit>")
@@ -23,6 +25,8 @@ endif()
 # tree, where LeakSanitizer checks it.
 kv_add_test(NAME fifo_link_tests SOURCES ${kv_api_dir}/tests/fifo_link_stress.cpp LIBS castkit)
 kv_add_test(NAME fifo_link_stress SOURCES ${kv_api_dir}/tests/fifo_link_stress.cpp LIBS castkit TSAN)
+# Starts and stops racing through the engine's gate, under the thread sanitizer.
+kv_add_test(NAME engine_gate_stress SOURCES ${kv_api_dir}/tests/engine_gate_test.cpp LIBS castkit TSAN)
 
 # A program linked against the engine that starts it and the sources it is
 # told to, then leaves by exit(); the exit tests run it and watch how it ends.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "castkit_api.h"
+#include "engine_gate.h"
 #include "ndi_discovery.h"
 #include "ndi_hx_sender.h"
 #include "ndi_rx_output.h"
@@ -20,7 +21,8 @@ unsigned g_ndi_count = 0;
 }  // namespace
 
 int castkit_start_record(int width, int height, int fps, int audio_channels, int sample_rate) {
-  return kovavesk_start_record_media_file(width, height, fps, audio_channels, sample_rate) != nullptr;
+  EngineStartGate start("castkit_start_record");
+  return start.passed() && kovavesk_start_record_media_file(width, height, fps, audio_channels, sample_rate) != nullptr;
 }
 
 void castkit_stop_record() { kovavesk_stop_record_media_file(); }
@@ -41,7 +43,14 @@ bool castkit_udisk_is_read_only() { return kovavesk_udisk_is_read_only(); }
 
 bool castkit_is_no_enough_space() { return kovavesk_udisk_is_no_enough_space(); }
 
-void castkit_enable_rtmp_pusher(bool on) { rtmp_pusher_ctrl_enable(on); }
+void castkit_enable_rtmp_pusher(bool on) {
+  if (!on) {
+    rtmp_pusher_ctrl_enable(false);
+    return;
+  }
+  EngineStartGate start("castkit_enable_rtmp_pusher");
+  if (start.passed()) rtmp_pusher_ctrl_enable(true);
+}
 
 bool castkit_rtmp_pusher_is_enabled() { return rtmp_pusher_ctrl_is_enable(); }
 
@@ -55,7 +64,9 @@ void castkit_get_rtmp_connect_status_v2(const char* url1, int* state1, const cha
 int castkit_get_rtmp_1s_average_Bps() { return int(rtmp_pusher_ctrl_get_rtmp_1s_average_Bps()); }
 
 int castkit_ndi_find_source(_ndi_sources_t** list, unsigned* count, unsigned timeout_s) {
-  const unsigned found = mykova_vesk_ndi_find_source(&g_ndi_list, &g_ndi_count, timeout_s);
+  // The receive side's search keeps a finder running: refused, nothing is found.
+  EngineStartGate start("castkit_ndi_find_source");
+  const unsigned found = start.passed() ? mykova_vesk_ndi_find_source(&g_ndi_list, &g_ndi_count, timeout_s) : 0;
   // The receive side keeps its own list, which connecting looks names up in.
   if (found != 0) ndi_find_source(timeout_s, 300);
   if (count) *count = found;
@@ -65,11 +76,16 @@ int castkit_ndi_find_source(_ndi_sources_t** list, unsigned* count, unsigned tim
   return 0;
 }
 
-int castkit_ndi_rx_ctrl_connect_source(char* name) { return kovavesk_ndi_rx_ctrl_connect_source(name); }
+int castkit_ndi_rx_ctrl_connect_source(char* name) {
+  EngineStartGate start("castkit_ndi_rx_ctrl_connect_source");
+  return start.passed() ? kovavesk_ndi_rx_ctrl_connect_source(name) : 0;
+}
 
 void castkit_ndi_rx_ctrl_disconnect_source() { kovavesk_ndi_rx_ctrl_disconnect_source(); }
 
 void castkit_ndi_tx_ctrl_push_start(char*, int, int, int, int, int, bool) {
+  EngineStartGate start("castkit_ndi_tx_ctrl_push_start");
+  if (!start.passed()) return;
   // The sender always runs in the programme's format: 1080p60, AAC stereo at 48 kHz.
   ndi_hx_tx_ctrl_init(nullptr, 1920, 1080, 60.0f, 0, 2, 48000, 1024);
 }
@@ -82,6 +98,13 @@ int zarkeno_uvc_gethv() { return uvc_gethv(); }
 
 void zarkeno_uvc_sethv(int value) { uvc_sethv(value); }
 
-void castkit_uvc_camera_enable(bool on) { kovavesk_uvc_camera_enable(on); }
+void castkit_uvc_camera_enable(bool on) {
+  if (!on) {
+    kovavesk_uvc_camera_enable(false);
+    return;
+  }
+  EngineStartGate start("castkit_uvc_camera_enable");
+  if (start.passed()) kovavesk_uvc_camera_enable(true);
+}
 
 bool castkit_uvc_camera_is_enable() { return kovavesk_uvc_camera_is_enable(); }

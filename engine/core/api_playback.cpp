@@ -5,6 +5,7 @@
 #include "audio_file_player.h"
 #include "castkit_api.h"
 #include "delayed_playback.h"
+#include "engine_gate.h"
 #include "hdmitx_audio.h"
 #include "hdmitx_display.h"
 #include "html_overlay.h"
@@ -25,7 +26,9 @@ bool takesPath(const char* path) { return path && strnlen(path, kPathBufferBytes
 bool castkit_hdmiout_is_connect() { return kovavesk_hdmitx_is_connect(); }
 
 int castkit_start_play_media_file(char* path) {
-  return takesPath(path) ? kovavesk_meida_file_ctrl_play_start(path) : 0;
+  if (!takesPath(path)) return 0;
+  EngineStartGate start("castkit_start_play_media_file");
+  return start.passed() ? kovavesk_meida_file_ctrl_play_start(path) : -1;
 }
 
 void castkit_stop_play_media_file() { kovavesk_media_file_ctrl_play_stop(); }
@@ -44,6 +47,8 @@ int castkit_get_media_file_play_volume() { return kovavesk_media_file_get_play_v
 
 bool castkit_start_play_audio_file(char* path) {
   if (!takesPath(path)) return false;
+  EngineStartGate start("castkit_start_play_audio_file");
+  if (!start.passed()) return false;
   // A file the player refuses leaves the playing song alone. One it takes
   // stops the song first; the HDMI mixer takes whole blocks, so the old
   // file's last samples would wait on channel 0 and sound ahead of the new
@@ -68,7 +73,10 @@ int castkit_set_audio_file_play_volume(int index) { return kovavesk_audio_file_s
 
 int castkit_get_audio_file_play_volume() { return kovavesk_audio_file_get_play_volume(); }
 
-int castkit_picture_display_start(char* path) { return kovavesk_picture_display_start(path); }
+int castkit_picture_display_start(char* path) {
+  EngineStartGate start("castkit_picture_display_start");
+  return start.passed() ? kovavesk_picture_display_start(path) : 0;
+}
 
 void castkit_picture_display_stop() { kovavesk_picture_display_stop(); }
 
@@ -78,13 +86,24 @@ int castkit_get_picture_raw_data(char* path, unsigned char* buffer, int capacity
 
 void castkit_picture_get_width_height(int* width, int* height) { kovavesk_picture_get_width_height(width, height); }
 
-int castkit_start_html_overlay(char* url) { return html_overlay_start(url); }
+int castkit_start_html_overlay(char* url) {
+  EngineStartGate start("castkit_start_html_overlay");
+  return start.passed() ? html_overlay_start(url) : -1;
+}
 
 void castkit_stop_html_overlay() { html_overlay_stop(); }
 
-int castkit_delayed_playback_enabled(bool on) { return delayed_playback_enabled(on); }
+int castkit_delayed_playback_enabled(bool on) {
+  if (!on) return delayed_playback_enabled(false);
+  EngineStartGate start("castkit_delayed_playback_enabled");
+  return start.passed() ? delayed_playback_enabled(true) : -1;
+}
 
-int castkit_delayed_playback_start(bool on) { return delayed_playback_start(on); }
+int castkit_delayed_playback_start(bool on) {
+  if (!on) return delayed_playback_start(false);
+  EngineStartGate start("castkit_delayed_playback_start");
+  return start.passed() ? delayed_playback_start(true) : -1;
+}
 
 bool castkit_delayed_playback_is_enabled() { return delayed_playback_is_enabled(); }
 

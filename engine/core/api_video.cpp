@@ -5,6 +5,7 @@
 
 #include "castkit_api.h"
 #include "devroot.h"
+#include "engine_gate.h"
 #include "video/h26x_encoder_ctrl.h"
 #include "video/multiview_previews.h"
 #include "video/programme_video.h"
@@ -64,6 +65,8 @@ int castkit_video_dev_stop_capture(int device) {
 }
 
 int castkit_video_dev_start_capture(int device) {
+  EngineStartGate start("castkit_video_dev_start_capture");
+  if (!start.passed()) return 0;
   removeRebootFlag();
   if (device == 0)
     kovavesk_start_dvp_capture_vdieo();

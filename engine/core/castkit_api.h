@@ -3,7 +3,12 @@
 // each module keeps its state in its own file. Most exports forward to one
 // engine module; 27 are stubs with fixed results that keep an older
 // interface linkable. Nothing here checks that the engine was started: an
-// export called before castkit_init acts on its module's load-time state.
+// export called before castkit_init acts on its module's load-time state, and
+// what it starts is stopped at exit all the same. A start (castkit_init and
+// every export that starts or switches on a source, an output or a search)
+// does nothing but print a line while castkit_uninit runs and from the
+// engine's stop at exit on, and then gives the result of a refusal
+// (engine_gate.h).
 #pragma once
 #include <string>
 

@@ -14,9 +14,12 @@
 #include <system_error>
 #include <thread>
 
+#include "audio_file_player.h"
 #include "avlog.h"
 #include "castkit_api.h"
 #include "devroot.h"
+#include "engine_gate.h"
+#include "fifo_link.h"
 #include "net_monitors.h"
 #include "output_format.h"
 #include "outputs/uvc_ctrl.h"
@@ -33,6 +36,7 @@
 #include "systick.h"
 #include "thread_services.h"
 #include "udisk_ctrl.h"
+#include "uvc_camera.h"
 
 namespace {
 
@@ -41,7 +45,11 @@ constexpr int kCrashFrames = 10;
 // How long a stop at exit may take before the process leaves without it.
 constexpr auto kExitStopLimit = std::chrono::seconds(10);
 
-bool g_started = false;  // one caller thread at start and end: a plain flag
+// Set by castkit_init, cleared by a stop; castkit_init runs as a start of the
+// gate, so no stop runs beside it.
+std::atomic<bool> g_started{false};
+std::mutex g_stop_lock;  // one stop at a time
+std::atomic<bool> g_stopped_at_exit{false};
 int g_hw_version = 0;
 std::atomic<bool> g_memory_report{false};
 
@@ -69,18 +77,51 @@ void installCrashHandlers() {
   sigaction(SIGPIPE, &pipe, nullptr);
 }
 
+void runSteps(const EngineStep* steps, int count) {
+  for (int i = 0; i < count; ++i)
+    if (steps[i].run) steps[i].run();
+}
+
+template <int N>
+void runSteps(const EngineStep (&steps)[N]) {
+  runSteps(steps, N);
+}
+
+// One stop at a time (castkit_uninit, the stop at exit), with no start
+// running beside it. An engine that is not running has only the caller's
+// sources to stop, and only at exit.
+void stopEngine(bool at_exit) {
+  std::lock_guard<std::mutex> one(g_stop_lock);
+  EngineStopWindow window(at_exit);
+  if (g_started.load()) {
+    g_memory_report.store(false);
+    runSteps(engine_steps().sources_stop);
+    kovavesk_ctrl_all_uninit();
+    runSteps(engine_steps().base_stop);
+    g_started.store(false);
+  } else if (at_exit) {
+    runSteps(engine_steps().sources_stop);
+  }
+  // The FIFO link runs apart from the engine, until the process leaves.
+  if (at_exit) fifo_link_stop();
+}
+
 // A program that leaves by exit() without castkit_uninit (Qt on a lost
 // display, main returning) stops the engine here, with castkit_uninit, which
 // ends and joins every thread the engine started (but the web page's rx_thread
 // once WebKit runs on it: that one ends after WebKit's own clean-up,
-// html_overlay.h). The hook is registered once the engine has started, after
-// the library's file-level objects were made (and again after each module
-// opens and once WebKit draws: see engine_register_stop_at_exit), so it runs
-// before they are destroyed: no engine thread meets them half gone. A stop
-// that hangs ends the process after kExitStopLimit, with the status it was
-// leaving with.
+// html_overlay.h). An engine that is not running (never started, or stopped by
+// castkit_uninit) still has what the caller started beside it stopped here:
+// the exports act without the engine. From here on no start passes
+// (engine_gate.h). The hook is registered with the first start and each start
+// of the engine, after the library's file-level objects were made (and again
+// after each module opens and once WebKit draws: see
+// engine_register_stop_at_exit), so it runs before they are destroyed: no
+// engine thread meets them half gone. It runs once, whichever registration
+// comes first. A stop that hangs ends the process after kExitStopLimit, with
+// the status it was leaving with.
 void stopAtExit(int status, void*) {
-  if (!g_started) return;
+  if (g_stopped_at_exit.exchange(true)) return;
   std::mutex mutex;
   std::condition_variable stopped_cv;
   bool stopped = false;
@@ -97,7 +138,7 @@ void stopAtExit(int status, void*) {
   }
   printf("castkit: stopping the engine at exit\n");
   fflush(stdout);
-  castkit_uninit();
+  stopEngine(true);
   printf("castkit: engine stopped at exit\n");
   fflush(stdout);
   {
@@ -106,21 +147,6 @@ void stopAtExit(int status, void*) {
   }
   stopped_cv.notify_one();
   if (limit.joinable()) limit.join();
-}
-
-void stopAtExitOnce() {
-  static const bool registered = on_exit(stopAtExit, nullptr) == 0;
-  (void)registered;
-}
-
-void runSteps(const EngineStep* steps, int count) {
-  for (int i = 0; i < count; ++i)
-    if (steps[i].run) steps[i].run();
-}
-
-template <int N>
-void runSteps(const EngineStep (&steps)[N]) {
-  runSteps(steps, N);
 }
 
 }  // namespace
@@ -162,7 +188,9 @@ EngineSteps engine_default_steps(void) {
        {"ndi_hx_tx_ctrl_uninit", ndi_hx_tx_ctrl_uninit},
        {"kovavesk_ndi_rx_ctrl_disconnect_source", kovavesk_ndi_rx_ctrl_disconnect_source},
        {"ndi_find_source_release", ndi_find_source_release},
+       {"kovavesk_uvc_camera_enable", [] { kovavesk_uvc_camera_enable(false); }},
        {"kovavesk_picture_display_stop", kovavesk_picture_display_stop},
+       {"audio_file_ctrl_play_stop", [] { audio_file_ctrl_play_stop(); }},
        {"html_overlay_uninit", html_overlay_uninit}},
       {{"kovavesk_media_file_ctrl_uninit", kovavesk_media_file_ctrl_uninit},
        {"kovavesk_audio_ctrl_uninit_all", kovavesk_audio_ctrl_uninit_all},
@@ -190,25 +218,18 @@ void castkit_init() {
   printf("== hw version is :%d ---\n", g_hw_version);
   printf("== sdk version is :%s ---\n", kVersion);
   fflush(stdout);
-  if (g_started) return;
-  g_started = true;
+  EngineStartGate start("castkit_init");
+  if (!start.passed() || g_started.exchange(true)) return;
   installCrashHandlers();
   // Before the first thread: the engine's threads read the environment
   // (device paths) all the time, and setenv under a getenv can crash them.
   html_overlay_set_environment();
   runSteps(engine_steps().base_start);
   kovavesk_ctrl_all_init();
-  stopAtExitOnce();
+  engine_register_stop_at_exit();
 }
 
-void castkit_uninit() {
-  if (!g_started) return;
-  g_memory_report.store(false);
-  runSteps(engine_steps().sources_stop);
-  kovavesk_ctrl_all_uninit();
-  runSteps(engine_steps().base_stop);
-  g_started = false;
-}
+void castkit_uninit() { stopEngine(false); }
 
 const char* castkit_version() { return kVersion; }
 

@@ -34,8 +34,10 @@ struct EngineSteps {
   EngineStep modules_start[7];  // kovavesk_ctrl_all_init
   // What the caller started beside the modules, each stopped before the
   // modules it feeds or shows on: the recorder, NDI sending, receiving and
-  // the finder kept for it, the still picture and the web page.
-  EngineStep sources_stop[6];
+  // the finder kept for it, the USB camera, the still picture, the song and
+  // the web page. The exports start these also while the engine is not
+  // running: the stop at exit then runs this sequence alone.
+  EngineStep sources_stop[8];
   EngineStep modules_stop[6];  // kovavesk_ctrl_all_uninit
   EngineStep base_stop[3];     // log gate, USB-disk monitor, web-server load monitor
 };
@@ -47,6 +49,6 @@ EngineSteps& engine_steps(void);  // the live sequences
 // engine started (an engine module and what it links) has its file-level
 // objects destroyed before exit handlers registered earlier run: the stop is
 // registered again after each one opens (and once WebKit has made its own,
-// when it first draws), so that it runs first. The first stop to run stops
-// the engine; the others find it stopped.
+// when it first draws), so that it runs first. The first to run stops; the
+// others return at once.
 void engine_register_stop_at_exit(void);

@@ -2,8 +2,8 @@
 // device (the web side): the server end writes "/tmp/fifosw" and reads
 // "/tmp/fifocw", the client end the other way round. Each end opens its
 // FIFOs in background threads and reopens them whenever the other side goes
-// away; the threads live until the process ends. Nothing in the system starts
-// either end: the link is an interface the library offers.
+// away; the threads live until the engine's stop at exit. Nothing in the
+// system starts either end: the link is an interface the library offers.
 #pragma once
 #include <cstdint>
 
@@ -13,9 +13,14 @@ typedef void (*fifo_recv_callback)(unsigned char* bytes, int length);
 
 // Ignore SIGPIPE, store the callback, create the end's FIFO (mode 0777) when
 // missing and start the open and reader threads. A later call only replaces
-// the callback. Both return 1.
+// the callback. Both return 1; 0 when refused, as every start is while the
+// engine stops (engine_gate.h).
 int zark_fifo_server_init(fifo_recv_callback callback);
 int zark_fifo_client_init(fifo_recv_callback callback);
+
+// The stop at exit's: ends the threads of both ends and closes their
+// descriptors; an end is not started again.
+void fifo_link_stop(void);
 
 // Write through the end's write descriptor: the write result, or the closed
 // descriptor's value (-1) without writing. A client write that does not

@@ -12,10 +12,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "device_root.h"
+#include "engine_gate.h"
+#include "engine_steps_fixture.h"
+#include "fifo_link.h"
 
 // ---- recorders of the module entry points ----
 namespace {
@@ -222,6 +226,107 @@ TEST_F(CastkitApi, TheNdiSenderStartsAt1080p60StereoWhateverTheArguments) {
     EXPECT_EQ(s.rate, 48000u);
     EXPECT_EQ(s.samples, 1024u);
   }
+}
+
+// ---- starts while the engine stops ----
+
+struct RefusedStart {
+  const char* name;
+  std::function<std::string()> call;  // the start, and what it reports after
+  const char* refused;                // that report when refused
+};
+
+void noBytes(unsigned char*, int) {}
+
+// Every start while castkit_uninit runs (the window it holds): nothing
+// reaches a module, the caller gets the refusal's result and the log says
+// which start was refused. Once the stop is over the starts pass again.
+TEST_F(CastkitApi, EveryStartIsRefusedWhileAStopRunsAndPassesAfterIt) {
+  RecordedSteps steps;
+  char path[] = "/no/such/file";
+  char name[] = "KOVA 1";
+  const std::vector<RefusedStart> starts = {
+      {"castkit_init",
+       [&] {
+         castkit_init();
+         return std::to_string(steps.log().size());
+       },
+       "0"},
+      {"castkit_video_dev_start_capture", [] { return std::to_string(castkit_video_dev_start_capture(1)); }, "0"},
+      {"castkit_start_record", [] { return std::to_string(castkit_start_record(1920, 1080, 60, 2, 48000)); }, "0"},
+      {"castkit_enable_rtmp_pusher",
+       [] {
+         castkit_enable_rtmp_pusher(true);
+         return std::to_string(castkit_rtmp_pusher_is_enabled());
+       },
+       "0"},
+      {"castkit_ndi_find_source",
+       [] {
+         _ndi_sources_t* list = nullptr;
+         unsigned count = 7;
+         castkit_ndi_find_source(&list, &count, 1);
+         return std::to_string(count);
+       },
+       "0"},
+      {"castkit_ndi_rx_ctrl_connect_source", [&] { return std::to_string(castkit_ndi_rx_ctrl_connect_source(name)); },
+       "0"},
+      {"castkit_ndi_tx_ctrl_push_start",
+       [] {
+         castkit_ndi_tx_ctrl_push_start(nullptr, 0, 0, 0, 0, 0, true);
+         return std::to_string(g_sender_starts.size());
+       },
+       "0"},
+      {"castkit_uvc_camera_enable",
+       [] {
+         castkit_uvc_camera_enable(true);
+         return std::to_string(castkit_uvc_camera_is_enable());
+       },
+       "0"},
+      {"castkit_start_play_media_file", [&] { return std::to_string(castkit_start_play_media_file(path)); }, "-1"},
+      {"castkit_start_play_audio_file", [&] { return std::to_string(castkit_start_play_audio_file(path)); }, "0"},
+      {"castkit_picture_display_start", [&] { return std::to_string(castkit_picture_display_start(path)); }, "0"},
+      {"castkit_start_html_overlay", [&] { return std::to_string(castkit_start_html_overlay(path)); }, "-1"},
+      {"castkit_usb_audio_playback_enable",
+       [] {
+         castkit_usb_audio_playback_enable(true);
+         return std::to_string(castkit_usb_audio_playback_is_enable());
+       },
+       "0"},
+      {"castkit_usb_audio_record_enable",
+       [] {
+         castkit_usb_audio_record_enable(true);
+         return std::to_string(castkit_usb_audio_record_is_enable());
+       },
+       "0"},
+      {"castkit_delayed_playback_enabled", [] { return std::to_string(castkit_delayed_playback_enabled(true)); }, "-1"},
+      {"castkit_delayed_playback_start", [] { return std::to_string(castkit_delayed_playback_start(true)); }, "-1"},
+      {"zark_fifo_server_init", [] { return std::to_string(zark_fifo_server_init(noBytes)); }, "0"},
+      {"zark_fifo_client_init", [] { return std::to_string(zark_fifo_client_init(noBytes)); }, "0"},
+  };
+  {
+    EngineStopWindow stopping(false);
+    for (const RefusedStart& start : starts) {
+      testing::internal::CaptureStdout();
+      const std::string result = start.call();
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(result, start.refused) << start.name;
+      EXPECT_NE(out.find(std::string("castkit: ") + start.name + " refused: the engine is stopping\n"),
+                std::string::npos)
+          << start.name << ": " << out;
+    }
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_player_starts.empty());
+    EXPECT_TRUE(g_sender_starts.empty());
+    EXPECT_TRUE(steps.log().empty());
+  }
+  // The stop is over: the starts that reach only the recorders here pass.
+  EXPECT_EQ(castkit_video_dev_start_capture(1), 1);
+  EXPECT_EQ(castkit_start_play_media_file(path), 1);
+  EXPECT_TRUE(castkit_start_play_audio_file(path));
+  castkit_ndi_tx_ctrl_push_start(nullptr, 0, 0, 0, 0, 0, true);
+  EXPECT_THAT(g_calls, ElementsAre("start programme"));
+  EXPECT_EQ(g_player_starts.size(), 2u);
+  EXPECT_EQ(g_sender_starts.size(), 1u);
 }
 
 // ---- encoder parameters ----

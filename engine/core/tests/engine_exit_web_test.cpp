@@ -1,8 +1,9 @@
 // The exit of a program showing a web page (engine_exit_test.cpp for the
 // rest): WebKit keeps threads of its own until the process ends, the engine's
-// are gone.
+// are gone. Also while another thread starts and stops the page over and over.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <set>
 #include <string>
@@ -50,5 +51,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineExitWithAPage,
                                          WebCase{"everything", kEverything, 7},
                                          WebCase{"everything_after_castkit_uninit", with(kEverything, "--uninit"), 9}),
                          [](const testing::TestParamInfo<WebCase>& info) { return std::string(info.param.name); });
+
+// A second thread starts and stops the page over and over while main calls
+// exit(): no start is served once the engine's stop at exit has begun (one
+// served then ran into WebKit's own clean-up), and none comes after it. Many
+// runs, each its own case.
+class EngineExitWhileAPageStarts : public testing::TestWithParam<int> {};
+
+TEST_P(EngineExitWhileAPageStarts, PageStartedAndStoppedOnAnotherThread) {
+  std::set<std::string> foreign = kWebEngineThreads;
+  foreign.insert("start_loop");
+  const ExitRun run = run_exit_peer({"--page", "PAGE", "--loop", "page"}, 7);
+  check_clean_exit(run, 7, "start_loop", foreign);
+  EXPECT_EQ(run.log.find("invalid unclassed object pointer"), std::string::npos) << run.log;
+  expect_starts_refused_after_the_stop(run, "HTMLOverlay::addWebTask");
+  printf("page start loop: exit() to the end of the process: %.0f ms\n", run.exit_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EngineExitWhileAPageStarts, testing::Range(0, 20));
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "castkit_api.h"
 #include "device_root.h"
+#include "engine_gate.h"
 #include "engine_steps_fixture.h"
 #include "thread_list.h"
 
@@ -37,11 +38,18 @@ const std::vector<std::string> kStart = {"udisk_ctrl_thread_process_init",
                                          "rtmp_pusher_ctrl_init",
                                          "kovavesk_media_file_ctrl_init",
                                          "html_overlay_init"};
+// What the caller starts beside the modules, also while the engine does not run.
+const std::vector<std::string> kSourcesStop = {
+    "kovavesk_stop_record_media_file", "ndi_hx_tx_ctrl_uninit",      "kovavesk_ndi_rx_ctrl_disconnect_source",
+    "ndi_find_source_release",         "kovavesk_uvc_camera_enable", "kovavesk_picture_display_stop",
+    "audio_file_ctrl_play_stop",       "html_overlay_uninit"};
 const std::vector<std::string> kStop = {"kovavesk_stop_record_media_file",
                                         "ndi_hx_tx_ctrl_uninit",
                                         "kovavesk_ndi_rx_ctrl_disconnect_source",
                                         "ndi_find_source_release",
+                                        "kovavesk_uvc_camera_enable",
                                         "kovavesk_picture_display_stop",
+                                        "audio_file_ctrl_play_stop",
                                         "html_overlay_uninit",
                                         "kovavesk_media_file_ctrl_uninit",
                                         "kovavesk_audio_ctrl_uninit_all",
@@ -84,6 +92,45 @@ TEST(EngineStart, StartsOnceStopsOnceAndStartsAgain) {
   EXPECT_THAT(steps.take(), ElementsAreArray(kStart)) << "a start after a stop starts everything again";
   castkit_uninit();
   EXPECT_THAT(steps.take(), ElementsAreArray(kStop));
+}
+
+RecordedSteps* g_recorded = nullptr;
+
+void reportStepsAtExit() {
+  std::string names;
+  for (const std::string& step : g_recorded->take()) names += step + " ";
+  fprintf(stderr, "steps at exit: %s\n", names.c_str());
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + " ";
+  return text;
+}
+
+// A start made while the engine does not run (never started, or stopped by
+// castkit_uninit) is stopped at exit: the stop at exit runs the caller's
+// sources' stops then, and only those. The program's own handler, registered
+// before the first start, runs after it and lists what ran.
+TEST(EngineStart, AnExitWithTheEngineNotRunningStopsWhatTheCallerStarted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool after_uninit : {false, true}) {
+    SCOPED_TRACE(after_uninit ? "after castkit_uninit" : "never started");
+    EXPECT_EXIT(
+        {
+          static RecordedSteps steps;
+          g_recorded = &steps;
+          atexit(reportStepsAtExit);
+          if (after_uninit) {
+            castkit_init();
+            castkit_uninit();
+            steps.take();
+          }
+          { EngineStartGate start("a start of the caller's"); }
+          exit(5);
+        },
+        testing::ExitedWithCode(5), "steps at exit: " + joined(kSourcesStop) + "\n");
+  }
 }
 
 // What WebKit's own processes read, set by the engine for them.

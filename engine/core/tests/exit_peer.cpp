@@ -4,12 +4,21 @@
 //
 //   engine_exit_peer [--ndi] [--ndi-receive] [--camera units.h264]
 //                    [--media file.mp4] [--picture file.jpg] [--song file]
-//                    [--replay] [--page url] [--uninit] [--restart] --status N
+//                    [--replay] [--page url] [--fifo] [--uninit] [--restart]
+//                    [--no-init | --after-uninit] [--loop ndi|page]
+//                    --status N
 //
 // --ndi-receive also finds the NDI source this program sends and receives it
-// onto the HDMI output. --restart stops the engine once the sources run
+// onto the HDMI output. --fifo starts both ends of the FIFO link, each of
+// which the other then opens. --restart stops the engine once the sources run
 // (castkit_uninit), starts it again and starts the sources again: each must
 // run again (status 4 if not; 3 when one does not start the first time).
+// --no-init starts the sources without ever starting the engine;
+// --after-uninit starts them once the engine was started and stopped.
+// --loop starts and stops NDI sending (or the page of --page) over and over
+// on a thread of the program's own ("start_loop") while main calls exit(),
+// once the source ran; the last exit handler waits for one more round of it
+// (a start after the engine's stop).
 //
 // An exit handler registered before castkit_init runs after the engine's own
 // and prints the threads still alive then ("threads left: ...") and how long
@@ -20,6 +29,7 @@
 #include <linux/videodev2.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +43,7 @@
 
 #include "castkit_api.h"
 #include "codec_test_support.h"
+#include "fifo_link.h"
 #include "file_bytes.h"
 #include "html_overlay.h"
 #include "thread_list.h"
@@ -74,9 +85,18 @@ uint64_t monotonicUs() {
           .count());
 }
 
-uint64_t g_exit_us = 0;  // when main called exit()
+uint64_t g_exit_us = 0;                  // when main called exit()
+std::atomic<unsigned> g_loop_rounds{0};  // rounds of --loop done
+bool g_looping = false;
+
+bool waitFor(const std::function<bool()>& ready, int seconds);
 
 void reportThreadsLeft() {
+  // The loop goes on through the exit: one more round, a start after the
+  // engine's stop, before the threads are listed.
+  const unsigned rounds = g_loop_rounds.load();
+  if (g_looping && !waitFor([rounds] { return g_loop_rounds.load() > rounds + 1; }, 10))
+    fprintf(stderr, "the start loop stopped\n");
   fprintf(stderr, "threads left: %s\n", threadNames().c_str());
   fprintf(stderr, "exit handlers took %llu ms\n", static_cast<unsigned long long>((monotonicUs() - g_exit_us) / 1000));
   fflush(stderr);
@@ -122,7 +142,8 @@ bool addCamera(const std::string& stream) {
 
 struct Options {
   bool ndi = false, ndi_receive = false, replay = false, uninit = false, restart = false;
-  std::string camera, media, page, picture, song;
+  bool no_init = false, after_uninit = false, fifo = false;
+  std::string camera, media, page, picture, song, loop;
   int status = -1;
 };
 
@@ -136,10 +157,18 @@ bool parse(int argc, char** argv, Options* o) {
       o->ndi_receive = o->ndi = true;
     else if (a == "--replay")
       o->replay = true;
+    else if (a == "--fifo")
+      o->fifo = true;
     else if (a == "--uninit")
       o->uninit = true;
     else if (a == "--restart")
       o->restart = true;
+    else if (a == "--no-init")
+      o->no_init = true;
+    else if (a == "--after-uninit")
+      o->after_uninit = true;
+    else if (a == "--loop" && more)
+      o->loop = argv[++i];
     else if (a == "--camera" && more)
       o->camera = argv[++i];
     else if (a == "--media" && more)
@@ -155,7 +184,8 @@ bool parse(int argc, char** argv, Options* o) {
     else
       return false;
   }
-  return o->status >= 0;
+  const bool loop_ok = o->loop.empty() || o->loop == "ndi" || (o->loop == "page" && !o->page.empty());
+  return o->status >= 0 && loop_ok && !(o->no_init && o->after_uninit);
 }
 
 bool fail(const char* what) {
@@ -176,6 +206,8 @@ bool receiveOwnSource() {
   }
   return false;
 }
+
+void ignoreBytes(unsigned char*, int) {}
 
 // Starts each source asked for and waits until it runs.
 bool startSources(Options& o) {
@@ -201,6 +233,8 @@ bool startSources(Options& o) {
     if (!waitFor(castkit_ndi_tx_ctrl_push_working, 30)) return fail("NDI sending");
   }
   if (o.ndi_receive && !receiveOwnSource()) return fail("NDI receiving");
+  if (o.fifo && (zark_fifo_server_init(ignoreBytes) != 1 || zark_fifo_client_init(ignoreBytes) != 1))
+    return fail("FIFO link");
   if (!o.page.empty()) {
     const uint64_t before = html_overlay().framesExported();
     castkit_start_html_overlay(&o.page[0]);
@@ -210,6 +244,29 @@ bool startSources(Options& o) {
   return true;
 }
 
+// NDI sending, or the page, started and stopped over and over on a thread of
+// the program's own, held for 0 to 90 ms each way, until the process ends.
+void startLoop(const Options& o) {
+  g_looping = true;
+  std::thread([loop = o.loop, page = o.page]() mutable {
+    pthread_setname_np(pthread_self(), "start_loop");
+    for (unsigned round = 0;; ++round) {
+      const auto hold = std::chrono::milliseconds(round * 37 % 91);
+      if (loop == "ndi")
+        castkit_ndi_tx_ctrl_push_start(nullptr, 0, 0, 0, 0, 0, true);
+      else
+        castkit_start_html_overlay(&page[0]);
+      std::this_thread::sleep_for(hold);
+      if (loop == "ndi")
+        castkit_ndi_tx_ctrl_push_stop();
+      else
+        castkit_stop_html_overlay();
+      std::this_thread::sleep_for(hold / 3);
+      g_loop_rounds.fetch_add(1);
+    }
+  }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,7 +274,8 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, &options)) {
     fprintf(stderr,
             "usage: %s [--ndi] [--ndi-receive] [--camera units.h264] [--media file] [--picture file] [--song file] "
-            "[--replay] [--page url] [--uninit] [--restart] --status N\n",
+            "[--replay] [--page url] [--fifo] [--uninit] [--restart] [--no-init | --after-uninit] [--loop ndi|page] "
+            "--status N\n",
             argv[0]);
     return 2;
   }
@@ -226,10 +284,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   atexit(reportThreadsLeft);  // before the engine's: runs after it
-  castkit_init();
-  g_overlay_rx = overlayRxThread();
-  if (!g_overlay_rx) fail("web page overlay");
-  if (!g_overlay_rx || !startSources(options)) _exit(3);
+  if (!options.no_init) {
+    castkit_init();
+    g_overlay_rx = overlayRxThread();
+    if (!g_overlay_rx) {
+      fail("web page overlay");
+      _exit(3);
+    }
+    if (options.after_uninit) castkit_uninit();
+  }
+  if (!startSources(options)) _exit(3);
   if (options.restart) {
     // The engine stopped and started again runs every source again.
     castkit_uninit();
@@ -237,6 +301,10 @@ int main(int argc, char** argv) {
     // Without a page shown the overlay's rx_thread was ended: a new one runs.
     if (options.page.empty()) g_overlay_rx = overlayRxThread();
     if (!g_overlay_rx || !startSources(options)) _exit(4);
+  }
+  if (!options.loop.empty()) {
+    startLoop(options);
+    if (!waitFor([] { return g_loop_rounds.load() >= 5; }, 60)) _exit(3);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the sources at work
   fprintf(stderr, "threads running: %s\n", threadNames().c_str());

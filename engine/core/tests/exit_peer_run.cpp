@@ -147,10 +147,9 @@ ExitRun run_exit_peer(std::vector<std::string> args, int status) {
   return run;
 }
 
-void expect_clean_exit(const std::string& name, const std::vector<std::string>& args, int status, const char* shows,
-                       const std::set<std::string>& foreign) {
-  const ExitRun run = run_exit_peer(args, status);
-  ASSERT_TRUE(run.started) << "the sources did not start:\n" << run.log;
+void check_clean_exit(const ExitRun& run, int status, const char* shows, const std::set<std::string>& foreign) {
+  EXPECT_TRUE(run.started) << "the sources did not start:\n" << run.log;
+  if (!run.started) return;
   EXPECT_TRUE(run.ended) << "exit() did not end the process within " << kExitLimit.count() << " s:\n" << run.log;
   EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == status)
       << "wait status " << run.wait_status << "\n"
@@ -158,13 +157,28 @@ void expect_clean_exit(const std::string& name, const std::vector<std::string>& 
   EXPECT_EQ(run.log.find("terminate called"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("ran out of time"), std::string::npos) << run.log;
   EXPECT_GT(run.running.count(shows), 0u) << shows << " did not run:\n" << run.log;
-  ASSERT_NE(run.log.find("threads left: "), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("threads left: "), std::string::npos) << run.log;
   std::string left;
   for (const std::string& thread : run.left)
     if (!kSimulatorThreads.count(thread) && !foreign.count(thread)) left += thread + " ";
-  EXPECT_EQ(left, "") << "engine threads left at exit";
+  EXPECT_EQ(left, "") << "engine threads left at exit:\n" << run.log;
+}
+
+void expect_clean_exit(const std::string& name, const std::vector<std::string>& args, int status, const char* shows,
+                       const std::set<std::string>& foreign) {
+  const ExitRun run = run_exit_peer(args, status);
+  check_clean_exit(run, status, shows, foreign);
   const size_t handlers = run.log.find("exit handlers took ");
   printf(
       "%s: exit() to the end of the process: %.0f ms (%s)\n", name.c_str(), run.exit_ms,
       handlers == std::string::npos ? "" : run.log.substr(handlers, run.log.find('\n', handlers) - handlers).c_str());
+}
+
+void expect_starts_refused_after_the_stop(const ExitRun& run, const char* started) {
+  const size_t stopped = run.log.find("castkit: engine stopped at exit");
+  ASSERT_NE(stopped, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("refused: the program is exiting", stopped), std::string::npos) << run.log;
+  if (started)
+    EXPECT_EQ(run.log.find(started, stopped), std::string::npos) << "a start after the engine's stop at exit:\n"
+                                                                 << run.log;
 }

@@ -36,3 +36,10 @@ ExitRun run_exit_peer(std::vector<std::string> args, int status);
 // (a library's own). Prints the time exit() took.
 void expect_clean_exit(const std::string& name, const std::vector<std::string>& args, int status, const char* shows,
                        const std::set<std::string>& foreign = {});
+// The same checks on a run already made, printing nothing.
+void check_clean_exit(const ExitRun& run, int status, const char* shows, const std::set<std::string>& foreign = {});
+
+// A peer run with --loop: the engine stopped at exit, the loop's start was
+// refused after that, and `started` (a line the start prints once it got past
+// the refusal; null for none) never came after it.
+void expect_starts_refused_after_the_stop(const ExitRun& run, const char* started);

@@ -1,11 +1,15 @@
 // Both ends of the FIFO link in one process under load: three threads send
 // stream-URL blocks on the client end at once while the command server runs
 // its passes and answers each over the server end. Every request must be
-// answered exactly once, with the sender's own sequence byte.
+// answered exactly once, with the sender's own sequence byte. Also: the ends'
+// threads end at the process's exit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +19,7 @@
 #include "device_root.h"
 #include "fifo_command_server.h"
 #include "fifo_link.h"
+#include "thread_list.h"
 
 namespace {
 
@@ -98,6 +103,47 @@ TEST(FifoLinkStress, ConcurrentSendersAreEachAnsweredOnce) {
     ++answered[reply.sequence / 64];
   }
   for (int s = 0; s < kSenders; ++s) EXPECT_EQ(answered[s], kRequestsEach) << "sender " << s;
+}
+
+std::atomic<int> g_bytes_in{0};
+void countBytes(unsigned char*, int length) { g_bytes_in.fetch_add(length); }
+
+void reportThreadsLeft() { fprintf(stderr, "threads left: %s\n", other_thread_names().c_str()); }
+
+bool waitFor(const std::function<bool()>& ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ready() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ready();
+}
+
+// Both ends connected, each reader waiting for bytes the other end may send
+// at any time, and the FIFOs' names gone (the device root removed): exit()
+// ends every thread of the link within the engine's stop at exit, which does
+// not run out of time, and keeps the status.
+TEST(FifoLinkExit, TheEndsThreadsEndAtExitAlsoWithTheirNamesGone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        atexit(reportThreadsLeft);  // before the link's first start: runs after its stop
+        {
+          TempDeviceRoot root;
+          root.prepare("/tmp/fifosw");
+          zark_fifo_server_init(countBytes);
+          zark_fifo_client_init(countBytes);
+          const unsigned char byte = 'x';
+          if (!waitFor([&] { return zark_fifo_server_send(&byte, 1) > 0; })) _exit(4);
+          if (!waitFor([&] { return zark_fifo_client_send(&byte, 1) > 0; })) _exit(4);
+          if (!waitFor([] { return g_bytes_in.load() >= 2; })) _exit(4);
+          fprintf(stderr, "threads running: %s\n", other_thread_names().c_str());
+        }
+        exit(3);
+      },
+      testing::ExitedWithCode(3),
+      testing::AllOf(testing::ContainsRegex("threads running: .*thrd_fifo_S_R"),
+                     testing::ContainsRegex("threads left: [^\n]*\n"),
+                     testing::Not(testing::ContainsRegex("threads left: [^\n]*fifo")),
+                     testing::Not(testing::HasSubstr("ran out of time"))));
 }
 
 }  // namespace
