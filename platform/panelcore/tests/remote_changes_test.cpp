@@ -10,6 +10,7 @@
 
 #include "device_model.h"
 #include "objects_fixture.h"
+#include "output_formats.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
 
@@ -109,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"InputOnItsSdiConnector",
                    {0x73, 0x18, 2, 1, 0},
                    {{"CUiInputSet_VESK_Desktop.sigUpdateInputSource", {2, 1}}}},
+        ChangeCase{"NewFormatOnAnInput",
+                   {0x73, 0x01, 1, 16, 0},
+                   {{"CUiInputSet_VESK_Desktop.updateInputFormat", {panelcore::outputFormatText(16), 1}}}},
+        // Answered by their echo: the value asked for is the switcher's.
+        ChangeCase{"BluetoothSwitchedOn", {0x81, 0x40, 0, 1, 0}, {{"CUiSystemSet_VESK_Desktop.updateBlutToothSwitch", {1}}}},
+        ChangeCase{"DhcpOn", {0x8E, 0x02, 1, 0, 0}, {{"CUiSystemSet_VESK_Desktop.showDhcp", {true}}}},
         ChangeCase{"ReadOfAVolume", {0x81, 0x0F, 2, 70, 0}, {}},
         ChangeCase{"ReadOfTheTransitionTime", {0x78, 0x0B, 0x92, 0x09, 0}, {}},
         ChangeCase{"RefusedSet", {0x81, 0xFF, 0xFF, 0xFF, 0xFF}, {}}),
@@ -132,6 +139,21 @@ TEST_F(RemoteChanges, AnotherClientsTransitionIsTheConfiguredOne) {
   PanelcoreProbe::instance().deliverReply(0x78, 0x0A, 0xE8, 0x03, 0);
   EXPECT_EQ(trans_.getEffectModeConfig(), 0);
   EXPECT_EQ(trans_.getEffectTimeConfig(), 5);
+}
+
+// The address, mask and gateway another client set reach the network page
+// (the gateway's answer closes a round, as this program's own do).
+TEST_F(RemoteChanges, AddressesAnotherClientSetAreShown) {
+  QSignalSpy shown(&sys_, &CUiSystemSet_VESK_Desktop::showIpAddress);
+  copyOfOtherClient({0x88, 10, 0, 0, 5});
+  copyOfOtherClient({0x84, 255, 255, 255, 0});
+  copyOfOtherClient({0x8C, 10, 0, 0, 1});
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0][0].toString(), "10.0.0.5");
+  EXPECT_EQ(shown[0][1].toString(), "255.255.255.0");
+  EXPECT_EQ(shown[0][2].toString(), "10.0.0.1");
+  copyOfOtherClient({0x8C, 0xFF, 0xFF, 0xFF, 0xFF});  // refused
+  EXPECT_EQ(shown.size(), 1);
 }
 
 struct AskCase {
@@ -168,6 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
                               false},
                       AskCase{"InputPropertyOfNoHdmiInput", {0xF0, 0x09, 4, 30, 0}, {}, false},
                       AskCase{"VideoFollowsAudioRules", {0xF0, 0x51, 0, 64, 0}, {{0xF1, 0x51, 0, 0, 0}}, false},
+                      AskCase{"LayerBWindow", {0xF0, 0x01, 1, 19, 0}, {{0xF1, 0x01, 1, 0, 0}}, false},
+                      AskCase{"LayerAWindowWidth", {0x75, 0x10, 0, 0x80, 0x07}, {{0xF1, 0x01, 0, 0, 0}}, false},
+                      AskCase{"LayerBCropSetOnly", {0x75, 0x24, 1, 10, 0}, {{0xF1, 0x01, 1, 0, 0}}, false},
+                      AskCase{"ReadOfAWindowField", {0x75, 0x11, 0, 0x80, 0x07}, {}, false},
+                      AskCase{"WindowOfALayerPastB", {0x75, 0x10, 2, 0x80, 0x07}, {}, false},
+                      AskCase{"LogoPositionX", {0x92, 0x34, 0, 100, 0}, {{0xF1, 0x01, 10, 0, 0}}, false},
+                      AskCase{"OverlayPositionY", {0x92, 0x44, 1, 50, 0}, {{0xF1, 0x01, 11, 0, 0}}, false},
+                      AskCase{"ProgrammeLogoPosition", {0x92, 0x34, 2, 100, 0}, {}, false},
+                      AskCase{"BackgroundWindow", {0xF0, 0x1C, 0, 18, 0}, {{0xF1, 0x01, 12, 0, 0}}, false},
+                      AskCase{"EffectBoardItem", {0xF0, 0x80, 0x21, 30, 0}, {{0xF1, 0x80, 0x21, 0, 0}}, false},
                       AskCase{"RefusedBlock", {0xF0, 0xFF, 0xFF, 0xFF, 0xFF}, {}, false}),
     [](const ::testing::TestParamInfo<AskCase>& info) { return std::string(info.param.name); });
 
