@@ -110,6 +110,7 @@ void routeReply(const model_Protocoldata& reply) {
 void routeNotification(int command, int subCommand, int d0, int d1, int d2) {
   routeVfaNotification(command, subCommand, d0, d1, d2);
   routeSwitchReport(command, subCommand, d0, d1, d2, true);
+  routeOtherClientChange(command, subCommand, d0, d1, d2);
   if (command == 0x74 && subCommand == 1) {  // the output format was set: also controld's power-on
     outputFormat(d1, false);
     PanelcoreLink::instance().switcherBack();

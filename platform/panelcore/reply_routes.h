@@ -45,6 +45,9 @@ void routeSystemReply(const model_Protocoldata& reply);
 void routeSwitchReport(int command, int subCommand, int d0, int d1, int d2, bool fromOtherClient);
 // A panel key event: the release of TAKE or CUT reads the layers again as a take does.
 void routeTakeKey(int key, int state);
+// What another client of the switcher changed, from controld's copy of its
+// answer (reply_routes_remote.cpp).
+void routeOtherClientChange(int command, int subCommand, int d0, int d1, int d2);
 // Whether layers A and B fill the output, from their kept records.
 void reportLayersFull();
 // The 22 meter readings (0 loud .. 60 silent) of a level block in the mixer's order; empty when short.

@@ -6,8 +6,9 @@ import vesk_desktop 1.0
 // (the source report also ends a T-bar take, so the tally may go out
 // again), the finished sets and takes that call for a fresh read, the
 // picture layers' records (background, logo, overlay: on flags, picture
-// indexes, key LEDs) and a view another client loaded. The layer list
-// follows the picture layers' on flags.
+// indexes, key LEDs), a view another client loaded and the layers another
+// client switched or chose. The layer list follows the picture layers' on
+// flags.
 Item {
     id: reports
 
@@ -147,6 +148,25 @@ Item {
         }
     }
 
+    // A layer another client changed. The Tisk panel's own client selects
+    // layers so: the layer becomes the selected one (not on the chroma key
+    // page, which selects layer B itself). Otherwise the window follows
+    // the device and leaves the picture layers' selection to the operator:
+    // layers A and B are read again (the one the preset acts on is the
+    // selected one), a picture layer's record is read (its on flag, its
+    // picture and its key's LED).
+    function f_followLayer(index) {
+        var K = UiprocEnum
+        if (gIsTisk) {
+            if (!publicForm.isCutoutForm)
+                mainformLayerBar.f_updateSelLayer(index)
+        } else if (index === K.E_LAYER_LAYERA || index === K.E_LAYER_LAYERB) {
+            reports.f_readLayers()
+        } else if (pictureLayers[index]) {
+            kvuiproc.uiprocScene.getLayerParam(index)
+        }
+    }
+
     Connections {
         target: kvuiproc.uiprocInput
         function onUpdateInputFormat(format, port) {
@@ -159,10 +179,7 @@ Item {
             if (gIsTestVersion)
                 mainformLayerBar.f_changeLayerSource(source)
         }
-        function onSigUpdateSelectLayerIndex(index) {
-            if (gIsTisk && !publicForm.isCutoutForm)
-                mainformLayerBar.f_updateSelLayer(index)
-        }
+        function onSigUpdateSelectLayerIndex(index) { reports.f_followLayer(index) }
     }
 
     // Layer entries after PIP model `model`: A and B on or off, a selected
@@ -236,7 +253,20 @@ Item {
             if (publicForm.isMainForm)
                 keyBoardFunc.f_Key_F_ColorSet()
         }
-        function onUpdatePIPOnOff(index, onoff) { kvuiproc.uiprocSwitch.getLayerABInputInfo() }
+        // Layer A (0) or B (1) switched on or off by another client: its
+        // entry and key follow; a selected layer that goes off leaves the
+        // preset view's frame. The sources are read again.
+        function onUpdatePIPOnOff(index, onoff) {
+            var K = UiprocEnum
+            var layer = index === 0 ? K.E_LAYER_LAYERA : index === 1 ? K.E_LAYER_LAYERB : -1
+            if (layer >= 0) {
+                var wasSelected = currentLayerIndex === layer
+                reports.f_setEntry(layer, onoff ? 1 : 0)
+                if (wasSelected && currentLayerIndex !== layer)
+                    recPreview.f_setLayerVisible(false)
+            }
+            kvuiproc.uiprocSwitch.getLayerABInputInfo()
+        }
         function onUpdateSetPIPModelFinish(model) {
             if (!publicForm.isPipSettingForm)
                 kvuiproc.uiprocScene.getAllPstLayerParam()

@@ -323,6 +323,25 @@ WindowTestCase {
         compare(window.volumeNumArr.length, 11, "an unknown channel is ignored")
     }
 
+    // Another client of the switcher sets a volume, switches the earphone
+    // off and AFV on and puts a channel on the programme mix (controld's
+    // copies of its answers): the open mixer's strips show them and nothing
+    // goes back.
+    function test_another_clients_changes_show_on_the_strips() {
+        var page = f_open()
+        window.valuesCheck0 = [false, false, false, false, false, false, false, false, false, true, true]
+        f_clearCalls()
+        panelcoreProbe.deliverNotification(0x81, 0x0E, 1, 70, 0)
+        panelcoreProbe.deliverNotification(0x81, 0x04, 9, 0, 0)
+        panelcoreProbe.deliverNotification(0x81, 0x08, 2, 1, 0)
+        panelcoreProbe.deliverNotification(0x81, 0x0C, 1, 0x08, 0)
+        tryCompare(f_child(page, "stripValue1"), "text", "70")
+        tryCompare(f_child(page, "onoff9"), "on", false)
+        tryCompare(f_child(page, "afv2"), "on", true)
+        tryCompare(f_child(page, "output3"), "on", true)
+        compare(f_calls().filter(function (c) { return c.indexOf("uiprocAudio.set") === 0 }), [])
+    }
+
     function test_web_volumes_are_sent_while_open() {
         f_open()
         window.volumeNumArr = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]

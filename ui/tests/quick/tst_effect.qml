@@ -3,8 +3,9 @@ import QtTest 1.15
 import vesk_desktop 1.0
 
 // The transition pages: the effect selector's codes, pages and highlight,
-// the switch mode page's time and its ZOOM repeat, and the window's rule
-// that the configured mode wins over a reported one.
+// the switch mode page's time and its ZOOM repeat, the window's rule that
+// the configured mode wins over a reported one, and what another client of
+// the switcher sets.
 WindowTestCase {
     name: "Effect"
 
@@ -201,6 +202,31 @@ WindowTestCase {
         verify(panelcoreProbe.emitSignal("CUiTransSet_VESK_Desktop", "updateEffectTime", [35]))
         compare(window.effectTime, 20)
         compare(f_callsOf("uiprocTrans.setEffectTime"), ["uiprocTrans.setEffectTime(2000)"])
+    }
+
+    // Another client of the switcher sets the mode, the time and the effect
+    // (controld's copies of its answers): the pages show them and the window
+    // keeps them rather than bringing back its configured ones.
+    function test_another_clients_transition_is_shown_and_kept() {
+        f_switchMode()
+        window.kvuiproc.uiprocTrans.setEffectModeConfig(1)
+        window.kvuiproc.uiprocTrans.setEffectTimeConfig(10)
+        window.effectMode = 1
+        f_clearCalls()
+        panelcoreProbe.deliverNotification(0x78, 0x12, 0, 0, 0)
+        panelcoreProbe.deliverNotification(0x78, 0x0A, 0xB8, 0x0B, 0)  // 3000 ms
+        compare(window.effectMode, 0)
+        compare(window.effectTime, 30)
+        compare(findChild(page, "timeText").text, "3.0s")
+        compare(f_calls().filter(function (c) { return /^uiprocTrans\.set/.test(c) }), [],
+                "nothing of the window's configuration goes back")
+        panelcoreProbe.deliverNotification(0x76, 0x02, 0, 0xDC, 0x05)  // the output's transition time: 1500 ms
+        compare(findChild(page, "timeText").text, "1.5s")
+
+        window.f_loadMenu("qrc:/MenuForm_Effect_Select.qml")
+        page = window.loaderMenu.item
+        panelcoreProbe.deliverNotification(0x78, 0x06, 6, 0, 0)
+        compare(page.currentIndex, 3)
     }
 
     function test_set_work_model_finish_asks_for_the_layers() {

@@ -203,21 +203,33 @@ WindowTestCase {
         verify(!window.isLogoIndexChanging)
     }
 
-    // Tisk: a layer another client selected on the device, from the copy of
-    // its answer that controld sends: a preset picture layer set or switched
-    // becomes the selected layer and is read; layer B as the PIP layer has
-    // the layers read again. Outside the Tisk variant nothing changes.
+    // A layer another client changed on the device, from the copy of its
+    // answer that controld sends. Tisk: a preset picture layer set or
+    // switched becomes the selected layer and is read; layer B as the PIP
+    // layer has the layers read again. Outside the Tisk variant the picture
+    // layer is read (its on flag, picture and key follow) and stays
+    // unselected; layer B as the PIP layer, or the key switched (the
+    // switcher makes B the PIP layer for it), has the layers read again.
     function test_selection_made_elsewhere_data() {
         var K = UiprocEnum
+        var reread = ["uiprocSwitch.getPIPmodel()", "uiprocScene.getAllPstLayerParam()"]
         return [
             {"tag": "background picture set", "tisk": true, "frame": [0x92, 0x50, 0, 3, 0], "selected": K.E_LAYER_BG,
              "calls": ["uiprocScene.getLayerParam(5)"]},
             {"tag": "logo switched", "tisk": true, "frame": [0x92, 0x32, 0, 1, 0], "selected": K.E_LAYER_LOGO,
              "calls": ["uiprocScene.getLayerParam(2)"]},
             {"tag": "PIP layer B", "tisk": true, "frame": [0x75, 0x1A, 0, 1, 0], "selected": K.E_LAYER_LAYERA,
-             "calls": ["uiprocSwitch.getPIPmodel()", "uiprocScene.getAllPstLayerParam()"]},
-            {"tag": "not Tisk", "tisk": false, "frame": [0x92, 0x50, 0, 3, 0], "selected": K.E_LAYER_LAYERA,
-             "calls": []}
+             "calls": reread},
+            {"tag": "not Tisk: background picture set", "tisk": false, "frame": [0x92, 0x50, 0, 3, 0],
+             "selected": K.E_LAYER_LAYERA, "calls": ["uiprocScene.getLayerParam(5)"]},
+            {"tag": "not Tisk: logo switched", "tisk": false, "frame": [0x92, 0x32, 0, 0, 0],
+             "selected": K.E_LAYER_LAYERA, "calls": ["uiprocScene.getLayerParam(2)"]},
+            {"tag": "not Tisk: PIP layer B", "tisk": false, "frame": [0x75, 0x1A, 0, 1, 0],
+             "selected": K.E_LAYER_LAYERA, "calls": reread},
+            {"tag": "not Tisk: downstream key set", "tisk": false, "frame": [0xF0, 0x16, 0, 12, 0],
+             "selected": K.E_LAYER_LAYERA, "calls": reread},
+            {"tag": "not Tisk: picture read elsewhere", "tisk": false, "frame": [0x92, 0x51, 0, 3, 0],
+             "selected": K.E_LAYER_LAYERA, "calls": []}
         ]
     }
 
@@ -232,6 +244,45 @@ WindowTestCase {
         compare(f_calls().filter(function (c) {
             return /^uiprocScene\.get(LayerParam|AllPstLayerParam)\(|^uiprocSwitch\.getPIPmodel\(/.test(c)
         }), d.calls)
+    }
+
+    // Layer A or B switched on or off by another client (0x75 sub 28 as
+    // controld copies its answer): the layer bar's entry and the layer key's
+    // LED follow at once; a selected layer switched off is no longer
+    // selected and its frame leaves the preset view.
+    function test_layer_switched_elsewhere_data() {
+        return [
+            {"tag": "B on beside selected A", "before": [2, 0], "frame": [1, 1], "after": [2, 1],
+             "key": 3, "led": "0, 255, 0"},
+            {"tag": "B off beside selected A", "before": [2, 1], "frame": [1, 0], "after": [2, 0],
+             "key": 3, "led": "255, 255, 255"},
+            {"tag": "selected B off", "before": [1, 2], "frame": [1, 0], "after": [1, 0], "key": 3,
+             "led": "255, 255, 255", "frameGone": true},
+            {"tag": "A on", "before": [0, 2], "frame": [0, 1], "after": [1, 2], "key": 2, "led": "0, 255, 0"},
+            {"tag": "selected B on stays selected", "before": [1, 2], "frame": [1, 1], "after": [1, 2]},
+            {"tag": "a layer past B is not reported", "before": [2, 1], "frame": [2, 0], "after": [2, 1]}
+        ]
+    }
+
+    function test_layer_switched_elsewhere(d) {
+        f_window()
+        window.workTime = 3
+        window.isShowAllPreview = false
+        window.layerList = f_list(d.before[0], d.before[1])
+        window.currentLayerIndex = window.layerList.indexOf(2)
+        window.recPreview.f_setLayerVisible(true)
+        f_clearCalls()
+        panelcoreProbe.deliverNotification(0x75, 0x1C, d.frame[0], d.frame[1], 0)
+        compare(window.layerList, f_list(d.after[0], d.after[1]))
+        compare(window.currentLayerIndex, window.layerList.indexOf(2))
+        var lamp = "uiprocDealKeyBoard.setButtonColor(" + d.key + ", " + d.led + ","
+        if (d.key !== undefined)
+            verify(f_callsOf("uiprocDealKeyBoard.setButtonColor").some(function (c) { return c.indexOf(lamp) === 0 }),
+                   f_callsOf("uiprocDealKeyBoard.setButtonColor").join("\n"))
+        else
+            compare(f_callsOf("uiprocSwitch.setLayerConfig"), [], "the list did not change")
+        compare(findChild(window.recPreview, "pstLayerFrame").visible, !d.frameGone, "the preset view's frame")
+        compare(f_callsOf("uiprocSwitch.getLayerABInputInfo"), d.frame[0] <= 1 ? ["uiprocSwitch.getLayerABInputInfo()"] : [])
     }
 
     // A view another client loaded: the window reads the layers as after its
