@@ -21,6 +21,7 @@
 #include "platform_thread.h"
 #include "rtmp_link.h"
 #include "rtmp_packetiser.h"
+#include "stream_url.h"
 #include "systick.h"
 #include "thread_services.h"
 
@@ -97,7 +98,8 @@ void onLinkState(int slot, const std::string& url, bool streaming) {
 }
 
 // Hands each link its slot's URL: a slot of 2 characters or fewer, and a URL
-// an earlier slot holds too (one stream per distinct URL), close the link.
+// an earlier slot holds too (one stream per distinct URL, stream_url.h),
+// close the link.
 void serveUrlTable() {
   std::string urls[kSlots];
   {
@@ -105,7 +107,7 @@ void serveUrlTable() {
     for (int slot = 0; slot < kSlots; ++slot) {
       if (strlen(g_url[slot]) <= 2) continue;
       bool earlier = false;
-      for (int before = 0; before < slot; ++before) earlier |= strcmp(g_url[before], g_url[slot]) == 0;
+      for (int before = 0; before < slot; ++before) earlier |= stream_url_same(g_url[before], g_url[slot]);
       if (!earlier) urls[slot] = g_url[slot];
     }
   }
@@ -119,8 +121,8 @@ void closeAllLinks() {
 // Reads the counting lines of a URL file: a piece of at most 1023 bytes (the
 // line buffer) with at least 7 characters including its line end; the line
 // end is removed. Returns the number of counting lines; keeps the first four
-// distinct ones (a URL written twice is one stream, and takes no place of
-// another).
+// distinct ones (a URL written twice, in whatever spelling, is one stream and
+// takes no place of another; its first spelling is kept).
 int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
   char line[1024];
   int count = 0;
@@ -133,7 +135,8 @@ int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
     }
     if (log) avPrintf("----compare_rtmp_url_file:%s\n", line);
     if (first_four && first_four->size() < kSlots &&
-        std::find(first_four->begin(), first_four->end(), line) == first_four->end())
+        std::none_of(first_four->begin(), first_four->end(),
+                     [&](const std::string& kept) { return stream_url_same(kept.c_str(), line); }))
       first_four->push_back(line);
     ++count;
   }
@@ -270,7 +273,7 @@ void pusherThread() {
 bool slotConnected(const char* url) {
   std::lock_guard<std::mutex> lock(g_url_mutex);
   for (int slot = 0; slot < kSlots; ++slot)
-    if (strcmp(g_url[slot], url) == 0) return g_connected[slot].load() != 0;
+    if (stream_url_same(g_url[slot], url)) return g_connected[slot].load() != 0;
   return false;
 }
 
@@ -356,10 +359,13 @@ void rtmp_pusher_all_url_config_change(const char* url1, const char* url2, const
   std::lock_guard<std::mutex> lock(g_url_mutex);
   clearUrlTableLocked();
   for (int slot = 0; slot < kSlots; ++slot) {
-    if (urls[slot] && urls[slot][0]) {
-      strncpy(g_url[slot], urls[slot], sizeof g_url[slot] - 1);
-      ++g_url_count;
-    }
+    if (!urls[slot] || !urls[slot][0]) continue;
+    // A repeat of an earlier URL is one stream: its slot stays free.
+    bool earlier = false;
+    for (int before = 0; before < slot; ++before) earlier |= stream_url_same(g_url[before], urls[slot]);
+    if (earlier) continue;
+    strncpy(g_url[slot], urls[slot], sizeof g_url[slot] - 1);
+    ++g_url_count;
   }
   g_url_changed.store(true);
   systick_wake(&g_work);
@@ -384,7 +390,7 @@ void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const c
   for (int pair = 0; pair < kSlots; ++pair) {
     if (!urls[pair] || !outs[pair]) continue;
     for (int slot = 0; slot < kSlots; ++slot)
-      if (strcmp(g_url[slot], urls[pair]) == 0) *outs[pair] = g_connected[slot].load();
+      if (stream_url_same(g_url[slot], urls[pair])) *outs[pair] = g_connected[slot].load();
   }
 }
 
@@ -455,7 +461,7 @@ int rtmp_url_merge_from_file(void) {
   for (const std::string& line : lines) {
     int holder = -1;
     for (int slot = 0; slot < kSlots; ++slot) {
-      if (strcmp(g_url[slot], line.c_str()) != 0) continue;
+      if (!stream_url_same(g_url[slot], line.c_str())) continue;
       if (holder < 0)
         holder = slot;
       else
@@ -466,7 +472,7 @@ int rtmp_url_merge_from_file(void) {
   for (int slot = 0; slot < kSlots; ++slot) {
     if (strlen(g_url[slot]) <= 2) continue;
     bool listed = false;
-    for (const std::string& line : lines) listed |= line == g_url[slot];
+    for (const std::string& line : lines) listed |= stream_url_same(line.c_str(), g_url[slot]);
     if (!listed) clearSlotLocked(slot);
   }
   // Only now are the slots of the URLs that left the file free: a new list

@@ -501,3 +501,60 @@ TEST_F(RtmpPusher, AUrlWrittenTwiceStreamsOnceBesideEveryOther) {
     EXPECT_EQ(publishes(*server_, s), 1) << s;
   }
 }
+
+// Four streams chosen beside another spelling of one of them (the scheme or
+// the host in another case, the server's default port written out, a slash
+// at the end): the spelling takes no slot, so the four reach the server, each
+// published once, and each reports connected however it is asked for.
+TEST_F(RtmpPusher, AnotherSpellingOfAUrlKeepsNoneOfFourStreamsOut) {
+  // The first spelling and the other of the server's stream `s` (the server
+  // listens on the rtmp default port).
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* other;
+  };
+  const Case cases[] = {
+      {"scheme", "rtmp://127.0.0.1:1935/live/", "RTMP://127.0.0.1:1935/live/"},
+      {"host", "rtmp://localhost:1935/live/", "rtmp://LocalHost:1935/live/"},
+      {"default port", "rtmp://127.0.0.1/live/", "rtmp://127.0.0.1:1935/live/"},
+      {"slash", "rtmp://127.0.0.1:1935/live/", "rtmp://127.0.0.1:1935/live/%/"},
+  };
+  ASSERT_EQ(server_->url(""), "rtmp://127.0.0.1:1935/live/");
+  startFeeding(0);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> streams;
+    for (int i = 1; i <= 4; ++i) streams.push_back("r" + std::to_string(round) + "s" + std::to_string(i));
+    ++round;
+    const std::string first = c.first + streams[0];
+    std::string other = c.other;
+    const size_t mark = other.find('%');
+    other = mark == std::string::npos ? other + streams[0] : other.replace(mark, 1, streams[0]);
+    root_.writeFile("/usr/bin/rtmp.ini", first + "\n" + other + "\n" + server_->url(streams[1]) + "\n" +
+                                             server_->url(streams[2]) + "\n" + server_->url(streams[3]) + "\n");
+    rtmp_pusher_ctrl_enable(true);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          for (const auto& s : streams)
+            if (!reachedServer(*server_, s)) return false;
+          return true;
+        },
+        10000))
+        << "four streams reach the server";
+    EXPECT_EQ(rtmp_pusher_url_count(), 4);
+    EXPECT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 4; }, 3000)) << rtmp_pusher_stream_count();
+    for (const auto& s : streams) EXPECT_EQ(publishes(*server_, s), 1) << s;
+    EXPECT_EQ(rtmp_pusher_url_slot(0), first) << "the first spelling is kept";
+    for (const std::string& asked : {first, other}) {
+      EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(asked.c_str()), 2) << asked;
+      int state = -1;
+      rtmp_pusher_ctrl_get_rtmp_connect_status_v2(asked.c_str(), &state, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr);
+      EXPECT_EQ(state, 2) << asked;
+    }
+    rtmp_pusher_ctrl_enable(false);
+    ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
+  }
+}
