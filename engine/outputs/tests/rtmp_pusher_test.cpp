@@ -88,35 +88,16 @@ class RtmpPusher : public ::testing::Test {
     rtmp_pusher_ctrl_init();
   }
   void TearDown() override {
-    feeding_ = false;
-    if (feeder_.joinable()) feeder_.join();
+    feed_.reset();
     rtmp_pusher_ctrl_uninit();
     rtmp_pusher_set_packet_observer(nullptr);
   }
   // Feeds the clip at its own pace, from unit `first` on, round and round.
-  void startFeeding(size_t first) {
-    feeder_ = std::thread([this, first] {
-      const MediaFixture& m = MediaFixture::get();
-      size_t v = first, a = 0;
-      auto start = std::chrono::steady_clock::now();
-      for (int n = 0; feeding_; ++n) {
-        const auto& unit = m.video_units[v];
-        rtmp_pusher_ctrl_push_h26x_data_v2(unit.data(), uint32_t(unit.size()));
-        // about 1.4 AAC frames per 30 fps video frame
-        while (a * 1024 * m.fps < size_t(n + 1) * 48000) {
-          const auto& f = m.aac_frames[a % m.aac_frames.size()];
-          rtmp_pusher_ctrl_push_aac_data_v2(f.data(), uint32_t(f.size()));
-          ++a;
-        }
-        v = (v + 1) % m.video_units.size();
-        std::this_thread::sleep_until(start + std::chrono::milliseconds((n + 1) * 1000 / m.fps));
-      }
-    });
-  }
+  void startFeeding(size_t first) { feed_ = std::make_unique<PusherFeed>(first); }
+  void stopFeeding() { feed_.reset(); }
   TempDeviceRoot root_;
   std::unique_ptr<NginxRtmp> server_;
-  std::atomic<bool> feeding_{true};
-  std::thread feeder_;
+  std::unique_ptr<PusherFeed> feed_;
 };
 
 }  // namespace
@@ -155,8 +136,7 @@ TEST_F(RtmpPusher, NewStreamWaitsForAKeyFrameThenGetsHeadersFirst) {
   for (size_t i = 4; i < sent.size(); ++i) headers += sent[i].type == 9 && sent[i].head[1] == 0x00;
   EXPECT_GE(headers, 1);
 
-  feeding_ = false;
-  feeder_.join();
+  stopFeeding();
   rtmp_pusher_ctrl_enable(false);
   // Within one monitor pass everything closes and the table is wiped.
   ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
@@ -465,9 +445,7 @@ TEST_F(RtmpPusher, ARewrittenUrlFileStreamsToEveryNewUrl) {
     for (const auto& s : c.new_streams) EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 2);
     for (const auto& s : c.old_streams) EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 1);
     // Off again, as between two sessions: the table is wiped.
-    feeding_ = false;
-    feeder_.join();
-    feeding_ = true;
+    stopFeeding();
     rtmp_pusher_ctrl_enable(false);
     ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
   }

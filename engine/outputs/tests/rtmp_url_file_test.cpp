@@ -116,23 +116,24 @@ TEST_P(UrlReplace, KeepsEachStreamOnceAtItsPosition) {
   EXPECT_EQ(rtmp_pusher_url_count(), in_use);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UrlReplace,
-    ::testing::Values(
-        ReplaceCase{"FourDistinct",
-                    {"rtmp://h/l/1", "rtmp://h/l/2", "rtmp://h/l/3", "rtmp://h/l/4"},
-                    {"rtmp://h/l/1", "rtmp://h/l/2", "rtmp://h/l/3", "rtmp://h/l/4"}},
-        ReplaceCase{"ExactRepeat", {"rtmp://h/l/1", "rtmp://h/l/1", "", "rtmp://h/l/4"}, {"rtmp://h/l/1", "", "", "rtmp://h/l/4"}},
-        ReplaceCase{"SchemeAndHostCase",
-                    {"rtmp://h/l/1", "RTMP://H/l/1", "rtmp://h/l/2", "Rtmp://h/l/2"},
-                    {"rtmp://h/l/1", "", "rtmp://h/l/2", ""}},
-        ReplaceCase{"SlashAndDefaultPort",
-                    {"rtmp://h:1935/l/1/", "rtmp://h/l/1", "rtmp://h:1936/l/1", ""},
-                    {"rtmp://h:1935/l/1/", "", "rtmp://h:1936/l/1", ""}},
-        ReplaceCase{"KeyCaseIsAnotherStream",
-                    {"rtmp://h/l/Key", "rtmp://h/l/key", "", ""},
-                    {"rtmp://h/l/Key", "rtmp://h/l/key", "", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UrlReplace,
+                         ::testing::Values(ReplaceCase{"FourDistinct",
+                                                       {"rtmp://h/l/1", "rtmp://h/l/2", "rtmp://h/l/3", "rtmp://h/l/4"},
+                                                       {"rtmp://h/l/1", "rtmp://h/l/2", "rtmp://h/l/3",
+                                                        "rtmp://h/l/4"}},
+                                           ReplaceCase{"ExactRepeat",
+                                                       {"rtmp://h/l/1", "rtmp://h/l/1", "", "rtmp://h/l/4"},
+                                                       {"rtmp://h/l/1", "", "", "rtmp://h/l/4"}},
+                                           ReplaceCase{"SchemeAndHostCase",
+                                                       {"rtmp://h/l/1", "RTMP://H/l/1", "rtmp://h/l/2", "Rtmp://h/l/2"},
+                                                       {"rtmp://h/l/1", "", "rtmp://h/l/2", ""}},
+                                           ReplaceCase{"SlashAndDefaultPort",
+                                                       {"rtmp://h:1935/l/1/", "rtmp://h/l/1", "rtmp://h:1936/l/1", ""},
+                                                       {"rtmp://h:1935/l/1/", "", "rtmp://h:1936/l/1", ""}},
+                                           ReplaceCase{"KeyCaseIsAnotherStream",
+                                                       {"rtmp://h/l/Key", "rtmp://h/l/key", "", ""},
+                                                       {"rtmp://h/l/Key", "rtmp://h/l/key", "", ""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MergeCase {
   const char* name;
