@@ -19,6 +19,7 @@
 #include "fourcc.h"
 #include "h264_sps.h"
 #include "platform_thread.h"
+#include "regular_file.h"
 #include "rtmp_link.h"
 #include "rtmp_packetiser.h"
 #include "stream_url.h"
@@ -143,9 +144,12 @@ int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
   return count;
 }
 
+// The URL files are read only as regular files: a FIFO under one of their
+// names would hold the pusher's thread, and every stream with it, until a
+// writer came (regular_file.h).
 bool filesEqual(const std::string& a, const std::string& b) {
-  FILE* fa = fopen(a.c_str(), "rb");
-  FILE* fb = fopen(b.c_str(), "rb");
+  FILE* fa = fopen_regular_file(a.c_str());
+  FILE* fb = fopen_regular_file(b.c_str());
   bool equal = false;
   if (fa && fb) {
     static char ba[4096], bb[4096];
@@ -159,7 +163,7 @@ bool filesEqual(const std::string& a, const std::string& b) {
 }
 
 bool copyFile(const std::string& from, const std::string& to) {
-  FILE* in = fopen(from.c_str(), "rb");
+  FILE* in = fopen_regular_file(from.c_str());
   if (!in) return false;
   FILE* out = fopen(to.c_str(), "wb");
   bool ok = out != nullptr;
@@ -434,7 +438,7 @@ int rtmp_url_change_from_u_file(void) {
   }
   // Copied directly rather than through "cp": the same bytes, no shell.
   copyFile(file, copy);
-  FILE* f = fopen(file.c_str(), "r");
+  FILE* f = fopen_regular_file(file.c_str());
   if (!f) {
     avPrintf("open rtmp set file wrong\n");
     return -1;
@@ -447,7 +451,7 @@ int rtmp_url_change_from_u_file(void) {
 int rtmp_url_merge_from_file(void) {
   const std::string copy = device_path(kUrlCopy);
   if (access(copy.c_str(), F_OK) != 0) return -1;
-  FILE* f = fopen(copy.c_str(), "r");
+  FILE* f = fopen_regular_file(copy.c_str());
   if (!f) {
     printf("open rtmp set file wrong\n");
     return -1;

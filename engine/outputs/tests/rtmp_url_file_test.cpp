@@ -2,12 +2,15 @@
 // Each test runs in its own process, so the pusher starts fresh every time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "device_root.h"
 #include "rtmp_link.h"
 #include "rtmp_pusher.h"
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -82,6 +85,30 @@ TEST(UrlFileRules, MissingFileAndUnchangedCopyAreNoChange) {
   EXPECT_EQ(rtmp_url_change_from_u_file(), 2);
   root.writeFile("/rtmp.ini", "");
   EXPECT_EQ(rtmp_url_change_from_u_file(), 2) << "an empty copy never compares equal";
+}
+
+// A FIFO under a URL file's name (a writer that never comes) is a file that
+// cannot be opened: the pusher's thread is not held in an open of it. The
+// file under the engine's own name: no change, and the copy of before is
+// merged; the copy's name: nothing to merge.
+TEST(UrlFileRules, AFifoUnderAUrlFilesNameIsNoFileAndHoldsNothing) {
+  TempDeviceRoot root;
+  root.writeFile("/rtmp.ini", "rtmp://b/2\n");
+  const auto began = std::chrono::steady_clock::now();
+  {
+    UnwrittenFifo fifo(root.prepare("/usr/bin/rtmp.ini"));
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(rtmp_url_change_from_u_file(), -1);
+    EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  }
+  EXPECT_EQ(rtmp_url_merge_from_file(), 1);
+  EXPECT_EQ(slots(), (std::vector<std::string>{"rtmp://b/2", "", "", ""}));
+  std::remove(root.prepare("/rtmp.ini").c_str());
+  UnwrittenFifo copy(root.prepare("/rtmp.ini"));
+  ASSERT_TRUE(copy.made());
+  EXPECT_EQ(rtmp_url_merge_from_file(), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(copy.releases(), 0) << "nothing waited in an open of the FIFO";
 }
 
 TEST(UrlFileRules, MergeKeepsHeldUrlsAndFreesDuplicatesAndLeavers) {
