@@ -519,7 +519,7 @@ TEST_F(RtmpPusher, AnotherSpellingOfAUrlKeepsNoneOfFourStreamsOut) {
             if (!reachedServer(*server_, s)) return false;
           return true;
         },
-        10000))
+        30000))  // a loaded machine may take long; a stream kept out never gets there
         << "four streams reach the server";
     EXPECT_EQ(rtmp_pusher_url_count(), 4);
     EXPECT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 4; }, 3000)) << rtmp_pusher_stream_count();

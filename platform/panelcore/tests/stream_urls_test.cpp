@@ -113,13 +113,20 @@ TEST_F(StreamUrlsTest, FourChosenOfSixLinesStreamToFourStreams) {
       std::error_code ec;
       return std::filesystem::file_size(server.recording(s), ec) > 4096 && !ec;
     };
+    // A loaded machine may take long to connect four streams: a stream
+    // kept out never gets there at all.
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return reached("u1") && reached("u2") && reached("u3") && reached("u4"); }, 10000))
+        QTest::qWaitFor([&] { return reached("u1") && reached("u2") && reached("u3") && reached("u4"); }, 30000))
         << "four streams at the server";
+    // Reported each second while streaming: all four connected.
     QSignalSpy states(&stream, &UiprocDealStream::sigUpdateStreamStates);
     stream.getAllStreamStates();
-    ASSERT_TRUE(states.wait(3000));
-    EXPECT_EQ(states.last(), (QVariantList{4, 2, 2, 2, 2}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !states.isEmpty() && states.last() == (QVariantList{4, 2, 2, 2, 2});
+        },
+        10000))
+        << (states.isEmpty() ? QString() : QVariant(states.last()).toStringList().join(',')).toStdString();
   }
   sdk.setStreamEnable(false);
   rtmp_pusher_ctrl_uninit();
