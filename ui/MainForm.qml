@@ -71,8 +71,9 @@ FlatMenuForm {
     function f_initUI(isUpdate) {
         initUiCount += 1
         var source = kvuiproc.uiprocInput.getSignalSource(UiprocEnum.E_SIGNAL_MEDIA)
+        // Read through the library: a picture's name may hold a FIFO by now.
         pictureFiles = [source.cpation, source.background, source.logo].map(function (p) {
-            return p ? "file:///" + String(p).replace(/^\/+/, "") : ""
+            return p ? "image://diskpicture/" + encodeURIComponent("/" + String(p).replace(/^\/+/, "")) : ""
         })
         if (!isUpdate)
             kvuiproc.uiprocDealKeyBoard.setButtonColor(255, 255, 255, 255, true)

@@ -562,7 +562,8 @@ FlatBgForm {
                     anchors.margins: 12
                     fillMode: Image.PreserveAspectFit
                     visible: !form.isNdi && filePath !== ""
-                    source: visible ? "file://" + filePath : ""
+                    // Read through the library: the name may hold a FIFO by now.
+                    source: visible ? "image://diskpicture/" + encodeURIComponent(filePath) : ""
                     cache: false
                 }
                 Image {

@@ -24,7 +24,9 @@ FlatMenuForm {
         f_readParams(true)
         bindUrl = kvuiproc.uiprocOutput.getStreamBindUrl()
         urlRows = OutputLib.mergeUrls(bindUrl, kvuiproc.uiprocSys.getStreamConfig(),
-                                      kvuiproc.uiprocSys.getUseStreamConfig(true))
+                                      kvuiproc.uiprocSys.getUseStreamConfig(true), function (a, b) {
+                                          return kvuiproc.uiprocDealStream.isSameStreamUrl(a, b)
+                                      })
         onAirSwitch.checked = kvuiproc.uiprocDealSdk.getStreamEnable()
         if (onAirSwitch.checked)
             kvuiproc.uiprocDealStream.getAllStreamStates()

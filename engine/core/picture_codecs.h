@@ -4,6 +4,7 @@
 // Fourcc codes name pixel layouts as everywhere in the engine: "YU12" planar
 // 4:2:0, "422P" planar 4:2:2, "BGR3" B, G, R bytes, NV12 luma then Cb, Cr pairs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // ---- Files ----
@@ -53,6 +54,10 @@ int is_png(const char* path);
 // smaller than width x height x 3 (sizes untouched), -1 on a missing argument
 // or an unreadable picture.
 int get_png_bgr24_data(const char* path, uint8_t* buf, int capacity, int* width, int* height);
+// The same for a PNG already read into memory (size bytes at png), so that
+// what was read is what is decoded; name stands for it in the log lines.
+int png_bgr24_from_memory(const char* name, const uint8_t* png, size_t size, uint8_t* buf, int capacity, int* width,
+                          int* height);
 int get_png_rgba_data_to_file(const char* path, _png_rgba_data_t* out);
 // R, G, B, A bytes into dst, which must hold width x height x 4 bytes. 0 or -1.
 int get_png_rgba_data(const char* path, uint8_t* dst, int* width, int* height);

@@ -1,8 +1,5 @@
 #include "picture_header.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,8 +7,6 @@
 #include "regular_file.h"
 
 namespace {
-
-constexpr size_t kFilePrefix = 1u << 20;
 
 uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
@@ -80,18 +75,6 @@ bool picture_header_read(const uint8_t* bytes, size_t length, PictureHeader* out
   return readBmp(bytes, length, out) || readPng(bytes, length, out) || readJpeg(bytes, length, out);
 }
 
-bool picture_header_of_file(const char* path, PictureHeader* out) {
-  FILE* f = fopen_regular_file(path);
-  if (!f) return false;
-  struct stat st;
-  const size_t wanted =
-      fstat(fileno(f), &st) == 0 && size_t(st.st_size) < kFilePrefix ? size_t(st.st_size) : kFilePrefix;
-  std::vector<uint8_t> prefix(wanted);
-  const size_t got = fread(prefix.data(), 1, prefix.size(), f);
-  fclose(f);
-  return picture_header_read(prefix.data(), got, out);
-}
-
 bool picture_claim_fits(const char* path, const PictureHeader& h, const PictureBound& bound) {
   constexpr int64_t kLargest = 1 << 20;  // a side no decode here takes; keeps the product small
   const bool sized = h.width > 0 && h.height > 0 && h.width <= kLargest && h.height <= kLargest &&
@@ -105,10 +88,19 @@ bool picture_claim_fits(const char* path, const PictureHeader& h, const PictureB
   return false;
 }
 
-bool picture_file_fits(const char* path, const PictureBound& bound) {
+bool picture_file_read(const char* path, const PictureBound& bound, std::vector<uint8_t>* bytes) {
+  if (!bytes) return false;
+  if (!read_regular_file(path, kPictureFileMaxBytes, bytes)) {
+    if (path && is_regular_file(path))
+      printf("picture %s refused: unreadable or larger than %zu bytes\n", path, kPictureFileMaxBytes);
+    return false;
+  }
   PictureHeader h;
-  if (picture_header_of_file(path, &h)) return picture_claim_fits(path, h, bound);
-  if (!path || access(path, R_OK) != 0) return true;
-  printf("picture %s refused: no BMP, PNG or JPEG header with a size\n", path);
-  return false;
+  bool fits = picture_header_read(bytes->data(), bytes->size(), &h);
+  if (!fits)
+    printf("picture %s refused: no BMP, PNG or JPEG header with a size\n", path);
+  else
+    fits = picture_claim_fits(path, h, bound);
+  if (!fits) std::vector<uint8_t>().swap(*bytes);
+  return fits;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum class PictureFormat { Unknown, Bmp, Png, Jpeg };
 
@@ -17,8 +18,6 @@ struct PictureHeader {
 // The header at the start of bytes (a JPEG's frame header may follow other
 // segments); false when no size was found.
 bool picture_header_read(const uint8_t* bytes, size_t length, PictureHeader* out);
-// The same from the first megabyte of a file.
-bool picture_header_of_file(const char* path, PictureHeader* out);
 
 // What a decode may take: pictures of at most max_bytes in the form they are
 // decoded into (half_bytes_per_pixel: 6 for B, G, R, 3 for NV12) and, when
@@ -30,7 +29,13 @@ struct PictureBound {
 };
 // True when the claimed size fits; false with one line naming the file.
 bool picture_claim_fits(const char* path, const PictureHeader& header, const PictureBound& bound);
-// The file's claim, as above; false with one line for a file without a BMP,
-// PNG or JPEG header. True for a file that cannot be opened: its decoder
-// reports that as it always has.
-bool picture_file_fits(const char* path, const PictureBound& bound);
+// The largest picture file read: a 3840 x 2160 picture of 4 bytes a pixel
+// stored as it is (BMP, a PNG without compression) with room to spare.
+constexpr size_t kPictureFileMaxBytes = size_t(64) << 20;
+// The whole picture file in `bytes`, read from one descriptor (regular_file.h),
+// so that the picture decoded is the one whose claim was checked: true when
+// its header claims a size that fits. False, bytes empty, for a file that is
+// no regular file or cannot be read (nothing said: its reader reports that
+// as it always has), one larger than kPictureFileMaxBytes, one without a BMP,
+// PNG or JPEG header and one whose claim does not fit (one line each).
+bool picture_file_read(const char* path, const PictureBound& bound, std::vector<uint8_t>* bytes);

@@ -28,8 +28,23 @@ struct Rgba {
   std::vector<uint8_t> pixels;  // R, G, B, A
 };
 
-// Reads a whole PNG file as R, G, B, A; false on an unreadable picture.
-bool read_rgba(FILE* f, Rgba* out) {
+// Where libpng reads a picture from: a file or bytes already read.
+struct Bytes {
+  const uint8_t* at;
+  size_t left;
+};
+
+void readBytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* b = static_cast<Bytes*>(png_get_io_ptr(png));
+  if (n > b->left) png_error(png, "the picture ends early");
+  memcpy(out, b->at, n);
+  b->at += n;
+  b->left -= n;
+}
+
+// Reads a whole PNG as R, G, B, A from `file` or, without one, from `bytes`;
+// false on an unreadable picture.
+bool read_rgba(FILE* file, Bytes* bytes, Rgba* out) {
   png_structp png = png_create_read_struct("1.6.37", nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -42,7 +57,10 @@ bool read_rgba(FILE* f, Rgba* out) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_init_io(png, f);
+  if (file)
+    png_init_io(png, file);
+  else
+    png_set_read_fn(png, bytes, readBytes);
   png_set_user_limits(png, kMaxSide, kMaxSide);
   png_read_info(png, info);
   png_set_expand(png);
@@ -79,9 +97,29 @@ bool load(const char* path, Rgba* out) {
     return false;
   }
   avPrintf("%s open OK\r\n", path);
-  const bool ok = read_rgba(f, out);
+  const bool ok = read_rgba(f, nullptr, out);
   fclose(f);
   return ok;
+}
+
+// The picture as B, G, R bytes into buf when it fits (sizes set): the byte
+// count, 0 when it does not fit.
+int toBgr24(const char* name, const Rgba& pic, uint8_t* buf, int capacity, int* width, int* height) {
+  int result = 0;
+  const size_t need = size_t(pic.width) * pic.height * 3;
+  if (capacity >= 0 && size_t(capacity) >= need) {
+    const uint8_t* s = pic.pixels.data();
+    for (size_t i = 0; i < size_t(pic.width) * pic.height; ++i, s += 4) {
+      buf[i * 3] = s[2];
+      buf[i * 3 + 1] = s[1];
+      buf[i * 3 + 2] = s[0];
+    }
+    *width = int(pic.width);
+    *height = int(pic.height);
+    result = int(need);
+  }
+  avPrintf("%s load finish, width = %d, height = %d\n", name, int(pic.width), int(pic.height));
+  return result;
 }
 
 }  // namespace
@@ -101,21 +139,16 @@ int get_png_bgr24_data(const char* path, uint8_t* buf, int capacity, int* width,
   if (!path || !buf || !width || !height) return -1;
   Rgba pic;
   if (!load(path, &pic)) return -1;
-  int result = 0;
-  const size_t need = size_t(pic.width) * pic.height * 3;
-  if (capacity >= 0 && size_t(capacity) >= need) {
-    const uint8_t* s = pic.pixels.data();
-    for (size_t i = 0; i < size_t(pic.width) * pic.height; ++i, s += 4) {
-      buf[i * 3] = s[2];
-      buf[i * 3 + 1] = s[1];
-      buf[i * 3 + 2] = s[0];
-    }
-    *width = int(pic.width);
-    *height = int(pic.height);
-    result = int(need);
-  }
-  avPrintf("%s load finish, width = %d, height = %d\n", path, int(pic.width), int(pic.height));
-  return result;
+  return toBgr24(path, pic, buf, capacity, width, height);
+}
+
+int png_bgr24_from_memory(const char* name, const uint8_t* png, size_t size, uint8_t* buf, int capacity, int* width,
+                          int* height) {
+  if (!name || !png || !buf || !width || !height) return -1;
+  Rgba pic;
+  Bytes bytes{png, size};
+  if (!read_rgba(nullptr, &bytes, &pic)) return -1;
+  return toBgr24(name, pic, buf, capacity, width, height);
 }
 
 int get_png_rgba_data_to_file(const char* path, _png_rgba_data_t* out) {

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 bool is_special_file(const char* path) {
   struct stat st;
   return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
@@ -33,4 +36,35 @@ FILE* fopen_regular_file(const char* path) {
   FILE* f = fdopen(fd, "rb");
   if (!f) close(fd);
   return f;
+}
+
+bool read_regular_file(const char* path, size_t max_bytes, std::vector<uint8_t>* bytes) {
+  if (!bytes) return false;
+  bytes->clear();
+  const int fd = open_regular_file(path);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && st.st_size >= 0 && uint64_t(st.st_size) <= max_bytes;
+  // Read to the end, one byte past the bound at most: a file that grows
+  // while it is read ends the read as one too large, never an endless one.
+  if (ok) bytes->resize(size_t(st.st_size) + 1 <= max_bytes ? size_t(st.st_size) + 1 : max_bytes + 1);
+  size_t got = 0;
+  while (ok) {
+    if (got == bytes->size()) {
+      if (got > max_bytes) break;
+      bytes->resize(std::min(max_bytes + 1, got * 2 + 4096));
+    }
+    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    got += size_t(n);
+  }
+  close(fd);
+  ok = ok && got <= max_bytes;
+  bytes->resize(ok ? got : 0);
+  if (!ok) bytes->shrink_to_fit();
+  return ok;
 }

@@ -4,7 +4,10 @@
 // reader's open until a writer comes, and a device node may act on being
 // opened or never end. Such paths are refused without waiting.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Whether path names something that is there but is no regular file (a link
 // counts as what it leads to).
@@ -18,3 +21,9 @@ bool is_regular_file(const char* path);
 int open_regular_file(const char* path);
 // The same as a stdio stream ("rb"); null when refused or not opened.
 FILE* fopen_regular_file(const char* path);
+// The whole regular file read into `bytes` from the one descriptor opened
+// above, so what was looked at is what is read: a name given to a FIFO
+// between a look and a second open never holds the reader. False (bytes
+// empty) when it is no regular file, cannot be read, or holds more than
+// max_bytes.
+bool read_regular_file(const char* path, size_t max_bytes, std::vector<uint8_t>* bytes);

@@ -8,6 +8,10 @@ target_sources(castkit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rtmp_pusher.cpp)
 target_include_directories(castkit PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(castkit PRIVATE PkgConfig::LIBRTMP)
+# One stream per URL: the rule the engine's URL lists and the UI process's share.
+add_library(kv_stream_url STATIC ${CMAKE_CURRENT_LIST_DIR}/stream_url.cpp)
+target_include_directories(kv_stream_url PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(castkit PRIVATE kv_stream_url)
 
 set(kv_rtmp_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_library(kv_rtmp_testkit STATIC
@@ -18,7 +22,8 @@ target_include_directories(kv_rtmp_testkit PUBLIC ${kv_rtmp_tests})
 
 kv_add_test(NAME rtmp_tests
   SOURCES ${kv_rtmp_tests}/flv_tags_test.cpp ${kv_rtmp_tests}/rtmp_url_file_test.cpp ${kv_rtmp_tests}/nginx_rtmp_test.cpp
-  LIBS kv_rtmp_testkit)
+          ${kv_rtmp_tests}/stream_url_test.cpp
+  LIBS kv_rtmp_testkit kv_stream_url)
 kv_add_test(NAME rtmp_peer_tests LABELS peer
   SOURCES ${kv_rtmp_tests}/rtmp_server_test.cpp ${kv_rtmp_tests}/rtmp_pusher_test.cpp
   LIBS kv_rtmp_testkit kv_virtual_clock)

@@ -19,8 +19,10 @@
 #include "fourcc.h"
 #include "h264_sps.h"
 #include "platform_thread.h"
+#include "regular_file.h"
 #include "rtmp_link.h"
 #include "rtmp_packetiser.h"
+#include "stream_url.h"
 #include "systick.h"
 #include "thread_services.h"
 
@@ -97,7 +99,8 @@ void onLinkState(int slot, const std::string& url, bool streaming) {
 }
 
 // Hands each link its slot's URL: a slot of 2 characters or fewer, and a URL
-// an earlier slot holds too (one stream per distinct URL), close the link.
+// an earlier slot holds too (one stream per distinct URL, stream_url.h),
+// close the link.
 void serveUrlTable() {
   std::string urls[kSlots];
   {
@@ -105,7 +108,7 @@ void serveUrlTable() {
     for (int slot = 0; slot < kSlots; ++slot) {
       if (strlen(g_url[slot]) <= 2) continue;
       bool earlier = false;
-      for (int before = 0; before < slot; ++before) earlier |= strcmp(g_url[before], g_url[slot]) == 0;
+      for (int before = 0; before < slot; ++before) earlier |= stream_url_same(g_url[before], g_url[slot]);
       if (!earlier) urls[slot] = g_url[slot];
     }
   }
@@ -119,8 +122,8 @@ void closeAllLinks() {
 // Reads the counting lines of a URL file: a piece of at most 1023 bytes (the
 // line buffer) with at least 7 characters including its line end; the line
 // end is removed. Returns the number of counting lines; keeps the first four
-// distinct ones (a URL written twice is one stream, and takes no place of
-// another).
+// distinct ones (a URL written twice, in whatever spelling, is one stream and
+// takes no place of another; its first spelling is kept).
 int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
   char line[1024];
   int count = 0;
@@ -133,16 +136,20 @@ int readCountingLines(FILE* f, std::vector<std::string>* first_four, bool log) {
     }
     if (log) avPrintf("----compare_rtmp_url_file:%s\n", line);
     if (first_four && first_four->size() < kSlots &&
-        std::find(first_four->begin(), first_four->end(), line) == first_four->end())
+        std::none_of(first_four->begin(), first_four->end(),
+                     [&](const std::string& kept) { return stream_url_same(kept.c_str(), line); }))
       first_four->push_back(line);
     ++count;
   }
   return count;
 }
 
+// The URL files are read only as regular files: a FIFO under one of their
+// names would hold the pusher's thread, and every stream with it, until a
+// writer came (regular_file.h).
 bool filesEqual(const std::string& a, const std::string& b) {
-  FILE* fa = fopen(a.c_str(), "rb");
-  FILE* fb = fopen(b.c_str(), "rb");
+  FILE* fa = fopen_regular_file(a.c_str());
+  FILE* fb = fopen_regular_file(b.c_str());
   bool equal = false;
   if (fa && fb) {
     static char ba[4096], bb[4096];
@@ -156,7 +163,7 @@ bool filesEqual(const std::string& a, const std::string& b) {
 }
 
 bool copyFile(const std::string& from, const std::string& to) {
-  FILE* in = fopen(from.c_str(), "rb");
+  FILE* in = fopen_regular_file(from.c_str());
   if (!in) return false;
   FILE* out = fopen(to.c_str(), "wb");
   bool ok = out != nullptr;
@@ -270,7 +277,7 @@ void pusherThread() {
 bool slotConnected(const char* url) {
   std::lock_guard<std::mutex> lock(g_url_mutex);
   for (int slot = 0; slot < kSlots; ++slot)
-    if (strcmp(g_url[slot], url) == 0) return g_connected[slot].load() != 0;
+    if (stream_url_same(g_url[slot], url)) return g_connected[slot].load() != 0;
   return false;
 }
 
@@ -356,10 +363,13 @@ void rtmp_pusher_all_url_config_change(const char* url1, const char* url2, const
   std::lock_guard<std::mutex> lock(g_url_mutex);
   clearUrlTableLocked();
   for (int slot = 0; slot < kSlots; ++slot) {
-    if (urls[slot] && urls[slot][0]) {
-      strncpy(g_url[slot], urls[slot], sizeof g_url[slot] - 1);
-      ++g_url_count;
-    }
+    if (!urls[slot] || !urls[slot][0]) continue;
+    // A repeat of an earlier URL is one stream: its slot stays free.
+    bool earlier = false;
+    for (int before = 0; before < slot; ++before) earlier |= stream_url_same(g_url[before], urls[slot]);
+    if (earlier) continue;
+    strncpy(g_url[slot], urls[slot], sizeof g_url[slot] - 1);
+    ++g_url_count;
   }
   g_url_changed.store(true);
   systick_wake(&g_work);
@@ -384,7 +394,7 @@ void rtmp_pusher_ctrl_is_connected_rtmp_v2(const char* url1, int* flag1, const c
   for (int pair = 0; pair < kSlots; ++pair) {
     if (!urls[pair] || !outs[pair]) continue;
     for (int slot = 0; slot < kSlots; ++slot)
-      if (strcmp(g_url[slot], urls[pair]) == 0) *outs[pair] = g_connected[slot].load();
+      if (stream_url_same(g_url[slot], urls[pair])) *outs[pair] = g_connected[slot].load();
   }
 }
 
@@ -428,7 +438,7 @@ int rtmp_url_change_from_u_file(void) {
   }
   // Copied directly rather than through "cp": the same bytes, no shell.
   copyFile(file, copy);
-  FILE* f = fopen(file.c_str(), "r");
+  FILE* f = fopen_regular_file(file.c_str());
   if (!f) {
     avPrintf("open rtmp set file wrong\n");
     return -1;
@@ -441,7 +451,7 @@ int rtmp_url_change_from_u_file(void) {
 int rtmp_url_merge_from_file(void) {
   const std::string copy = device_path(kUrlCopy);
   if (access(copy.c_str(), F_OK) != 0) return -1;
-  FILE* f = fopen(copy.c_str(), "r");
+  FILE* f = fopen_regular_file(copy.c_str());
   if (!f) {
     printf("open rtmp set file wrong\n");
     return -1;
@@ -455,7 +465,7 @@ int rtmp_url_merge_from_file(void) {
   for (const std::string& line : lines) {
     int holder = -1;
     for (int slot = 0; slot < kSlots; ++slot) {
-      if (strcmp(g_url[slot], line.c_str()) != 0) continue;
+      if (!stream_url_same(g_url[slot], line.c_str())) continue;
       if (holder < 0)
         holder = slot;
       else
@@ -466,7 +476,7 @@ int rtmp_url_merge_from_file(void) {
   for (int slot = 0; slot < kSlots; ++slot) {
     if (strlen(g_url[slot]) <= 2) continue;
     bool listed = false;
-    for (const std::string& line : lines) listed |= line == g_url[slot];
+    for (const std::string& line : lines) listed |= stream_url_same(line.c_str(), g_url[slot]);
     if (!listed) clearSlotLocked(slot);
   }
   // Only now are the slots of the URLs that left the file free: a new list

@@ -63,8 +63,7 @@ int image_add_osd(const char* path, const char* caption, uint8_t* dst) {
   return kv_contained("image_add_osd", 0, [&] {
     // dst takes a frame of the output at most.
     constexpr PictureBound kOutputFrame{1920 * 1080 * 3 / 2, 3, 1920, 1080};
-    if (path && !picture_file_fits(path, kOutputFrame)) return 0;
-    cv::Mat pic = path ? picture_read_bgr(path) : cv::Mat();
+    cv::Mat pic = path ? picture_read_bgr(path, kOutputFrame) : cv::Mat();
     if (pic.empty()) {
       printf("==========wyl %s,%d  cannot find logo pic %s!!----------------\n", "image_add_osd", __LINE__,
              path ? path : "");

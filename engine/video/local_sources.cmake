@@ -18,6 +18,11 @@ kv_add_test(NAME still_pictures_race_tests
 kv_add_test(NAME still_pictures_race_tsan
   SOURCES ${kv_local_source_tests}/still_pictures_race_test.cpp
   LIBS castkit TSAN)
+# A picture's name swapped with a FIFO while it is shown and read: alone, as
+# it bounds each call's time.
+kv_add_test(NAME still_pictures_swap_tests SERIAL
+  SOURCES ${kv_local_source_tests}/still_pictures_swap_test.cpp
+  LIBS castkit)
 kv_add_fuzz(NAME still_pictures_fuzz SOURCES ${kv_local_source_tests}/still_pictures_fuzz.cpp
   LIBS castkit opencv_imgcodecs SECONDS 5)
 

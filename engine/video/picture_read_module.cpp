@@ -2,11 +2,15 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-extern "C" void castkit_imread_bgr(const char* path, cv::Mat* out) {
+extern "C" void castkit_imdecode_bgr(const uint8_t* bytes, size_t size, cv::Mat* out) {
+  out->release();
+  if (!bytes || size == 0 || size > size_t(INT32_MAX)) return;
   try {
-    *out = cv::imread(path, cv::IMREAD_COLOR);
+    // The bytes are only read: the matrix wraps them without a copy.
+    const cv::Mat encoded(1, int(size), CV_8UC1, const_cast<uint8_t*>(bytes));
+    *out = cv::imdecode(encoded, cv::IMREAD_COLOR);
   } catch (const cv::Exception& e) {
-    fprintf(stderr, "picture reader: %s: %s\n", path, e.what());
+    fprintf(stderr, "picture reader: %s\n", e.what());
     out->release();
   }
 }

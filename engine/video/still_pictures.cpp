@@ -67,9 +67,9 @@ PictureBound callerBuffer(int capacity, int halves, int max_width = 0, int max_h
   return PictureBound{capacity > 0 ? uint64_t(capacity) : 0, halves, max_width, max_height};
 }
 
-// The picture as 8-bit B, G, R; empty when unreadable.
-cv::Mat readBgr(const char* path) {
-  cv::Mat picture = picture_read_bgr(path);
+// The picture as 8-bit B, G, R; empty when unreadable or refused by bound.
+cv::Mat readBgr(const char* path, const PictureBound& bound) {
+  cv::Mat picture = picture_read_bgr(path, bound);
   if (!picture.empty() && picture.type() != CV_8UC3) picture.release();
   return picture;
 }
@@ -89,25 +89,24 @@ struct DecodedJpeg {
   ~DecodedJpeg() { std::free(picture); }
 };
 
+// Every picture file is read once (picture_file_read): the bytes whose
+// header claim was checked are the ones decoded, and the name is never
+// opened again (by then it may name a FIFO, which would hold the decoder and
+// every caller waiting for the module).
 bool decodeJpeg(const char* path, const PictureBound& bound, DecodedJpeg* out) {
   std::printf("===================================wyl==============\n");
-  uint64_t file_size = 0;
-  uint8_t* file = read_file2buffer(path, &file_size);
-  if (!file) return false;
-  PictureHeader h;
-  if (!picture_header_read(file, size_t(file_size), &h)) {
-    std::printf("picture %s refused: no BMP, PNG or JPEG header with a size\n", path);
-    std::free(file);
-    return false;
-  }
-  if (!picture_claim_fits(path, h, bound)) {
-    std::free(file);
-    return false;
-  }
-  const int rc =
-      tjpeg_decoder_jpeg(file, int(file_size), &out->picture, &out->width, &out->height, &out->size, &out->fourcc);
-  std::free(file);
+  std::vector<uint8_t> file;
+  if (!picture_file_read(path, bound, &file)) return false;
+  const int rc = tjpeg_decoder_jpeg(file.data(), int(file.size()), &out->picture, &out->width, &out->height, &out->size,
+                                    &out->fourcc);
   return rc == 0 && out->picture;
+}
+
+// A PNG file decoded as B, G, R into buf (get_png_bgr24_data's results).
+int decodePng(const char* path, const PictureBound& bound, uint8_t* buf, int capacity, int* width, int* height) {
+  std::vector<uint8_t> file;
+  if (!picture_file_read(path, bound, &file)) return -1;
+  return png_bgr24_from_memory(path, file.data(), file.size(), buf, capacity, width, height);
 }
 
 bool convertible(uint32_t fourcc) { return fourcc == FOURCC_422P || fourcc == FOURCC_YU12 || fourcc == FOURCC_BGR3; }
@@ -138,9 +137,8 @@ bool decodeForDisplay(const char* path, Kind kind, uint8_t* work) {
       break;
     }
     case Kind::Png: {
-      if (!picture_file_fits(path, kBgrScratch)) return false;
       std::vector<uint8_t> bgr(kBgrScratchBytes);
-      if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return false;
+      if (decodePng(path, kBgrScratch, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return false;
       if (!even(w, h) || nv12Bytes(w, h) > size_t(kWorkFrameBytes)) return false;
       if (rkrga_simple_cvtcolor_image(bgr.data(), work, w, h, FOURCC_BGR3, FOURCC_NV12) != 1) return false;
       break;
@@ -188,8 +186,7 @@ int rawFromJpeg(const DecodedJpeg& j, unsigned char* buffer, int capacity, int f
 int nv12FromFile(const char* name, const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
   if (!path) return 0;
   // Larger pictures do not fit a frame of the output, nor a buffer too small.
-  if (!picture_file_fits(path, callerBuffer(capacity, kNv12Halves, kMaxWidth, kMaxHeight))) return 0;
-  cv::Mat bgr = readBgr(path);
+  cv::Mat bgr = readBgr(path, callerBuffer(capacity, kNv12Halves, kMaxWidth, kMaxHeight));
   if (bgr.empty()) {
     std::printf("==========wyl %s,%d  cannot find logo pic %s < - >%s!!----------------\n", name, __LINE__, path, path);
     return 0;
@@ -207,8 +204,7 @@ int nv12FromFile(const char* name, const char* path, unsigned char* buffer, int 
 
 int bgrFromFile(const char* name, const char* path, unsigned char* buffer, int capacity, int* width, int* height) {
   if (!path) return 0;
-  if (!picture_file_fits(path, callerBuffer(capacity, kBgrHalves))) return 0;
-  cv::Mat bgr = readBgr(path);
+  cv::Mat bgr = readBgr(path, callerBuffer(capacity, kBgrHalves));
   if (bgr.empty()) {
     std::printf("==========wyl %s,%d  cannot find  pic %s < - >%s!!----------------\n", name, __LINE__, path, path);
     return 0;
@@ -225,8 +221,8 @@ int bgrFromFile(const char* name, const char* path, unsigned char* buffer, int c
 // The buffer holds a frame of the output at most.
 int nv12WithTextFromFile(const char* name, const char* path, const char* text, unsigned char* buffer, int* width,
                          int* height) {
-  if (!path || !picture_file_fits(path, kOutputFrame)) return 0;
-  cv::Mat bgr = readBgr(path);
+  if (!path) return 0;
+  cv::Mat bgr = readBgr(path, kOutputFrame);
   if (bgr.empty()) {
     std::printf("==========wyl %s,%d  cannot find  pic %s!!----------------\n", name, __LINE__, path);
     return 0;
@@ -306,13 +302,11 @@ int rawData(const char* path, unsigned char* buffer, int capacity, int* width, i
     }
     case Kind::Png:
       if (fourcc == FOURCC_BGR3) {
-        if (!picture_file_fits(path, wanted)) return 0;
-        written = get_png_bgr24_data(path, buffer, capacity, &w, &h);
+        written = decodePng(path, wanted, buffer, capacity, &w, &h);
         if (written > 0) setPictureSize(w, h);
       } else {
-        if (!picture_file_fits(path, kBgrScratch)) return 0;
         std::vector<uint8_t> bgr(kBgrScratchBytes);
-        if (get_png_bgr24_data(path, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return 0;
+        if (decodePng(path, kBgrScratch, bgr.data(), kBgrScratchBytes, &w, &h) <= 0) return 0;
         setPictureSize(w, h);
         if (width) *width = w;
         if (height) *height = h;

@@ -29,9 +29,9 @@ QStringList panelcore::usableStreamUrls(const QStringList& urls) {
     const QString text = url.trimmed();
     // A line break would add URLs to the file.
     if (text.length() < kMinStreamUrlLength || hasControlCharacter(text)) continue;
-    // A URL chosen twice is one stream: a second line would take the place of
-    // another chosen URL.
-    if (lines.size() < kMaxStreamUrls && !lines.contains(text)) lines.append(text);
+    // A URL chosen twice, in whatever spelling, is one stream: a second line
+    // would take the place of another chosen URL.
+    if (lines.size() < kMaxStreamUrls && !holdsStreamUrl(lines, text)) lines.append(text);
   }
   return lines;
 }
@@ -95,6 +95,10 @@ void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
   }
   for (const QString& line : lines) file.write(line.toUtf8() + '\n');
   if (!file.commit()) fprintf(stderr, "panelcore: cannot write %s\n", qPrintable(path));
+}
+
+bool UiprocDealStream::isSameStreamUrl(const QString& a, const QString& b) const {
+  return panelcore::sameStreamUrl(a, b);
 }
 
 // --- running times: a tick each second while the engine records or streams

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSet>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -25,6 +25,7 @@
 #include "panelcore_link.h"
 #include "panelcore_probe.h"
 #include "reply_routes.h"
+#include "stream_url.h"
 #include "uiproc_objects.h"
 
 namespace {
@@ -99,16 +100,22 @@ bool hasControlCharacter(const QString& text) {
   return false;
 }
 
+bool sameStreamUrl(const QString& a, const QString& b) {
+  return a == b || stream_url_same(a.toUtf8().constData(), b.toUtf8().constData());
+}
+
+bool holdsStreamUrl(const QStringList& urls, const QString& url) {
+  return std::any_of(urls.begin(), urls.end(), [&](const QString& held) { return sameStreamUrl(held, url); });
+}
+
 QStringList readStreamConfig(QIODevice& file) {
   QByteArray head = file.read(kStreamConfigMaxBytes);
   if (!file.atEnd()) head.truncate(qMax(0, head.lastIndexOf('\n')));
   QStringList urls;
-  QSet<QString> seen;
   for (const QByteArray& bytes : head.split('\n')) {
     if (urls.size() >= kStreamConfigMaxUrls) break;
     const QString line = QString::fromUtf8(bytes).trimmed();
-    if (line.isEmpty() || hasControlCharacter(line) || seen.contains(line)) continue;
-    seen.insert(line);
+    if (line.isEmpty() || hasControlCharacter(line) || holdsStreamUrl(urls, line)) continue;
     urls.append(line);
   }
   return urls;
@@ -168,7 +175,8 @@ void UiprocDealSdk::startNDIStreamPush(const QVariantMap& params) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;  // the program ended meanwhile
     QMetaObject::invokeMethod(
-        app, [self, working] {
+        app,
+        [self, working] {
           if (self) emit self->sigStartNDIStreamPushFinish(working);
         },
         Qt::QueuedConnection);
@@ -209,7 +217,8 @@ void CUiSystemSet_VESK_Desktop::getNetStatus(const QString& server) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;  // the program ended meanwhile
     QMetaObject::invokeMethod(
-        app, [self, up] {
+        app,
+        [self, up] {
           if (self) emit self->sigNetStatus(up);
         },
         Qt::QueuedConnection);
@@ -239,8 +248,8 @@ void CUiSystemSet_VESK_Desktop::getUdiskInfo() {
   const double size = disk->size, avail = std::min<double>(disk->avail, size);
   const int kbps = stored("streamKbps", 4096).toInt() + kRecordAudioKbps;
   const int leftMin = int(avail * 8 / kbps / 60);
-  const QString time = QStringLiteral("%1:%2").arg(leftMin / 60, 2, 10, QLatin1Char('0')).arg(leftMin % 60, 2, 10,
-                                                                                               QLatin1Char('0'));
+  const QString time =
+      QStringLiteral("%1:%2").arg(leftMin / 60, 2, 10, QLatin1Char('0')).arg(leftMin % 60, 2, 10, QLatin1Char('0'));
   const int percent = int(std::lround((size - avail) * 100 / size));
   answerLater("updateUdiskInfo", {sizeText(size), sizeText(size - avail), sizeText(avail), time, leftMin, percent});
 }

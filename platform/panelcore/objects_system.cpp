@@ -144,7 +144,11 @@ QStringList CUiSystemSet_VESK_Desktop::getUseStreamConfig(bool inUse) {
 
 void CUiSystemSet_VESK_Desktop::setStreamUseConfig(const QStringList& urls) {
   call("setStreamUseConfig", {urls});
-  store("useStreamConfig", urls);
+  // A stream chosen twice is kept once, as it was written first.
+  QStringList kept;
+  for (const QString& url : urls)
+    if (!panelcore::holdsStreamUrl(kept, url)) kept.append(url);
+  store("useStreamConfig", kept);
 }
 
 QStringList CUiSystemSet_VESK_Desktop::getPTZConfig() {

@@ -15,8 +15,15 @@ int outputFormatIndex(const QString& text);
 
 // Whether a text (a stream URL) holds a control character (a line break).
 bool hasControlCharacter(const QString& text);
+// Whether two stream URLs name one stream, as the engine counts them
+// (stream_url.h): scheme and host without case, a default port as none, a
+// slash at the end as none. A list of URLs holds each stream once, in the
+// spelling it came with first.
+bool sameStreamUrl(const QString& a, const QString& b);
+// Whether `urls` holds a URL of the same stream as `url`.
+bool holdsStreamUrl(const QStringList& urls, const QString& url);
 // The URLs the engine can stream to, in order: trimmed, long enough, without
-// control characters, at most four (objects_engine.cpp).
+// control characters or repeats, at most four (objects_engine.cpp).
 QStringList usableStreamUrls(const QStringList& urls);
 
 // What is taken of a stream configuration file: a hostile file (a USB disk

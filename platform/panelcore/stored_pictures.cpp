@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QSharedPointer>
 
+#include "disk_picture.h"
+
 namespace panelcore {
 namespace {
 
@@ -33,7 +35,8 @@ void writePicture(const QString& path, const QImage& image) {
 
 QString storedPictureUrl(const QString& path) {
   if (!pending().contains(path) && !QFile::exists(path)) return QString();
-  return QStringLiteral("file://%1?r=%2").arg(path).arg(revisions().value(path));
+  // Read by the screens through the library, never by their own open of the name.
+  return DiskPicture::url(path, revisions().value(path));
 }
 
 void storePicture(QObject* context, const QString& path, QObject* item) {

@@ -8,7 +8,8 @@
 
 namespace panelcore {
 
-// "file://PATH?r=N" while stored, else empty.
+// The picture's source for the screens (DiskPicture::url, revision N) while
+// stored, else empty.
 QString storedPictureUrl(const QString& path);
 // Grabs `item` (a shown QQuickItem) into `path`; without one, a black picture.
 void storePicture(QObject* context, const QString& path, QObject* item);

@@ -1133,6 +1133,9 @@ class UiprocDealStream : public UiprocObject {
   // Writes the URLs (at most four, one a line) to "/usr/bin/rtmp.ini", the
   // engine's only source of stream URLs.
   Q_INVOKABLE void setStreamUrlList(const QVariant& urls);
+  // Whether two URLs name one stream (output_formats.h): the stream page
+  // lists each stream once.
+  Q_INVOKABLE bool isSameStreamUrl(const QString& a, const QString& b) const;
   // The stream time (running_times.h): counted from startStreamTime while
   // the engine's pusher runs, with the switcher's streaming clock.
   Q_INVOKABLE void startStreamTime();

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "cglobal_vesk_desktop.h"
+#include "disk_picture.h"
 #include "image_show_objects.h"
 #include "panelcore_link.h"
 #include "qrcode_maker.h"
@@ -18,6 +19,7 @@
 void givePanelObjects(QQmlEngine& engine, UiprocImageShow& imageShow) {
   giveImageShow(engine, imageShow);
   engine.addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
+  engine.addImageProvider(QLatin1String(DiskPicture::kId), new DiskPicture);
 }
 
 QQuickWindow* openMainWindow(QQmlEngine& engine) {

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -18,12 +19,18 @@ namespace {
 
 constexpr char kRecoveryPartition[] = "/dev/block/by-name/recovery";
 
-// Opens the package and reads its inner image header; false after printing why.
+// Opens the package, unless a write before left it open for its check, and
+// reads its inner image header; false after printing why.
 bool open_package(FwPackage& pkg, const char* caller, int line, std::vector<uint8_t>& header) {
   // Looked at when found; opened without waiting, as the name may have been
-  // given to a FIFO or a device node since.
-  errno = 0;
-  pkg.file.reset(open_regular_file(device_path(pkg.path).c_str()));
+  // given to a FIFO or a device node since, or to another file: its size is
+  // the size of what was opened, and a check reads the file written from.
+  if (!pkg.file.ok()) {
+    errno = 0;
+    pkg.file.reset(open_regular_file(device_path(pkg.path).c_str()));
+    struct stat st;
+    if (pkg.file.ok() && fstat(pkg.file.get(), &st) == 0) pkg.size = st.st_size;
+  }
   if (!pkg.file.ok()) {
     printf("%s<%d> Open %s failed! Error:%s\n", caller, line, pkg.path.c_str(),
            errno ? strerror(errno) : "not a regular file");
@@ -65,6 +72,7 @@ void print_enter(const char* function, const char* what, const char* item_name) 
 
 FwResult WriteFwData(FwPackage& pkg, const std::string& path, const char* item_name) {
   print_enter(__func__, "update", item_name);
+  pkg.file.close();  // a package found anew
   if (GetFwSize(pkg, path) < 0) {
     printf("GetFwSize %s Error\n", path.c_str());
     return kFwBreak;
@@ -135,7 +143,7 @@ FwResult WriteFwData(FwPackage& pkg, const std::string& path, const char* item_n
     printf("### Write Error !!!\n");
     return fail(kFwPartitionTouched);
   }
-  pkg.file.close();
+  // Left open: the check compares the partition with the file written from.
   return kFwOk;
 }
 

@@ -26,13 +26,20 @@ function cards(customSdi, customNoSdi, delta) {
 // The URL rows of the stream page: the cloud-bound URL, then the
 // configuration's URLs, all unselected; then the last selection: listed URLs
 // become selected, missing ones are inserted selected after the bound URL,
-// in the selection's order.
-function mergeUrls(bound, config, last) {
+// in the selection's order. `same(a, b)` tells whether two URLs name one
+// stream (scheme and host in another case, a default port, a slash at the
+// end): a stream gets one row, in the spelling it came with first.
+function mergeUrls(bound, config, last, same) {
     var rows = []
-    var add = function (url, at) {
+    var find = function (url) {
         for (var i = 0; i < rows.length; ++i)
-            if (rows[i].url === url)
-                return false
+            if (rows[i].url === url || same(rows[i].url, url))
+                return i
+        return -1
+    }
+    var add = function (url, at) {
+        if (find(url) >= 0)
+            return false
         var row = {"url": url, "select": false, "status": 0}
         if (at === undefined)
             rows.push(row)
@@ -52,9 +59,7 @@ function mergeUrls(bound, config, last) {
             continue
         if (add(url, insertAt))
             ++insertAt
-        for (var r = 0; r < rows.length; ++r)
-            if (rows[r].url === url)
-                rows[r].select = true
+        rows[find(url)].select = true
     }
     return rows
 }

@@ -7,6 +7,7 @@
 
 #include "cglobal_vesk_desktop.h"
 #include "crash_handler.h"
+#include "disk_picture.h"
 #include "image_show_objects.h"
 #include "qrcode_maker.h"
 #include "stop_signals.h"
@@ -56,6 +57,7 @@ int runPanelUi(int& argc, char** argv, const StartupDeps& deps) {
   qDebug("----------------engine_init_finish-----------");
 
   engine.addImageProvider(QStringLiteral("QRCodeMaker"), new QRCodeMaker);
+  engine.addImageProvider(QLatin1String(DiskPicture::kId), new DiskPicture);
 
   const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
   QObject::connect(

@@ -2,9 +2,17 @@
 #include "picture_header.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -122,5 +130,78 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{"Huge", 100000, 100000, PictureBound{uint64_t(1) << 34, 6}, false},
                     FitCase{"Largest32Bit", 0xFFFFFFFF, 0xFFFFFFFF, PictureBound{~uint64_t(0), 6}, false}),
     [](const testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
+
+enum class Node { File, Fifo, FifoLink, Folder, Missing, Sparse };
+
+struct FileCase {
+  const char* name;
+  Node node;
+  Bytes bytes;  // the file's start
+  bool read;
+};
+
+class PictureFileReads : public testing::TestWithParam<FileCase> {};
+
+// A picture file is read whole from the one descriptor whose kind was looked
+// at: anything but a regular file, or one beyond the largest picture file, is
+// refused at once and nothing waits in an open of a FIFO; a file is refused
+// by its header claim from the bytes read.
+TEST_P(PictureFileReads, AreReadWholeOnlyAsRegularFilesThatFit) {
+  const FileCase& c = GetParam();
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / ("picture_files_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "picture.bmp").string();
+  std::unique_ptr<UnwrittenFifo> fifo;
+  switch (c.node) {
+    case Node::File:
+    case Node::Sparse:
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+      if (c.node == Node::Sparse) std::filesystem::resize_file(path, kPictureFileMaxBytes + 1);
+      break;
+    case Node::Fifo:
+      fifo = std::make_unique<UnwrittenFifo>(path);
+      break;
+    case Node::FifoLink:
+      fifo = std::make_unique<UnwrittenFifo>((dir / "fifo").string());
+      ASSERT_EQ(symlink(fifo->path().c_str(), path.c_str()), 0);
+      break;
+    case Node::Folder:
+      std::filesystem::create_directory(path);
+      break;
+    case Node::Missing:
+      break;
+  }
+  Bytes read = {1, 2, 3};
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(picture_file_read(path.c_str(), kFrame, &read), c.read);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  if (c.read)
+    EXPECT_EQ(read, c.bytes);
+  else
+    EXPECT_TRUE(read.empty());
+  if (fifo) EXPECT_EQ(fifo->releases(), 0) << "nothing waited in an open of the FIFO";
+  fifo.reset();
+  std::filesystem::remove_all(dir);
+}
+
+Bytes padded(Bytes b, size_t n) {
+  b.resize(n, 0x40);
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, PictureFileReads,
+                         testing::Values(FileCase{"Bmp", Node::File, padded(bmp(40, 64, 32), 54 + 64 * 32 * 3), true},
+                                         FileCase{"ClaimBeyondTheBound", Node::File, bmp(40, 1922, 1080), false},
+                                         FileCase{"NoHeader", Node::File, Bytes(64, 0x5A), false},
+                                         FileCase{"Empty", Node::File, Bytes(), false},
+                                         FileCase{"BeyondTheLargestFile", Node::Sparse, bmp(40, 64, 32), false},
+                                         FileCase{"Fifo", Node::Fifo, Bytes(), false},
+                                         FileCase{"LinkToAFifo", Node::FifoLink, Bytes(), false},
+                                         FileCase{"Folder", Node::Folder, Bytes(), false},
+                                         FileCase{"Missing", Node::Missing, Bytes(), false}),
+                         [](const testing::TestParamInfo<FileCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

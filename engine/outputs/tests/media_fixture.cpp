@@ -1,5 +1,6 @@
 #include "media_fixture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "file_bytes.h"
 #include "flv_tags.h"
+#include "rtmp_pusher.h"
 
 namespace {
 
@@ -114,4 +116,29 @@ void FlvFile::addTag(uint8_t type, uint32_t timestamp, const uint8_t* body, size
 
 void FlvFile::save(const std::string& path) const {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+PusherFeed::PusherFeed(size_t first) {
+  thread_ = std::thread([this, first] {
+    const MediaFixture& m = MediaFixture::get();
+    size_t v = first, a = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; feeding_; ++n) {
+      const auto& unit = m.video_units[v];
+      rtmp_pusher_ctrl_push_h26x_data_v2(unit.data(), uint32_t(unit.size()));
+      // about 1.4 AAC frames per 30 fps video frame
+      while (a * 1024 * m.fps < size_t(n + 1) * 48000) {
+        const auto& f = m.aac_frames[a % m.aac_frames.size()];
+        rtmp_pusher_ctrl_push_aac_data_v2(f.data(), uint32_t(f.size()));
+        ++a;
+      }
+      v = (v + 1) % m.video_units.size();
+      std::this_thread::sleep_until(start + std::chrono::milliseconds((n + 1) * 1000 / m.fps));
+    }
+  });
+}
+
+PusherFeed::~PusherFeed() {
+  feeding_ = false;
+  thread_.join();
 }

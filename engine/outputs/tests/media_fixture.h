@@ -1,8 +1,11 @@
 // Test media made by ffmpeg at test time: H.264 access units (Annex B, four-
 // byte start codes, no delimiters) and raw AAC-LC frames, 48 kHz stereo.
 #pragma once
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command.h"
@@ -15,7 +18,7 @@ struct MediaFixture {
   std::vector<bool> video_key;
   std::vector<std::vector<uint8_t>> aac_frames;
 
-  std::string aac_path;   // the ADTS source stream
+  std::string aac_path;  // the ADTS source stream
 
   // The small test clip (320x240, 30 fps, 2 s), made once per process.
   static const MediaFixture& get();
@@ -33,4 +36,19 @@ struct FlvFile {
   FlvFile();
   void addTag(uint8_t type, uint32_t timestamp, const uint8_t* body, size_t size);
   void save(const std::string& path) const;
+};
+
+// The programme as the encoder and the audio path feed the RTMP pusher: the
+// small clip's access units at its own pace, with its AAC frames beside, from
+// unit `first` on, round and round, until destroyed.
+class PusherFeed {
+ public:
+  explicit PusherFeed(size_t first = 0);
+  ~PusherFeed();
+  PusherFeed(const PusherFeed&) = delete;
+  PusherFeed& operator=(const PusherFeed&) = delete;
+
+ private:
+  std::atomic<bool> feeding_{true};
+  std::thread thread_;
 };

@@ -88,35 +88,16 @@ class RtmpPusher : public ::testing::Test {
     rtmp_pusher_ctrl_init();
   }
   void TearDown() override {
-    feeding_ = false;
-    if (feeder_.joinable()) feeder_.join();
+    feed_.reset();
     rtmp_pusher_ctrl_uninit();
     rtmp_pusher_set_packet_observer(nullptr);
   }
   // Feeds the clip at its own pace, from unit `first` on, round and round.
-  void startFeeding(size_t first) {
-    feeder_ = std::thread([this, first] {
-      const MediaFixture& m = MediaFixture::get();
-      size_t v = first, a = 0;
-      auto start = std::chrono::steady_clock::now();
-      for (int n = 0; feeding_; ++n) {
-        const auto& unit = m.video_units[v];
-        rtmp_pusher_ctrl_push_h26x_data_v2(unit.data(), uint32_t(unit.size()));
-        // about 1.4 AAC frames per 30 fps video frame
-        while (a * 1024 * m.fps < size_t(n + 1) * 48000) {
-          const auto& f = m.aac_frames[a % m.aac_frames.size()];
-          rtmp_pusher_ctrl_push_aac_data_v2(f.data(), uint32_t(f.size()));
-          ++a;
-        }
-        v = (v + 1) % m.video_units.size();
-        std::this_thread::sleep_until(start + std::chrono::milliseconds((n + 1) * 1000 / m.fps));
-      }
-    });
-  }
+  void startFeeding(size_t first) { feed_ = std::make_unique<PusherFeed>(first); }
+  void stopFeeding() { feed_.reset(); }
   TempDeviceRoot root_;
   std::unique_ptr<NginxRtmp> server_;
-  std::atomic<bool> feeding_{true};
-  std::thread feeder_;
+  std::unique_ptr<PusherFeed> feed_;
 };
 
 }  // namespace
@@ -155,8 +136,7 @@ TEST_F(RtmpPusher, NewStreamWaitsForAKeyFrameThenGetsHeadersFirst) {
   for (size_t i = 4; i < sent.size(); ++i) headers += sent[i].type == 9 && sent[i].head[1] == 0x00;
   EXPECT_GE(headers, 1);
 
-  feeding_ = false;
-  feeder_.join();
+  stopFeeding();
   rtmp_pusher_ctrl_enable(false);
   // Within one monitor pass everything closes and the table is wiped.
   ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
@@ -465,9 +445,7 @@ TEST_F(RtmpPusher, ARewrittenUrlFileStreamsToEveryNewUrl) {
     for (const auto& s : c.new_streams) EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 2);
     for (const auto& s : c.old_streams) EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 1);
     // Off again, as between two sessions: the table is wiped.
-    feeding_ = false;
-    feeder_.join();
-    feeding_ = true;
+    stopFeeding();
     rtmp_pusher_ctrl_enable(false);
     ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
   }
@@ -499,5 +477,62 @@ TEST_F(RtmpPusher, AUrlWrittenTwiceStreamsOnceBesideEveryOther) {
   for (const auto& s : distinct) {
     EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(s).c_str()), 2) << s;
     EXPECT_EQ(publishes(*server_, s), 1) << s;
+  }
+}
+
+// Four streams chosen beside another spelling of one of them (the scheme or
+// the host in another case, the server's default port written out, a slash
+// at the end): the spelling takes no slot, so the four reach the server, each
+// published once, and each reports connected however it is asked for.
+TEST_F(RtmpPusher, AnotherSpellingOfAUrlKeepsNoneOfFourStreamsOut) {
+  // The first spelling and the other of the server's stream `s` (the server
+  // listens on the rtmp default port).
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* other;
+  };
+  const Case cases[] = {
+      {"scheme", "rtmp://127.0.0.1:1935/live/", "RTMP://127.0.0.1:1935/live/"},
+      {"host", "rtmp://localhost:1935/live/", "rtmp://LocalHost:1935/live/"},
+      {"default port", "rtmp://127.0.0.1/live/", "rtmp://127.0.0.1:1935/live/"},
+      {"slash", "rtmp://127.0.0.1:1935/live/", "rtmp://127.0.0.1:1935/live/%/"},
+  };
+  ASSERT_EQ(server_->url(""), "rtmp://127.0.0.1:1935/live/");
+  startFeeding(0);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> streams;
+    for (int i = 1; i <= 4; ++i) streams.push_back("r" + std::to_string(round) + "s" + std::to_string(i));
+    ++round;
+    const std::string first = c.first + streams[0];
+    std::string other = c.other;
+    const size_t mark = other.find('%');
+    other = mark == std::string::npos ? other + streams[0] : other.replace(mark, 1, streams[0]);
+    root_.writeFile("/usr/bin/rtmp.ini", first + "\n" + other + "\n" + server_->url(streams[1]) + "\n" +
+                                             server_->url(streams[2]) + "\n" + server_->url(streams[3]) + "\n");
+    rtmp_pusher_ctrl_enable(true);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          for (const auto& s : streams)
+            if (!reachedServer(*server_, s)) return false;
+          return true;
+        },
+        30000))  // a loaded machine may take long; a stream kept out never gets there
+        << "four streams reach the server";
+    EXPECT_EQ(rtmp_pusher_url_count(), 4);
+    EXPECT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 4; }, 3000)) << rtmp_pusher_stream_count();
+    for (const auto& s : streams) EXPECT_EQ(publishes(*server_, s), 1) << s;
+    EXPECT_EQ(rtmp_pusher_url_slot(0), first) << "the first spelling is kept";
+    for (const std::string& asked : {first, other}) {
+      EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(asked.c_str()), 2) << asked;
+      int state = -1;
+      rtmp_pusher_ctrl_get_rtmp_connect_status_v2(asked.c_str(), &state, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr);
+      EXPECT_EQ(state, 2) << asked;
+    }
+    rtmp_pusher_ctrl_enable(false);
+    ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
   }
 }

@@ -2,12 +2,15 @@
 // Each test runs in its own process, so the pusher starts fresh every time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "device_root.h"
 #include "rtmp_link.h"
 #include "rtmp_pusher.h"
+#include "unwritten_fifo.h"
 
 namespace {
 
@@ -56,7 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "rtmp://a/1\nrtmp://b/2\nrtmp://a/1\nrtmp://c/3\nrtmp://d/4\n",
                  5,
                  {"rtmp://a/1", "rtmp://b/2", "rtmp://c/3", "rtmp://d/4"}},
-        FileCase{"NoCountingLine", "\n\nabc\n", 0, {"", "", "", ""}}),
+        FileCase{"NoCountingLine", "\n\nabc\n", 0, {"", "", "", ""}},
+        // Scheme and host in another case, the default port, a slash at the
+        // end: the same stream, in its first spelling, and four distinct
+        // streams still find their slots.
+        FileCase{"SpellingsOfOneStreamTakeOneSlot",
+                 "RTMP://h/live/c1\nrtmp://h/live/c1\nrtmp://h/live/c2/\nrtmp://H:1935/live/c2\nrtmp://h/live/c3\n"
+                 "rtmp://h/live/c4\n",
+                 6,
+                 {"RTMP://h/live/c1", "rtmp://h/live/c2/", "rtmp://h/live/c3", "rtmp://h/live/c4"}},
+        FileCase{"KeysInAnotherCaseAreOtherStreams",
+                 "rtmp://h/live/Key\nrtmp://h/live/key\n",
+                 2,
+                 {"rtmp://h/live/Key", "rtmp://h/live/key", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UrlFileRules, MissingFileAndUnchangedCopyAreNoChange) {
@@ -72,16 +87,80 @@ TEST(UrlFileRules, MissingFileAndUnchangedCopyAreNoChange) {
   EXPECT_EQ(rtmp_url_change_from_u_file(), 2) << "an empty copy never compares equal";
 }
 
+// A FIFO under a URL file's name (a writer that never comes) is a file that
+// cannot be opened: the pusher's thread is not held in an open of it. The
+// file under the engine's own name: no change, and the copy of before is
+// merged; the copy's name: nothing to merge.
+TEST(UrlFileRules, AFifoUnderAUrlFilesNameIsNoFileAndHoldsNothing) {
+  TempDeviceRoot root;
+  root.writeFile("/rtmp.ini", "rtmp://b/2\n");
+  const auto began = std::chrono::steady_clock::now();
+  {
+    UnwrittenFifo fifo(root.prepare("/usr/bin/rtmp.ini"));
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(rtmp_url_change_from_u_file(), -1);
+    EXPECT_EQ(fifo.releases(), 0) << "nothing waited in an open of the FIFO";
+  }
+  EXPECT_EQ(rtmp_url_merge_from_file(), 1);
+  EXPECT_EQ(slots(), (std::vector<std::string>{"rtmp://b/2", "", "", ""}));
+  std::remove(root.prepare("/rtmp.ini").c_str());
+  UnwrittenFifo copy(root.prepare("/rtmp.ini"));
+  ASSERT_TRUE(copy.made());
+  EXPECT_EQ(rtmp_url_merge_from_file(), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+  EXPECT_EQ(copy.releases(), 0) << "nothing waited in an open of the FIFO";
+}
+
 TEST(UrlFileRules, MergeKeepsHeldUrlsAndFreesDuplicatesAndLeavers) {
   TempDeviceRoot root;
   rtmp_pusher_all_url_config_change("rtmp://old/0", "rtmp://c/3", "rtmp://c/3", "rtmp://b/2");
-  EXPECT_EQ(slots(), (std::vector<std::string>{"rtmp://old/0", "rtmp://c/3", "rtmp://c/3", "rtmp://b/2"}));
+  // The repeat leaves its slot free.
+  EXPECT_EQ(slots(), (std::vector<std::string>{"rtmp://old/0", "rtmp://c/3", "", "rtmp://b/2"}));
+  EXPECT_EQ(rtmp_pusher_url_count(), 3);
   root.writeFile("/rtmp.ini", "rtmp://b/2\nrtmp://c/3\nrtmp://new/9\n");
   EXPECT_EQ(rtmp_url_merge_from_file(), 3);
-  // b stays where it was; the second c is freed, then the new URL takes the
-  // first free slot; old/0 is in no line and goes.
+  // b and c stay where they were, the new URL takes the first free slot;
+  // old/0 is in no line and goes.
   EXPECT_EQ(slots(), (std::vector<std::string>{"", "rtmp://c/3", "rtmp://new/9", "rtmp://b/2"}));
 }
+
+struct ReplaceCase {
+  const char* name;
+  std::vector<std::string> urls;   // the four given
+  std::vector<std::string> slots;  // the table
+};
+
+class UrlReplace : public ::testing::TestWithParam<ReplaceCase> {};
+
+// The command server's four URLs: each stream once, in its first spelling
+// and at its own position; a repeat leaves its slot free.
+TEST_P(UrlReplace, KeepsEachStreamOnceAtItsPosition) {
+  const ReplaceCase& c = GetParam();
+  rtmp_pusher_all_url_config_change(c.urls[0].c_str(), c.urls[1].c_str(), c.urls[2].c_str(), c.urls[3].c_str());
+  EXPECT_EQ(slots(), c.slots);
+  int in_use = 0;
+  for (const auto& s : c.slots) in_use += !s.empty();
+  EXPECT_EQ(rtmp_pusher_url_count(), in_use);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UrlReplace,
+                         ::testing::Values(ReplaceCase{"FourDistinct",
+                                                       {"rtmp://h/l/1", "rtmp://h/l/2", "rtmp://h/l/3", "rtmp://h/l/4"},
+                                                       {"rtmp://h/l/1", "rtmp://h/l/2", "rtmp://h/l/3",
+                                                        "rtmp://h/l/4"}},
+                                           ReplaceCase{"ExactRepeat",
+                                                       {"rtmp://h/l/1", "rtmp://h/l/1", "", "rtmp://h/l/4"},
+                                                       {"rtmp://h/l/1", "", "", "rtmp://h/l/4"}},
+                                           ReplaceCase{"SchemeAndHostCase",
+                                                       {"rtmp://h/l/1", "RTMP://H/l/1", "rtmp://h/l/2", "Rtmp://h/l/2"},
+                                                       {"rtmp://h/l/1", "", "rtmp://h/l/2", ""}},
+                                           ReplaceCase{"SlashAndDefaultPort",
+                                                       {"rtmp://h:1935/l/1/", "rtmp://h/l/1", "rtmp://h:1936/l/1", ""},
+                                                       {"rtmp://h:1935/l/1/", "", "rtmp://h:1936/l/1", ""}},
+                                           ReplaceCase{"KeyCaseIsAnotherStream",
+                                                       {"rtmp://h/l/Key", "rtmp://h/l/key", "", ""},
+                                                       {"rtmp://h/l/Key", "rtmp://h/l/key", "", ""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MergeCase {
   const char* name;
@@ -147,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(Table, UrlMerge,
                                                      "rtmp://n/1\nrtmp://n/1\nrtmp://n/2\nrtmp://n/3\n",
                                                      {"ab", "rtmp://n/1", "rtmp://n/2", "rtmp://n/3"}},
                                            // ...but gives its slot to a URL that finds no other.
+                                           // A held stream written in another spelling stays as it is
+                                           // (its stream goes on); the next URL takes a free slot.
+                                           MergeCase{"AHeldStreamKeepsItsSpelling",
+                                                     {"rtmp://h/live/c1", "rtmp://h/live/c2", "", ""},
+                                                     "RTMP://H:1935/live/c1/\nrtmp://h/live/c3\n",
+                                                     {"rtmp://h/live/c1", "", "rtmp://h/live/c3", ""}},
                                            MergeCase{"TwoCharacterSlotGivesWayToANewUrl",
                                                      {"ab", "rtmp://a/1", "rtmp://b/2", "rtmp://c/3"},
                                                      "rtmp://n/1\nrtmp://n/2\nrtmp://n/3\nrtmp://n/4\n",

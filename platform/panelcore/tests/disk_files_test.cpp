@@ -11,11 +11,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
+#include <QUrl>
 #include <atomic>
 #include <fstream>
 #include <memory>
 
+#include "disk_picture.h"
 #include "endless_device.h"
 #include "firmware_stream.h"
 #include "media_library.h"
@@ -318,6 +321,56 @@ INSTANTIATE_TEST_SUITE_P(Nodes, PictureSlotTest,
                                            SlotCase{"LinkToADevice", Node::DeviceLink, false},
                                            SlotCase{"Folder", Node::Folder, false}),
                          [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });
+
+// --- the screens' pictures --------------------------------------------------------
+
+// The screens load a listed or stored picture by its name some time after it
+// was looked at: through the library, a name that holds anything but a file
+// by then gives no picture at once, and nothing waits in an open of a FIFO.
+class DiskPictureTest : public DiskFilesTest, public ::testing::WithParamInterface<NodeCase> {};
+
+// The picture's id as the screens' loader hands it to the provider.
+QString pictureId(const QString& path, int revision = 0) {
+  const QUrl source(DiskPicture::url(path, revision));
+  return source.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+}
+
+TEST_P(DiskPictureTest, GivesNoPictureAtOnce) {
+  EndlessDevice device;
+  ASSERT_FALSE(device.path().empty());
+  std::unique_ptr<UnwrittenFifo> fifo;
+  const std::string held = disk("held.png");
+  place(GetParam().node, held, fifo, device.path().c_str());
+  DiskPicture pictures;
+  QElapsedTimer took;
+  took.start();
+  QSize size(-1, -1);
+  EXPECT_TRUE(pictures.requestImage(pictureId(QString::fromStdString(held), 2), &size, QSize(320, 0)).isNull());
+  EXPECT_LT(took.elapsed(), kAtOnceMs);
+  device.end();  // lets a faulty read go
+  EXPECT_EQ(releases(fifo), 0) << "nothing waited in an open of the FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFiles, DiskPictureTest, ::testing::ValuesIn(kNotFiles), nodeName);
+
+// A picture file under a name with the characters a URL gives a meaning to:
+// whole, at the size asked for, its full size told.
+TEST_F(DiskFilesTest, APictureOfAnyNameIsShownWholeOrScaled) {
+  QImage picture(64, 32, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  DiskPicture pictures;
+  for (const char* name : {"plain.png", "a b#c?d%25e&f.png", "pic\xc3\xa9 (1).png"}) {
+    const QString path = QString::fromStdString(disk(name));
+    ASSERT_TRUE(picture.save(path, "PNG")) << name;
+    QSize size;
+    const QImage whole = pictures.requestImage(pictureId(path), &size, QSize());
+    EXPECT_EQ(whole.size(), QSize(64, 32)) << name;
+    EXPECT_EQ(size, QSize(64, 32)) << name;
+    EXPECT_EQ(whole.pixelColor(10, 10), QColor(Qt::red)) << name;
+    EXPECT_EQ(pictures.requestImage(pictureId(path, 3), &size, QSize(32, 0)).size(), QSize(32, 16)) << name;
+    EXPECT_EQ(pictures.requestImage(pictureId(path), &size, QSize(0, 8)).size(), QSize(16, 8)) << name;
+  }
+}
 
 // --- the library's folders on the disk -------------------------------------------
 

@@ -207,7 +207,7 @@ TEST_F(PtzMembers, PresetPicturesAreStoredPerCameraAndCleared) {
   EXPECT_EQ(commu.getSceneImage("10.0.0.1", 1, 2), "");
   commu.setSceneImage("10.0.0.1", 1, 2, nullptr);
   const QString first = commu.getSceneImage("10.0.0.1", 1, 2);
-  EXPECT_TRUE(first.startsWith("file://")) << first.toStdString();
+  EXPECT_TRUE(first.startsWith("image://diskpicture/")) << first.toStdString();
   EXPECT_EQ(commu.getSceneImage("10.0.0.2", 2, 2), "") << "another camera's preset";
   commu.setSceneImage("10.0.0.1", 1, 2, nullptr);
   const QString second = commu.getSceneImage("10.0.0.1", 1, 2);

@@ -129,6 +129,17 @@ TEST_F(FifoServer, StreamUrlBlocksSetThePushersSlots) {
        {"rtmp://a/1", "rtmp://b/2", "", ""}},
       {"five texts", "setting af a%3Bb%3Bc%3Bd%3Be", "reply 00 21 f0 af 00 0a 00", {"a", "b", "c", "d"}},
       {"empty second", "setting af a%3B%3Bc", "reply 00 21 f0 af 00 05 00", {"a", "", "c", ""}},
+      // A stream named twice, in another case or with its default port and a
+      // slash, takes one slot in its first spelling; a key in another case is
+      // another stream.
+      {"one stream twice",
+       "setting af rtmp://h/live/c1%3BRTMP://H/live/c1%3Brtmp://h/live/c2/%3Brtmp://h:1935/live/c2",
+       "reply 00 21 f0 af 00 4a 00",
+       {"rtmp://h/live/c1", "", "rtmp://h/live/c2/", ""}},
+      {"keys by case",
+       "setting af rtmp://h/live/Key%3Brtmp://h/live/key",
+       "reply 00 21 f0 af 00 24 00",
+       {"rtmp://h/live/Key", "rtmp://h/live/key", "", ""}},
       {"1023 characters", "setting af " + url1023, "reply 00 21 f0 af 00 00 04", {url1023, "", "", ""}},
       {"1024 characters", "setting af " + url1024, "reply 00 21 f0 ff ff ff ff", untouched},
       {"wrong sum", "setting af rtmp://a/1 badsum", "reply 00 21 f0 ff ff ff ff", untouched},

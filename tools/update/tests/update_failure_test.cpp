@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -89,7 +90,9 @@ TEST_P(UpdateFails, AsTheTableSays) {
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.restarts, c.restarts ? 1 : 0);
   EXPECT_EQ(lines(r.out).back(), c.lines.back()) << "nothing may follow the last line";
-  if (c.partition == Partition::kFile) { EXPECT_EQ(root.readFile(kRecovery), kOldRecovery); }
+  if (c.partition == Partition::kFile) {
+    EXPECT_EQ(root.readFile(kRecovery), kOldRecovery);
+  }
   if (c.restarts) {
     EXPECT_EQ(root.readFile(kCommandFile), "--update_package=/userdata/fw/update.img\n");
   } else {
@@ -203,6 +206,25 @@ TEST_F(UpdateTest, CheckFindsAChangeInAnyChunk) {
     root.writeFile(kRecovery, partition);
     EXPECT_EQ(capture([&] { return CheckFwData(pkg, kPackage, "recovery"); }).status, 0);
   }
+}
+
+// The check reads the package the partition was written from, not what the
+// name holds by then: another package put under the name after the write
+// leaves the check as it is (the written item is what is compared).
+TEST_F(UpdateTest, CheckReadsThePackageWrittenFrom) {
+  PackageLayout layout{{{"recovery", 2 * 16384 + 7}}};
+  place(layout);
+  FwPackage written;
+  ASSERT_EQ(capture([&] { return WriteFwData(written, kPackage, "recovery"); }).status, kFwOk);
+  // Another package (its recovery the second item: other bytes) renamed
+  // over the name, as a copy that replaces the file would.
+  place({{{"boot", 100}, {"recovery", 2 * 16384 + 7}}}, "/userdata/fw/other.img");
+  ASSERT_EQ(std::rename(host("/userdata/fw/other.img").c_str(), host(kPackage).c_str()), 0);
+  EXPECT_EQ(capture([&] { return CheckFwData(written, kPackage, "recovery"); }).status, 0);
+  // A check of its own opens the name: the other package differs.
+  FwPackage fresh;
+  fresh.path = kPackage;
+  EXPECT_EQ(capture([&] { return CheckFwData(fresh, kPackage, "recovery"); }).status, -1);
 }
 
 // The recovery reads its command file line by line: a package path with a

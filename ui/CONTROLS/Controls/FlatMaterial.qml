@@ -497,7 +497,8 @@ Rectangle {
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                     sourceSize.width: 320
-                    source: browser.isPicture ? "file://" + filePath + fileName : ""
+                    // Read through the library: the name may hold a FIFO by now.
+                    source: browser.isPicture ? "image://diskpicture/" + encodeURIComponent(filePath + fileName) : ""
                 }
             }
             Row {

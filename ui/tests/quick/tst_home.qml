@@ -317,7 +317,7 @@ WindowTestCase {
         window.kvuiproc.uiprocInput.setSignalBackground(2, "/usr/sddata/material/two.png")
         window.kvuiproc.uiprocInput.setSignalBackground(3, "/usr/sddata/material/three.png")
         f_devicePictureRecord(12, 2, 1)
-        compare(home.pictureFiles[1], "file:///usr/sddata/material/two.png")
+        compare(home.pictureFiles[1], "image://diskpicture/" + encodeURIComponent("/usr/sddata/material/two.png"))
     }
 
     // A picture tile with a picture takes touches on the whole tile.

@@ -248,9 +248,53 @@ WindowTestCase {
         compare(f_selected(page.urlRows), ["b", "y", "c"], "a selected row is released")
     }
 
+    // The page's own comparison: the UI-process library's.
+    function f_same(a, b) { return window.kvuiproc.uiprocDealStream.isSameStreamUrl(a, b) }
+
     function test_merge_without_a_bound_url() {
-        compare(f_urls(OutputLib.mergeUrls("", ["rtmp://a/l"], ["rtmp://x/l", "rtmp://a/l"])), ["x", "a"])
-        compare(f_selected(OutputLib.mergeUrls("", ["rtmp://a/l"], ["rtmp://x/l", "rtmp://a/l"])), ["x", "a"])
+        f_window()
+        compare(f_urls(OutputLib.mergeUrls("", ["rtmp://a/l"], ["rtmp://x/l", "rtmp://a/l"], f_same)), ["x", "a"])
+        compare(f_selected(OutputLib.mergeUrls("", ["rtmp://a/l"], ["rtmp://x/l", "rtmp://a/l"], f_same)), ["x", "a"])
+    }
+
+    // One row a stream, in the spelling that came first: the bound URL, then
+    // the configuration, then the last selection.
+    function test_merge_counts_each_stream_once_data() {
+        return [
+            {"tag": "scheme and host case", "bound": "rtmp://h/live/c1", "config": ["RTMP://H/live/c1", "rtmp://h/live/c2"],
+             "last": ["Rtmp://h/live/c1"], "rows": ["rtmp://h/live/c1", "rtmp://h/live/c2"], "selected": ["rtmp://h/live/c1"]},
+            {"tag": "slash and default port", "bound": "", "config": ["rtmp://h/live/c1/", "rtmp://h:1935/live/c1"],
+             "last": ["rtmp://h/live/c1", "rtmp://h/live/c2"], "rows": ["rtmp://h/live/c2", "rtmp://h/live/c1/"],
+             "selected": ["rtmp://h/live/c2", "rtmp://h/live/c1/"]},
+            {"tag": "keys differ by case", "bound": "", "config": ["rtmp://h/live/Key", "rtmp://h/live/key"],
+             "last": [], "rows": ["rtmp://h/live/Key", "rtmp://h/live/key"], "selected": []},
+            {"tag": "another port", "bound": "rtmp://h/live/c1", "config": ["rtmp://h:1936/live/c1"],
+             "last": [], "rows": ["rtmp://h/live/c1", "rtmp://h:1936/live/c1"], "selected": []}
+        ]
+    }
+
+    function test_merge_counts_each_stream_once(data) {
+        f_window()
+        var rows = OutputLib.mergeUrls(data.bound, data.config, data.last, f_same)
+        compare(rows.map(function (r) { return r.url }), data.rows)
+        compare(rows.filter(function (r) { return r.select }).map(function (r) { return r.url }), data.selected)
+    }
+
+    // The same through the page: a stream the configuration spells twice is
+    // one row, and four rows chosen send four streams.
+    function test_url_list_holds_each_stream_once() {
+        var page = f_open("qrc:/MenuForm_Output_Stream.qml", {
+            "CUiOutputSet_VESK_Desktop.getStreamBindUrl": "",
+            "CUiSystemSet_VESK_Desktop.getStreamConfig": ["rtmp://h/live/c1", "RTMP://h/live/c1", "rtmp://h/live/c2",
+                                                          "rtmp://h/live/c3/", "rtmp://h/live/c3", "rtmp://h/live/c4"],
+            "CUiSystemSet_VESK_Desktop.getUseStreamConfig": []
+        })
+        compare(page.urlRows.map(function (r) { return r.url }),
+                ["rtmp://h/live/c1", "rtmp://h/live/c2", "rtmp://h/live/c3/", "rtmp://h/live/c4"])
+        for (var i = 1; i <= 4; ++i)
+            f_tap(page, "streamUrlRow" + i)
+        var four = "[\"rtmp://h/live/c1\", \"rtmp://h/live/c2\", \"rtmp://h/live/c3/\", \"rtmp://h/live/c4\"]"
+        compare(f_lastCall("uiprocDealStream.setStreamUrlList"), "uiprocDealStream.setStreamUrlList(" + four + ")")
     }
 
     // The last selection is asked for as the engine can use it

@@ -225,7 +225,7 @@ WindowTestCase {
                 ["uiprocCommu.setCameraView(1, \"10.0.0.2\")",
                  "uiprocCommu.setSceneImage(\"10.0.0.2\", 2, 1, \"recPTZView\")"])
         var picture = findChild(f_item("preset2"), "picture")
-        verify(String(picture.source).indexOf("file://") === 0, picture.source)
+        verify(String(picture.source).indexOf("image://diskpicture/") === 0, picture.source)
         window.messageBox.f_hide()
         // A stored tile opens the action box; Take recalls it.
         f_click("preset2")

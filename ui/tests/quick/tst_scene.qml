@@ -103,7 +103,7 @@ WindowTestCase {
         verify(f_calls().indexOf(picture[0]) > f_calls().indexOf("uiprocCommu.setCameraViewTally([1, 3], 12)"))
         // The picture shows again (a new address) 120 ms later.
         var image = findChild(findChild(page, "viewTile3"), "picture")
-        tryVerify(function () { return String(image.source).indexOf("file://") === 0 }, 1000)
+        tryVerify(function () { return String(image.source).indexOf("image://diskpicture/") === 0 }, 1000)
         compare(f_takes(), [])
         // The saved view is taken by the next tap.
         f_touch(3)

@@ -38,6 +38,26 @@ WindowTestCase {
         compare(usbDisk.fifoReleases(), 0, "nothing waited in an open of the FIFO")
     }
 
+    // A slot's name given to a FIFO after the slot was looked at: the tile
+    // loads the name through the library, which reads what it opened and
+    // gives no picture at once.
+    function test_a_name_given_to_a_fifo_after_its_check_holds_no_tile() {
+        f_window()
+        window.layerList = [0, 0, 0, 1, 2, 0]
+        window.currentLayerIndex = 4
+        window.windowNav.f_sourceClicked()
+        var home = window.loaderMenu.item
+        compare(home.objectName, "MainForm")
+        var start = Date.now()
+        home.pictureFiles = ["", "image://diskpicture/" + encodeURIComponent(fifo), ""]
+        var tile = findChild(home, "homeTilePicture7")
+        tryVerify(function () { return tile.status === Image.Error }, 1000)
+        waitForRendering(window.contentItem)
+        var ms = Date.now() - start
+        verify(ms < 1000, "shown after " + ms + " ms")
+        compare(usbDisk.fifoReleases(), 0, "nothing waited in an open of the FIFO")
+    }
+
     // The slot page of the logo, with the FIFO in slot 3.
     function test_slot_page_shows_the_slot_empty_at_once() {
         f_window()
