@@ -18,3 +18,12 @@ bool is_regular_file(const char* path);
 int open_regular_file(const char* path);
 // The same as a stdio stream ("rb"); null when refused or not opened.
 FILE* fopen_regular_file(const char* path);
+
+// A regular file opened for writing where it is (a stream written as it
+// comes: a dump, an appended log, a file the caller fills and closes), with
+// `flags` added to O_WRONLY (O_CREAT, O_TRUNC, O_APPEND). -1 when the name is
+// a link (never written through), no regular file, or cannot be opened; the
+// open never waits (a FIFO without a reader).
+int open_regular_file_to_write(const char* path, int flags);
+// The same as a stdio stream; null when refused or not opened.
+FILE* fopen_regular_file_to_write(const char* path, int flags);
