@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -49,7 +50,6 @@ class ReplaceFileTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string slot(const std::string& name = "file.bin") const { return dir_ + "/slot/" + name; }
-  std::string elsewhere(const std::string& name) const { return dir_ + "/elsewhere/" + name; }
   std::string dir_;
 };
 
@@ -111,35 +111,42 @@ struct HeldCase {
 
 class HeldNameTest : public ReplaceFileTest, public ::testing::WithParamInterface<HeldCase> {};
 
-TEST_P(HeldNameTest, IsRefusedAndLeftAsItWas) {
-  const std::string name = slot();
+// Puts what the case names at `name`; the link's target (in the test's own
+// folder), empty for no link.
+std::string place(Held held, const std::string& name, const std::string& elsewhere) {
   std::string target;
-  switch (GetParam().held) {
+  switch (held) {
     case Held::LinkToAFile:
-      target = elsewhere("settings.ini");
+      target = elsewhere + "/settings.ini";
       writeAll(target, "kept");
       break;
     case Held::LinkToAFifo:
-      target = elsewhere("fifo");
-      ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+      target = elsewhere + "/fifo";
+      EXPECT_EQ(mkfifo(target.c_str(), 0644), 0);
       break;
     case Held::LinkToADevice:
       // A node of our own (a copy of the null device) where the test may
       // make one; a FIFO stands in for it where it may not.
-      target = elsewhere("node");
-      if (mknod(target.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+      target = elsewhere + "/node";
+      if (mknod(target.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) EXPECT_EQ(mkfifo(target.c_str(), 0644), 0);
       break;
     case Held::LinkToNothing:
-      target = elsewhere("missing");
+      target = elsewhere + "/missing";
       break;
     case Held::Fifo:
-      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+      EXPECT_EQ(mkfifo(name.c_str(), 0644), 0);
       break;
     case Held::Folder:
-      ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+      EXPECT_EQ(mkdir(name.c_str(), 0755), 0);
       break;
   }
-  if (!target.empty()) ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+  if (!target.empty()) EXPECT_EQ(symlink(target.c_str(), name.c_str()), 0);
+  return target;
+}
+
+TEST_P(HeldNameTest, IsRefusedAndLeftAsItWas) {
+  const std::string name = slot();
+  const std::string target = place(GetParam().held, name, dir_ + "/elsewhere");
   struct stat before {};
   if (!target.empty()) lstat(target.c_str(), &before);
 
@@ -177,6 +184,43 @@ INSTANTIATE_TEST_SUITE_P(Names, HeldNameTest,
                                            HeldCase{"Fifo", Held::Fifo, EEXIST},
                                            HeldCase{"Folder", Held::Folder, EISDIR}),
                          [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+// Streams written where they are (dumps, logs, files the caller fills): a
+// regular file or a new one is opened; a link, a FIFO or a folder is
+// refused at once, and nothing is written through the link.
+TEST_P(HeldNameTest, IsNeverOpenedToWriteInPlace) {
+  const std::string name = slot();
+  const std::string target = place(GetParam().held, name, dir_ + "/elsewhere");
+  // A reader at the FIFO, so that a faulty open would not wait but succeed.
+  const int reader = open((target.empty() ? name : target).c_str(), O_RDONLY | O_NONBLOCK);
+  for (const int flags : {O_CREAT | O_TRUNC, O_CREAT | O_APPEND, 0}) {
+    EXPECT_LT(open_regular_file_to_write(name.c_str(), flags), 0) << flags;
+    FILE* f = fopen_regular_file_to_write(name.c_str(), flags);
+    EXPECT_EQ(f, nullptr) << flags;
+    if (f) fclose(f);
+  }
+  if (reader >= 0) close(reader);
+  if (GetParam().held == Held::LinkToAFile) EXPECT_EQ(readAll(target), "kept");
+  if (GetParam().held == Held::LinkToNothing) EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(ReplaceFileTest, ARegularOrNewFileIsOpenedToWriteInPlace) {
+  const int made = open_regular_file_to_write(slot().c_str(), O_CREAT);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(write(made, "first", 5), 5);
+  close(made);
+  FILE* appended = fopen_regular_file_to_write(slot().c_str(), O_APPEND);
+  ASSERT_NE(appended, nullptr);
+  fputs(" more", appended);
+  fclose(appended);
+  EXPECT_EQ(readAll(slot()), "first more");
+  const int truncated = open_regular_file_to_write(slot().c_str(), O_TRUNC);
+  ASSERT_GE(truncated, 0);
+  EXPECT_EQ(fcntl(truncated, F_GETFL) & O_NONBLOCK, 0) << "writes wait as usual";
+  close(truncated);
+  EXPECT_EQ(readAll(slot()), "");
+  EXPECT_LT(open_regular_file_to_write(slot("new").c_str(), 0), 0) << "made only when asked";
+}
 
 TEST_F(ReplaceFileTest, NamesThatAreNoPlainNameAreRefused) {
   EXPECT_FALSE(replace_file((dir_ + "/missing-folder/file.bin").c_str(), "x", 1));
