@@ -61,6 +61,7 @@ void FileReplacement::begin(const char* name) {
     return;
   }
   snprintf(name_, sizeof name_, "%s", name);
+  if (!replaceable()) return;
   // Hidden, so that no list of the folder offers a half-written file; made
   // new (never a name that is there, a link included) under a name no other
   // writer of the same file uses at the same time.
@@ -80,6 +81,13 @@ void FileReplacement::begin(const char* name) {
 FileReplacement::~FileReplacement() {
   discard();
   if (own_folder_ && folder_ >= 0) close(folder_);
+}
+
+bool FileReplacement::replaceable() {
+  struct stat st;
+  if (fstatat(folder_, name_, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    fail(S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+  return !error_;
 }
 
 void FileReplacement::fail(int error) {
@@ -115,9 +123,8 @@ bool FileReplacement::commit() {
   if (!error_ && g_durable.load() && fsync(fd_) != 0) fail(errno);
   if (fd_ >= 0 && close(fd_) != 0) fail(errno);
   fd_ = -1;
-  struct stat st;
-  if (!error_ && fstatat(folder_, name_, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-    fail(S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+  // Looked at again: the name may have changed since the start.
+  if (!error_) replaceable();
   if (!error_ && renameat(folder_, temp_, folder_, name_) != 0) fail(errno);
   if (error_) {
     discard();

@@ -22,7 +22,8 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Whether the new file is open and has taken every write so far.
+  // Whether the new file is open and has taken every write so far. A name
+  // that holds something other than a regular file fails at once.
   bool ok() const { return error_ == 0; }
   // The errno of the first failure; 0 while ok.
   int error() const { return error_; }
@@ -37,6 +38,8 @@ class FileReplacement {
 
  private:
   void begin(const char* name);
+  // Whether the name holds a regular file or nothing; fails otherwise.
+  bool replaceable();
   void fail(int error);
   void discard();
 

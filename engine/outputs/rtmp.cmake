@@ -12,7 +12,7 @@ target_link_libraries(castkit PRIVATE PkgConfig::LIBRTMP)
 set(kv_rtmp_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_library(kv_rtmp_testkit STATIC
   ${kv_rtmp_tests}/media_fixture.cpp ${kv_rtmp_tests}/nginx_rtmp.cpp ${kv_rtmp_tests}/tcp_proxy.cpp
-  ${kv_rtmp_tests}/bad_rtmp_urls.cpp ${kv_rtmp_tests}/small_disk.cpp)
+  ${kv_rtmp_tests}/bad_rtmp_urls.cpp)
 target_link_libraries(kv_rtmp_testkit PUBLIC castkit kv_testkit)
 target_include_directories(kv_rtmp_testkit PUBLIC ${kv_rtmp_tests})
 
