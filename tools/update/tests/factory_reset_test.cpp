@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <iterator>
+#include <memory>
 
+#include "file_size_limit.h"
 #include "launcher_fixture.h"
 #include "netns.h"
 #include "package_builder.h"
@@ -50,7 +52,8 @@ struct RebootStepFailure {
   const char* name;
   void (*arrange)(LauncherTest& t, const std::string& root);
   const char* last_line;
-  bool misc_kept;  // the misc partition is still there, unchanged
+  bool misc_kept;     // the misc partition is still there, unchanged
+  uint64_t room = 0;  // the storage takes a file only up to this size (0: no limit)
 };
 
 void PrintTo(const RebootStepFailure& c, std::ostream* os) { *os << c.name; }
@@ -65,7 +68,10 @@ TEST_P(RebootStepFails, StopsWithoutRestart) {
   if (!args.empty() && args[0] == "ota")
     root.writeFile("/sdcard/update.img", build_package({{{"recovery", 5000}}}).bytes);
   failure.arrange(*this, root.root());
+  std::unique_ptr<FileSizeLimit> full;
+  if (failure.room) full = std::make_unique<FileSizeLimit>(failure.room);
   LauncherRun r = run(args);
+  full.reset();
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.restarts, 0);
   std::vector<std::string> out = lines(r.out);
@@ -91,8 +97,9 @@ const RebootStepFailure kRebootStepFailures[] = {
        t.link("/userdata/recovery/command", root + "/userdata/elsewhere");
      },
      "Open command file error.", true},
-    {"MiscFull", [](LauncherTest& t, const std::string&) { t.link("/dev/block/by-name/misc", "/dev/full"); },
-     "update: write command to misc file: Write misc file error.", false},
+    // The storage ends before the bootloader message's place in the misc partition.
+    {"MiscFull", [](LauncherTest&, const std::string&) {}, "update: write command to misc file: Write misc file error.",
+     true, 16384},
 };
 
 INSTANTIATE_TEST_SUITE_P(
