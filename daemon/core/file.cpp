@@ -178,7 +178,9 @@ int File_Save(const char* name, const void* buffer, uint32_t count, bool report)
     return 0;
   }
   FileReplacement file(device_path(path).c_str());
-  if (!file.ok()) {
+  // A name that holds no regular file is a write refused, not an open.
+  const bool refused = file.error() == ELOOP || file.error() == EISDIR || file.error() == EEXIST;
+  if (!file.ok() && !refused) {
     if (report) std::printf("open file %s fail\r\n", name);
     return 0;
   }
