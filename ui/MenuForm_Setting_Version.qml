@@ -31,6 +31,7 @@ FlatMenuForm {
     Connections {
         target: kvuiproc.uiprocSys
         function onSigShowCopyLogFinished() { messageBox.f_messageOkText(qsTr("Tips"), qsTr("Log export finished!")) }
+        function onSigShowCopyLogFailed() { messageBox.f_messageOkText(qsTr("Tips"), qsTr("Log export failed!")) }
     }
 
     Column {

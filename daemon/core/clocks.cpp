@@ -8,6 +8,7 @@
 #include "devroot.h"
 #include "mv_labels.h"
 #include "power.h"
+#include "replace_file.h"
 #include "services.h"
 #include "systick.h"
 
@@ -49,11 +50,9 @@ void keep() {
   const Clock &a = g_clocks[0], &b = g_clocks[1];
   const int n = snprintf(text, sizeof text, "%d %d %d %d %d %d %d %d %lld\n", a.state, a.hours, a.minutes, a.seconds,
                          b.state, b.hours, b.minutes, b.seconds, static_cast<long long>(system_time_millis()));
-  const int fd = open(device_path(kKeptFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // no RAM disk: a restart starts the clocks afresh
-  const bool whole = write(fd, text, size_t(n)) == n;
-  close(fd);
-  if (!whole) unlink(device_path(kKeptFile).c_str());
+  // Replaced whole or not at all: a write the RAM disk cuts keeps the counts
+  // of the step before. Without a RAM disk a restart starts the clocks afresh.
+  replace_file(device_path(kKeptFile).c_str(), text, size_t(n));
 }
 
 void drawTime(Clock& c) { c.textDraw(1, c.hours, c.minutes, c.seconds); }

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "devroot.h"
+#include "replace_file.h"
 
 namespace {
 
 FileHandle g_wholeFile = nullptr;  // shared by the whole-file operations
 FileHandle g_writeAtFile = nullptr;
-bool g_durable = true;
 
 // "/usr/sddata/" + name into out; false when the device path would not fit.
 bool composePath(const char* name, char* out) {
@@ -71,7 +71,8 @@ int openAbsolute(FileHandle& fp, const char* path, int mode, bool report) {
   fp = nullptr;
   // Opened without blocking and kept only when it is a regular file: a FIFO
   // or a device at a settings path would otherwise hold the caller in open()
-  // or feed it endless bytes.
+  // or feed it endless bytes. A write never goes through a link at the name.
+  if (flags != O_RDONLY) flags |= O_NOFOLLOW;
   int fd = ::open(device_path(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   struct stat st;
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -172,35 +173,26 @@ int File_Load(const char* name, void* buffer, uint32_t maximum) {
 
 int File_Save(const char* name, const void* buffer, uint32_t count, bool report) {
   char path[kMaxPath];
-  std::string tmpName = std::string(name ? name : "") + ".tmp";
-  if (!composePath(name, path) || tmpName.size() + std::strlen(kSdDataDir) >= kMaxPath) {
+  if (!composePath(name, path)) {
     if (report) std::printf("open file %s fail\r\n", name);
     return 0;
   }
-  std::string tmpHost = device_path(std::string(kSdDataDir) + tmpName);
-  // The temporary name is ours alone: whatever an earlier run left there
-  // (a cut-off file, something that is no regular file) goes first.
-  ::unlink(tmpHost.c_str());
-  if (openRelative(g_wholeFile, tmpName.c_str(), FA_CREATE_ALWAYS | FA_WRITE, report) != FR_OK) {
+  FileReplacement file(device_path(path).c_str());
+  // A name that holds no regular file is a write refused, not an open.
+  const bool refused = file.error() == ELOOP || file.error() == EISDIR || file.error() == EEXIST;
+  if (!file.ok() && !refused) {
     if (report) std::printf("open file %s fail\r\n", name);
     return 0;
   }
-  uint32_t written = 0;
-  bool ok = f_write(g_wholeFile, buffer, count, &written) == FR_OK && written == count;
-  // The bytes must be on the storage device before the rename makes them the file.
-  ok = ok && std::fflush(g_wholeFile) == 0 && (!g_durable || ::fsync(::fileno(g_wholeFile)) == 0);
-  ok = f_close(g_wholeFile) == FR_OK && ok;
-  std::string host = device_path(path);
-  if (ok && ::rename(tmpHost.c_str(), host.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmpHost.c_str());
+  file.write(buffer, count);
+  if (!file.commit()) {
     if (report) std::printf("wirte file %s fail\r\n", name);
     return 0;
   }
   return 1;
 }
 
-void File_SetDurable(bool on) { g_durable = on; }
+void File_SetDurable(bool on) { replace_file_set_durable(on); }
 
 int File_WriteAt(const char* name, const void* buffer, uint32_t offset, uint32_t count) {
   if (f_open(g_writeAtFile, name, FA_OPEN_EXISTING_RW) != FR_OK) {

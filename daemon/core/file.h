@@ -21,8 +21,8 @@ enum : int {
 enum : int {
   FA_READ = 0x01,
   FA_WRITE = 0x02,
-  FA_CREATE_NEW = 0x04,        // creates or truncates
-  FA_CREATE_ALWAYS = 0x08,     // creates or truncates
+  FA_CREATE_NEW = 0x04,        // creates or truncates (never through a link)
+  FA_CREATE_ALWAYS = 0x08,     // creates or truncates (never through a link)
   FA_OPEN_EXISTING_RW = 0x30,  // either bit: an existing file for reading and writing
 };
 
@@ -43,11 +43,11 @@ int f_unlink(const char* name);
 // Reads at most maximum bytes; returns the number of bytes read (0 when the
 // file is missing or the name does not fit).
 int File_Load(const char* name, void* buffer, uint32_t maximum);
-// Replaces the file with count bytes: written to a temporary file beside it,
-// synced and renamed over the old one, so a power cut leaves the old or the new
-// file whole (the folder is not synced: the rename itself is atomic, and a cut
-// right after it may bring back the old file). 1 when every byte reached the
-// file, else 0 (the old file stays); the failure is printed when report is set.
+// Replaces the file with count bytes: written to a new file beside it, synced
+// and renamed over the old one, the folder synced after, so a power cut leaves
+// the old or the new file whole. A name that is a link or no regular file is
+// never written through nor replaced. 1 when every byte reached the file,
+// else 0 (the old file stays); the failure is printed when report is set.
 int File_Save(const char* name, const void* buffer, uint32_t count, bool report = true);
 // Whether saves wait for the storage device (on by default). Only tests and
 // the fuzz target, whose files are thrown away, turn it off.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "devroot.h"
+#include "replace_file.h"
 #include "settings.h"
 #include "timer.h"
 
@@ -63,19 +64,12 @@ void eachFileLine(const char* path, Take take) {
   std::fclose(f);
 }
 
-// Replaces a file with bytes: a temporary file beside it, renamed over it, so
-// the DHCP client never reads half a file. False (printed) on any failure;
-// the old file stays.
+// Replaces a file with bytes, whole or not at all, so the DHCP client never
+// reads half a file; a link at the name is refused, never written through.
+// False (printed) on any failure; the old file stays.
 bool replaceFile(const char* path, const std::string& bytes) {
-  const std::string host = device_path(path), tmp = host + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "w");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(tmp.c_str(), host.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(tmp.c_str());
-    printf("write %s failed: %s\r\n", path, std::strerror(errno));
-  }
+  const bool ok = replace_file(device_path(path).c_str(), bytes.data(), bytes.size());
+  if (!ok) printf("write %s failed: %s\r\n", path, std::strerror(errno));
   return ok;
 }
 

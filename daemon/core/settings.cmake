@@ -16,7 +16,7 @@ add_library(kv_settings STATIC ${kv_settings_sources}
   ${CMAKE_CURRENT_LIST_DIR}/../video/video_format_table.cpp)
 target_include_directories(kv_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..
   ${CMAKE_CURRENT_LIST_DIR}/../video)
-target_link_libraries(kv_settings PUBLIC kv_ticks)
+target_link_libraries(kv_settings PUBLIC kv_ticks kv_regular_file)
 # Programs built with the records alone (tools, benchmarks, the decoder peer,
 # the fuzz target) get the neighbours of a device without a Bluetooth module,
 # an effect-board link or an input signal.

@@ -1,9 +1,12 @@
 // The audio engine's start and stop, in the order its modules depend on each
 // other: the encode thread stops first, so nothing feeds a stopped module.
+#include <fcntl.h>
+
 #include "audio_file_player.h"
 #include "devroot.h"
 #include "hdmitx_audio.h"
 #include "pgm_audio.h"
+#include "regular_file.h"
 #include "uac_gadget.h"
 #include "usb_mic.h"
 #include "usb_speaker.h"
@@ -12,7 +15,7 @@ FILE* g_kovavesk_pgm_dump_file = nullptr;
 
 int kovavesk_audio_ctrl_init_all(void) {
   if (!g_kovavesk_pgm_dump_file)
-    g_kovavesk_pgm_dump_file = fopen(device_path("/tmp/pgm_audio_pcm_file").c_str(), "wb+");
+    g_kovavesk_pgm_dump_file = fopen_regular_file_to_write(device_path("/tmp/pgm_audio_pcm_file").c_str(), O_CREAT | O_TRUNC);
   kovavesk_pgm_audio_ctrl_init();
   kovavesk_usb_audio_record_init_all();
   kovavesk_pgm_audio_encode_start();

@@ -1,9 +1,13 @@
 #include "audio_samples.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include "regular_file.h"
 
 namespace {
 
@@ -177,7 +181,7 @@ FILE* create_wav_file(const char* path, int a, int channels, int rate, int b) {
     fprintf(stderr, "Failed to open output file\n");
     return nullptr;
   }
-  FILE* f = fopen(path, "wb");
+  FILE* f = fopen_regular_file_to_write(path, O_CREAT | O_TRUNC);
   if (!f) {
     fprintf(stderr, "Failed to open output file\n");
     return nullptr;

@@ -3,6 +3,7 @@
 #include "pgm_audio.h"
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "audio_timing.h"
 #include "devroot.h"
 #include "engine_thread.h"
+#include "regular_file.h"
 #include "systick.h"
 #include "usb_speaker.h"
 
@@ -45,7 +47,8 @@ int kovavesk_pgm_audio_find_dev(void) {
 }
 
 int kovavesk_pgm_audio_ctrl_init(void) {
-  if (!g_kovavesk_pgm_pcm_file) g_kovavesk_pgm_pcm_file = fopen(device_path("/tmp/pgm_src.pcm").c_str(), "wb+");
+  if (!g_kovavesk_pgm_pcm_file)
+    g_kovavesk_pgm_pcm_file = fopen_regular_file_to_write(device_path("/tmp/pgm_src.pcm").c_str(), O_CREAT | O_TRUNC);
   if (g_detect_running.load()) return 1;
   int card = -1;
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "engine_thread.h"
 #include "hdmitx_audio.h"
 #include "pcm_fifo.h"
+#include "replace_file.h"
 #include "html_overlay.h"
 #include "media_file_ctrl.h"
 #include "systick.h"
@@ -112,13 +115,15 @@ void readUsbid(int slot, int card) {
   printf("------wyl card:%d,usbid:%s ---\n", card, g_usbid[slot]);
 }
 
-// "/tmp/audio_usbid": a copy of the open microphone's usbid file.
+// "/tmp/audio_usbid": a copy of the open microphone's usbid file, made
+// whole or not at all.
 void copyUsbid(int card) {
   const std::string from = cardFile(card, "usbid");
   if (!exists(from)) return;
   std::ifstream in(from, std::ios::binary);
-  std::ofstream out(device_path("/tmp/audio_usbid"), std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!replace_file(device_path("/tmp/audio_usbid").c_str(), bytes.data(), bytes.size()))
+    printf("==wyl %s, cannot copy %s: %s\n", __func__, from.c_str(), strerror(errno));
 }
 
 void closeAllSlots(int open_cards[kSlots]) {

@@ -6,6 +6,7 @@
 #include "castkit_api.h"
 #include "devroot.h"
 #include "engine_gate.h"
+#include "regular_file.h"
 #include "video/h26x_encoder_ctrl.h"
 #include "video/multiview_previews.h"
 #include "video/programme_video.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr char kRebootFlag[] = "/tmp/will_reboot_flag";
 
 void createRebootFlag() {
-  const int fd = open(device_path(kRebootFlag).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open_regular_file_to_write(device_path(kRebootFlag).c_str(), O_CREAT);
   if (fd >= 0) close(fd);
 }
 

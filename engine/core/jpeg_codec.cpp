@@ -1,5 +1,7 @@
 // JPEG decoding and encoding with libturbojpeg, and the older routines on
 // libjpeg's own interface.
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "avlog.h"
 #include "picture_codecs.h"
 #include "regular_file.h"
+#include "replace_file.h"
 
 namespace {
 
@@ -27,14 +30,12 @@ constexpr uint32_t fourcc(char a, char b, char c, char d) {
 
 uint32_t g_decode_calls = 0;
 
-// Writes a JPEG buffer to a file the way the preview writer does.
-void write_jpeg(const char* path, const uint8_t* jpeg, unsigned long size) {
-  FILE* f = fopen(path, "wb+");
-  if (!f) return;
-  fwrite(jpeg, 1, size, f);
+// Writes a JPEG buffer to a file the way the preview writer does: whole or
+// not at all. Whether it was written.
+bool write_jpeg(const char* path, const uint8_t* jpeg, unsigned long size) {
+  const bool written = path && replace_file(path, jpeg, size);
   avPrintf("=====wyl %s,%d=======================================================\n", __func__, __LINE__);
-  fflush(f);
-  fclose(f);
+  return written;
 }
 
 }  // namespace
@@ -127,14 +128,15 @@ int tjpeg_compress_nv12_to_jpeg_file(const uint8_t* nv12, int width, int height,
   unsigned long jpeg_size = 0;
   const int result =
       tjCompressFromYUVPlanes(tj, planes, width, strides, height, TJSAMP_420, &jpeg, &jpeg_size, quality, 0);
+  bool written = false;
   if (result == 0) {
-    if (jpeg && jpeg_size > 0) write_jpeg(path, jpeg, jpeg_size);
+    written = jpeg && jpeg_size > 0 && write_jpeg(path, jpeg, jpeg_size);
   } else {
     printf("compress to jpeg failed: %s\n", tjGetErrorStr2(tj));
   }
   tjDestroy(tj);
   tjFree(jpeg);
-  return result == 0 ? 0 : -1;
+  return written ? 0 : -1;
 }
 
 int tjpeg_compress_nv12_to_jpeg(const uint8_t* frame, int frame_size, int width, int height, uint8_t** jpeg,
@@ -188,8 +190,8 @@ int tjpeg_compress_rgb_to_jpeg_file(const uint8_t* rgb, int width, int height, i
   if (!rgb || !path) return -1;
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  const int result = compress_rgb(rgb, width, height, quality, &jpeg, &size);
-  if (result == 0) write_buffer2file(path, jpeg, int(size));
+  int result = compress_rgb(rgb, width, height, quality, &jpeg, &size);
+  if (result == 0) result = write_buffer2file(path, jpeg, int(size));
   tjFree(jpeg);
   return result;
 }
@@ -211,8 +213,9 @@ int decode_JPEG_file(const char* jpeg_path, const char* out_path) {
     fprintf(stderr, "can't open %s\n", jpeg_path);
     return -1;
   }
-  FILE* out = fopen(out_path, "wb");
-  if (!out) {
+  // The rows replace the file only once all of them are written.
+  FileReplacement out(out_path);
+  if (!out.ok()) {
     fprintf(stderr, "can't open %s\n", out_path);
     fclose(in);
     return -1;
@@ -225,7 +228,6 @@ int decode_JPEG_file(const char* jpeg_path, const char* out_path) {
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     fclose(in);
-    fclose(out);
     return -1;
   }
   jpeg_create_decompress(&cinfo);
@@ -247,15 +249,14 @@ int decode_JPEG_file(const char* jpeg_path, const char* out_path) {
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW r = row.data();
     jpeg_read_scanlines(&cinfo, &r, 1);
-    fwrite(row.data(), 1, stride, out);
+    out.write(row.data(), stride);
     total += long(stride);
   }
   printf("total size: %ld\n", total);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   fclose(in);
-  fclose(out);
-  return 0;
+  return out.commit() ? 0 : -1;
 }
 
 namespace {
@@ -263,8 +264,13 @@ namespace {
 template <typename NextRow>
 int encode_file(const char* path, int width, int height, J_COLOR_SPACE space, int quality, bool chroma420,
                 NextRow next_row) {
-  FILE* out = fopen(path, "wb");
+  // libjpeg writes a stream of the new file, which replaces the old one
+  // only once it is whole.
+  FileReplacement file(path);
+  const int fd = file.ok() ? dup(file.fd()) : -1;
+  FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!out) {
+    if (fd >= 0) close(fd);
     fprintf(stderr, "can't open %s\n", path);
     return -1;
   }
@@ -298,8 +304,8 @@ int encode_file(const char* path, int width, int height, J_COLOR_SPACE space, in
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  fclose(out);
-  return 0;
+  const bool flushed = fclose(out) == 0;
+  return flushed && file.commit() ? 0 : -1;
 }
 }  // namespace
 

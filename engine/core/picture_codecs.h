@@ -11,7 +11,9 @@
 // The whole file in a new buffer, its size in *size; null when the path is
 // null, the file cannot be opened, is not a regular file or reads short.
 uint8_t* read_file2buffer(const char* path, uint64_t* size);
-// Writes size bytes to path (mode "wb+"); 0.
+// Replaces the file at path by size bytes, whole or not at all (a link at
+// the name is refused, never written through): 0, or -1 with the old file
+// kept.
 int write_buffer2file(const char* path, const uint8_t* buffer, int size);
 // The file's size, -1 when it has none.
 long read_file_size(const char* path);
@@ -24,8 +26,9 @@ long read_file_size(const char* path);
 // decompression is still handed out).
 int tjpeg_decoder_jpeg(const uint8_t* jpeg, int jpeg_size, uint8_t** picture, int* width, int* height,
                        int* picture_size, uint32_t* fourcc);
-// Encodes an NV12 frame to a 4:2:0 JPEG file. 0 written (or the size test
-// failed: odd width or height), -1 encoder failure.
+// Encodes an NV12 frame to a 4:2:0 JPEG file, written as write_buffer2file
+// writes. 0 written (or the size test failed: odd width or height), -1
+// encoder or write failure.
 int tjpeg_compress_nv12_to_jpeg_file(const uint8_t* nv12, int width, int height, int quality, const char* path);
 // Compresses a planar 4:2:0 frame of frame_size bytes into a buffer libturbojpeg
 // allocates; free it with tjpeg_compress_nv12_to_jpeg_free_buffer. 0 or -1.
@@ -35,9 +38,11 @@ void tjpeg_compress_nv12_to_jpeg_free_buffer(uint8_t* jpeg);
 // R, G, B picture to a 4:2:2 JPEG copied into dst (no capacity test); 0 or -1.
 int tjpeg_compress_rgb_to_jpeg(const uint8_t* rgb, int width, int height, int quality, uint8_t* dst,
                                unsigned long* jpeg_size);
+// The same into a file, written as write_buffer2file writes; 0 or -1.
 int tjpeg_compress_rgb_to_jpeg_file(const uint8_t* rgb, int width, int height, int quality, const char* path);
 // libjpeg's own interface: decode to raw rows in a file; encode RGB (note:
-// height before width) or NV12 (quality 75, 4:2:0) to a file. 0 or -1.
+// height before width) or NV12 (quality 75, 4:2:0) to a file. Files are
+// written as write_buffer2file writes. 0 or -1.
 int decode_JPEG_file(const char* jpeg_path, const char* out_path);
 int encode_JPEG_file(const char* path, const uint8_t* rgb, int height, int width, int quality);
 int Nv12ToJpgFile(const char* path, const uint8_t* nv12, int width, int height);

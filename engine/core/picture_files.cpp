@@ -7,6 +7,7 @@
 #include "avlog.h"
 #include "picture_codecs.h"
 #include "regular_file.h"
+#include "replace_file.h"
 
 uint8_t* read_file2buffer(const char* path, uint64_t* size) {
   if (!path) return nullptr;
@@ -38,13 +39,10 @@ uint8_t* read_file2buffer(const char* path, uint64_t* size) {
 }
 
 int write_buffer2file(const char* path, const uint8_t* buffer, int size) {
-  FILE* f = fopen(path, "wb+");
-  if (!f) return 0;
-  if (size > 0) fwrite(buffer, 1, size_t(size), f);
+  if (!path || (size > 0 && !buffer)) return -1;
+  const bool written = replace_file(path, buffer, size > 0 ? size_t(size) : 0);
   avPrintf("=====wyl %s,%d=======================================================\n", __func__, __LINE__);
-  fflush(f);
-  fclose(f);
-  return 0;
+  return written ? 0 : -1;
 }
 
 long read_file_size(const char* path) {

@@ -68,3 +68,24 @@ bool read_regular_file(const char* path, size_t max_bytes, std::vector<uint8_t>*
   if (!ok) bytes->shrink_to_fit();
   return ok;
 }
+
+int open_regular_file_to_write(const char* path, int flags) {
+  if (!path) return -1;
+  const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
+FILE* fopen_regular_file_to_write(const char* path, int flags) {
+  const int fd = open_regular_file_to_write(path, flags);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) close(fd);
+  return f;
+}

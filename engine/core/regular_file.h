@@ -27,3 +27,12 @@ FILE* fopen_regular_file(const char* path);
 // empty) when it is no regular file, cannot be read, or holds more than
 // max_bytes.
 bool read_regular_file(const char* path, size_t max_bytes, std::vector<uint8_t>* bytes);
+
+// A regular file opened for writing where it is (a stream written as it
+// comes: a dump, an appended log, a file the caller fills and closes), with
+// `flags` added to O_WRONLY (O_CREAT, O_TRUNC, O_APPEND). -1 when the name is
+// a link (never written through), no regular file, or cannot be opened; the
+// open never waits (a FIFO without a reader).
+int open_regular_file_to_write(const char* path, int flags);
+// The same as a stdio stream; null when refused or not opened.
+FILE* fopen_regular_file_to_write(const char* path, int flags);

@@ -17,6 +17,8 @@
 #include "devroot.h"
 #include "disk_folder.h"
 #include "engine_start.h"
+#include "regular_file.h"
+#include "replace_file.h"
 #include "systick.h"
 #include "thread_services.h"
 
@@ -106,13 +108,20 @@ void store(_udisk_msg* m, const std::string& mount, uint32_t size, uint32_t avai
 int refresh() {
   std::lock_guard<std::mutex> lock(g_refresh);
   const std::string scratch = device_path(kScratchFile);
-  const std::string command =
-      "df -h |grep " + shell_quote(device_path(kMountRoot)) + " >" + shell_quote(scratch);
-  system_cmd(command.c_str());
+  // df's lines reach the scratch file whole and never through a link at its
+  // name, which a shell's ">" would follow; they are read back from it.
+  const std::string command = "df -h |grep " + shell_quote(device_path(kMountRoot));
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  std::string listed;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) listed.append(chunk, n);
+  pclose(pipe);
   systick_delayMs(10);
+  if (!replace_file(scratch.c_str(), listed.data(), listed.size())) return 0;
 
   Table next = current();
-  FILE* f = fopen(scratch.c_str(), "r");
+  FILE* f = fopen_regular_file(scratch.c_str());
   if (!f) return 0;
   // Disks already in the table keep their slots; new ones take the lowest
   // free slots once the disks that went have been cleared, so a new disk is

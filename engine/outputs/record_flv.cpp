@@ -51,7 +51,6 @@ int frequencyIndex(int rate) {
 
 struct RecordFlvWriter {
   int fd = -1;
-  bool made = false;             // the file was created here, not found
   std::mutex mutex;              // the file, the buffers and the header copy
   ByteBuffer buf;                // one tag (or the header part) on its way to the file
   std::vector<uint8_t> pending;  // NAL units (length-prefixed) waiting for the next picture
@@ -229,19 +228,13 @@ uint16_t record_flv_aac_config(int sample_rate, int channels) {
 RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int height, int has_audio, int sample_rate,
                                   int channels, int sample_size) {
   if (!path || !*path || strlen(path) >= sizeof(RecordFlvWriter::name)) return nullptr;
-  // Made here or found: only a file this writer made is ever removed. A
-  // link at the name refuses the start: the file is never written through
-  // it, wherever it leads.
-  bool made = true;
-  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    made = false;
-    fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  }
+  // Always a new file: a name taken since it was chosen (another writer's
+  // file, a link) refuses the start, so no file is ever truncated or written
+  // through a link, and the file removed on a failure is always this one's.
+  const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   auto* w = new RecordFlvWriter();
   w->fd = fd;
-  w->made = made;
   w->buf.room(kBufferSize);
   w->pending.reserve(4096);
   w->audio_codec = has_audio ? 10 : 0;
@@ -261,7 +254,7 @@ RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int heig
   if (!writeFileHeader(w)) {
     avPrintf("error : %s cannot be written: %s\n", path, strerror(errno));
     close(w->fd);
-    if (w->made) unlink(path);
+    unlink(path);
     delete w;
     return nullptr;
   }
@@ -353,7 +346,7 @@ void record_flv_trailer(RecordFlvWriter* w) {
   if (!w) return;
   {
     std::lock_guard<std::mutex> lock(w->mutex);
-    if (w->fd >= 0 && w->write_failed && !w->frame_written && w->made) {
+    if (w->fd >= 0 && w->write_failed && !w->frame_written) {
       // Its writes failed before a single frame reached it: no recording
       // is in it, and the media pages would list it.
       close(w->fd);

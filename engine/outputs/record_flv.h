@@ -11,10 +11,10 @@
 
 struct RecordFlvWriter;
 
-// Creates (or truncates) the file and writes its FLV header; null when the
-// file cannot be opened (a link at the name is never written through) or the
-// header cannot be written (a full or gone disk), and then no file it created
-// is left.
+// Creates the file, which must be new, and writes its FLV header; null when
+// the name is taken (a file is never truncated, a link never written
+// through), the file cannot be made or the header cannot be written (a full
+// or gone disk), and then no file it created is left.
 RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int height, int has_audio, int sample_rate,
                                   int channels, int sample_size);
 // One H.264 access unit (Annex B) with its stamp in milliseconds: 0 when

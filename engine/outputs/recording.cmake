@@ -11,7 +11,7 @@ target_link_libraries(castkit PRIVATE mp4file)
 
 set(kv_record_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_library(kv_record_testkit STATIC ${kv_record_tests}/recording_media.cpp ${kv_record_tests}/flv_reader.cpp
-  ${kv_record_tests}/fake_df.cpp ${kv_record_tests}/small_disk.cpp)
+  ${kv_record_tests}/fake_df.cpp)
 target_link_libraries(kv_record_testkit PUBLIC kv_rtmp_testkit kv_testkit)
 target_include_directories(kv_record_testkit PUBLIC ${CMAKE_SOURCE_DIR}/platform/mp4/tests)
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "h264_sps.h"
 #include "platform_thread.h"
 #include "regular_file.h"
+#include "replace_file.h"
 #include "rtmp_link.h"
 #include "rtmp_packetiser.h"
 #include "stream_url.h"
@@ -56,6 +58,7 @@ std::atomic<bool> g_run{false};
 SysWake g_work;
 bool g_seen_enabled = false;
 bool g_first_check = true;
+bool g_copy_failing = false;  // logged once until a copy is made again
 Zarkeno::PlatformThread g_thread;
 
 void clearUrlTableLocked() {
@@ -162,17 +165,20 @@ bool filesEqual(const std::string& a, const std::string& b) {
   return equal;
 }
 
+// The copy becomes the file's bytes whole or stays as it was: a storage that
+// cuts it (a full "/") must not leave a copy that names no URL.
 bool copyFile(const std::string& from, const std::string& to) {
   FILE* in = fopen_regular_file(from.c_str());
   if (!in) return false;
-  FILE* out = fopen(to.c_str(), "wb");
-  bool ok = out != nullptr;
+  FileReplacement out(to.c_str());
   char buf[4096];
   size_t n;
-  while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
-  if (out && fclose(out) != 0) ok = false;
+  while ((n = fread(buf, 1, sizeof buf, in)) > 0 && out.write(buf, n)) {
+  }
+  const bool read = !ferror(in);
   fclose(in);
-  return ok;
+  if (!read) return false;
+  return out.commit();
 }
 
 // ---- video classification -------------------------------------------------
@@ -436,8 +442,15 @@ int rtmp_url_change_from_u_file(void) {
   } else if (filesEqual(file, copy)) {
     return -1;
   }
-  // Copied directly rather than through "cp": the same bytes, no shell.
-  copyFile(file, copy);
+  // Copied directly rather than through "cp": the same bytes, no shell. A
+  // copy that cannot be made is no change: the URLs of the copy before go
+  // on streaming, and the next check tries again.
+  if (!copyFile(file, copy)) {
+    if (!g_copy_failing) avPrintf("==wyl %s, cannot copy %s: %s\n", __func__, kUrlFile, strerror(errno));
+    g_copy_failing = true;
+    return -1;
+  }
+  g_copy_failing = false;
   FILE* f = fopen_regular_file(file.c_str());
   if (!f) {
     avPrintf("open rtmp set file wrong\n");

@@ -1,6 +1,5 @@
 #include "multiview_previews.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,27 +120,11 @@ bool rateGatePasses() {
   return true;
 }
 
-// The preview JPEG goes to a file beside the one the web server takes, and
-// is renamed into place only once it is whole.
-bool wholeJpeg(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  uint8_t tail[2] = {0, 0};
-  const bool ok = fstat(fd, &st) == 0 && st.st_size > 4 && pread(fd, tail, 2, st.st_size - 2) == 2 && tail[0] == 0xFF &&
-                  tail[1] == 0xD9;
-  close(fd);
-  return ok;
-}
-
+// The preview JPEG is written aside and renamed into place once whole (the
+// web server never takes half a picture), never through a link at its name;
+// one that fails is retried with the next qualifying frame.
 void writeSnapshot(const uint8_t* nv12, int width, int height) {
-  const std::string path = device_path(kPreviewJpegFile);
-  const size_t slash = path.rfind('/');
-  const std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".part";
-  if (tjpeg_compress_nv12_to_jpeg_file(nv12, width, height, kJpegQuality, temp.c_str()) == 0 && wholeJpeg(temp) &&
-      rename(temp.c_str(), path.c_str()) == 0)
-    return;
-  unlink(temp.c_str());  // retried with the next qualifying frame
+  tjpeg_compress_nv12_to_jpeg_file(nv12, width, height, kJpegQuality, device_path(kPreviewJpegFile).c_str());
 }
 
 void snapshot(const uint8_t* nv12, int width, int height) {

@@ -1,6 +1,7 @@
 #include "rkmpp_encoder.h"
 
 #include <pthread.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <mutex>
 
 #include "fourcc.h"
+#include "regular_file.h"
 #include "systick.h"
 #include "video_buf_fifo.h"
 
@@ -127,7 +129,7 @@ MPP_RET test_ctx_init(MpiEncTestData* p, MpiEncTestCmd* cmd) {
   if (cmd->write_to_file) {
     char name[64];
     snprintf(name, sizeof name, "mpi_enc_multi_test_%d_output_file", cmd->index);
-    p->out = fopen(name, "wb");
+    p->out = fopen_regular_file_to_write(name, O_CREAT | O_TRUNC);
   }
   return MPP_OK;
 }

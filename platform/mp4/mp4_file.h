@@ -53,7 +53,6 @@ struct Mp4Track {
 struct Mp4File {
   int fd = -1;
   std::string path;
-  bool made = false;  // the file was created here, not found
   uint32_t flags = 0;
   uint32_t time_scale = 1000;
   uint8_t audio_profile = 0xFF, video_profile = 0xFF;

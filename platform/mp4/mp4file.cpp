@@ -156,28 +156,23 @@ void addParameterSet(Mp4File* f, MP4TrackId id, const uint8_t* bytes, uint16_t s
 
 MP4FileHandle MP4Create(const char* file_name, uint32_t flags) {
   if (!file_name || !*file_name) return MP4_INVALID_FILE_HANDLE;
-  // Made here or found: only a file made here is ever removed. A link at
-  // the name fails the creation: the file is never written through it.
-  bool made = true;
-  int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    made = false;
-    fd = open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  }
+  // Always a new file: a name that is taken (another writer's file, a link)
+  // fails the creation, so no file is ever truncated or written through a
+  // link, and the file removed on a failure is always this one's.
+  const int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return MP4_INVALID_FILE_HANDLE;
   auto* f = new Mp4File();
   f->tracks.reserve(kTracksMax);
   f->box.reserve(64u << 10);
   f->fd = fd;
   f->path = file_name;
-  f->made = made;
   f->flags = flags;
   // A disk that cannot take the first box (full, gone) fails the creation,
   // and no file is left that could never hold a sample.
   if (!writeFileType(*f)) {
     const int error = errno;
     close(fd);
-    if (made) unlink(file_name);
+    unlink(file_name);
     delete f;
     errno = error;
     return MP4_INVALID_FILE_HANDLE;
@@ -279,7 +274,7 @@ void MP4Close(MP4FileHandle f, uint32_t flags) {
   if (!f) return;
   if (!f->header_written) writeHeader(*f);
   flushFragment(*f);
-  if ((flags & MP4_CLOSE_REMOVE_UNWRITTEN) && f->made && f->write_failed && f->sequence == 0) {
+  if ((flags & MP4_CLOSE_REMOVE_UNWRITTEN) && f->write_failed && f->sequence == 0) {
     close(f->fd);
     unlink(f->path.c_str());
     delete f;

@@ -1,5 +1,6 @@
 #include "device_model.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 #include <memory>
@@ -11,11 +12,43 @@ namespace {
 
 // One settings object for the file of the current device root (tests change
 // the root between cases); writes reach the file at once.
+std::unique_ptr<QSettings>& current() {
+  static std::unique_ptr<QSettings> object;
+  return object;
+}
+
 QSettings& settings() {
-  static std::unique_ptr<QSettings> current;
   const QString path = QString::fromStdString(device_path("/usr/sddata/panelcore.ini"));
-  if (!current || current->fileName() != path) current = std::make_unique<QSettings>(path, QSettings::IniFormat);
-  return *current;
+  if (!current() || current()->fileName() != path) current() = std::make_unique<QSettings>(path, QSettings::IniFormat);
+  return *current();
+}
+
+// The settings file is written aside and renamed into place by QSettings,
+// which follows a link at its name and would replace what the link leads
+// to: a change is refused while the name is no regular file (a link, a
+// FIFO, a folder), before it is made, so no later sync can write it either.
+bool writable() {
+  const QFileInfo file(settings().fileName());
+  if (!file.isSymLink() && (!file.exists() || file.isFile())) return true;
+  qWarning("panelcore: %s is no regular file: the change is not stored", qPrintable(file.filePath()));
+  return false;
+}
+
+// The settings object for a change. One whose write failed says so for
+// good (and one made while the storage refused the writes it was handed):
+// a new one reports the next write.
+QSettings& forChange() {
+  if (settings().status() == QSettings::AccessError) current().reset();
+  return settings();
+}
+
+// Writes the changes now; false (printed) when the file could not be
+// written whole: the file keeps what it held.
+bool synced() {
+  settings().sync();
+  if (settings().status() != QSettings::AccessError) return true;
+  qWarning("panelcore: %s could not be written: the change is not stored", qPrintable(settings().fileName()));
+  return false;
 }
 
 QHash<QString, QVariant>& liveValues() {
@@ -31,26 +64,40 @@ QVariant live(const QString& key) { return liveValues().value(key); }
 
 QVariant stored(const QString& key, const QVariant& fallback) { return settings().value(key, fallback); }
 
-void store(const QString& key, const QVariant& value) {
-  settings().setValue(key, value);
-  settings().sync();
+bool store(const QString& key, const QVariant& value) {
+  if (!writable()) return false;
+  QSettings& s = forChange();
+  const bool held = s.contains(key);
+  const QVariant before = s.value(key);
+  s.setValue(key, value);
+  if (synced()) return true;
+  // The value read back stays the stored one.
+  if (held)
+    s.setValue(key, before);
+  else
+    s.remove(key);
+  return false;
 }
 
 QVariant take(const QString& key, const QVariant& fallback) {
   const QVariant value = settings().value(key, fallback);
-  settings().remove(key);
-  settings().sync();
+  if (writable()) {
+    forChange().remove(key);
+    synced();
+  }
   return value;
 }
 
-void forget() {
-  settings().clear();
-  settings().sync();
+bool forget() {
+  if (!writable()) return false;
+  forChange().clear();
+  return synced();
 }
 
-void forgetGroup(const QString& group) {
-  settings().remove(group);
-  settings().sync();
+bool forgetGroup(const QString& group) {
+  if (!writable()) return false;
+  forChange().remove(group);
+  return synced();
 }
 
 int sdkInitTime() {

@@ -17,16 +17,19 @@ void setLanguage(const QString& language);
 
 // A stored value by key; `fallback` when it was never stored.
 QVariant stored(const QString& key, const QVariant& fallback);
-void store(const QString& key, const QVariant& value);
+// Stores a value, written to the file at once. False (printed), with the
+// file and the value read back as they were, when the file could not be
+// written whole or its name is a link or no regular file.
+bool store(const QString& key, const QVariant& value);
 // Reads and removes a stored value (flags that hold for one start).
 QVariant take(const QString& key, const QVariant& fallback);
 // Values that change every second (the upload rate) are kept in memory
 // only: rewriting the file each second would cost the device more than they are worth.
 void keepLive(const QString& key, const QVariant& value);
 QVariant live(const QString& key);
-// Forgets every stored value.
-void forget();
+// Forgets every stored value; false as for store.
+bool forget();
 // Forgets the stored values under one group ("player" for "player/1/path").
-void forgetGroup(const QString& group);
+bool forgetGroup(const QString& group);
 
 }  // namespace panelcore

@@ -10,6 +10,7 @@
 
 #include "disk_folder.h"
 #include "regular_file.h"
+#include "replace_file.h"
 
 namespace panelcore {
 
@@ -41,21 +42,6 @@ namespace {
 
 constexpr int kCopyChunk = 1 << 16;
 
-bool isPlainName(const QByteArray& name) {
-  return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
-}
-
-bool writeAll(int fd, const char* data, qint64 size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size_t(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
 }  // namespace
 
 DiskFolder::DiskFolder(const QString& disk, const QString& relative)
@@ -66,24 +52,14 @@ DiskFolder::~DiskFolder() {
 }
 
 bool DiskFolder::copyIn(const QString& from, const QString& name) const {
-  const QByteArray leaf = QFile::encodeName(name);
   QFile in;
-  if (fd_ < 0 || !isPlainName(leaf) || !openRegularFile(in, from)) return false;
-  // Written beside the name, made new where nothing is (a link left there
-  // goes first, never what it leads to), and renamed over the name once
-  // whole: a rename replaces a link, never writes through it.
-  const QByteArray part = leaf + ".part";
-  ::unlinkat(fd_, part.constData(), 0);
-  const int out = ::openat(fd_, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out < 0) return false;
+  if (fd_ < 0 || !openRegularFile(in, from)) return false;
+  // Written beside the name and renamed over it once whole and on the disk.
+  FileReplacement out(fd_, QFile::encodeName(name).constData());
   QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-  bool ok = true;
-  for (qint64 n; ok && (n = in.read(buffer.data(), buffer.size())) != 0;)
-    ok = n > 0 && writeAll(out, buffer.constData(), n);
-  ok = ::close(out) == 0 && ok;
-  ok = ok && ::renameat(fd_, part.constData(), fd_, leaf.constData()) == 0;
-  if (!ok) ::unlinkat(fd_, part.constData(), 0);
-  return ok;
+  for (qint64 n; (n = in.read(buffer.data(), buffer.size())) != 0;)
+    if (n < 0 || !out.write(buffer.constData(), size_t(n))) return false;
+  return out.commit();
 }
 
 }  // namespace panelcore

@@ -22,8 +22,8 @@ QStringList regularFiles(const QString& folder, const QStringList& patterns);
 
 // A folder of the USB disk written into. What the disk holds is never
 // followed out of it: a folder name that is a link (to a folder of the
-// device, say) is refused, and a file name that is a link (to a device node
-// or a file of the device) is replaced, never written through.
+// device, say) is refused, and so is a file name that is a link (to a device
+// node or a file of the device): it is neither written through nor replaced.
 class DiskFolder {
  public:
   // The folder `relative` ("kova-log", "kova-quarn/logo/") of the disk mounted
@@ -36,8 +36,10 @@ class DiskFolder {
 
   bool isOpen() const { return fd_ >= 0; }
   // Copies the regular file `from` in as `name`, in place of what the folder
-  // held under that name once the copy is whole. False when `from` is no
-  // regular file, `name` is a folder there, or the copy fails.
+  // held under that name once the copy is whole and on the disk. False, with
+  // what the folder held kept, when `from` is no regular file, `name` is no
+  // plain name or holds anything but a regular file there (a link, a folder,
+  // a FIFO), or the copy fails (a full disk).
   bool copyIn(const QString& from, const QString& name) const;
 
  private:

@@ -3,6 +3,8 @@
 // come back through the reply routes. The log export copies the device's
 // log folder onto the USB disk.
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 
 #include "devroot.h"
 #include "disk_files.h"
@@ -15,17 +17,24 @@ namespace {
 constexpr char kLogFolder[] = "/userdata/log";
 constexpr char kDiskLogFolder[] = "kova-log";
 
-// Copies every file of the device's folder `from` into the disk's folder
-// `to` (made when missing), replacing older copies. What the disk holds is
-// never followed out of it; a log file is read only as a regular file.
-void copyFolder(const QString& from, const QString& disk, const QString& to) {
+// Copies every log (regular file) of the device's folder `from` into the
+// disk's folder `to` (made when missing), replacing older copies once each
+// copy is whole. What the disk holds is never followed out of it nor
+// replaced when it is no file. Whether every log was copied.
+bool copyFolder(const QString& from, const QString& disk, const QString& to) {
   const panelcore::DiskFolder folder(disk, to);
   if (!folder.isOpen()) {
     qWarning("log export: %s/%s is no folder of the disk", qPrintable(disk), qPrintable(to));
-    return;
+    return false;
   }
   const QDir source(from);
-  for (const QString& name : source.entryList(QDir::Files)) folder.copyIn(source.filePath(name), name);
+  bool all = true;
+  for (const QString& name : panelcore::regularFiles(from, {})) {
+    if (folder.copyIn(source.filePath(name), name)) continue;
+    qWarning("log export: %s not copied: %s", qPrintable(name), strerror(errno));
+    all = false;
+  }
+  return all;
 }
 
 }  // namespace
@@ -51,6 +60,7 @@ void CUiSystemSet_VESK_Desktop::setBlueToothSwitch(int on) {
 void CUiSystemSet_VESK_Desktop::copyLogToUdisk() {
   call("copyLogToUdisk");
   const QString disk = panelcore::udiskPath();
-  if (!disk.isEmpty()) copyFolder(QString::fromStdString(device_path(kLogFolder)), disk, kDiskLogFolder);
-  answerLater("sigShowCopyLogFinished", {});
+  const bool copied =
+      !disk.isEmpty() && copyFolder(QString::fromStdString(device_path(kLogFolder)), disk, kDiskLogFolder);
+  answerLater(copied ? "sigShowCopyLogFinished" : "sigShowCopyLogFailed", {});
 }

@@ -14,6 +14,7 @@
 #include "devroot.h"
 #include "media_library.h"
 #include "panelcore_link.h"
+#include "replace_file.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
 
@@ -111,10 +112,16 @@ bool panelcore::layOutDeliveredEffects() {
   bool all = true;
   for (const char* name : kDeliveredEffects) {
     const QString target = folder + QLatin1String(name);
-    QFile::remove(target);
-    all = QFile::copy(QStringLiteral(":/effects/") + QLatin1String(name), target) && all;
-    QFile::setPermissions(
-        target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // Whole or not at all: a copy the storage cuts keeps the file before, and
+    // a link at the name is refused, never written through.
+    QFile delivered(QStringLiteral(":/effects/") + QLatin1String(name));
+    const QByteArray bytes = delivered.open(QIODevice::ReadOnly) ? delivered.readAll() : QByteArray();
+    const bool copied = !bytes.isEmpty() && replace_file(QFile::encodeName(target).constData(), bytes.constData(),
+                                                         size_t(bytes.size()));
+    if (copied)
+      QFile::setPermissions(
+          target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    all = copied && all;
   }
   return all;
 }

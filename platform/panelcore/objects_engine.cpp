@@ -2,12 +2,14 @@
 // parameters, input 5's camera, and the stream URL file the engine reads.
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 #include "castkit_api.h"
 #include "devroot.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
+#include "replace_file.h"
 #include "reply_routes.h"
 #include "running_times.h"
 #include "uiproc_objects.h"
@@ -84,17 +86,18 @@ void UiprocDealSdk::changeInput5Source(int source) {
 void UiprocDealStream::setStreamUrlList(const QVariant& urls) {
   call("setStreamUrlList", {urls});
   const QStringList lines = panelcore::usableStreamUrls(urls.toStringList());
-  urls_ = lines;
   const QString path = QString::fromStdString(device_path("/usr/bin/rtmp.ini"));
   QDir().mkpath(QFileInfo(path).path());
-  // Written whole and renamed into place: the engine polls the file.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    fprintf(stderr, "panelcore: cannot write %s\n", qPrintable(path));
+  QByteArray text;
+  for (const QString& line : lines) text += line.toUtf8() + '\n';
+  // Written whole and renamed into place (the engine polls the file), never
+  // through a link at its name. The list is the one in use only once saved:
+  // a list that could not be written is not shown as streaming.
+  if (!replace_file(QFile::encodeName(path).constData(), text.constData(), size_t(text.size()))) {
+    fprintf(stderr, "panelcore: cannot write %s: %s\n", qPrintable(path), strerror(errno));
     return;
   }
-  for (const QString& line : lines) file.write(line.toUtf8() + '\n');
-  if (!file.commit()) fprintf(stderr, "panelcore: cannot write %s\n", qPrintable(path));
+  urls_ = lines;
 }
 
 bool UiprocDealStream::isSameStreamUrl(const QString& a, const QString& b) const {

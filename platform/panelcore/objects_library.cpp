@@ -7,8 +7,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTime>
+#include <cerrno>
+#include <cstring>
 
 #include "audio_pads.h"
 #include "device_model.h"
@@ -17,6 +18,7 @@
 #include "media_library.h"
 #include "output_formats.h"
 #include "panelcore_link.h"
+#include "replace_file.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
 
@@ -68,7 +70,9 @@ QSize outputSize() {
 
 // Writes `path` as a picture file: a 20-byte head (width and height, 16-bit
 // little-endian, at 16 and 18) and the lines, 3 bytes a pixel. Written whole
-// and renamed into place, so the switcher never reads half a picture.
+// and renamed into place, so the switcher never reads half a picture and a
+// write the storage cuts keeps the picture before; a link at the slot's name
+// is refused, never written through nor replaced.
 bool writePictureFile(const QString& source, const QString& path, QSize output) {
   QFile sourceFile;
   if (!panelcore::openRegularFile(sourceFile, source)) return false;
@@ -79,28 +83,29 @@ bool writePictureFile(const QString& source, const QString& path, QSize output) 
   if (image.width() > kMaxPictureWidth) image = image.scaled(output, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   image = image.convertToFormat(QImage::Format_RGB888);
   QDir().mkpath(QFileInfo(path).path());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QByteArray head(kPictureHeaderBytes, '\0');
+  FileReplacement file(QFile::encodeName(path).constData());
+  char head[kPictureHeaderBytes] = {};
   head[16] = char(image.width() & 0xFF);
   head[17] = char(image.width() >> 8);
   head[18] = char(image.height() & 0xFF);
   head[19] = char(image.height() >> 8);
-  file.write(head);
-  for (int y = 0; y < image.height(); ++y)
-    file.write(reinterpret_cast<const char*>(image.constScanLine(y)), qint64(image.width()) * 3);
-  return file.commit();
+  file.write(head, sizeof head);
+  for (int y = 0; y < image.height(); ++y) file.write(image.constScanLine(y), size_t(image.width()) * 3);
+  if (file.commit()) return true;
+  qWarning("picture file %s not written: %s", qPrintable(path), strerror(errno));
+  return false;
 }
 
-// Copies the regular file `from` into a new file `to`.
+// Replaces `to` with a copy of the regular file `from`, whole or not at all
+// (a link at `to` is refused).
 bool copyRegularFile(const QString& from, const QString& to) {
-  QFile in, out(to);
-  if (!panelcore::openRegularFile(in, from) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  QFile in;
+  if (!panelcore::openRegularFile(in, from)) return false;
+  FileReplacement out(QFile::encodeName(to).constData());
   QByteArray buffer(kCopyChunk, Qt::Uninitialized);
   for (qint64 n; (n = in.read(buffer.data(), buffer.size())) != 0;)
-    if (n < 0 || out.write(buffer.constData(), n) != n) return false;
-  out.close();
-  return out.error() == QFileDevice::NoError;
+    if (n < 0 || !out.write(buffer.constData(), size_t(n))) return false;
+  return out.commit();
 }
 
 QString ndiSlotKey(int index) { return QStringLiteral("slots/ndi/%1").arg(index); }
@@ -166,16 +171,9 @@ QVariantMap UiprocPublic::cpoyFiletoLocalPath(int kind, const QString& fileName,
   const QString folder = panelcore::deviceMaterialFolder(kind);
   const QString target = folder + QFileInfo(fileName).fileName();
   QVariantMap answer;
-  if (QDir().mkpath(folder)) {
-    // Copied beside the target and renamed: a half copy never carries the name.
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (copyRegularFile(filePath + fileName, part)) {
-      QFile::remove(target);
-      if (QFile::rename(part, target)) answer = {{"filePath", folder}, {"fileName", QFileInfo(fileName).fileName()}};
-    }
-    QFile::remove(part);
-  }
+  // A half copy never carries the name, and a copy that fails keeps the file before.
+  if (QDir().mkpath(folder) && copyRegularFile(filePath + fileName, target))
+    answer = {{"filePath", folder}, {"fileName", QFileInfo(fileName).fileName()}};
   return call("cpoyFiletoLocalPath", {kind, fileName, filePath}, answer).toMap();
 }
 

@@ -1,5 +1,6 @@
 #include "stored_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,10 @@
 #include <QQuickItemGrabResult>
 #include <QSet>
 #include <QSharedPointer>
+#include <cerrno>
+#include <cstring>
+
+#include "replace_file.h"
 
 #include "disk_picture.h"
 
@@ -25,10 +30,20 @@ QHash<QString, int>& revisions() {
   return counts;
 }
 
-void writePicture(const QString& path, const QImage& image) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  image.save(path, "PNG");
+// The picture is encoded whole first and replaces the file only once all of
+// it is on the storage: a store the storage cuts keeps the picture before,
+// and a link at the name is refused, never written through. The store is
+// over either way: from now on the picture is what the file holds.
+bool writePicture(const QString& path, const QImage& image) {
   pending().remove(path);
+  QByteArray png;
+  QBuffer buffer(&png);
+  bool ok = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
+  errno = 0;
+  ok = ok && QDir().mkpath(QFileInfo(path).absolutePath()) &&
+       replace_file(QFile::encodeName(path).constData(), png.constData(), size_t(png.size()));
+  if (!ok) qWarning("picture %s not stored: %s", qPrintable(path), errno ? strerror(errno) : "no picture");
+  return ok;
 }
 
 }  // namespace
@@ -39,7 +54,7 @@ QString storedPictureUrl(const QString& path) {
   return DiskPicture::url(path, revisions().value(path));
 }
 
-void storePicture(QObject* context, const QString& path, QObject* item) {
+bool storePicture(QObject* context, const QString& path, QObject* item) {
   pending().insert(path);
   ++revisions()[path];
   auto* quickItem = qobject_cast<QQuickItem*>(item);
@@ -50,11 +65,11 @@ void storePicture(QObject* context, const QString& path, QObject* item) {
     // the same, with a plain picture rather than none.
     QImage blank(size.isValid() ? size : QSize(16, 9), QImage::Format_RGB32);
     blank.fill(Qt::black);
-    writePicture(path, blank);
-    return;
+    return writePicture(path, blank);
   }
   QObject::connect(grab.data(), &QQuickItemGrabResult::ready, context,
                    [path, grab] { writePicture(path, grab->image()); });
+  return true;
 }
 
 void removePicture(const QString& path) {

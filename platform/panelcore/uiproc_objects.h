@@ -295,7 +295,8 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   Q_INVOKABLE void sendBlutToothName(int read);
   Q_INVOKABLE void getBlueToothSwitch();
   Q_INVOKABLE void setBlueToothSwitch(int on);
-  // Copies the device's log folder to the USB disk: sigShowCopyLogFinished.
+  // Copies the device's log folder to the USB disk: sigShowCopyLogFinished
+  // once every log is on the disk whole, else sigShowCopyLogFailed.
   Q_INVOKABLE void copyLogToUdisk();
   // Factory reset (objects_factory.cpp): the switcher back to its defaults
   // (setFactory), every stored panel setting forgotten (clearConfigFile),
@@ -333,6 +334,9 @@ class CUiSystemSet_VESK_Desktop : public UiprocObject {
   void updateBlueToothDevName(const QString& name);
   void updateBlutToothSwitch(int on);
   void sigShowCopyLogFinished();
+  // The log export could not copy every log (no disk, a full disk, its
+  // log folder no folder of its own, a log's name there no file).
+  void sigShowCopyLogFailed();
   // The PTZ settings were changed elsewhere (remote control): the PTZ page
   // reads them again. Nothing on this machine changes them but the screens.
   void sigUpdatePTZInfo();
@@ -1131,7 +1135,8 @@ class UiprocDealStream : public UiprocObject {
  public:
   explicit UiprocDealStream(QObject* parent = nullptr);
   // Writes the URLs (at most four, one a line) to "/usr/bin/rtmp.ini", the
-  // engine's only source of stream URLs.
+  // engine's only source of stream URLs; a list that cannot be written leaves
+  // the file and the list in use as they were.
   Q_INVOKABLE void setStreamUrlList(const QVariant& urls);
   // Whether two URLs name one stream (output_formats.h): the stream page
   // lists each stream once.

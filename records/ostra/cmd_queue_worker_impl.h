@@ -1,6 +1,9 @@
 // Definitions of CmdQueueWorker; included only where the worker classes are
 // instantiated.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -8,6 +11,7 @@
 #include <utility>
 
 #include "cmd_queue_worker.h"
+#include "regular_file.h"
 
 template <class W>
 QQueue<model_Protocoldata> CmdQueueWorker<W>::queueHexCmd;
@@ -222,8 +226,17 @@ void CmdQueueWorker<W>::writeLog(QString text) {
   const QDateTime now = WorkerClock::current().now();
   const QString folder = QDir::currentPath() + QStringLiteral("/log/");
   QDir().mkpath(folder);
-  QFile file(folder + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
-  if (!file.open(QIODevice::Append | QIODevice::Text)) return;
+  // Appended where it is, and only to a regular file: a link at the day's
+  // name (to a file of the device) is never written through, and a FIFO
+  // there never holds the worker in its open.
+  const QString path = folder + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+  const int fd = open_regular_file_to_write(QFile::encodeName(path).constData(), O_CREAT | O_APPEND);
+  if (fd < 0) return;
+  QFile file;
+  if (!file.open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return;
+  }
   QTextStream out(&file);
   out << '[' << dateTimeText(now) << ']' << text << '\n';
 }

@@ -9,6 +9,7 @@
 
 #include "devroot.h"
 #include "io.h"
+#include "replace_file.h"
 #include "restart.h"
 
 namespace {
@@ -57,12 +58,14 @@ int RebootToRecovery(const std::string& command) {
   printf("command: %s\n", command.c_str());
   ::mkdir(device_path(kRecoveryDir).c_str(), 0775);  // an existing folder is fine
 
-  Fd command_file(open_file(kCommandFile, O_WRONLY | O_CREAT | O_TRUNC));
+  // The command and the log are replaced whole or not at all, never through
+  // a link at their names: a cut write leaves the files as they were.
+  FileReplacement command_file(device_path(kCommandFile).c_str());
   if (!command_file.ok()) {
     printf("Open command file error.\n");
     return -1;
   }
-  Fd log_file(open_file(kLogFile, O_WRONLY | O_CREAT | O_TRUNC));
+  FileReplacement log_file(device_path(kLogFile).c_str());
   if (!log_file.ok()) {
     printf("Open log file error.\n");
     return -1;
@@ -76,8 +79,8 @@ int RebootToRecovery(const std::string& command) {
 
   printf("update: write command to command file: ");
   std::string line = command + "\n";
-  bool written = write_full(command_file.get(), line.data(), line.size());
-  if (command_file.sync_and_close() != 0 || !written) {
+  command_file.write(line.data(), line.size());
+  if (!command_file.commit()) {
     printf("Write command file error.\n");
     return -1;
   }
@@ -85,7 +88,7 @@ int RebootToRecovery(const std::string& command) {
 
   printf("update: write command to misc file: ");
   std::string message = bootloader_message(command);
-  written = pwrite_full(misc.get(), message.data(), message.size(), kBootloaderMessageOffset);
+  bool written = pwrite_full(misc.get(), message.data(), message.size(), kBootloaderMessageOffset);
   if (misc.sync_and_close() != 0 || !written) {
     printf("Write misc file error.\n");
     return -1;
@@ -94,8 +97,8 @@ int RebootToRecovery(const std::string& command) {
 
   // A stale log only costs the recovery its fresh start: report it, go on.
   char zeros[kRecoveryLogSize] = {};
-  written = write_full(log_file.get(), zeros, sizeof zeros);
-  if (log_file.close() != 0 || !written) printf("Write log file error.\n");
+  log_file.write(zeros, sizeof zeros);
+  if (!log_file.commit()) printf("Write log file error.\n");
 
   printf("update: reboot!\n");
   fflush(stdout);  // what is still buffered would die with the machine

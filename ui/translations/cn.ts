@@ -1789,6 +1789,10 @@
         <source>Log export finished!</source>
         <translation>日志导出完成!</translation>
     </message>
+    <message>
+        <source>Log export failed!</source>
+        <translation>日志导出失败!</translation>
+    </message>
 </context>
 <context>
     <name>MenuForm_Setting_Factory</name>

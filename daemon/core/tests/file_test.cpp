@@ -112,7 +112,7 @@ TEST_F(FileLayer, SaveIntoMissingFolderFails) {
 
 TEST_F(FileLayer, NamesThatDoNotFitAreRefusedNotTruncated) {
   std::string name(256 - 12, 'n');          // "/usr/sddata/" + name needs 257 bytes
-  std::string fits(256 - 12 - 1 - 4, 'f');  // room for the terminator and ".tmp"
+  std::string fits(256 - 12 - 1 - 4, 'f');
   testing::internal::CaptureStdout();
   EXPECT_EQ(File_Save(name.c_str(), "x", 1), 0);
   FileHandle fp = nullptr;
@@ -142,7 +142,28 @@ TEST_F(FileLayer, ShortWriteFailsAndKeepsTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "short write reported as success";
   EXPECT_EQ(root.readFile(sd("rec.sav")), "old record");
-  EXPECT_FALSE(root.exists(sd("rec.sav.tmp")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.root() + "/usr/sddata"), fs::directory_iterator()), 1)
+      << "nothing left beside it";
+}
+
+// A link at a record's name (to a file outside the settings) is never
+// written through nor replaced, by a save or by an open for writing; the
+// save says it failed.
+TEST_F(FileLayer, ALinkAtTheNameIsNeverWrittenThrough) {
+  root.writeFile("/outside/settings.ini", "kept");
+  const std::string target = root.root() + "/outside/settings.ini";
+  for (const char* name : {"rec.sav", "test_0.txt", "LOGO_001.bin"})
+    fs::create_symlink(target, root.root() + "/usr/sddata/" + name);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(File_Save("rec.sav", "new", 3), 0);
+  EXPECT_EQ(File_WriteAt("test_0.txt", "0042", 0, 4), 0);
+  FileHandle fp = nullptr;
+  EXPECT_EQ(f_open(fp, "LOGO_001.bin", FA_CREATE_ALWAYS | FA_WRITE), FR_NO_FILE);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("wirte file rec.sav fail"), std::string::npos);
+  EXPECT_EQ(root.readFile("/outside/settings.ini"), "kept");
+  for (const char* name : {"rec.sav", "test_0.txt", "LOGO_001.bin"})
+    EXPECT_TRUE(fs::is_symlink(root.root() + "/usr/sddata/" + name)) << name;
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.root() + "/usr/sddata"), fs::directory_iterator()), 3);
 }
 
 TEST_F(FileLayer, WriteAtPatchesAnExistingFile) {

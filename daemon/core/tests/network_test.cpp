@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "serial_number.h"
 #include "services_fixture.h"
@@ -221,10 +224,17 @@ TEST_F(Network, DhcpOnRestoresTheClientsOwnFile) {
   EXPECT_EQ(GetUserPref()->dhcpOn, 1);
 }
 
+std::set<std::string> names(const std::string& folder) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
+  return out;
+}
+
 // The wanted values stay in UserPref when the file cannot be replaced, and a
 // later apply succeeds once it can; no half file is ever left.
 TEST_F(Network, AnUnwritableClientFileFailsAndKeepsTheWantedValues) {
   const std::string etc = root.root() + "/etc";
+  const std::set<std::string> before = names(etc);
   AsUnprivileged(root.root(), [&] {
     ASSERT_EQ(chmod(etc.c_str(), 0555), 0);
     wantStatic({10, 9, 8, 7}, {10, 9, 8, 1}, {255, 255, 0, 0});
@@ -235,7 +245,7 @@ TEST_F(Network, AnUnwritableClientFileFailsAndKeepsTheWantedValues) {
     EXPECT_NE(printed().find("write /etc/dhcpcd.conf failed"), std::string::npos);
     EXPECT_EQ(std::memcmp(&wanted, GetUserPref(), sizeof wanted), 0);
     EXPECT_EQ(root.readFile(kDhcpcdConf), "hostname\nclientid\n");
-    EXPECT_FALSE(root.exists("/etc/dhcpcd.conf.tmp"));
+    EXPECT_EQ(names(etc), before) << "nothing left beside it";
     ASSERT_EQ(chmod(etc.c_str(), 0755), 0);
     EXPECT_EQ(Net_ApplyLive(0, a, g, m, d), 0);
     EXPECT_EQ(root.readFile(kDhcpcdConf).substr(0, 45), "interface eth0\nstatic ip_address=10.9.8.7/16\n");

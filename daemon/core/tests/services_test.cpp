@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "file_size_limit.h"
 #include "services_fixture.h"
 
 namespace {
@@ -295,6 +296,29 @@ TEST_F(Clocks, ARestartedDaemonGoesOnFromTheKeptClocks) {
   const int resumed = seconds0();
   runPasses(10000);
   EXPECT_EQ(seconds0(), resumed + 10);
+}
+
+// A RAM disk that cuts the kept file's writes (here: the file-size limit)
+// leaves the counts of the last whole write, and a restart goes on from them.
+TEST_F(Clocks, AKeptFileWriteTheDiskCutsKeepsTheCountsBefore) {
+  powerOn();
+  runPasses(6000);
+  alignToStep();
+  Clock_SetState0(1);
+  runPasses(65000);
+  ASSERT_EQ(time0(), (std::vector<int>{0, 1, 5}));
+  const std::string kept = root.readFile("/tmp/count_up_clocks");
+  ASSERT_EQ(kept.substr(0, 8), "1 0 1 5 ");
+  {
+    const FileSizeLimit cut(10);
+    ASSERT_TRUE(cut.ok());
+    runPasses(3000);
+  }
+  EXPECT_EQ(time0(), (std::vector<int>{0, 1, 8}));
+  EXPECT_EQ(root.readFile("/tmp/count_up_clocks"), kept) << "the counts before, whole";
+  restartAfter(0);
+  EXPECT_EQ(GetTimerState0(), 1);
+  EXPECT_EQ(time0(), (std::vector<int>{0, 1, 5}));
 }
 
 // What the kept file cannot give leaves the clocks as a first start has them.

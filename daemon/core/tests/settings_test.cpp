@@ -459,7 +459,13 @@ TEST_P(NotRegularFile, CountsAsDamagedWithoutBlocking) {
   ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "start-up blocked on " << c.file;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(fs::is_regular_file(root.root() + "/usr/sddata/save0.sav"));  // the defaults were written back
+  // The defaults were written back, except over a FIFO at the record's own
+  // name, which a save neither writes into nor replaces.
+  const std::string save = root.root() + "/usr/sddata/save0.sav";
+  if (std::string(c.file) == "save0.sav")
+    EXPECT_TRUE(fs::is_fifo(save));
+  else
+    EXPECT_TRUE(fs::is_regular_file(save));
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, NotRegularFile,

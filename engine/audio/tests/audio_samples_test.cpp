@@ -2,10 +2,15 @@
 #include "audio_samples.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "device_root.h"
@@ -193,6 +198,22 @@ TEST(AudioConverters, WavFileFailureReturnsNull) {
   EXPECT_EQ(create_wav_file("/nonexistent-folder/x.wav", 1, 2, 48000, 1), nullptr);
   EXPECT_EQ(create_wav_file(nullptr, 1, 2, 48000, 1), nullptr);
   EXPECT_EQ(create_wav_file("/tmp/never.wav", 100000, 2, 48000, 1), nullptr);  // beyond 4 GB
+}
+
+// A link or a FIFO at the name is refused at once: nothing is written
+// through the link, and no open waits for the FIFO's reader.
+TEST(AudioConverters, WavFileIsNeverWrittenThroughALinkNorIntoAFifo) {
+  char tmpl[] = "/tmp/kv-wav-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, target = dir + "/settings.ini", link = dir + "/linked.wav", fifo = dir + "/fifo.wav";
+  std::ofstream(target) << "kept";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(create_wav_file(link.c_str(), 1, 2, 48000, 1), nullptr);
+  EXPECT_EQ(create_wav_file(fifo.c_str(), 1, 2, 48000, 1), nullptr);
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -306,6 +309,21 @@ TEST_F(MicTest, UsbidAndItsCopyFile) {
   ASSERT_TRUE(waitOpen(0));
   EXPECT_STREQ(usb_audio_record_get_usbid(0), "0d8c:0014:abcde");
   EXPECT_STREQ(usb_audio_record_get_usbid(7), "");
+}
+
+// A link at the copy's name is neither written through nor replaced: what it
+// leads to keeps its bytes.
+TEST_F(MicTest, TheUsbidCopyIsNeverWrittenThroughALink) {
+  root.writeFile("/usr/sddata/settings.ini", "kept");
+  const std::string target = root.prepare("/usr/sddata/settings.ini"), copy = root.prepare("/tmp/audio_usbid");
+  ASSERT_EQ(symlink(target.c_str(), copy.c_str()), 0);
+  sim->plug(mic(2, altset("S16_LE", 2, 48000), 1000, "0d8c:0014"));
+  kovavesk_usb_audio_record_init_all();
+  ASSERT_TRUE(waitOpen(0));
+  EXPECT_STREQ(usb_audio_record_get_usbid(0), "0d8c:0014\n");
+  // The copy follows the usbid read at once; a faulty one changes the file within the wait.
+  EXPECT_FALSE(waitFor([&] { return root.readFile("/usr/sddata/settings.ini") != "kept"; }, 1000));
+  EXPECT_TRUE(std::filesystem::is_symlink(copy));
 }
 
 TEST_F(MicTest, UnknownFormatIsRefusedAndNotRetried) {

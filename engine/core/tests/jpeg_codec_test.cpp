@@ -9,8 +9,13 @@
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
-#include <cstring>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "file_size_limit.h"
 #include "picture_codecs.h"
 #include "picture_fixture.h"
 
@@ -273,6 +278,73 @@ TEST_F(JpegWrite, OtherEncodersWriteWhatFfprobeReads) {
   EXPECT_EQ(read_bytes(dir.file("rows.raw")).size(), size_t(W) * H * 3);
   EXPECT_EQ(decode_JPEG_file(dir.file("missing.jpg").c_str(), dir.file("x.raw").c_str()), -1);
 }
+
+// Every writer of a picture file, on a storage that takes 50 bytes of a file
+// and on a name that is a link: the old file stays whole (the link and what
+// it leads to stay as they were), and the writer says it failed.
+struct FileWriterCase {
+  const char* name;
+  int (*write)(const std::string& path, const std::string& jpeg);  // jpeg: a JPEG to read
+};
+
+const std::vector<uint8_t>& writerPicture() {
+  static const std::vector<uint8_t> rgb = rgb_pattern(W, H);
+  return rgb;
+}
+
+const FileWriterCase kFileWriters[] = {
+    {"WriteBuffer2File",
+     [](const std::string& p, const std::string&) { return write_buffer2file(p.c_str(), writerPicture().data(), int(writerPicture().size())); }},
+    {"RgbToJpegFile",
+     [](const std::string& p, const std::string&) { return tjpeg_compress_rgb_to_jpeg_file(writerPicture().data(), W, H, 80, p.c_str()); }},
+    {"Nv12ToJpegFile",
+     [](const std::string& p, const std::string&) {
+       const std::vector<uint8_t> nv12(size_t(W) * H * 3 / 2, 90);
+       return tjpeg_compress_nv12_to_jpeg_file(nv12.data(), W, H, 50, p.c_str());
+     }},
+    {"EncodeJpegFile", [](const std::string& p, const std::string&) { return encode_JPEG_file(p.c_str(), writerPicture().data(), H, W, 80); }},
+    {"Nv12ToJpgFile",
+     [](const std::string& p, const std::string&) {
+       const std::vector<uint8_t> nv12(size_t(W) * H * 3 / 2, 90);
+       return Nv12ToJpgFile(p.c_str(), nv12.data(), W, H);
+     }},
+    {"DecodeJpegFile",
+     [](const std::string& p, const std::string& jpeg) { return decode_JPEG_file(jpeg.c_str(), p.c_str()); }},
+};
+
+class PictureFileWriter : public ::testing::TestWithParam<FileWriterCase> {};
+
+TEST_P(PictureFileWriter, KeepsTheOldFileWhenCutAndNeverWritesThroughALink) {
+  ScratchDir sources, dir;
+  const std::string jpeg = sources.file("source.jpg");
+  ASSERT_EQ(tjpeg_compress_rgb_to_jpeg_file(writerPicture().data(), W, H, 80, jpeg.c_str()), 0);
+  const std::string path = dir.file("picture.bin"), old(200, 'o');
+  ASSERT_EQ(GetParam().write(path, jpeg), 0) << "with room";
+  write_bytes(path, old.data(), old.size());
+  int cut;
+  {
+    const FileSizeLimit room(50);
+    ASSERT_TRUE(room.ok());
+    cut = GetParam().write(path, jpeg);
+  }
+  EXPECT_EQ(cut, -1);
+  const std::vector<uint8_t> kept = read_bytes(path);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
+
+  const std::string target = dir.file("elsewhere.ini"), link = dir.file("linked.bin");
+  write_bytes(target, "kept", 4);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(GetParam().write(link, jpeg), -1);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read_bytes(target).size(), 4u);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file(""))) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"elsewhere.ini", "linked.bin", "picture.bin"})) << "nothing left beside";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PictureFileWriter, ::testing::ValuesIn(kFileWriters),
+                         [](const ::testing::TestParamInfo<FileWriterCase>& i) { return std::string(i.param.name); });
 
 TEST(PictureFiles, ReadFileUsesWhatWasRead) {
   ScratchDir dir;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -159,6 +160,27 @@ TEST_F(UdiskTable, ScratchFileThatCannotBeWrittenKeepsTheTable) {
   setDf("");
   EXPECT_EQ(udisk_ctrl_get_mount_udisk_info(), 0);
   EXPECT_TRUE(udisk_ctrl_is_exist_udisk(0));
+}
+
+// A link at the scratch file's name (to a file of the device) is neither
+// written through nor replaced: the table stays until df's lines can be
+// kept again.
+TEST_F(UdiskTable, ScratchFileNameThatIsALinkIsNeverWrittenThrough) {
+  const std::string a = disk("udisk0");
+  setDf(line(a, "30G", "29G"));
+  udisk_ctrl_get_mount_udisk_info();
+  root_.writeFile("/usr/sddata/settings.ini", "kept");
+  const std::string scratch = root_.prepare("/tmp/extendevinfo.txt");
+  std::filesystem::remove(scratch);
+  ASSERT_EQ(symlink(root_.prepare("/usr/sddata/settings.ini").c_str(), scratch.c_str()), 0);
+  setDf("");
+  EXPECT_EQ(udisk_ctrl_get_mount_udisk_info(), 0);
+  EXPECT_TRUE(udisk_ctrl_is_exist_udisk(0));
+  EXPECT_EQ(root_.readFile("/usr/sddata/settings.ini"), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch));
+  std::filesystem::remove(scratch);
+  EXPECT_EQ(udisk_ctrl_get_mount_udisk_info(), -1);
+  EXPECT_FALSE(udisk_ctrl_is_exist_udisk(0)) << "df lists no disk now";
 }
 
 TEST_F(UdiskTable, SlotIndexesOutsideTheTable) {

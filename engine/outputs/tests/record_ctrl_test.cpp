@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,25 @@ std::vector<uint8_t> numberedPicture(uint32_t number, size_t size) {
 uint32_t pictureNumber(const FlvReadTag& tag) {
   // 5 bytes of AVC packet header, 4 of NAL length, the NAL header, the number.
   return uint32_t(atoi(std::string(tag.data.begin() + 10, tag.data.begin() + 16).c_str()));
+}
+
+// The recorder's descriptor of the file at `path` turned into the write end
+// of a pipe that nobody reads yet, as a disk that stalls: its writes block
+// once the pipe is full. The read end (not blocking), or -1.
+int stallFile(const std::string& path) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  fcntl(ends[1], F_SETFL, 0);
+  int found = -1;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == path) found = std::stoi(e.path().filename().string());
+  }
+  const bool stalled = found >= 0 && dup3(ends[1], found, O_CLOEXEC) == found;
+  close(ends[1]);
+  if (stalled) return ends[0];
+  close(ends[0]);
+  return -1;
 }
 
 class Recorder : public ::testing::Test {
@@ -157,12 +177,14 @@ TEST_F(Recorder, WhatWasQueuedAtTheStopIsWritten) {
 }
 
 TEST_F(Recorder, AStalledWriterKeepsTheNewest360Pictures) {
-  // A pipe nobody reads yet: the writer blocks once its buffer is full.
-  const std::string fifo = dir_ + "/stalled.flv";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The file's descriptor becomes a pipe nobody reads yet: the writer blocks
+  // once the pipe's buffer is full.
+  const std::string path = dir_ + "/stalled.flv";
   record_ctrl_set_record_flv_or_mp4(true);
-  _RecordCtrl* r = record_ctrl_start_record(fifo.c_str(), 320, 240, 30, 2, 48000, 0);
+  _RecordCtrl* r = record_ctrl_start_record(path.c_str(), 320, 240, 30, 2, 48000, 0);
   ASSERT_NE(r, nullptr);
+  const int rfd = stallFile(path);
+  ASSERT_GE(rfd, 0);
   video(r, 0);  // parameter sets and IDR: the file's header part
   const size_t picture = 8192;
   for (uint32_t n = 1; n <= 20; ++n) {
@@ -170,8 +192,6 @@ TEST_F(Recorder, AStalledWriterKeepsTheNewest360Pictures) {
     record_ctrl_packet_video(r, unit.data(), uint32_t(unit.size()));
   }
   // 20 x 8 KiB cannot pass the pipe: wait until it stops filling, the writer blocked.
-  const int rfd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(rfd, 0);
   int queued = -1, unchanged = 0;
   ASSERT_TRUE(waitFor([&] {
     int now = 0;
@@ -188,7 +208,11 @@ TEST_F(Recorder, AStalledWriterKeepsTheNewest360Pictures) {
   // 10 ms. The stop is made once the newest picture has come through: a stop
   // writes what is still queued for at most a second (a disk that stalled
   // must not hold it), which a loaded machine can take longer than.
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes;  // the FLV header, written before the stall, then the pipe's
+  {
+    std::ifstream head(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(head), {});
+  }
   std::atomic<bool> newest_read{false};
   const std::string newest = "001020";
   fcntl(rfd, F_SETFL, 0);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,16 @@ TEST_F(FlvWriter, ALinkAtTheNameRefusesTheStart) {
     std::filesystem::remove(path_);
     std::filesystem::remove(target);
   }
+}
+
+// A file at the name (another recording that took the name after it was
+// chosen): the start is refused and the file keeps every byte.
+TEST_F(FlvWriter, AFileAtTheNameRefusesTheStartAndStaysWhole) {
+  const std::string other(100000, 'r');
+  std::ofstream(path_, std::ios::binary) << other;
+  EXPECT_EQ(start(), nullptr);
+  std::ifstream in(path_, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
 }
 
 struct UnwrittenCase {

@@ -1,13 +1,15 @@
 // The pusher thread against a real RTMP server (nginx) in a private network
-// namespace: what a new stream receives first, the recording it leaves, and
-// reconnection after the link drops.
+// namespace: what a new stream receives first, the recording it leaves,
+// reconnection after the link drops, and a URL file followed on a full "/".
 #include "rtmp_pusher.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "netns.h"
 #include "nginx_rtmp.h"
 #include "rtmp_packetiser.h"
+#include "small_disk.h"
 #include "tcp_proxy.h"
 #include "thread_wakeups.h"
 
@@ -535,4 +538,56 @@ TEST_F(RtmpPusher, AnotherSpellingOfAUrlKeepsNoneOfFourStreamsOut) {
     rtmp_pusher_ctrl_enable(false);
     ASSERT_TRUE(waitFor([] { return rtmp_pusher_stream_count() == 0; }, 4000));
   }
+}
+
+// "/" full while the URL file changes to one longer than the room left, its
+// URLs past what fits: the engine's copy of it cannot be made and stays as
+// it was, so the URLs that stream go on streaming (a copy cut where the room
+// ended named no URL and closed every stream). Once there is room again,
+// the change is taken up.
+TEST_F(RtmpPusher, AFullRootKeepsTheUrlsStreamingAcrossAChangeOfTheFile) {
+  // A mount namespace holds for the thread that enters it: the pusher's
+  // thread starts again from inside it.
+  rtmp_pusher_ctrl_uninit();
+  ASSERT_TRUE(enter_private_mountns());
+  ASSERT_TRUE(mount_small_disk(root_.root(), 256 << 10));
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{root_.root()};
+  rtmp_pusher_ctrl_init();
+  const std::string old_urls = server_->url("full_a1") + "\n" + server_->url("full_a2") + "\n";
+  std::string new_urls;
+  for (int line = 0; line < 2100; ++line) new_urls += "#\n";  // too short to count as URLs
+  new_urls += server_->url("full_b1") + "\n" + server_->url("full_b2") + "\n";
+  root_.writeFile("/usr/bin/rtmp.ini", old_urls);
+  rtmp_pusher_ctrl_enable(true);
+  startFeeding(0);
+  ASSERT_TRUE(waitFor([&] { return reachedServer(*server_, "full_a1") && reachedServer(*server_, "full_a2"); }, 8000));
+
+  // The new file takes the last page left and the one it frees.
+  ASSERT_TRUE(fill_disk(root_.root(), 1));
+  root_.writeFile("/usr/bin/rtmp.ini", new_urls);
+  ASSERT_EQ(root_.readFile("/usr/bin/rtmp.ini"), new_urls);
+  std::error_code ec;
+  const auto a1 = std::filesystem::file_size(server_->recording("full_a1"), ec);
+  const auto a2 = std::filesystem::file_size(server_->recording("full_a2"), ec);
+  // Two monitor passes and more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(7000));
+  const std::string copy = root_.readFile("/rtmp.ini");
+  EXPECT_TRUE(copy == old_urls) << "the copy stays whole, not " << copy.size() << " bytes";
+  EXPECT_EQ(rtmp_pusher_url_count(), 2);
+  EXPECT_EQ(rtmp_pusher_stream_count(), 2);
+  for (const char* stream : {"full_a1", "full_a2"})
+    EXPECT_EQ(rtmp_pusher_ctrl_rtmp_connect_status(server_->url(stream).c_str()), 2) << stream;
+  EXPECT_GT(std::filesystem::file_size(server_->recording("full_a1"), ec), a1 + 4096);
+  EXPECT_GT(std::filesystem::file_size(server_->recording("full_a2"), ec), a2 + 4096);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(root_.root())) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"filler", "rtmp.ini", "usr"})) << "no cut copy left beside it";
+
+  ASSERT_EQ(unlink((root_.root() + "/filler").c_str()), 0);
+  EXPECT_TRUE(waitFor([&] { return reachedServer(*server_, "full_b1") && reachedServer(*server_, "full_b2"); }, 10000));
+  EXPECT_TRUE(root_.readFile("/rtmp.ini") == new_urls);
 }

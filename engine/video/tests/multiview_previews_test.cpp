@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -247,6 +249,28 @@ TEST_F(Multiview, SnapshotsOnTakenFramesTwoFiveEightOnlyWhileAbsent) {
   EXPECT_FALSE(kovavesk_dvp_video_is_enable_pvw_to_jpeg());
   for (int i = 0; i < 6; ++i) next(f, 1280, 720);
   EXPECT_FALSE(snapshotExists()) << "switched off";
+}
+
+// A link at the snapshot's name, leading to nothing yet, is neither written
+// through nor replaced: the snapshot is refused while it is there.
+TEST_F(Multiview, ASnapshotNeverGoesThroughALinkAtItsName) {
+  kovavesk_dvp_video_enable_pvw_to_jpeg(true);
+  kovavesk_qt_display_set_mode_crop_pvw_image(3);
+  const std::string target = root.root() + "/elsewhere.jpg", name = root.root() + kPreviewJpegFile;
+  ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+  const auto f = picture(1280, 720, {120, 60, 200});
+  for (int frame = 1; frame <= 6; ++frame) next(f, 1280, 720);
+  struct stat st {};
+  ASSERT_EQ(lstat(name.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(lstat(target.c_str(), &st), 0) << "nothing made where the link leads";
+  EXPECT_EQ(std::system(("test $(ls -A " + root.root() + "/tmp | wc -l) -eq 1").c_str()), 0) << "nothing left beside it";
+  // Gone again: the next qualifying frame writes the snapshot.
+  std::remove(name.c_str());
+  for (int frame = 7; frame <= 9; ++frame) next(f, 1280, 720);
+  EXPECT_TRUE(snapshotExists());
+  std::remove(name.c_str());
+  kovavesk_dvp_video_enable_pvw_to_jpeg(false);
 }
 
 TEST_F(Multiview, EmptyRingsGiveNothingAndLeaveTheOutputsAlone) {

@@ -23,16 +23,17 @@ constexpr MP4TrackId MP4_INVALID_TRACK_ID = 0;
 constexpr uint32_t MP4_CREATE_64BIT_DATA = 0x01;
 // MP4Close flags: bit rates are never computed here; accepted for the caller.
 constexpr uint32_t MP4_CLOSE_DO_NOT_COMPUTE_BITRATE = 0x01;
-// A file MP4Create made whose writes failed before any sample reached it is
+// A file whose writes failed before any sample reached it is
 // removed instead of finished: it holds nothing to play.
 constexpr uint32_t MP4_CLOSE_REMOVE_UNWRITTEN = 0x02;
 // Object type of MPEG-4 audio (AAC) in the elementary stream descriptor.
 constexpr uint8_t MP4_MPEG4_AUDIO_TYPE = 0x40;
 
-// Creates (or truncates) the file and writes its ftyp box; the tracks follow
-// with the first sample. Invalid when the file cannot be opened (a link at
-// the name is never written through) or its ftyp cannot be written (a full or
-// gone disk), and then no file it created is left.
+// Creates the file, which must be new, and writes its ftyp box; the tracks
+// follow with the first sample. Invalid when the name is taken (a file is
+// never truncated, a link never written through), the file cannot be made or
+// its ftyp cannot be written (a full or gone disk), and then no file it
+// created is left.
 MP4FileHandle MP4Create(const char* file_name, uint32_t flags);
 // Movie time scale (ticks a second); only before the first sample.
 bool MP4SetTimeScale(MP4FileHandle file, uint32_t time_scale);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -227,11 +228,20 @@ TEST_F(Mp4FileTest, ALinkAtTheNameFailsTheCreation) {
   }
 }
 
+// A file at the name (another recording that took the name after it was
+// chosen): the creation fails and the file keeps every byte.
+TEST_F(Mp4FileTest, AFileAtTheNameFailsTheCreationAndStaysWhole) {
+  const std::string other(100000, 'r');
+  std::ofstream(path_, std::ios::binary) << other;
+  EXPECT_EQ(MP4Create(path_.c_str(), 0), MP4_INVALID_FILE_HANDLE);
+  std::ifstream in(path_, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other);
+}
+
 struct UnwrittenCase {
   const char* name;
   int gops_before;  // GOPs written while the disk had room
   bool remove;      // closed with MP4_CLOSE_REMOVE_UNWRITTEN
-  bool found;       // the file was there before MP4Create
   bool kept;
 };
 void PrintTo(const UnwrittenCase& c, std::ostream* os) { *os << c.name; }
@@ -242,7 +252,6 @@ class Mp4Unwritten : public Mp4FileTest, public ::testing::WithParamInterface<Un
 // file; the writes go on failing to the close.
 TEST_P(Mp4Unwritten, AFileNoSampleReachedGoesWhenAsked) {
   const UnwrittenCase& c = GetParam();
-  if (c.found) std::ofstream(path_) << "a file of someone else's";
   MP4FileHandle f = create();
   for (int gop = 0; gop < c.gops_before; ++gop) ASSERT_TRUE(writeGop(f, 15, uint8_t(gop)));
   {
@@ -256,12 +265,10 @@ TEST_P(Mp4Unwritten, AFileNoSampleReachedGoesWhenAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mp4Unwritten,
-                         ::testing::Values(UnwrittenCase{"NothingAfterTheFtypGoes", 0, true, false, false},
-                                           UnwrittenCase{"NoFragmentAfterTheTracksGoes", 1, true, false, false},
-                                           UnwrittenCase{"AFragmentInTheFileStays", 2, true, false, true},
-                                           UnwrittenCase{"NotAskedStays", 0, false, false, true},
-                                           // Only a file MP4Create made is ever removed.
-                                           UnwrittenCase{"AFileFoundThereStays", 0, true, true, true}),
+                         ::testing::Values(UnwrittenCase{"NothingAfterTheFtypGoes", 0, true, false},
+                                           UnwrittenCase{"NoFragmentAfterTheTracksGoes", 1, true, false},
+                                           UnwrittenCase{"AFragmentInTheFileStays", 2, true, true},
+                                           UnwrittenCase{"NotAskedStays", 0, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mp4FileTest, AudioAloneIsWrittenASecondAtATime) {

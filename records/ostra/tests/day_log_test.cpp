@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -60,4 +63,29 @@ TEST_F(DayLog, FileThatCannotBeOpenedIsSkipped) {
   biz_CMDSWork::writeLog("lost");
   biz_CMDSWork::writeLog("lost again");
   EXPECT_TRUE(QFileInfo(dir.path() + "/log/20260307.log").isDir());
+}
+
+// A link at the day's name (to a file outside the log folder) is never
+// written through, nor is a FIFO there (a reader holds it open, so that a
+// faulty open would not wait but write into it).
+TEST_F(DayLog, ALinkOrAFifoAtTheDaysNameIsSkipped) {
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/log"));
+  QFile settings(dir.path() + "/settings.ini");
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write("kept");
+  settings.close();
+  ASSERT_TRUE(QFile::link(dir.path() + "/settings.ini", dir.path() + "/log/20260307.log"));
+  const QByteArray fifo = QFile::encodeName(dir.path() + "/log/20260308.log");
+  ASSERT_EQ(mkfifo(fifo.constData(), 0644), 0);
+  const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  biz_CMDSWork::writeLog("lost");
+  clock.setNow(QDateTime(QDate(2026, 3, 8), QTime(0, 0, 0, 1)));
+  biz_CMDSWork::writeLog("lost too");
+  char byte;
+  EXPECT_LT(::read(reader, &byte, 1), 1) << "nothing went into the FIFO";
+  ::close(reader);
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_EQ(settings.readAll(), "kept");
+  EXPECT_TRUE(QFileInfo(dir.path() + "/log/20260307.log").isSymLink());
 }

@@ -2,10 +2,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
+#include <memory>
 
+#include "file_size_limit.h"
 #include "launcher_fixture.h"
+#include "netns.h"
 #include "package_builder.h"
 #include "recovery_command.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -47,7 +52,8 @@ struct RebootStepFailure {
   const char* name;
   void (*arrange)(LauncherTest& t, const std::string& root);
   const char* last_line;
-  bool misc_kept;  // the misc partition is still there, unchanged
+  bool misc_kept;     // the misc partition is still there, unchanged
+  uint64_t room = 0;  // the storage takes a file only up to this size (0: no limit)
 };
 
 void PrintTo(const RebootStepFailure& c, std::ostream* os) { *os << c.name; }
@@ -62,7 +68,10 @@ TEST_P(RebootStepFails, StopsWithoutRestart) {
   if (!args.empty() && args[0] == "ota")
     root.writeFile("/sdcard/update.img", build_package({{{"recovery", 5000}}}).bytes);
   failure.arrange(*this, root.root());
+  std::unique_ptr<FileSizeLimit> full;
+  if (failure.room) full = std::make_unique<FileSizeLimit>(failure.room);
   LauncherRun r = run(args);
+  full.reset();
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.restarts, 0);
   std::vector<std::string> out = lines(r.out);
@@ -82,14 +91,15 @@ const RebootStepFailure kRebootStepFailures[] = {
     {"NoMisc",
      [](LauncherTest&, const std::string& root) { std::filesystem::remove(root + "/dev/block/by-name/misc"); },
      "Open misc file error.", false},
-    {"CommandFileFull",
-     [](LauncherTest& t, const std::string&) {
+    {"CommandFileIsALink",
+     [](LauncherTest& t, const std::string& root) {
        std::filesystem::create_directories(t.host("/userdata/recovery"));
-       t.link("/userdata/recovery/command", "/dev/full");
+       t.link("/userdata/recovery/command", root + "/userdata/elsewhere");
      },
-     "update: write command to command file: Write command file error.", true},
-    {"MiscFull", [](LauncherTest& t, const std::string&) { t.link("/dev/block/by-name/misc", "/dev/full"); },
-     "update: write command to misc file: Write misc file error.", false},
+     "Open command file error.", true},
+    // The storage ends before the bootloader message's place in the misc partition.
+    {"MiscFull", [](LauncherTest&, const std::string&) {}, "update: write command to misc file: Write misc file error.",
+     true, 16384},
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,6 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = std::string(std::get<0>(info.param).name) + "_" + (args.empty() ? "none" : args[0]);
       return args.size() > 1 ? name + "_package" : name;
     });
+
+// The recovery folder full (a small disk of its own), or a link at the
+// command file's name (to a file of the device): the command file stays as
+// it was, and so does what the link leads to; the misc partition is not
+// written and nothing restarts.
+TEST_F(FactoryReset, ACutOrLinkedCommandFileKeepsWhatWasThere) {
+  const std::string recovery = host("/userdata/recovery");
+  const int status = run_in_private_mountns([&] {
+    ASSERT_TRUE(mount_small_disk(recovery, 16 << 10));
+    root.writeFile(kCommandFile, "--wipe_data\n");
+    ASSERT_TRUE(fill_disk(recovery));
+    LauncherRun r = capture([&] { return RebootToRecovery("--update_package=/sdcard/update.img"); });
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.restarts, 0);
+    EXPECT_EQ(lines(r.out).back(), "update: write command to command file: Write command file error.");
+    EXPECT_EQ(root.readFile(kCommandFile), "--wipe_data\n");
+    EXPECT_EQ(files_besides_filler(recovery), std::vector<std::string>{recovery + "/command"});
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(root.readFile(kMisc), misc_before);
+
+  root.writeFile("/userdata/settings.ini", "kept");
+  link(kCommandFile, host("/userdata/settings.ini"));
+  LauncherRun r = capture([&] { return RebootToRecovery("--update_package=/sdcard/update.img"); });
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.restarts, 0);
+  EXPECT_EQ(root.readFile("/userdata/settings.ini"), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(host(kCommandFile)));
+  EXPECT_EQ(root.readFile(kMisc), misc_before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(recovery), std::filesystem::directory_iterator()), 1)
+      << "nothing left beside the link";
+}
 
 TEST_F(FactoryReset, FailedRestartIsReported) {
   restart_result = -EPERM;

@@ -31,7 +31,7 @@ class LauncherTest : public ::testing::Test {
   // Calls f with stdout captured and the counting restart bound.
   LauncherRun capture(const std::function<int()>& f);
 
-  // Places a device path on a host file (e.g. "/dev/full").
+  // Places a link at a device path, leading to `target`.
   void link(const std::string& device_path, const std::string& target);
   std::string host(const std::string& device_path) const { return root.root() + device_path; }
 

@@ -78,10 +78,44 @@ WindowTestCase {
         compare(f_callsOf("uiprocSys.copyLogToUdisk"), data.sent)
     }
 
-    function test_log_export_finished_is_shown() {
+    function test_log_export_end_is_shown_data() {
+        return [
+            {"tag": "finished", "signal": "sigShowCopyLogFinished", "box": "Log export finished!"},
+            {"tag": "failed", "signal": "sigShowCopyLogFailed", "box": "Log export failed!"}
+        ]
+    }
+
+    function test_log_export_end_is_shown(data) {
         var page = f_open("qrc:/MenuForm_Setting_Version.qml")
-        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", "sigShowCopyLogFinished", []))
-        compare(f_messageText(), "Log export finished!")
+        verify(panelcoreProbe.emitSignal("CUiSystemSet_VESK_Desktop", data.signal, []))
+        verify(window.messageBox.isDialogOpen)
+        compare(f_messageText(), data.box)
+    }
+
+    // The library's own export on the test's disk: a kova-log there that is
+    // a FIFO takes no log, and the page says the export failed; a disk of
+    // its own takes them, and the page says it finished.
+    function test_log_export_says_what_the_disk_took_data() {
+        return [
+            {"tag": "kova-log is a FIFO", "fifo": true, "box": "Log export failed!"},
+            {"tag": "a plain disk", "fifo": false, "box": "Log export finished!"}
+        ]
+    }
+
+    function test_log_export_says_what_the_disk_took(data) {
+        if (data.fifo)
+            verify(usbDisk.fifo("kova-log") !== "")
+        else
+            verify(usbDisk.write("readme.txt", "a disk"))
+        var page = f_open("qrc:/MenuForm_Setting_Version.qml", {"UiprocDealSdk.td_getUdiskExist": true})
+        page.showLog = true
+        wait(20)
+        mouseClick(findChild(page, "exportButton"))
+        compare(f_callsOf("uiprocSys.copyLogToUdisk"), ["uiprocSys.copyLogToUdisk()"])
+        tryVerify(function () { return f_messageText() !== "Log exporting..." }, 3000)
+        compare(f_messageText(), data.box)
+        compare(usbDisk.fifoReleases(), 0, "nothing waited in an open of the FIFO")
+        usbDisk.unmount()
     }
 
     function test_tisk_very_long_enter_shows_the_log_row() {

@@ -1,7 +1,6 @@
-// Disks that fill up while df still calls them free, for the recorder's
-// tests: a small tmpfs mounted at a folder (inside a private mount
-// namespace: run_in_private_mountns), and a filler file that takes what is
-// left of it.
+// Disks and storage that fill up (while df still calls them free): a small
+// tmpfs mounted at a folder (inside a private mount namespace:
+// run_in_private_mountns), and a filler file that takes what is left of it.
 #pragma once
 #include <cstddef>
 #include <string>
