@@ -121,16 +121,16 @@ void UiprocDealKeyBoard::setButtonColorByIndex(int key, const QString& colour) {
 
 void UiprocDealKeyBoard::setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send) {
   call("setButtonColorAndTypeByIndex", {key, colour, lightType, send});
-  setLedTyped(key, colour, lightType, send);
+  setLedTyped(key, colour, lightType, send, false);
 }
 
-void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightType, bool send) {
+void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightType, bool send, bool everyKey) {
   PanelcoreLink& link = PanelcoreLink::instance();
   PanelcoreLink::Led led = link.led(key);
   if (!parseColour(colour, &led.red, &led.green, &led.blue)) return;
   led.state = lightType;
   if (!link.setLed(key, led)) return;  // no LED on that key
-  if (send) link.sendLed(key);
+  if (send) link.sendLed(key, everyKey);
 }
 
 void UiprocDealKeyBoard::setButtonColorByState(int key, int state) {

@@ -984,8 +984,9 @@ class UiprocDealKeyBoard : public UiprocObject {
   void onPanelKey(int key, int state, int step);
   void onHeldReport(int key);
   void colourTestStep();
-  // One key's colour and light type; sent with send.
-  void setLedTyped(int key, const QString& colour, int lightType, bool send);
+  // One key's colour and light type; sent with send, a table key with the
+  // audio keys as held here too when everyKey (the factory tests).
+  void setLedTyped(int key, const QString& colour, int lightType, bool send, bool everyKey);
 
   struct Hold {
     QTimer* timer = nullptr;
