@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -401,6 +402,26 @@ TEST_F(PanelEvents, AHeldKeyIsReportedWhileItStaysDownThenItsRelease) {
   EXPECT_GE(count[8], 2) << "type 8 again from holdLongMs to holdVeryLongMs";
   EXPECT_GE(count[16], 2) << "type 16 again beyond holdVeryLongMs";
   EXPECT_EQ(count.size(), 3u);
+}
+
+// An event loop that comes back late (a busy machine) reports the stage the
+// key has reached: a MENU held past the long stage while the loop was away
+// reports its long press at once, not the held reports it missed one by one.
+TEST_F(PanelEvents, ALateEventLoopReportsTheStageTheHoldReached) {
+  keys_.setHoldRepeatMs(20);
+  keys_.setHoldVeryLongMs(100000);
+  const int m = UiprocEnum::E_KEY_MENU;
+  emit PanelcoreLink::instance().panelKey(m, 1, 0);
+  QThread::msleep(150);  // the loop away past holdLongMs (120 ms)
+  spin(10);
+  const Clicks got = clicks();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[1], (std::pair<int, int>{m, 8})) << "the long stage's start first";
+  // The long stage's start, then the last report due: not the seven missed.
+  EXPECT_LE(got.size(), 4u);
+  spin(60);
+  for (size_t i = 1; i < clicks().size(); ++i) EXPECT_EQ(clicks()[i], (std::pair<int, int>{m, 8})) << i;
+  emit PanelcoreLink::instance().panelKey(m, 2, 0);
 }
 
 // The release comes once the first report was made: the next one is far
