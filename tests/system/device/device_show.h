@@ -28,9 +28,10 @@ constexpr int kRunningStyle = 2;
 // (style 0, no bytes) when it is not shown.
 FpgaLabel shownLabel(int window);
 
-// The panel's ONAIR and RECORD keys, and the colours keyLamp reads.
-constexpr int kOnAirKey = 28, kRecordKey = 29;
-inline const std::string kRed = "255 0 0", kWhite = "255 255 255";
+// The panel's F1 (F1-F8 follow), MENU, ONAIR and RECORD keys, and the
+// colours keyLamp reads.
+constexpr int kF1Key = 19, kMenuKey = 27, kOnAirKey = 28, kRecordKey = 29;
+inline const std::string kRed = "255 0 0", kGreen = "0 255 0", kWhite = "255 255 255";
 
 class Device {
  public:
@@ -51,6 +52,9 @@ class Device {
   // One request through the Python protocol client; the reply frames it
   // printed, "command sub d0 d1 d2" each.
   std::string ask(int command, int sub, int d0 = 0, int d1 = 0) const;
+  // The mix mask of audio bus `bus` (0 or 1) as controld answers it to an
+  // independent client (0x81 sub 13); -1 without an answer.
+  int busMix(int bus) const;
   // The bytes of a take request (preset to programme), built by the protocol client.
   std::string takeRequest() const;
   // The input the programme or preset composition shows full screen (-1: none).
@@ -85,6 +89,14 @@ class Device {
   // scripts/run started it (the same program and environment, its output
   // appended to its log); the new one, none when it did not start.
   Child restartPanelui(pid_t running) const;
+  // How a running panelui was started (its program and environment), to
+  // start another the same way once it ended; empty when unread.
+  struct Launch {
+    std::string program;
+    std::vector<std::string> environment;
+  };
+  Launch paneluiLaunch(pid_t running) const;
+  Child startPanelui(const Launch& launch) const;
   // panelui's log as it stands, and whether a window came up past that mark
   // (its "---obj/objUrl=" line, the main page loaded) within ms: a new
   // panelui takes minutes on a busy machine.

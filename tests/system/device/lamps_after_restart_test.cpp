@@ -27,8 +27,7 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kF1 = 19;
-const std::string kGreen = "0 255 0";
+constexpr int kF1 = kF1Key;
 constexpr int kLampWithinMs = 5000;
 // Longer than the new window takes from its appearance to its second tick.
 constexpr int kHoldMs = 8000;
