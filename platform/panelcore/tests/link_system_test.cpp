@@ -167,8 +167,12 @@ TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
     for (const std::string& d : other.take(2000)) copied = copied || d == "<F0100a218010002be>";
     EXPECT_TRUE(copied) << "controld copies its answer to the UI to port 1002";
 
-    // The MENU LED: the whole table goes to controld as one 0xF0 block; its
-    // answer is copied to 1002.
+    // The MENU LED: the whole table goes to controld as one 0xF0 block, once
+    // controld reported its own (as the window's start-up asks); its answer
+    // is copied to 1002.
+    QSignalSpy table(&keys, &UiprocDealKeyBoard::updateButtonInfoList);
+    keys.getButtonColor(255);
+    ASSERT_TRUE(until([&] { return table.size() == 1; }, 5000));
     keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "#FF0000", UiprocEnum::E_LED_LIGHT_FLASH1, true);
     bool ledCopy = false;
     for (int i = 0; i < 30 && !ledCopy; ++i)
