@@ -94,6 +94,37 @@ std::map<int, std::string> Device::keyLamps() const {
   return lamps;
 }
 
+int greenFKey(const std::map<int, std::string>& lamps) {
+  for (int input = 0; input < 8; ++input) {
+    const auto it = lamps.find(kF1Key + input);
+    if (it != lamps.end() && it->second.substr(it->second.find(' ') + 1) == kGreen) return input;
+  }
+  return -1;
+}
+
+bool Device::presetKeyLit(int ms) const {
+  return waitFor(
+      [&] {
+        const int input = presetInput();
+        return input >= 0 && greenFKey(keyLamps()) == input;
+      },
+      ms);
+}
+
+std::map<int, std::string> Device::steadyLamps(int ms) const {
+  std::map<int, std::string> last = keyLamps(), now;
+  waitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        now = keyLamps();
+        const bool steady = now == last;
+        last = now;
+        return steady;
+      },
+      ms);
+  return last;
+}
+
 bool Device::programmeSoundCaptured() const {
   return readText(path("/sim/alsa/card1.log")).find(" pause 0") != std::string::npos;
 }

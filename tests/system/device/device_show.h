@@ -24,6 +24,10 @@ bool shows(const CentreSample& s, int input);
 // icons' style while their clock runs.
 constexpr int kRecIcon = 11, kOnAirIcon = 12;
 constexpr int kRunningStyle = 2;
+// The input whose F key is green in a list of lamps (F1 for input 0), -1
+// when none.
+int greenFKey(const std::map<int, std::string>& lamps);
+
 // A label window as controld uploaded it to the simulated FPGA; an empty one
 // (style 0, no bytes) when it is not shown.
 FpgaLabel shownLabel(int window);
@@ -49,6 +53,11 @@ class Device {
   // Every lamp the simulated panel has had set: key -> "STATE RED GREEN
   // BLUE" in decimal; empty when the board did not answer within 2 s.
   std::map<int, std::string> keyLamps() const;
+  // Whether the F key of the device's preset input shows green within ms:
+  // the window's start-up has sent its lamps.
+  bool presetKeyLit(int ms) const;
+  // The lamps once two looks 2 s apart agree; the last look after ms.
+  std::map<int, std::string> steadyLamps(int ms) const;
   // One request through the Python protocol client; the reply frames it
   // printed, "command sub d0 d1 d2" each.
   std::string ask(int command, int sub, int d0 = 0, int d1 = 0) const;

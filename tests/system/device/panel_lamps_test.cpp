@@ -48,15 +48,6 @@ long msSince(steady_clock::time_point since) {
   return long(std::chrono::duration_cast<milliseconds>(steady_clock::now() - since).count());
 }
 
-// The input whose F key is green (F1 for input 0), -1 when none.
-int greenFKey(const std::map<int, std::string>& lamps) {
-  for (int input = 0; input < 8; ++input) {
-    const auto it = lamps.find(kF1Key + input);
-    if (it != lamps.end() && it->second.substr(it->second.find(' ') + 1) == kGreen) return input;
-  }
-  return -1;
-}
-
 // The audio keys' states as controld's audio state makes them: keys 13-16
 // show bits 6, 7, 8 and 5 of bus 0's mix, keys 7-10 the same bits of bus 1's
 // inverted. Empty without controld's answers.
@@ -123,7 +114,7 @@ void pressAudioKey(const Device& device, int key) {
       << wrong;
 }
 
-// Audio keys 13 and 14 pressed, then F2 (panelui sends its whole table): the
+// Audio keys 13 and 14 pressed, then an F key (panelui sends its whole table): the
 // audio keys' lamps show the audio state for 20 s after. controld killed and
 // started again (its stored table, then panelui's again): the same.
 TEST(WholeDevice, AudioKeyLampsShowTheAudioStateAfterEveryTable) {
@@ -133,18 +124,19 @@ TEST(WholeDevice, AudioKeyLampsShowTheAudioStateAfterEveryTable) {
     Device device(r);
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
-    ASSERT_TRUE(waitFor([&] { return greenFKey(device.keyLamps()) >= 0; }, kPresetLitWithinMs))
-        << "the window's start-up never showed the preset";
+    ASSERT_TRUE(device.presetKeyLit(kPresetLitWithinMs)) << "the window's start-up never showed the preset";
     pressAudioKey(device, 13);
     pressAudioKey(device, 14);
 
-    device.pressKey(kF1Key + 1);
-    ASSERT_TRUE(waitFor([&] { return greenFKey(device.keyLamps()) == 1; }, kLampWithinMs)) << "F2 took no preset";
+    const int next = device.presetInput() == 2 ? 3 : 2;
+    device.pressKey(kF1Key + next);
+    ASSERT_TRUE(waitFor([&] { return greenFKey(device.keyLamps()) == next; }, kLampWithinMs))
+        << "F" << next + 1 << " took no preset";
     int looks = 0;
     std::string last;
     const int wrong = wrongLooks(device, kWatchMs, &looks, &last);
-    EXPECT_EQ(wrong, 0) << "after F2, in " << wrong << " of " << looks << " looks; the last:\n" << last;
-    printf("audio keys 13 and 14 pressed, then F2: lamps wrong in %d of %d looks over %d s\n", wrong, looks,
+    EXPECT_EQ(wrong, 0) << "after an F key, in " << wrong << " of " << looks << " looks; the last:\n" << last;
+    printf("audio keys 13 and 14 pressed, then F%d: lamps wrong in %d of %d looks over %d s\n", next + 1, wrong, looks,
            kWatchMs / 1000);
 
     std::map<int, std::string> held = device.keyLamps();
@@ -210,8 +202,7 @@ TEST(WholeDevice, PaneluiLeavesItsLampsIdleAtItsEndAndANewOneShowsItsOwn) {
     StartedHere panelui{device.restartPanelui(run.programPid("panelui"))};
     ASSERT_TRUE(panelui.child);
     ASSERT_TRUE(device.paneluiWindowUpSince(upBefore)) << readText(uiLog);
-    ASSERT_TRUE(waitFor([&] { return greenFKey(device.keyLamps()) >= 0; }, kPresetLitWithinMs))
-        << "the window's start-up never showed the preset";
+    ASSERT_TRUE(device.presetKeyLit(kPresetLitWithinMs)) << "the window's start-up never showed the preset";
 
     // MENU held on the multiview until its long press locks the panel (its
     // lamp red): a busy window takes its time with the held reports.
@@ -245,8 +236,7 @@ TEST(WholeDevice, PaneluiLeavesItsLampsIdleAtItsEndAndANewOneShowsItsOwn) {
     panelui.child = device.startPanelui(launch);
     ASSERT_TRUE(panelui.child);
     ASSERT_TRUE(device.paneluiWindowUpSince(upBefore)) << readText(uiLog);
-    ASSERT_TRUE(waitFor([&] { return greenFKey(device.keyLamps()) >= 0; }, kPresetLitWithinMs))
-        << "the new window's start-up never showed the preset";
+    ASSERT_TRUE(device.presetKeyLit(kPresetLitWithinMs)) << "the new window's start-up never showed the preset";
     const int preset = device.presetInput();
     const int next = preset == 2 ? 3 : 2;
     device.pressKey(kF1Key + next);
@@ -270,8 +260,7 @@ TEST(WholeDevice, PaneluiLeavesItsLampsIdleAtItsEndAndANewOneShowsItsOwn) {
     for (int look = 0; look < 5; ++look, std::this_thread::sleep_for(seconds(2)))
       if (device.keyLamp(kMenuKey) != kWhite) ++red;
     EXPECT_EQ(red, 0) << "MENU not white in " << red << " of 5 looks";
-    EXPECT_TRUE(waitFor([&] { return greenFKey(device.keyLamps()) == device.presetInput(); }, kLampWithinMs))
-        << "the F keys by the preset " << device.presetInput();
+    EXPECT_TRUE(device.presetKeyLit(kLampWithinMs)) << "the F keys by the preset " << device.presetInput();
     printf("after a kill -9 of a panelui that locked the panel: MENU white %ld ms after the new window\n", whiteMs);
   });
   EXPECT_EQ(status, 0);
@@ -300,14 +289,8 @@ TEST(WholeDevice, TheFKeysShowThePresetAfterAStartBesideALoad) {
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     ASSERT_TRUE(run.waitForOutput("\nready\n", 400000)) << run.output();
     const auto ready = steady_clock::now();
-    std::map<int, std::string> lamps;
-    const bool lit = waitFor(
-        [&] {
-          lamps = device.keyLamps();
-          const int input = device.presetInput();
-          return input >= 0 && greenFKey(lamps) == input;
-        },
-        kPresetLitWithinMs);
+    const bool lit = device.presetKeyLit(kPresetLitWithinMs);
+    std::map<int, std::string> lamps = device.keyLamps();
     EXPECT_TRUE(lit) << "the preset " << device.presetInput() << "'s F key; F1 " << lamps[kF1Key] << ", F2 "
                      << lamps[kF1Key + 1];
     printf("beside %d busy loops: the preset's F key lit %ld ms after 'ready'\n", loops, lit ? msSince(ready) : -1);
