@@ -279,11 +279,22 @@ void PanelcoreLink::resendLeds() {
 
 bool PanelcoreLink::leavePanel() {
   if (panelLeft_) return false;
-  for (int key = 0; key < kLedKeys; ++key)
-    if (drivesLamp(key)) leds_[size_t(key)] = idleLamp(key);
+  bool sent = !ledsPastTheTable_.empty();
+  for (int key = 0; key < kLedKeys; ++key) {
+    if (!drivesLamp(key)) continue;
+    const Led held = leds_[size_t(key)], idle = idleLamp(key);
+    leds_[size_t(key)] = idle;
+    // Without the switcher's table no table can go: a colour this program
+    // gave a key alone (ONAIR's) goes back alone.
+    if (tableKnown_ || (held.red == idle.red && held.green == idle.green && held.blue == idle.blue)) continue;
+    vesk_.setButtonColorByIndex(model_, key, QString::asprintf("#%02X%02X%02X", idle.red, idle.green, idle.blue));
+    sent = true;
+  }
   for (auto& entry : ledsPastTheTable_) entry.second = idleLamp(entry.first);
-  const bool sent = tableKnown_ || !ledsPastTheTable_.empty();
-  if (tableKnown_) sendTable(false);
+  if (tableKnown_) {
+    sendTable(false);
+    sent = true;
+  }
   sendLedsPastTheTable();
   panelLeft_ = true;
   return sent;

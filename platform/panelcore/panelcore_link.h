@@ -113,8 +113,9 @@ class PanelcoreLink : public QObject {
   void switcherBack();
   void setLedsDark(bool dark) { ledsDark_ = dark; }
   // The program ends: every lamp it drives goes to its idle lamp (the table,
-  // once the switcher reported it, and the keys past it that were set), and
-  // nothing changes or goes after. Whether anything went.
+  // once the switcher reported it, else the colours it gave keys alone; the
+  // keys past it that were set), and nothing changes or goes after. Whether
+  // anything went.
   bool leavePanel();
   // The CUSTOM keys type digits (the shortcut group mode E_KEY_SC_NUMBER)
   // while a text field has the focus; held for the running program only.

@@ -615,4 +615,17 @@ TEST_F(DeviceReports, TheProgramsEndLeavesEveryLampItDrivesIdle) {
   EXPECT_FALSE(PanelcoreLink::instance().leavePanel()) << "once";
 }
 
+// An end before controld ever reported its table (it never answered): no
+// table can go, but ONAIR's colour, which went alone, goes back alone.
+TEST_F(DeviceReports, AnEndBeforeTheSwitchersTableGivesBackTheColoursSetAlone) {
+  using K = UiprocEnum;
+  PanelcoreLink::instance().forgetPanel();
+  UiprocDealKeyBoard keys;
+  keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
+  keys.setButtonColor(255, 255, 255, 255, true);  // waits for the table
+  PanelcoreProbe::instance().clearCalls();
+  EXPECT_TRUE(PanelcoreLink::instance().leavePanel());
+  EXPECT_EQ(queuedRecords(), (std::vector<std::vector<int>>{{0x24, K::E_KEY_ONAIR, 255, 255, 255}}));
+}
+
 }  // namespace
