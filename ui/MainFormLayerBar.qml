@@ -518,32 +518,39 @@ Item {
         }
     }
 
-    // The window's handling of a changed layer list: layer key LEDs.
+    // The layer keys' lamps by the layer list; then the F keys' on the home
+    // page (or when `fKeys`), elsewhere the table goes as it is.
+    function f_showLayerLamps(fKeys) {
+        var K = UiprocEnum
+        var kb = kvuiproc.uiprocDealKeyBoard
+        for (var i = 0; i < 6; ++i) {
+            var key = K.E_KEY_LAYER_1 + (5 - i)
+            var state = layerList[i]
+            if (state === 0) {
+                kb.setButtonColor(key, 255, 255, 255)
+            } else if (state === 1) {
+                kb.setButtonColor(key, 0, 255, 0)
+                kb.setButtonColorAndTypeByIndex(key, "#00FF00", K.E_LED_LIGHT_ON, false)
+            } else {
+                kb.setButtonColor(key, 0, 0, 255)
+                kb.setButtonColorAndTypeByIndex(key, "#0000FF", K.E_LED_LIGHT_FLASH2, false)
+                currentLayerIndex = i
+            }
+        }
+        if (publicForm.isMainForm || fKeys)
+            keyBoardFunc.f_Key_F_ColorSet()
+        else
+            kb.setButtonColor(255, 255, 255, 255, true)
+    }
+
+    // The window's handling of a changed layer list: layer key LEDs. Start-up
+    // tick 2 shows the list as it is then.
     Connections {
         target: mainWindow
         function onLayerListChanged() {
             if (workTime < 2)
                 return
-            var K = UiprocEnum
-            var kb = kvuiproc.uiprocDealKeyBoard
-            for (var i = 0; i < 6; ++i) {
-                var key = K.E_KEY_LAYER_1 + (5 - i)
-                var state = layerList[i]
-                if (state === 0) {
-                    kb.setButtonColor(key, 255, 255, 255)
-                } else if (state === 1) {
-                    kb.setButtonColor(key, 0, 255, 0)
-                    kb.setButtonColorAndTypeByIndex(key, "#00FF00", K.E_LED_LIGHT_ON, false)
-                } else {
-                    kb.setButtonColor(key, 0, 0, 255)
-                    kb.setButtonColorAndTypeByIndex(key, "#0000FF", K.E_LED_LIGHT_FLASH2, false)
-                    currentLayerIndex = i
-                }
-            }
-            if (publicForm.isMainForm)
-                keyBoardFunc.f_Key_F_ColorSet()
-            else
-                kb.setButtonColor(255, 255, 255, 255, true)
+            bar.f_showLayerLamps(false)
             bar.f_layerEdited()
             kvuiproc.uiprocSwitch.setLayerConfig(layerList)
         }

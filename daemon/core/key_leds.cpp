@@ -117,7 +117,17 @@ void KeyLed_ApplyBlock(uint8_t selector, uint8_t* block) {
     for (int key = 0; key < kKeyLedCount; ++key) takeKey(block + 4 * key + 1, key);
     sendBlock(kLedSelectAll, block, kLedBlockBytes);
   } else if (selector == kLedSelectAudioKeys) {
-    for (int key = 7; key <= 18; ++key) putKey(block, key);
+    // The sender's table but the audio keys, which show this daemon's audio
+    // state: their states as the audio is now (a whole table sent since may
+    // have carried others, and the mirror sends only what changes), their
+    // colours as they were. The working table stays what the panel shows.
+    KeyLed_InitAudioStates();
+    for (int key = 0; key < kKeyLedCount; ++key) {
+      if (key >= kFirstAudioKey && key <= kLastAudioKey)
+        putKey(block, key);
+      else
+        takeKey(block + 4 * key + 1, key);
+    }
     sendBlock(kLedSelectAll, block, kLedBlockBytes);
   } else {
     // The table holds keys 0-36; the panel's other keys (the Tisk panel's

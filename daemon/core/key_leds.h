@@ -12,6 +12,8 @@ constexpr int kLedBlockBytes = 150;   // brightness, 4 bytes a key, the sum
 constexpr uint8_t kLedBlockSub = 36;  // sub-command of the 0xF0 frame that announces a block
 // Block selectors that carry the whole table; any other names one key.
 constexpr uint8_t kLedSelectAudioKeys = 254, kLedSelectAll = 255;
+// The keys whose states mirror the audio state.
+constexpr int kFirstAudioKey = 7, kLastAudioKey = 18;
 
 // Index to colour; any other index leaves the outputs unchanged.
 void KeyLed_ColourByIndex(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue);
@@ -28,8 +30,9 @@ uint8_t KeyLed_GetState(uint8_t key);
 // table sent as one 150-byte block.
 void KeyLeds_LoadAndSend(void);
 // The LED data block of the data-block command; block holds 150 bytes.
-// Selector 255: every key from the block; 254: keys 7-18 of the working table
-// into the block, sent as 255; 0-36: that key, sent as a 6-byte block;
+// Selector 255: every key from the block; 254: every key from the block but
+// the audio keys 7-18, which keep their working colours and take the states
+// of the audio as it is now, sent as 255; 0-36: that key, sent as a 6-byte block;
 // 37-253: a key past the table, sent as a 6-byte block and not kept.
 void KeyLed_ApplyBlock(uint8_t selector, uint8_t* block);
 // Default table into UserSetting and the working table.

@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "device_model.h"
 #include "panelcore_link.h"
 #include "uiproc_enum.h"
 #include "uiproc_objects.h"
@@ -17,23 +16,17 @@ struct Colour {
 };
 constexpr Colour kTestColours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 constexpr int kTestSteps = int(sizeof kTestColours / sizeof kTestColours[0]);
-constexpr int kTiskPanel = 1;  // the stored device version of the Tisk panel
 constexpr int kTiskLastLampKey = UiprocEnum::E_KEY_CUSTOM_10;
 
-// The last key with a lamp: the table's on the other panel, CUSTOM 10 on the
-// Tisk panel (the stored device version the window reads too).
-int lastLampKey() {
-  return panelcore::stored(QStringLiteral("devVersion"), 0).toInt() == kTiskPanel ? kTiskLastLampKey
-                                                                                  : PanelcoreLink::kLedKeys - 1;
-}
+int lastLampKey() { return PanelcoreLink::lastLampKey(); }
 
-// Every key up to `last` lit in one colour: the table whole, then the keys
-// past it one at a time.
+// Every key up to `last` lit in one colour: the table whole, the audio keys
+// too, then the keys past it one at a time.
 void lightAll(int last, const Colour& c) {
   PanelcoreLink& link = PanelcoreLink::instance();
   for (int key = 0; key <= last; ++key)
     link.setLed(key, PanelcoreLink::Led{UiprocEnum::E_LED_LIGHT_ON, c.red, c.green, c.blue});
-  link.sendLeds();
+  link.sendLeds(true);
   for (int key = PanelcoreLink::kLedKeys; key <= last; ++key) link.sendLed(key);
 }
 
@@ -45,12 +38,17 @@ QStringList UiprocDealKeyBoard::getButtonColorByStringList() {
   return call("getButtonColorByStringList", {}, PanelcoreLink::instance().ledList(lastLampKey())).toStringList();
 }
 
-// Sends the table; the keys past it go with setButtonColorByList.
+// Sends the table; the keys past it go with setButtonColorByList. The saved
+// table goes whole, the audio keys' colours with it, then again with the
+// audio keys' states as controld's audio state makes them: the list holds
+// what they were when it was saved.
 void UiprocDealKeyBoard::setButtonColorByStringList(const QVariant& list, bool send) {
   call("setButtonColorByStringList", {list, send});
   PanelcoreLink& link = PanelcoreLink::instance();
   link.applyLedList(list.toStringList());
-  if (send) link.sendLeds();
+  if (!send) return;
+  link.sendLeds(true);
+  link.sendLeds();
 }
 
 void UiprocDealKeyBoard::testButtonOnOff() {
@@ -88,7 +86,7 @@ void UiprocDealKeyBoard::testKeyBoardForTisk(bool on) {
 // key for it (a key event puts its lamp out, a bar follows its value).
 void UiprocDealKeyBoard::setButtonColorAndTypeByIndexForTest(int key, const QString& colour, int lightType, bool send) {
   call("setButtonColorAndTypeByIndexForTest", {key, colour, lightType, send});
-  setLedTyped(key, colour, lightType, true);
+  setLedTyped(key, colour, lightType, true, true);  // an audio key's own lamp too
 }
 
 // The panel takes the table whole: a range that names keys of it sends it

@@ -77,18 +77,33 @@ void UiprocDealKeyBoard::onPanelKey(int key, int state, int step) {
 // A held report while the key stays down: its type by how long the key has
 // been held, one at each stage's start and every holdRepeatMs in between.
 // The reports are timed from the press, so a late event loop does not
-// stretch the stages.
+// stretch the stages: a report that comes late is of the last time due the
+// hold has reached (the ones missed are left out), or of a stage's start on
+// the way, which is never left out.
 void UiprocDealKeyBoard::onHeldReport(int key) {
   Hold& hold = holds_[key];
   if (!attached()) return;  // detached while the key was down: its release will not come here
-  const int at = hold.due;
-  const int type = at < holdLongMs_ ? kHeld : at < holdVeryLongMs_ ? kHeldLong : kHeldVeryLong;
+  const qint64 held = hold.since.elapsed();
+  int at = hold.due;
+  for (int next = nextHeldReport(at); next <= held; next = nextHeldReport(at)) {
+    const bool stageStarts = heldType(next) != heldType(at);
+    at = next;
+    if (stageStarts) break;
+  }
+  hold.due = nextHeldReport(at);
+  hold.timer->start(int(std::max<qint64>(0, hold.due - hold.since.elapsed())));
+  emit updateButtonClick(key, heldType(at));
+}
+
+int UiprocDealKeyBoard::heldType(int ms) const {
+  return ms < holdLongMs_ ? kHeld : ms < holdVeryLongMs_ ? kHeldLong : kHeldVeryLong;
+}
+
+int UiprocDealKeyBoard::nextHeldReport(int at) const {
   int next = at + std::max(1, holdRepeatMs_);
   for (int stage : {holdLongMs_, holdVeryLongMs_})
     if (at < stage && next > stage) next = stage;
-  hold.due = next;
-  hold.timer->start(int(std::max<qint64>(0, next - hold.since.elapsed())));
-  emit updateButtonClick(key, type);
+  return next;
 }
 
 void UiprocDealKeyBoard::getButtonColor(int key) {
@@ -121,16 +136,16 @@ void UiprocDealKeyBoard::setButtonColorByIndex(int key, const QString& colour) {
 
 void UiprocDealKeyBoard::setButtonColorAndTypeByIndex(int key, const QString& colour, int lightType, bool send) {
   call("setButtonColorAndTypeByIndex", {key, colour, lightType, send});
-  setLedTyped(key, colour, lightType, send);
+  setLedTyped(key, colour, lightType, send, false);
 }
 
-void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightType, bool send) {
+void UiprocDealKeyBoard::setLedTyped(int key, const QString& colour, int lightType, bool send, bool everyKey) {
   PanelcoreLink& link = PanelcoreLink::instance();
   PanelcoreLink::Led led = link.led(key);
   if (!parseColour(colour, &led.red, &led.green, &led.blue)) return;
   led.state = lightType;
   if (!link.setLed(key, led)) return;  // no LED on that key
-  if (send) link.sendLed(key);
+  if (send) link.sendLed(key, everyKey);
 }
 
 void UiprocDealKeyBoard::setButtonColorByState(int key, int state) {

@@ -44,8 +44,7 @@ void UiprocDealKeyBoard::setKeyBoardStanby(bool on) {
   store("keyBoardStandBy", on);
   PanelcoreLink& link = PanelcoreLink::instance();
   link.setLedsDark(on);
-  link.sendLeds();
-  link.sendLedsPastTheTable();
+  link.resendLeds();
 }
 
 int UiprocDealKeyBoard::getShortCutKeyFunction(int n) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "device_model.h"
 #include "devroot.h"
 #include "reply_routes.h"
 #include "running_times.h"
@@ -56,6 +57,7 @@ PanelcoreLink& PanelcoreLink::instance() {
 
 PanelcoreLink::PanelcoreLink() {
   model_.timeoutMs = 3000;
+  holdIdleLamps();
   connect(this, &PanelcoreLink::deviceReply, this,
           [](const model_Protocoldata& reply) { panelcore::routeReply(reply); });
   connect(this, &PanelcoreLink::notification, this,
@@ -143,8 +145,37 @@ void PanelcoreLink::onNotification(const uint8_t* frame) {
       Qt::QueuedConnection);
 }
 
+bool PanelcoreLink::drivesLamp(int key) {
+  using K = UiprocEnum;
+  return (key >= K::E_KEY_LAYER_1 && key <= K::E_KEY_LAYER_6) || (key >= K::E_KEY_F1 && key <= K::E_KEY_F8) ||
+         key == K::E_KEY_MENU || key == K::E_KEY_ONAIR || key == K::E_KEY_TBAR_TOP || key == K::E_KEY_TBAR_BOTTOM ||
+         (key >= kLedKeys && key <= kLastLedKey);
+}
+
+PanelcoreLink::Led PanelcoreLink::idleLamp(int key) {
+  using K = UiprocEnum;
+  if (key >= kLedKeys) return Led{K::E_LED_LIGHT_OFF, 0, 0, 0};
+  if (key == K::E_KEY_TBAR_TOP || key == K::E_KEY_TBAR_BOTTOM) return Led{K::E_LED_LIGHT_OFF, 255, 255, 255};
+  return Led{};
+}
+
+int PanelcoreLink::lastLampKey() {
+  constexpr int kTiskPanel = 1;  // the stored device version of the Tisk panel
+  return panelcore::stored(QStringLiteral("devVersion"), 0).toInt() == kTiskPanel ? int(UiprocEnum::E_KEY_CUSTOM_10)
+                                                                                  : kLedKeys - 1;
+}
+
+// The lamps this program drives are its own from the start; the others are
+// learned from the switcher.
+void PanelcoreLink::holdIdleLamps() {
+  for (int key = 0; key < kLedKeys; ++key) {
+    leds_[size_t(key)] = idleLamp(key);
+    ledsSetHere_[size_t(key)] = drivesLamp(key);
+  }
+}
+
 bool PanelcoreLink::setLed(int key, const Led& led) {
-  if (key < 0 || key > kLastLedKey) return false;
+  if (key < 0 || key > kLastLedKey || panelLeft_) return false;
   if (key < kLedKeys) {
     leds_[size_t(key)] = led;
     ledsSetHere_[size_t(key)] = true;
@@ -176,10 +207,16 @@ void PanelcoreLink::applyLedList(const QStringList& list) { takeLedList(list, fa
 
 void PanelcoreLink::takeReportedLeds(const QStringList& list) {
   takeLedList(list, true);
+  const bool first = !tableKnown_;
   tableKnown_ = true;
+  if (first)  // the keys past the table as this program holds them: an ended one's (a CUSTOM key's flash) go
+    for (int key = kLedKeys; key <= lastLampKey(); ++key)
+      if (!ledsPastTheTable_.count(key)) ledsPastTheTable_[key] = idleLamp(key);
   if (resendWhenReported_) {
     resendWhenReported_ = false;
     resendLeds();
+  } else if (first) {
+    sendLedsPastTheTable();
   }
 }
 
@@ -200,24 +237,67 @@ void PanelcoreLink::takeLedList(const QStringList& list, bool reported) {
       all = all && ok;
     }
     if (!all) continue;
+    const bool audioKey = key >= kFirstAudioKey && key <= kLastAudioKey;
     if (!reported)
       setLed(key, l);
-    else if (key < kLedKeys && !ledsSetHere_[size_t(key)])
+    else if (key < kLedKeys && (!ledsSetHere_[size_t(key)] || audioKey))
       leds_[size_t(key)] = l;
   }
 }
 
-void PanelcoreLink::sendLeds() {
+void PanelcoreLink::sendLeds(bool everyKey) {
+  if (panelLeft_) return;
+  if (!everyKey && !tableKnown_) {
+    sendWhenReported(false);
+    return;
+  }
+  sendTable(everyKey);
+}
+
+void PanelcoreLink::sendTable(bool everyKey) {
   QStringList list = ledList();
   if (ledsDark_)
     for (int key = 0; key < kLedKeys; ++key) list[1 + 4 * key] = QString::number(0, 16);
-  vesk_.setButtonColor(model_, 255, list, true);
-  tableKnown_ = true;
+  // The builder's table for key 255 without its last argument is controld's
+  // selector 254: the audio keys as controld has them.
+  vesk_.setButtonColor(model_, 255, list, everyKey || ledsDark_);
+}
+
+void PanelcoreLink::sendWhenReported(bool askAgain) {
+  if (askAgain || !resendWhenReported_) vesk_.getButtonColor(model_, 255);
+  resendWhenReported_ = true;
 }
 
 void PanelcoreLink::resendLeds() {
+  if (!tableKnown_) {
+    sendWhenReported(false);
+    return;
+  }
   sendLeds();
   sendLedsPastTheTable();
+}
+
+bool PanelcoreLink::leavePanel() {
+  if (panelLeft_) return false;
+  bool sent = !ledsPastTheTable_.empty();
+  for (int key = 0; key < kLedKeys; ++key) {
+    if (!drivesLamp(key)) continue;
+    const Led held = leds_[size_t(key)], idle = idleLamp(key);
+    leds_[size_t(key)] = idle;
+    // Without the switcher's table no table can go: a colour this program
+    // gave a key alone (ONAIR's) goes back alone.
+    if (tableKnown_ || (held.red == idle.red && held.green == idle.green && held.blue == idle.blue)) continue;
+    vesk_.setButtonColorByIndex(model_, key, QString::asprintf("#%02X%02X%02X", idle.red, idle.green, idle.blue));
+    sent = true;
+  }
+  for (auto& entry : ledsPastTheTable_) entry.second = idleLamp(entry.first);
+  if (tableKnown_) {
+    sendTable(false);
+    sent = true;
+  }
+  sendLedsPastTheTable();
+  panelLeft_ = true;
+  return sent;
 }
 
 bool PanelcoreLink::deviceRecordsTaken() {
@@ -226,30 +306,28 @@ bool PanelcoreLink::deviceRecordsTaken() {
 }
 
 void PanelcoreLink::switcherBack() {
-  if (tableKnown_) {
+  if (tableKnown_)
     resendLeds();
-  } else {
-    resendWhenReported_ = true;
-    vesk_.getButtonColor(model_, 255);
-  }
+  else
+    sendWhenReported(true);  // the question may have gone to the controld that ended
   panelcore::sendRunningTimes();
 }
 
 void PanelcoreLink::forgetPanel() {
-  leds_.fill(Led{});
-  ledsSetHere_.fill(false);
+  holdIdleLamps();
   ledsPastTheTable_.clear();
   ledBrightness_ = 100;
-  brightnessSetHere_ = tableKnown_ = resendWhenReported_ = false;
+  brightnessSetHere_ = tableKnown_ = resendWhenReported_ = panelLeft_ = false;
   shortcutDigits_ = digitLamps_ = false;
 }
 
 // controld keeps the table only, and takes the keys past it one at a time.
-void PanelcoreLink::sendLed(int key) {
+void PanelcoreLink::sendLed(int key, bool everyKey) {
   if (key < kLedKeys || key > kLastLedKey) {
-    sendLeds();
+    sendLeds(everyKey);
     return;
   }
+  if (panelLeft_) return;
   const Led l = led(key);
   vesk_.setButtonColor(
       model_, key,

@@ -49,13 +49,29 @@ class PanelcoreLink : public QObject {
   // one at a time.
   static constexpr int kLedKeys = 37;
   static constexpr int kLastLedKey = 253;
+  // The audio keys, whose lamps show controld's audio state: controld fills
+  // them into every table this program sends, which holds them only as last
+  // reported.
+  static constexpr int kFirstAudioKey = 7, kLastAudioKey = 18;
   struct Led {
     int state = 1;
     int red = 255, green = 255, blue = 255;
   };
+  // The lamps this program drives: the layer keys, F1-F8, MENU, ONAIR, the
+  // T-bar ends, and every key past the table (the Tisk panel's scene and
+  // CUSTOM keys). Each has a lamp for nothing active (F, layer, MENU and
+  // ONAIR keys white, the T-bar ends off, the keys past the table dark):
+  // what a program holds for the key from its start, whatever the switcher
+  // still holds from the program before, and what it leaves at its end.
+  static bool drivesLamp(int key);
+  static Led idleLamp(int key);
+  // The last key with a lamp: the table's on the other panel, CUSTOM 10 on
+  // the Tisk panel (the stored device version the window reads too).
+  static int lastLampKey();
   // What this program sets here is its own: a table the switcher reports
   // later leaves those keys (and the brightness) as this program set them.
-  bool setLed(int key, const Led& led);  // false for a key without an LED
+  // False for a key without an LED, and for every key once the panel was left.
+  bool setLed(int key, const Led& led);
   Led led(int key) const;
   void setLedBrightness(int brightness) {
     ledBrightness_ = brightness;
@@ -69,18 +85,26 @@ class PanelcoreLink : public QObject {
   // back), which may go on with the keys past the table.
   void applyLedList(const QStringList& list);
   // The table the switcher reported (its answer to getButtonColor(255)): it
-  // fills in the keys this program has not set. The answer may come after
-  // this program set a key (a restarted program asks at its start, and the
-  // switcher still holds what the one before set), and a key's own setting
-  // is never undone by it.
+  // fills in the keys this program has not set, and the audio keys. The
+  // answer may come after this program set a key (a restarted program asks
+  // at its start, and the switcher still holds what the one before set), and
+  // a key's own setting is never undone by it. With the first, the keys past
+  // the table on the Tisk panel go as this program holds them.
   void takeReportedLeds(const QStringList& list);
-  // Sends the whole table to the panel; every key dark while the panel stands by.
-  void sendLeds();
+  // Sends the whole table to the panel; every key dark while the panel
+  // stands by. The audio keys go as controld's audio state makes them
+  // (selector 254), unless `everyKey` (the factory tests light them too) or
+  // the panel stands by (255). Before the switcher reported its table, the
+  // keys this program does not drive are only a guess: the table is asked
+  // for and goes once reported (`everyKey` sets every key: it goes at once).
+  void sendLeds(bool everyKey = false);
   // Sends what a key shows: a key of the table with the table, a key past it
   // as its own block (brightness, state, red, green, blue).
-  void sendLed(int key);
+  void sendLed(int key, bool everyKey = false);
   // Every key past the table that was set, again (dark while the panel stands by).
   void sendLedsPastTheTable();
+  // The table and every key past it.
+  void resendLeds();
   // controld came back (its power-on notice, or the first answer after it
   // fell silent): what this program set on the switcher and a restart loses
   // goes again: every key lamp as this program holds it (controld starts
@@ -88,6 +112,11 @@ class PanelcoreLink : public QObject {
   // known here it is asked for first, and the lamps go once it is reported.
   void switcherBack();
   void setLedsDark(bool dark) { ledsDark_ = dark; }
+  // The program ends: every lamp it drives goes to its idle lamp (the table,
+  // once the switcher reported it, else the colours it gave keys alone; the
+  // keys past it that were set), and nothing changes or goes after. Whether
+  // anything went.
+  bool leavePanel();
   // The CUSTOM keys type digits (the shortcut group mode E_KEY_SC_NUMBER)
   // while a text field has the focus; held for the running program only.
   // Their lamps follow once the focus has settled (lit white as digit keys,
@@ -122,7 +151,11 @@ class PanelcoreLink : public QObject {
   void closeLedLink();
   // Takes a list's keys (all, or only those not set here) and its brightness.
   void takeLedList(const QStringList& list, bool reported);
-  void resendLeds();
+  void holdIdleLamps();
+  void sendTable(bool everyKey);
+  // Asks for the table (again when `askAgain`, else only if no send waits
+  // for it yet); the table and the keys past it go once it is reported.
+  void sendWhenReported(bool askAgain);
 
   dal_vesk vesk_;
   ModelKovaQuarn model_;
@@ -134,11 +167,12 @@ class PanelcoreLink : public QObject {
   QList<QPointer<QObject>> attached_;
   int ledBrightness_ = 100;
   bool ledsDark_ = false;
-  // The table is known here once it was reported or sent whole: until
-  // then the keys this program did not set are only a guess.
+  // The table is known here once the switcher reported it: until then the
+  // keys this program does not drive are only a guess.
   bool tableKnown_ = false;
   bool resendWhenReported_ = false;
   bool brightnessSetHere_ = false;
+  bool panelLeft_ = false;
   std::array<bool, kLedKeys> ledsSetHere_{};
   bool shortcutDigits_ = false;
   bool digitLamps_ = false;  // what the CUSTOM keys' lamps show

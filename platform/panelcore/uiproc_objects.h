@@ -987,9 +987,12 @@ class UiprocDealKeyBoard : public UiprocObject {
  private:
   void onPanelKey(int key, int state, int step);
   void onHeldReport(int key);
+  int heldType(int ms) const;        // the report type of a hold of ms
+  int nextHeldReport(int at) const;  // when the report after one due at `at` is due
   void colourTestStep();
-  // One key's colour and light type; sent with send.
-  void setLedTyped(int key, const QString& colour, int lightType, bool send);
+  // One key's colour and light type; sent with send, a table key with the
+  // audio keys as held here too when everyKey (the factory tests).
+  void setLedTyped(int key, const QString& colour, int lightType, bool send, bool everyKey);
 
   struct Hold {
     QTimer* timer = nullptr;

@@ -41,11 +41,17 @@ Item {
         }
     }
 
+    // A refresh of the F keys was asked before start-up tick 2, which runs it.
+    property bool fKeysAsked: false
+
     // Key LEDs: the F keys by the selected layer's sources, and the tally.
     function f_Key_F_ColorSet() {
         requested("f_Key_F_ColorSet", [])
-        if (workTime < 2)
+        if (workTime < 2) {
+            fKeysAsked = true
             return
+        }
+        fKeysAsked = false
         timerUpdateFKeyLight.restart()
         if (publicForm.isMainForm)
             windowNav.f_restartAutoReturn()

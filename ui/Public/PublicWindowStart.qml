@@ -138,6 +138,9 @@ Item {
 
     function f_tick2() {
         delayEnable = true
+        // The lamps held back until now: the layer keys, and the F keys (the
+        // device's layer report may have come first and refreshed nothing).
+        mainformLayerBar.f_showLayerLamps(keyBoardFunc.fKeysAsked)
         var params = kvuiproc.uiprocOutput.getSteamParam()
         var sdk = kvuiproc.uiprocDealSdk
         sdk.setRtmpParams(0, 0, params.birate, 1920, 1080, 60, 30, params.rotation, 0)

@@ -8,17 +8,11 @@
 
 #include "panelcore_link.h"
 #include "running_times.h"
-#include "uiproc_enum.h"
 #include "uiproc_objects.h"
 
 namespace {
 
 using panelcore::RunningTime;
-
-bool onAirLampLit() {
-  const PanelcoreLink::Led lamp = PanelcoreLink::instance().led(UiprocEnum::E_KEY_ONAIR);
-  return lamp.red != 255 || lamp.green != 255 || lamp.blue != 255;
-}
 
 void showAtExit() { showStreamAndRecordingEnded(); }
 
@@ -30,8 +24,8 @@ void showStreamAndRecordingEnded() {
   shown = true;
   const bool streamed = panelcore::runningTimeRuns(RunningTime::Stream);
   const bool recorded = panelcore::runningTimeRuns(RunningTime::Record);
-  if (!onAirLampLit() && !streamed && !recorded) return;
-  UiprocDealKeyBoard().setButtonColorByIndex(UiprocEnum::E_KEY_ONAIR, QStringLiteral("#FFFFFF"));
+  const bool lampsSent = PanelcoreLink::instance().leavePanel();
+  if (!lampsSent && !streamed && !recorded) return;
   // Both clocks: one may run without this program's count (a stream that
   // was on as the window started).
   UiprocDealStream().stopStreamTime();
@@ -39,13 +33,13 @@ void showStreamAndRecordingEnded() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShowEndLimitMs);
   while (!PanelcoreLink::deviceRecordsTaken()) {
     if (std::chrono::steady_clock::now() > until) {
-      fprintf(stderr, "panelui: the switcher did not take the ended stream's lamp and clocks within %d ms\n",
+      fprintf(stderr, "panelui: the switcher did not take the ended program's lamps and clocks within %d ms\n",
               kShowEndLimitMs);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  printf("panelui: the switcher shows the stream and the recording ended\n");
+  printf("panelui: the switcher shows the stream and the recording ended and the key lamps idle\n");
 }
 
 void showStreamAndRecordingEndedAtExit() {

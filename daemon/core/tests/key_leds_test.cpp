@@ -131,15 +131,18 @@ TEST_P(LedBlock, BySelector) {
   auto bytesAt = [](const uint8_t* p) { return std::vector<int>{p[0], p[1], p[2], p[3]}; };
   for (int k = 0; k < kKeyLedCount; ++k) {
     const uint8_t* inBlock = block + 4 * k + 1;
+    const bool audioKey = k >= 7 && k <= 18;
     if (c.selector == 255)
       EXPECT_EQ(keyOf(now, k), bytesAt(inBlock)) << k;
+    else if (c.selector == 254)  // what went out: the block's keys, the audio keys as they were
+      EXPECT_EQ(keyOf(now, k), audioKey ? keyOf(before, k) : bytesAt(inBlock)) << k;
     else if (c.selector == k)
       EXPECT_EQ(keyOf(now, k), bytesAt(block + 1)) << k;
     else
       EXPECT_EQ(keyOf(now, k), keyOf(before, k)) << k;
     if (c.selector == 254) {  // keys 7-18 of the working table went out, the rest as the caller gave them
       const uint8_t* out = reinterpret_cast<const uint8_t*>(sent.data()) + 4 * k + 1;
-      EXPECT_EQ(bytesAt(out), k >= 7 && k <= 18 ? keyOf(before, k) : bytesAt(inBlock)) << k;
+      EXPECT_EQ(bytesAt(out), audioKey ? keyOf(before, k) : bytesAt(inBlock)) << k;
     }
   }
 }
@@ -151,6 +154,52 @@ INSTANTIATE_TEST_SUITE_P(Selectors, LedBlock,
                                          BlockCase{"Key37", 37, 37, 6}, BlockCase{"Key56", 56, 56, 6},
                                          BlockCase{"Selector253", 253, 253, 6}),
                          [](const testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.name); });
+
+// A whole table (255) whose audio keys were another's copy leaves them wrong
+// on the panel, and the mirror, which sends only what changes, never puts
+// them right. The next table sent with 254 does: its audio keys go out as
+// the audio is, its other keys as the sender gave them, and the working
+// table holds what went out.
+TEST_F(KeyLeds, ATableWithTheAudioKeysLeftToTheDaemonShowsTheAudioState) {
+  audio().output[0].mixMask = 1 << 7;  // key 14 lit
+  audio().output[1].mixMask = 1 << 6;  // key 7 dark
+  KeyLeds_LoadAndSend();
+  KeyLed_SyncTask();
+  panelFrames();
+  uint8_t block[kLedBlockBytes] = {90};
+  for (int k = 0; k < kKeyLedCount; ++k) {
+    block[4 * k + 1] = 1;
+    block[4 * k + 2] = block[4 * k + 3] = block[4 * k + 4] = 255;
+  }
+  block[4 * 14 + 1] = 0;  // the sender's stale copy: key 14 dark, key 7 lit
+  KeyLed_ApplyBlock(255, block);
+  clock.advanceMs(300);
+  KeyLed_SyncTask();
+  std::vector<PanelFrame> frames = panelFrames();
+  ASSERT_EQ(frames.size(), 1u) << "the table alone: the mirror sends nothing";
+  EXPECT_EQ(uint8_t(frames[0].block[4 * 14 + 1]), 0);
+  EXPECT_EQ(KeyLed_GetState(14), 0);
+
+  block[4 * 20 + 2] = 0;  // F2 green
+  block[4 * 20 + 4] = 0;
+  KeyLed_ApplyBlock(254, block);
+  frames = panelFrames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ((std::vector<int>{frames[0].command, frames[0].sub, frames[0].d0, frames[0].d1}),
+            (std::vector<int>{0xF0, 36, 255, 150}));
+  const std::string& sent = frames[0].block;
+  EXPECT_EQ(uint8_t(sent[4 * 14 + 1]), 1) << "key 14 as bus 0 mixes";
+  EXPECT_EQ(uint8_t(sent[4 * 7 + 1]), 0) << "key 7 as bus 1 mixes";
+  EXPECT_EQ(uint8_t(sent[4 * 8 + 1]), 1);
+  std::vector<int> f2;
+  for (int i = 1; i <= 4; ++i) f2.push_back(uint8_t(sent[4 * 20 + i]));
+  EXPECT_EQ(f2, (std::vector<int>{1, 0, 255, 0})) << "F2 as sent";
+  EXPECT_EQ(KeyLed_GetState(14), 1);
+  EXPECT_EQ(KeyLed_GetState(7), 0);
+  uint8_t r = 0, g = 0, b = 0;
+  KeyLed_GetColour(20, &r, &g, &b);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 255, 0}));
+}
 
 // One audio state changed at a time, and the key frames the next pass sends.
 struct SyncCase {

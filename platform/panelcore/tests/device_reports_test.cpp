@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "device_model.h"
 #include "layer_records.h"
 #include "objects_fixture.h"
 #include "output_formats.h"
@@ -387,7 +388,7 @@ TEST_F(DeviceReports, ControldPoweredOnAgainGetsTheClocksAndTheLedTableAgain) {
   copyOfOtherClient(0x74, 0x01, 0, 10, 1);
   const std::vector<std::vector<int>> sent = queuedRecords();
   ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(std::vector<int>(sent[0].begin(), sent[0].begin() + 3), (std::vector<int>{0xF0, 0x24, 255}));
+  EXPECT_EQ(std::vector<int>(sent[0].begin(), sent[0].begin() + 3), (std::vector<int>{0xF0, 0x24, 254}));
   EXPECT_EQ(sent[1], (std::vector<int>{0x68, 0x96, 1, 0, 0}));
   EXPECT_EQ(sent[2], (std::vector<int>{0x68, 0x96, 0, 1, 0}));
   EXPECT_TRUE(panelcore::runningTimeRuns(panelcore::RunningTime::Record));
@@ -395,7 +396,8 @@ TEST_F(DeviceReports, ControldPoweredOnAgainGetsTheClocksAndTheLedTableAgain) {
 }
 
 // The key lamps queued for the panel, oldest first: a key LED table as
-// "T" and its keys' "SSRRGGBB" (key -> text), a key past the table as its
+// "T" (with controld's audio keys, selector 254) or "T255" (every key as
+// sent) and its keys' "SSRRGGBB" (key -> text), a key past the table as its
 // one-key block "K<key>" and "SSRRGGBB", a table request as "ask".
 struct QueuedLamp {
   std::string kind;
@@ -410,8 +412,8 @@ std::vector<QueuedLamp> queuedLamps() {
     const QByteArray block = QByteArray::fromHex(r["payload"].toByteArray());
     if (command == 0xF1 && sub == 0x24 && key == 255) {
       out.push_back({"ask", {}});
-    } else if (command == 0xF0 && sub == 0x24 && key == 255 && block.size() == 150) {
-      QueuedLamp table{"T", {}};
+    } else if (command == 0xF0 && sub == 0x24 && key >= 254 && block.size() == 150) {
+      QueuedLamp table{key == 254 ? "T" : "T255", {}};
       for (int k = 0; k < 37; ++k) table.keys[k] = block.mid(1 + 4 * k, 4).toHex().toStdString();
       out.push_back(table);
     } else if (command == 0xF0 && sub == 0x24 && block.size() == 6) {
@@ -464,6 +466,7 @@ TEST_F(DeviceReports, ControldBackLightsEveryLampAsThisProgramHoldsIt) {
 // asked for, and once reported it goes with this program's keys in it.
 TEST_F(DeviceReports, ControldBackBeforeTheTableIsKnownAsksForItFirst) {
   using K = UiprocEnum;
+  PanelcoreLink::instance().forgetPanel();  // no answer to the start-up's question
   UiprocDealKeyBoard keys;
   keys.bizConnect();
   keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
@@ -485,6 +488,144 @@ TEST_F(DeviceReports, ControldBackBeforeTheTableIsKnownAsksForItFirst) {
   PanelcoreProbe::instance().clearCalls();
   reportTable({});
   EXPECT_TRUE(queuedLamps().empty()) << "a later report (the key colour page's) sends nothing";
+}
+
+// A program started after one that locked the panel, lit F keys and the
+// T-bar's ends and streamed (controld still holds that table): the lamps it
+// drives are its own from its start, idle until its screens set them, so its
+// first table has MENU, ONAIR, the F and layer keys white and the T-bar ends
+// off; the keys it does not drive and the audio keys are the reported ones.
+TEST_F(DeviceReports, ANewProgramsTableHoldsItsOwnLampsNotTheEndedOnes) {
+  using K = UiprocEnum;
+  PanelcoreProbe::instance().resetStore();  // a fresh program
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  std::map<int, std::string> ended;
+  for (int k = K::E_KEY_LAYER_1; k <= K::E_KEY_LAYER_6; ++k) ended[k] = "030000ff";
+  for (int k = K::E_KEY_F1; k <= K::E_KEY_F8; ++k) ended[k] = "0100ff00";
+  ended[K::E_KEY_MENU] = "01ff0000";
+  ended[K::E_KEY_ONAIR] = "01ff0000";
+  ended[K::E_KEY_TBAR_TOP] = "01ffffff";
+  ended[K::E_KEY_AUDIO_MONITOR_2] = "00ffffff";
+  ended[K::E_KEY_HDMI_1] = "01ff00ff";
+  reportTable(ended);
+  keys.setButtonColor(255, 255, 255, 255, true);
+  const std::vector<QueuedLamp> lamps = queuedLamps();
+  ASSERT_EQ(lamps.size(), 1u);
+  ASSERT_EQ(lamps[0].kind, "T");
+  for (int k = 0; k < PanelcoreLink::kLedKeys; ++k) {
+    const bool driven = PanelcoreLink::drivesLamp(k);
+    const std::string want = k == K::E_KEY_TBAR_TOP || k == K::E_KEY_TBAR_BOTTOM ? "00ffffff"
+                             : driven || !ended.count(k)                        ? "01ffffff"
+                                                                                : ended.at(k);
+    EXPECT_EQ(lamps[0].keys.at(k), want) << "key " << k;
+  }
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_HDMI_1), "01ff00ff");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_MENU), "01ffffff");
+}
+
+// The audio keys are controld's: this program holds them as last reported,
+// even after the factory test lit them itself.
+TEST_F(DeviceReports, AReportedTableGivesTheAudioKeysAlways) {
+  using K = UiprocEnum;
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  keys.setButtonColorAndTypeByIndexForTest(K::E_KEY_AUDIO_MONITOR_1, "#FF0000", K::E_LED_LIGHT_ON, true);
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_F2, "#FF0000", K::E_LED_LIGHT_ON, false);
+  reportTable({{K::E_KEY_AUDIO_MONITOR_1, "00ffffff"}, {K::E_KEY_F2, "0100ff00"}});
+  EXPECT_EQ(PanelcoreLink::instance().led(K::E_KEY_AUDIO_MONITOR_1).state, 0);
+  EXPECT_EQ(PanelcoreLink::instance().led(K::E_KEY_AUDIO_MONITOR_1).green, 255);
+  EXPECT_EQ(PanelcoreLink::instance().led(K::E_KEY_F2).green, 0) << "set here";
+}
+
+// The window's first table (its F keys at start-up tick 2) comes before
+// controld answered the start-up's question for the table, a busy controld:
+// it waits for the answer, so that the keys this program does not drive are
+// not guessed, and goes once with them. The keys past the table on the Tisk
+// panel go with that first answer, each as this program holds it (dark but a
+// scene key it lit): an ended program's CUSTOM key flash goes.
+TEST_F(DeviceReports, ATableBeforeTheSwitchersAnswerWaitsForIt) {
+  using K = UiprocEnum;
+  PanelcoreProbe::instance().resetStore();  // a fresh program
+  panelcore::store(QStringLiteral("devVersion"), 1);
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  keys.setButtonColor(K::E_KEY_F2, 0, 255, 0);
+  keys.setButtonColor(255, 255, 255, 255, true);
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_VIEW_2, "#00FF00", K::E_LED_LIGHT_ON, false);
+  std::vector<QueuedLamp> lamps = queuedLamps();
+  ASSERT_EQ(lamps.size(), 1u);
+  EXPECT_EQ(lamps[0].kind, "ask");
+  keys.setButtonColor(255, 255, 255, 255, true);
+  EXPECT_EQ(queuedLamps().size(), 1u) << "asked once";
+
+  PanelcoreProbe::instance().clearCalls();
+  reportTable({{K::E_KEY_HDMI_1, "01ff00ff"}});
+  lamps = queuedLamps();
+  ASSERT_EQ(lamps.size(), 1u + (K::E_KEY_CUSTOM_10 - PanelcoreLink::kLedKeys + 1));
+  EXPECT_EQ(lamps[0].kind, "T");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_F2), "0100ff00");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_HDMI_1), "01ff00ff");
+  for (size_t i = 1; i < lamps.size(); ++i) {
+    const int key = PanelcoreLink::kLedKeys + int(i) - 1;
+    EXPECT_EQ(lamps[i].kind, "K" + std::to_string(key));
+    EXPECT_EQ(lamps[i].keys.at(key), key == K::E_KEY_VIEW_2 ? "0100ff00" : "00000000");
+  }
+  PanelcoreProbe::instance().clearCalls();
+  reportTable({});
+  EXPECT_TRUE(queuedLamps().empty()) << "a later report sends nothing";
+}
+
+// The program ends in order: every lamp it drives goes to its idle lamp, the
+// table (with controld's audio keys) and each key past it that it lit; what
+// the screens set after that (a window's last handlers) changes nothing and
+// sends nothing.
+TEST_F(DeviceReports, TheProgramsEndLeavesEveryLampItDrivesIdle) {
+  using K = UiprocEnum;
+  UiprocDealKeyBoard keys;
+  keys.bizConnect();
+  reportTable({{K::E_KEY_HDMI_1, "01ff00ff"}, {K::E_KEY_AUDIO_MUTE_1, "00ffffff"}});
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_MENU, "#FF0000", K::E_LED_LIGHT_ON, false);
+  keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
+  keys.setButtonColor(K::E_KEY_F2, 0, 255, 0);
+  keys.setButtonColor(K::E_KEY_F1, 255, 0, 0);
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_LAYER_2, "#0000FF", K::E_LED_LIGHT_FLASH2, false);
+  keys.setButtonColorOpen(K::E_KEY_TBAR_TOP, true);
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_CUSTOM_4, "#FF0000", K::E_LED_LIGHT_FLASH2, true);
+  PanelcoreProbe::instance().clearCalls();
+
+  EXPECT_TRUE(PanelcoreLink::instance().leavePanel());
+  std::vector<QueuedLamp> lamps = queuedLamps();
+  ASSERT_EQ(lamps.size(), 2u);
+  EXPECT_EQ(lamps[0].kind, "T");
+  for (int k : {int(K::E_KEY_MENU), int(K::E_KEY_ONAIR), int(K::E_KEY_F1), int(K::E_KEY_F2), int(K::E_KEY_LAYER_2)})
+    EXPECT_EQ(lamps[0].keys.at(k), "01ffffff") << "key " << k;
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_TBAR_TOP), "00ffffff");
+  EXPECT_EQ(lamps[0].keys.at(K::E_KEY_HDMI_1), "01ff00ff");
+  EXPECT_EQ(lamps[1].kind, "K" + std::to_string(K::E_KEY_CUSTOM_4));
+  EXPECT_EQ(lamps[1].keys.at(K::E_KEY_CUSTOM_4), "00000000");
+
+  PanelcoreProbe::instance().clearCalls();
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_MENU, "#FF0000", K::E_LED_LIGHT_ON, true);
+  keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
+  keys.setButtonColorAndTypeByIndex(K::E_KEY_CUSTOM_4, "#FF0000", K::E_LED_LIGHT_FLASH2, true);
+  keys.setButtonColor(255, 255, 255, 255, true);
+  EXPECT_TRUE(queuedRecords().empty());
+  EXPECT_EQ(PanelcoreLink::instance().led(K::E_KEY_MENU).green, 255);
+  EXPECT_FALSE(PanelcoreLink::instance().leavePanel()) << "once";
+}
+
+// An end before controld ever reported its table (it never answered): no
+// table can go, but ONAIR's colour, which went alone, goes back alone.
+TEST_F(DeviceReports, AnEndBeforeTheSwitchersTableGivesBackTheColoursSetAlone) {
+  using K = UiprocEnum;
+  PanelcoreLink::instance().forgetPanel();
+  UiprocDealKeyBoard keys;
+  keys.setButtonColorByIndex(K::E_KEY_ONAIR, "#FF0000");
+  keys.setButtonColor(255, 255, 255, 255, true);  // waits for the table
+  PanelcoreProbe::instance().clearCalls();
+  EXPECT_TRUE(PanelcoreLink::instance().leavePanel());
+  EXPECT_EQ(queuedRecords(), (std::vector<std::vector<int>>{{0x24, K::E_KEY_ONAIR, 255, 255, 255}}));
 }
 
 }  // namespace

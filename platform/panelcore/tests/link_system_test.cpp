@@ -167,8 +167,12 @@ TEST(LinkSystem, PanelEventsRequestsAndRepliesCrossTheRealDaemon) {
     for (const std::string& d : other.take(2000)) copied = copied || d == "<F0100a218010002be>";
     EXPECT_TRUE(copied) << "controld copies its answer to the UI to port 1002";
 
-    // The MENU LED: the whole table goes to controld as one 0xF0 block; its
-    // answer is copied to 1002.
+    // The MENU LED: the whole table goes to controld as one 0xF0 block, once
+    // controld reported its own (as the window's start-up asks); its answer
+    // is copied to 1002.
+    QSignalSpy table(&keys, &UiprocDealKeyBoard::updateButtonInfoList);
+    keys.getButtonColor(255);
+    ASSERT_TRUE(until([&] { return table.size() == 1; }, 5000));
     keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "#FF0000", UiprocEnum::E_LED_LIGHT_FLASH1, true);
     bool ledCopy = false;
     for (int i = 0; i < 30 && !ledCopy; ++i)
@@ -564,6 +568,60 @@ TEST(LinkSystem, ControldStartedAgainGetsEveryLampThisProgramHolds) {
         << "ONAIR " << lamps[K::E_KEY_ONAIR] << ", MENU " << lamps[K::E_KEY_MENU] << ", F3 " << lamps[K::E_KEY_F3];
     EXPECT_TRUE(until([&] { return keyBlocks(simLog, K::E_KEY_CUSTOM_3) == 2; }, 5000))
         << "the key past the table again";
+    PanelcoreLink::instance().stopNetwork();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// The audio keys' lamps are controld's: an audio key pressed on the panel
+// toggles the mix and controld lights it; the tables this program sends then
+// (an F key's, a standby's and the wake's) leave it showing the mix, though
+// this program holds that key as it was at its start.
+TEST(LinkSystem, TablesThisProgramSendsLeaveTheAudioKeysToControld) {
+  TempDeviceRoot root;
+  const int status = run_in_private_netns([&] {
+    using K = UiprocEnum;
+    const std::string simLog = root.root() + "/boards.log";
+    setenv("DEVICE_SIM", "1", 1);
+    PeerProcess sim({BOARD_SIM_PATH, root.root()}, simLog);
+    ASSERT_TRUE(until([&] { return root.exists("/dev/boards.ctl"); }, 5000)) << sim.log();
+    PeerProcess controld({CONTROLD_PATH}, root.root() + "/controld.log");
+    ASSERT_TRUE(controldAnswers(15000)) << readText(root.root() + "/controld.log");
+
+    ensureTestApp();
+    UiprocDealKeyBoard keys;
+    keys.bizConnect();
+    ASSERT_TRUE(PanelcoreLink::instance().startNetwork());
+    QSignalSpy table(&keys, &UiprocDealKeyBoard::updateButtonInfoList);
+    keys.getButtonColor(255);
+    ASSERT_TRUE(until([&] { return table.size() == 1; }, 5000));
+    const std::string monitor = panelLamps(root, simLog)[K::E_KEY_AUDIO_MONITOR_1];
+    ASSERT_FALSE(monitor.empty());
+    const std::string toggled = std::string(monitor[0] == '0' ? "1" : "0") + monitor.substr(1);
+
+    boards(root.root() + "/dev/boards.ctl", simLog, "panel key 13 1 0");
+    boards(root.root() + "/dev/boards.ctl", simLog, "panel key 13 2 0");
+    ASSERT_TRUE(until([&] { return panelLamps(root, simLog)[K::E_KEY_AUDIO_MONITOR_1] == toggled; }, 5000))
+        << "controld lights the key it toggled";
+    const std::map<std::string, std::function<void()>> tables = {
+        {"an F key's table", [&] { keys.setButtonColor(K::E_KEY_F2, 0, 255, 0); }},
+        {"standby", [&] { keys.setKeyBoardStanby(true); }},
+        {"the wake", [&] { keys.setKeyBoardStanby(false); }},
+    };
+    for (const char* what : {"an F key's table", "standby", "the wake"}) {
+      tables.at(what)();
+      keys.setButtonColor(255, 255, 255, 255, true);
+      const std::string want = std::string(what) == "standby" ? "0" + toggled.substr(1) : toggled;
+      std::string seen;
+      EXPECT_TRUE(until(
+          [&] {
+            std::map<int, std::string> lamps = panelLamps(root, simLog);
+            seen = lamps.count(K::E_KEY_AUDIO_MONITOR_1) ? lamps.at(K::E_KEY_AUDIO_MONITOR_1) : "";
+            return seen == want && lamps[K::E_KEY_F2] == (std::string(what) == "standby" ? "0 0 255 0" : "1 0 255 0");
+          },
+          5000))
+          << what << ": key 13 shows " << seen << ", not " << want;
+    }
     PanelcoreLink::instance().stopNetwork();
   });
   EXPECT_EQ(status, 0);

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -183,6 +184,8 @@ TEST_F(ObjectsTest, PanelStandbyDarkensTheKeysPastTheTableToo) {
   EXPECT_EQ(lastPayload().mid(1, 4).toHex().toStdString(), "0100ff00");
 }
 
+// The table goes with selector 254: controld puts the audio keys in as its
+// audio state makes them.
 TEST_F(ObjectsTest, LedChangeWithSendGoesOutAsTheWholeTable) {
   UiprocDealKeyBoard keys;
   keys.setButtonColor(UiprocEnum::E_KEY_F3, 0, 255, 0);  // stored only
@@ -190,7 +193,7 @@ TEST_F(ObjectsTest, LedChangeWithSendGoesOutAsTheWholeTable) {
   keys.setButtonColorAndTypeByIndex(UiprocEnum::E_KEY_MENU, "#FF0000", UiprocEnum::E_LED_LIGHT_FLASH1, true);
   const std::vector<Bytes> records = queued();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(text(records), text({{0xF0, 0x24, 255, 150, 0}}));
+  EXPECT_EQ(text(records), text({{0xF0, 0x24, 254, 150, 0}}));
   const QByteArray block = lastPayload();
   ASSERT_EQ(block.size(), 150);
   auto key = [&](int k) { return block.mid(1 + 4 * k, 4).toHex().toStdString(); };
@@ -228,11 +231,12 @@ TEST_F(ObjectsTest, LampOnOffKeepsTheColourAndKeysPastTheTableGoAlone) {
 
 // The key test's lamps as queued for the panel: the last LED table sent
 // (key -> "SSRRGGBB"), the keys past it one block each ({key, state, red,
-// green, blue} in the order they go) and how many tables went.
+// green, blue} in the order they go), the selector of each table (255 with
+// the audio keys as sent, 254 with controld's) in the order they went.
 struct QueuedLamps {
   std::map<int, std::string> table;
   std::vector<std::vector<int>> pastTheTable;
-  int tables = 0;
+  std::vector<int> tables;
 };
 
 QueuedLamps queuedLamps() {
@@ -241,8 +245,8 @@ QueuedLamps queuedLamps() {
     const QVariantMap r = v.toMap();
     if (r["command"].toInt() != 0xF0 || r["subCommand"].toInt() != 0x24) continue;
     const QByteArray block = QByteArray::fromHex(r["payload"].toByteArray());
-    if (r["param1"].toInt() == 255 && block.size() == 150) {
-      ++lamps.tables;
+    if (r["param1"].toInt() >= 254 && block.size() == 150) {
+      lamps.tables.push_back(r["param1"].toInt());
       for (int key = 0; key < 37; ++key) lamps.table[key] = block.mid(1 + 4 * key, 4).toHex().toStdString();
     } else if (block.size() == 6) {
       lamps.pastTheTable.push_back(
@@ -255,9 +259,10 @@ QueuedLamps queuedLamps() {
 constexpr int kTiskLastLampKey = UiprocEnum::E_KEY_CUSTOM_10;
 
 // The Tisk panel's key test lights every key with a lamp white: the table
-// whole, then each scene and CUSTOM key as its own block. A key's event then
-// puts that key's lamp out on the panel at once, though the screens' last
-// argument is false: a scene key as its block, a table key with the table.
+// whole, the audio keys too, then each scene and CUSTOM key as its own block.
+// A key's event then puts that key's lamp out on the panel at once, though
+// the screens' last argument is false: a scene key as its block, a table key
+// (an audio key too) with the table.
 TEST_F(ObjectsTest, TheTiskKeyTestLightsEveryLampAndAKeyEventPutsItsOwnOut) {
   PanelcoreProbe::instance().resetStore();
   UiprocDealKeyBoard keys;
@@ -266,7 +271,7 @@ TEST_F(ObjectsTest, TheTiskKeyTestLightsEveryLampAndAKeyEventPutsItsOwnOut) {
   PanelcoreProbe::instance().clear();
   keys.testKeyBoardForTisk(true);
   QueuedLamps lamps = queuedLamps();
-  EXPECT_EQ(lamps.tables, 1);
+  EXPECT_EQ(lamps.tables, std::vector<int>{255});
   for (int key = 1; key < 37; ++key) EXPECT_EQ(lamps.table[key], "01ffffff") << key;
   std::vector<std::vector<int>> white;
   for (int key = 37; key <= kTiskLastLampKey; ++key) white.push_back({key, 1, 255, 255, 255});
@@ -275,20 +280,26 @@ TEST_F(ObjectsTest, TheTiskKeyTestLightsEveryLampAndAKeyEventPutsItsOwnOut) {
   PanelcoreProbe::instance().clear();
   keys.setButtonColorAndTypeByIndexForTest(UiprocEnum::E_KEY_VIEW_3, "#FFFFFF", UiprocEnum::E_LED_LIGHT_OFF, false);
   keys.setButtonColorAndTypeByIndexForTest(UiprocEnum::E_KEY_F3, "#FFFFFF", UiprocEnum::E_LED_LIGHT_OFF, false);
+  keys.setButtonColorAndTypeByIndexForTest(UiprocEnum::E_KEY_AUDIO_MONITOR_1, "#FFFFFF", UiprocEnum::E_LED_LIGHT_OFF,
+                                           false);
   lamps = queuedLamps();
   EXPECT_EQ(lamps.pastTheTable, (std::vector<std::vector<int>>{{UiprocEnum::E_KEY_VIEW_3, 0, 255, 255, 255}}));
+  EXPECT_EQ(lamps.tables, (std::vector<int>{255, 255}));
   EXPECT_EQ(lamps.table[UiprocEnum::E_KEY_F3], "00ffffff");
+  EXPECT_EQ(lamps.table[UiprocEnum::E_KEY_AUDIO_MONITOR_1], "00ffffff");
   EXPECT_EQ(lamps.table[UiprocEnum::E_KEY_F2], "01ffffff");
 }
 
 // On the Tisk panel (stored device version 1) the colours the test window
 // saves at its opening go on past the table to CUSTOM 10, and written back
 // at its closing (the list, then keys 1-56 in blocks of 20) they reach the
-// panel again: the table once a block that names its keys, each key past it
-// once, a stored scene's key green again after the test put it out. The
-// other panel's list is the table alone.
+// panel again: the list's table whole, then with controld's audio keys, the
+// table once a block that names its keys, each key past it once, a stored
+// scene's key green again after the test put it out. The other panel's list
+// is the table alone.
 TEST_F(ObjectsTest, TheTiskPanelsSavedColoursGoOnPastTheTableAndBackToThePanel) {
   PanelcoreProbe::instance().resetStore();
+  reportFreshLedTable();
   UiprocDealKeyBoard keys;
   EXPECT_EQ(keys.getButtonColorByStringList().size(), 5 + 4 * 36);
   panelcore::store(QStringLiteral("devVersion"), 1);
@@ -306,7 +317,8 @@ TEST_F(ObjectsTest, TheTiskPanelsSavedColoursGoOnPastTheTableAndBackToThePanel) 
   for (int first = 1; first <= kTiskLastLampKey; first += 20)
     keys.setButtonColorByList(first, std::min(first + 19, kTiskLastLampKey), true);
   const QueuedLamps lamps = queuedLamps();
-  EXPECT_EQ(lamps.tables, 3) << "the list's, then the blocks 1-20 and 21-40";
+  EXPECT_EQ(lamps.tables, (std::vector<int>{255, 254, 254, 254}))
+      << "the list's, again with controld's audio keys, then the blocks 1-20 and 21-40";
   EXPECT_EQ(lamps.table.at(UiprocEnum::E_KEY_F3), "01ff0000");
   std::vector<std::vector<int>> back;
   for (int key = 37; key <= kTiskLastLampKey; ++key) {
@@ -390,6 +402,26 @@ TEST_F(PanelEvents, AHeldKeyIsReportedWhileItStaysDownThenItsRelease) {
   EXPECT_GE(count[8], 2) << "type 8 again from holdLongMs to holdVeryLongMs";
   EXPECT_GE(count[16], 2) << "type 16 again beyond holdVeryLongMs";
   EXPECT_EQ(count.size(), 3u);
+}
+
+// An event loop that comes back late (a busy machine) reports the stage the
+// key has reached: a MENU held past the long stage while the loop was away
+// reports its long press at once, not the held reports it missed one by one.
+TEST_F(PanelEvents, ALateEventLoopReportsTheStageTheHoldReached) {
+  keys_.setHoldRepeatMs(20);
+  keys_.setHoldVeryLongMs(100000);
+  const int m = UiprocEnum::E_KEY_MENU;
+  emit PanelcoreLink::instance().panelKey(m, 1, 0);
+  QThread::msleep(150);  // the loop away past holdLongMs (120 ms)
+  spin(10);
+  const Clicks got = clicks();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[1], (std::pair<int, int>{m, 8})) << "the long stage's start first";
+  // The long stage's start, then the last report due: not the seven missed.
+  EXPECT_LE(got.size(), 4u);
+  spin(60);
+  for (size_t i = 1; i < clicks().size(); ++i) EXPECT_EQ(clicks()[i], (std::pair<int, int>{m, 8})) << i;
+  emit PanelcoreLink::instance().panelKey(m, 2, 0);
 }
 
 // The release comes once the first report was made: the next one is far

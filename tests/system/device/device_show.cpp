@@ -94,6 +94,37 @@ std::map<int, std::string> Device::keyLamps() const {
   return lamps;
 }
 
+int greenFKey(const std::map<int, std::string>& lamps) {
+  for (int input = 0; input < 8; ++input) {
+    const auto it = lamps.find(kF1Key + input);
+    if (it != lamps.end() && it->second.substr(it->second.find(' ') + 1) == kGreen) return input;
+  }
+  return -1;
+}
+
+bool Device::presetKeyLit(int ms) const {
+  return waitFor(
+      [&] {
+        const int input = presetInput();
+        return input >= 0 && greenFKey(keyLamps()) == input;
+      },
+      ms);
+}
+
+std::map<int, std::string> Device::steadyLamps(int ms) const {
+  std::map<int, std::string> last = keyLamps(), now;
+  waitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        now = keyLamps();
+        const bool steady = now == last;
+        last = now;
+        return steady;
+      },
+      ms);
+  return last;
+}
+
 bool Device::programmeSoundCaptured() const {
   return readText(path("/sim/alsa/card1.log")).find(" pause 0") != std::string::npos;
 }
@@ -104,6 +135,13 @@ std::string Device::ask(int command, int sub, int d0, int d1) const {
                         "[print(f.command, f.sub, *f.data) for f in p.ask(request(0, 1, " +
                         std::to_string(command) + ", " + std::to_string(sub) + ", " + std::to_string(d0) + ", " +
                         std::to_string(d1) + "), first=3.0)]'");
+}
+
+int Device::busMix(int bus) const {
+  std::istringstream in(ask(0x81, 13, bus));
+  for (int command, sub, d0, d1, d2; in >> command >> sub >> d0 >> d1 >> d2;)
+    if (command == 0x81 && sub == 13 && d0 == bus) return d1 | d2 << 8;
+  return -1;
 }
 
 std::vector<std::pair<int, int>> Device::clocks() const {
@@ -173,20 +211,30 @@ StartedHere::~StartedHere() {
   if (child.signal(SIGTERM) && child.wait(kEndInOrderMs) == -1) child.kill();
 }
 
-Child Device::restartPanelui(pid_t running) const {
+Device::Launch Device::paneluiLaunch(pid_t running) const {
   const std::string proc = "/proc/" + std::to_string(running);
   const std::string environ = readText(proc + "/environ");
   std::error_code ec;
-  const std::string program = fs::read_symlink(proc + "/exe", ec).string();
-  if (environ.empty() || ec || !signalReported(running, SIGKILL)) return Child();
-  if (!waitFor([&] { return !processAlive(running); }, 10000)) return Child();
-  std::vector<std::string> settings;
+  Launch launch{fs::read_symlink(proc + "/exe", ec).string(), {}};
+  if (environ.empty() || ec) return Launch{};
   for (size_t at = 0, end; at < environ.size(); at = end + 1) {
     end = environ.find('\0', at);
     if (end == std::string::npos) end = environ.size();
-    settings.push_back(environ.substr(at, end - at));
+    launch.environment.push_back(environ.substr(at, end - at));
   }
-  return Spawn({program}).wholeEnv(settings).outputTo(path("/panelui.log"), true).start();
+  return launch;
+}
+
+Child Device::startPanelui(const Launch& launch) const {
+  if (launch.program.empty()) return Child();
+  return Spawn({launch.program}).wholeEnv(launch.environment).outputTo(path("/panelui.log"), true).start();
+}
+
+Child Device::restartPanelui(pid_t running) const {
+  const Launch launch = paneluiLaunch(running);
+  if (launch.program.empty() || !signalReported(running, SIGKILL)) return Child();
+  if (!waitFor([&] { return !processAlive(running); }, 10000)) return Child();
+  return startPanelui(launch);
 }
 
 bool Device::paneluiWindowUpSince(size_t mark, int ms) const {

@@ -24,13 +24,18 @@ bool shows(const CentreSample& s, int input);
 // icons' style while their clock runs.
 constexpr int kRecIcon = 11, kOnAirIcon = 12;
 constexpr int kRunningStyle = 2;
+// The input whose F key is green in a list of lamps (F1 for input 0), -1
+// when none.
+int greenFKey(const std::map<int, std::string>& lamps);
+
 // A label window as controld uploaded it to the simulated FPGA; an empty one
 // (style 0, no bytes) when it is not shown.
 FpgaLabel shownLabel(int window);
 
-// The panel's ONAIR and RECORD keys, and the colours keyLamp reads.
-constexpr int kOnAirKey = 28, kRecordKey = 29;
-inline const std::string kRed = "255 0 0", kWhite = "255 255 255";
+// The panel's F1 (F1-F8 follow), MENU, ONAIR and RECORD keys, and the
+// colours keyLamp reads.
+constexpr int kF1Key = 19, kMenuKey = 27, kOnAirKey = 28, kRecordKey = 29;
+inline const std::string kRed = "255 0 0", kGreen = "0 255 0", kWhite = "255 255 255";
 
 class Device {
  public:
@@ -48,9 +53,17 @@ class Device {
   // Every lamp the simulated panel has had set: key -> "STATE RED GREEN
   // BLUE" in decimal; empty when the board did not answer within 2 s.
   std::map<int, std::string> keyLamps() const;
+  // Whether the F key of the device's preset input shows green within ms:
+  // the window's start-up has sent its lamps.
+  bool presetKeyLit(int ms) const;
+  // The lamps once two looks 2 s apart agree; the last look after ms.
+  std::map<int, std::string> steadyLamps(int ms) const;
   // One request through the Python protocol client; the reply frames it
   // printed, "command sub d0 d1 d2" each.
   std::string ask(int command, int sub, int d0 = 0, int d1 = 0) const;
+  // The mix mask of audio bus `bus` (0 or 1) as controld answers it to an
+  // independent client (0x81 sub 13); -1 without an answer.
+  int busMix(int bus) const;
   // The bytes of a take request (preset to programme), built by the protocol client.
   std::string takeRequest() const;
   // The input the programme or preset composition shows full screen (-1: none).
@@ -85,6 +98,14 @@ class Device {
   // scripts/run started it (the same program and environment, its output
   // appended to its log); the new one, none when it did not start.
   Child restartPanelui(pid_t running) const;
+  // How a running panelui was started (its program and environment), to
+  // start another the same way once it ended; empty when unread.
+  struct Launch {
+    std::string program;
+    std::vector<std::string> environment;
+  };
+  Launch paneluiLaunch(pid_t running) const;
+  Child startPanelui(const Launch& launch) const;
   // panelui's log as it stands, and whether a window came up past that mark
   // (its "---obj/objUrl=" line, the main page loaded) within ms: a new
   // panelui takes minutes on a busy machine.

@@ -27,8 +27,7 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kF1 = 19;
-const std::string kGreen = "0 255 0";
+constexpr int kF1 = kF1Key;
 constexpr int kLampWithinMs = 5000;
 // Longer than the new window takes from its appearance to its second tick.
 constexpr int kHoldMs = 8000;
@@ -72,8 +71,10 @@ TEST(WholeDevice, EveryLampComesBackAfterControldStartsAgain) {
     DeviceRun run(RUN_SCRIPT, BUILD_TREE, r);
     ASSERT_TRUE(run.waitForOutput("\nready\n", 240000)) << run.output();
     goOnAir(device, "ONAIR once up");
-    std::this_thread::sleep_for(seconds(2));  // every lamp the press moved is set
-    const std::map<int, std::string> held = device.keyLamps();
+    // The window's start-up has sent its lamps (on a loaded machine well
+    // after the press), and every lamp the press moved is set.
+    ASSERT_TRUE(device.presetKeyLit(60000)) << "the preset's F key never lit";
+    const std::map<int, std::string> held = device.steadyLamps(20000);
     ASSERT_FALSE(held.empty());
 
     pid_t running = run.programPid("controld");

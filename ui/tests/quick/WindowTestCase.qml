@@ -97,11 +97,23 @@ TestCase {
         })
     }
 
+    // controld's answer to the start-up's question for the key LED table:
+    // every key lit white. Until it came, the tables the window sends wait.
+    function f_reportLampTable() {
+        var hex = "64"
+        for (var key = 0; key < 37; ++key)
+            hex += "01ffffff"
+        var sum = 0
+        for (var i = 0; i < hex.length; i += 2)
+            sum = (sum + parseInt(hex.substr(i, 2), 16)) & 0xFF
+        panelcoreProbe.deliverReply(0xF1, 0x24, 255, 150, 0, hex + ("0" + sum.toString(16)).slice(-2))
+    }
+
     // The key LED table last queued for the panel (keys 0-36): each key's
     // state, red, green and blue as "SSRRGGBB"; null when none went.
     function f_lampTable() {
         var tables = panelcoreProbe.queuedRecords().filter(function (r) {
-            return r.command === 0xF0 && r.subCommand === 0x24 && r.param1 === 255
+            return r.command === 0xF0 && r.subCommand === 0x24 && r.param1 >= 254
         })
         if (tables.length === 0)
             return null

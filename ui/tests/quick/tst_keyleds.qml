@@ -133,6 +133,31 @@ WindowTestCase {
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColor"), [])
     }
 
+    // The device's layer report came before start-up tick 2 (a busy
+    // machine): its F-key refresh waits, and tick 2 runs it, so the preset's
+    // F key lights green and the programme's red without the operator acting.
+    function test_a_refresh_asked_before_tick_2_runs_at_tick_2() {
+        f_window()
+        window.windowStart.f_startupTick()
+        compare(window.workTime, 1)
+        window.layerList = [0, 0, 0, 0, 2, 0]
+        window.layerPstA = 1
+        window.layerPgmA = 0
+        window.isLayerPgmAOpen = true
+        f_clearCalls()
+        window.gKeyBoardFunc.f_Key_F_ColorSet()
+        wait(400)
+        compare(f_callsOf("uiprocDealKeyBoard.setButtonColor").filter(function (c) {
+            return c.indexOf("(255,") < 0 }), [], "nothing before tick 2")
+        window.windowStart.f_startupTick()
+        compare(window.workTime, 2)
+        tryVerify(function () { return f_callsOf("uiprocDealKeyBoard.setButtonColor").indexOf(f_fkey(1, "0, 255, 0")) >= 0 },
+                  2000, "F2 green")
+        var leds = f_callsOf("uiprocDealKeyBoard.setButtonColor")
+        verify(leds.indexOf(f_fkey(0, "255, 0, 0")) > leds.indexOf(f_fkey(1, "0, 255, 0")), "F1 red")
+        compare(leds[leds.length - 1], "uiprocDealKeyBoard.setButtonColor(255, 255, 255, 255, true)")
+    }
+
     // A source chosen on the home page moves the camera and the tally.
     function test_new_preset_source_on_the_home_page() {
         f_leds({"layerList": [0, 0, 0, 0, 2, 0], "layerPstA": 0})
@@ -162,6 +187,7 @@ WindowTestCase {
 
     function test_source_set_by_another_client_moves_the_f_keys(d) {
         f_window()
+        f_reportLampTable()
         window.workTime = 3
         window.windowNav.f_showHomeWithMultiview()
         verify(window.publicForm.isMainForm)

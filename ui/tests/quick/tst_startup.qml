@@ -59,7 +59,17 @@ WindowTestCase {
         "uiprocDealSdk.setRecordEnable(false, 1920, 1080)",
         "uiprocScene.getDskPara()",
         "uiprocTrans.getEffectMode()"]
+    // Tick 2 shows the layer keys by the stored list as tick 1 read it (the
+    // default: layer A selected, layer B on), keys 6 to 1 for entries 0 to 5.
     readonly property var tick2: [
+        "uiprocDealKeyBoard.setButtonColor(6, 255, 255, 255, false)",
+        "uiprocDealKeyBoard.setButtonColor(5, 255, 255, 255, false)",
+        "uiprocDealKeyBoard.setButtonColor(4, 255, 255, 255, false)",
+        "uiprocDealKeyBoard.setButtonColor(3, 0, 255, 0, false)",
+        "uiprocDealKeyBoard.setButtonColorAndTypeByIndex(3, \"#00FF00\", " + UiprocEnum.E_LED_LIGHT_ON + ", false)",
+        "uiprocDealKeyBoard.setButtonColor(2, 0, 0, 255, false)",
+        "uiprocDealKeyBoard.setButtonColorAndTypeByIndex(2, \"#0000FF\", " + UiprocEnum.E_LED_LIGHT_FLASH2 + ", false)",
+        "uiprocDealKeyBoard.setButtonColor(1, 255, 255, 255, false)",
         "uiprocOutput.getSteamParam()",
         "uiprocDealSdk.setRtmpParams(0, 0, 2048, 1920, 1080, 60, 30, 90, 0)",
         "uiprocDealSdk.getStreamEnable()",
