@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 bool is_special_file(const char* path) {
   struct stat st;
@@ -88,4 +90,37 @@ FILE* fopen_regular_file_to_write(const char* path, int flags) {
   FILE* f = fdopen(fd, "wb");
   if (!f) close(fd);
   return f;
+}
+
+int create_new_regular_file(const char* path, int flags) {
+  if (!path || !*path) {
+    errno = EINVAL;
+    return -1;
+  }
+  int folder = open(*path == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const char* at = path;
+  for (;;) {
+    while (*at == '/') ++at;
+    const char* end = strchr(at, '/');
+    if (!end) break;  // `at` is the file's own name
+    const std::string part(at, end);
+    at = end;
+    if (folder < 0 || part == ".") continue;
+    const int next = part == ".." ? -1 : openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = part == ".." ? ELOOP : errno;
+    close(folder);
+    folder = next;
+    if (folder < 0) errno = error;
+  }
+  if (folder < 0) return -1;
+  if (!*at || strcmp(at, ".") == 0 || strcmp(at, "..") == 0) {
+    close(folder);
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = openat(folder, at, O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+  const int error = errno;
+  close(folder);
+  errno = error;
+  return fd;
 }

@@ -36,3 +36,11 @@ bool read_regular_file(const char* path, size_t max_bytes, std::vector<uint8_t>*
 int open_regular_file_to_write(const char* path, int flags);
 // The same as a stdio stream; null when refused or not opened.
 FILE* fopen_regular_file_to_write(const char* path, int flags);
+
+// A new regular file made at `path` and opened with `flags` added to O_CREAT
+// | O_EXCL (O_WRONLY or O_RDWR): a name taken by anything, a link included,
+// refuses it, and no part of the path is followed as a link, so a folder
+// swapped for a link after it was looked at never carries the file out of
+// it. Paths built from a mount point are fit: the kernel reports mount
+// points resolved. -1 when refused or not made (errno says why).
+int create_new_regular_file(const char* path, int flags);

@@ -14,6 +14,7 @@
 #include "flv_tags.h"
 #include "h264_units.h"
 #include "record_file_size.h"
+#include "regular_file.h"
 #include "systick.h"
 
 namespace {
@@ -229,9 +230,10 @@ RecordFlvWriter* record_flv_start(const char* path, int fps, int width, int heig
                                   int channels, int sample_size) {
   if (!path || !*path || strlen(path) >= sizeof(RecordFlvWriter::name)) return nullptr;
   // Always a new file: a name taken since it was chosen (another writer's
-  // file, a link) refuses the start, so no file is ever truncated or written
-  // through a link, and the file removed on a failure is always this one's.
-  const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // file, a link) or a folder on the way swapped for a link refuses the
+  // start, so no file is ever truncated or written through a link, and the
+  // file removed on a failure is always this one's.
+  const int fd = create_new_regular_file(path, O_RDWR);
   if (fd < 0) return nullptr;
   auto* w = new RecordFlvWriter();
   w->fd = fd;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "mp4_file.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -157,9 +158,10 @@ void addParameterSet(Mp4File* f, MP4TrackId id, const uint8_t* bytes, uint16_t s
 MP4FileHandle MP4Create(const char* file_name, uint32_t flags) {
   if (!file_name || !*file_name) return MP4_INVALID_FILE_HANDLE;
   // Always a new file: a name that is taken (another writer's file, a link)
-  // fails the creation, so no file is ever truncated or written through a
-  // link, and the file removed on a failure is always this one's.
-  const int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // or a folder on the way swapped for a link fails the creation, so no file
+  // is ever truncated or written through a link, and the file removed on a
+  // failure is always this one's.
+  const int fd = create_new_regular_file(file_name, O_WRONLY);
   if (fd < 0) return MP4_INVALID_FILE_HANDLE;
   auto* f = new Mp4File();
   f->tracks.reserve(kTracksMax);

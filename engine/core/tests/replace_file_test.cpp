@@ -264,4 +264,71 @@ TEST_F(ReplaceFileTest, WritersSideBySideEachLeaveAWholeFile) {
   EXPECT_EQ(names(dir_ + "/slot"), std::vector<std::string>{"file.bin"});
 }
 
+// A recording's file is made new where its folder is, whatever stands on its
+// path: a name taken or a folder on the way that is a link refuses it, and
+// nothing is made where a link leads.
+TEST_F(ReplaceFileTest, ANewFileIsMadeOnlyInTheFoldersOfItsPath) {
+  ASSERT_EQ(symlink((dir_ + "/elsewhere").c_str(), (dir_ + "/link").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    int error;  // 0: made
+  };
+  writeAll(slot("taken"), "kept");
+  ASSERT_EQ(symlink("../elsewhere/to", slot("named").c_str()), 0);
+  const Case cases[] = {
+      {"new", slot("new.mp4"), 0},
+      {"a file at the name", slot("taken"), EEXIST},
+      {"a link at the name", slot("named"), EEXIST},
+      {"a folder on the way is a link", dir_ + "/link/new.mp4", ENOTDIR},
+      {"a folder missing", dir_ + "/none/new.mp4", ENOENT},
+      {"a way back up", dir_ + "/slot/../slot/up.mp4", ELOOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errno = 0;
+    const int fd = create_new_regular_file(c.path.c_str(), O_WRONLY);
+    EXPECT_EQ(fd >= 0 ? 0 : errno, c.error);
+    if (fd >= 0) {
+      EXPECT_EQ(write(fd, "rec", 3), 3);
+      close(fd);
+    }
+  }
+  EXPECT_EQ(readAll(slot("new.mp4")), "rec");
+  EXPECT_EQ(readAll(slot("taken")), "kept");
+  EXPECT_TRUE(names(dir_ + "/elsewhere").empty());
+}
+
+// The recording folder swapped for a link to another folder and back, over
+// and over, while new files are made in it: each one is in the folder, never
+// where the link leads (the folder was checked before the file's name was
+// chosen, and the file is made by that name later).
+TEST_F(ReplaceFileTest, AFolderSwappedForALinkNeverCarriesANewFileOutOfIt) {
+  const std::string folder = dir_ + "/slot", swap = dir_ + "/swap";
+  ASSERT_EQ(symlink("elsewhere", swap.c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    while (!stop)
+      if (renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+  });
+  int made = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int fd = create_new_regular_file((folder + "/VID_" + std::to_string(i) + ".flv").c_str(), O_WRONLY);
+    if (fd >= 0) {
+      ++made;
+      close(fd);
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 100);
+  EXPECT_GT(made, 0);
+  EXPECT_TRUE(names(dir_ + "/elsewhere").empty()) << names(dir_ + "/elsewhere").size() << " files went through the link";
+  struct stat st;
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  const std::string real = S_ISDIR(st.st_mode) ? folder : swap;
+  EXPECT_EQ(names(real).size(), size_t(made));
+}
+
 }  // namespace

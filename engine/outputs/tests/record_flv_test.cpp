@@ -201,6 +201,12 @@ TEST_F(FlvWriter, ALinkAtTheNameRefusesTheStart) {
     std::filesystem::remove(path_);
     std::filesystem::remove(target);
   }
+  // A folder on the way that is a link: nothing is made where it leads.
+  const std::string folder = dir_ + "/elsewhere", via = dir_ + "/via/rec";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ASSERT_EQ(symlink(folder.c_str(), (dir_ + "/via").c_str()), 0);
+  EXPECT_EQ(record_flv_start(via.c_str(), 30, 320, 240, 1, 48000, 2, 16), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // A file at the name (another recording that took the name after it was

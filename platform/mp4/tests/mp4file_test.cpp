@@ -226,6 +226,12 @@ TEST_F(Mp4FileTest, ALinkAtTheNameFailsTheCreation) {
     std::filesystem::remove(path_);
     std::filesystem::remove(target);
   }
+  // A folder on the way that is a link: nothing is made where it leads.
+  const std::string folder = dir_ + "/elsewhere", via = dir_ + "/via/rec";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ASSERT_EQ(symlink(folder.c_str(), (dir_ + "/via").c_str()), 0);
+  EXPECT_EQ(MP4Create(via.c_str(), 0), MP4_INVALID_FILE_HANDLE);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // A file at the name (another recording that took the name after it was
