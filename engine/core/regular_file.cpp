@@ -19,9 +19,11 @@ bool is_regular_file(const char* path) {
   return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int open_regular_file(const char* path) {
-  if (!is_regular_file(path)) return -1;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+// What an open that did not wait (O_NONBLOCK) opened, kept when it is a
+// regular file (its reads and writes then wait as usual), else closed: -1.
+int keepIfRegular(int fd) {
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -30,6 +32,13 @@ int open_regular_file(const char* path) {
   }
   close(fd);
   return -1;
+}
+
+}  // namespace
+
+int open_regular_file(const char* path) {
+  if (!is_regular_file(path)) return -1;
+  return keepIfRegular(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 FILE* fopen_regular_file(const char* path) {
@@ -73,15 +82,7 @@ bool read_regular_file(const char* path, size_t max_bytes, std::vector<uint8_t>*
 
 int open_regular_file_to_write(const char* path, int flags) {
   if (!path) return -1;
-  const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-  }
-  close(fd);
-  return -1;
+  return keepIfRegular(open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666));
 }
 
 FILE* fopen_regular_file_to_write(const char* path, int flags) {
