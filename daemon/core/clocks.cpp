@@ -52,7 +52,9 @@ void keep() {
                          b.state, b.hours, b.minutes, b.seconds, static_cast<long long>(system_time_millis()));
   // Replaced whole or not at all: a write the RAM disk cuts keeps the counts
   // of the step before. Without a RAM disk a restart starts the clocks afresh.
-  replace_file(device_path(kKeptFile).c_str(), text, size_t(n));
+  // Kept for a restart of this daemon only (a power cut empties the RAM
+  // disk), so the step never waits for a storage device.
+  replace_file(device_path(kKeptFile).c_str(), text, size_t(n), FileReplacement::kRamDisk);
 }
 
 void drawTime(Clock& c) { c.textDraw(1, c.hours, c.minutes, c.seconds); }

@@ -122,7 +122,7 @@ void copyUsbid(int card) {
   if (!exists(from)) return;
   std::ifstream in(from, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!replace_file(device_path("/tmp/audio_usbid").c_str(), bytes.data(), bytes.size()))
+  if (!replace_file(device_path("/tmp/audio_usbid").c_str(), bytes.data(), bytes.size(), FileReplacement::kRamDisk))
     printf("==wyl %s, cannot copy %s: %s\n", __func__, from.c_str(), strerror(errno));
 }
 

@@ -32,8 +32,8 @@ uint32_t g_decode_calls = 0;
 
 // Writes a JPEG buffer to a file the way the preview writer does: whole or
 // not at all. Whether it was written.
-bool write_jpeg(const char* path, const uint8_t* jpeg, unsigned long size) {
-  const bool written = path && replace_file(path, jpeg, size);
+bool write_jpeg(const char* path, const uint8_t* jpeg, unsigned long size, FileReplacement::Sync sync) {
+  const bool written = path && replace_file(path, jpeg, size, sync);
   avPrintf("=====wyl %s,%d=======================================================\n", __func__, __LINE__);
   return written;
 }
@@ -106,7 +106,8 @@ int tjpeg_decoder_jpeg(const uint8_t* jpeg, int jpeg_size, uint8_t** picture, in
   return result == 0 ? 0 : -1;
 }
 
-int tjpeg_compress_nv12_to_jpeg_file(const uint8_t* nv12, int width, int height, int quality, const char* path) {
+int tjpeg_compress_nv12_to_jpeg_file(const uint8_t* nv12, int width, int height, int quality, const char* path,
+                                     FileReplacement::Sync sync) {
   tjhandle tj = tjInitCompress();
   if (!tj) return -1;
   const int planar = int(tjBufSizeYUV2(width, 1, height, TJSAMP_420));
@@ -130,7 +131,7 @@ int tjpeg_compress_nv12_to_jpeg_file(const uint8_t* nv12, int width, int height,
       tjCompressFromYUVPlanes(tj, planes, width, strides, height, TJSAMP_420, &jpeg, &jpeg_size, quality, 0);
   bool written = false;
   if (result == 0) {
-    written = jpeg && jpeg_size > 0 && write_jpeg(path, jpeg, jpeg_size);
+    written = jpeg && jpeg_size > 0 && write_jpeg(path, jpeg, jpeg_size, sync);
   } else {
     printf("compress to jpeg failed: %s\n", tjGetErrorStr2(tj));
   }

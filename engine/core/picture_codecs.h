@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "replace_file.h"
+
 // ---- Files ----
 // The whole file in a new buffer, its size in *size; null when the path is
 // null, the file cannot be opened, is not a regular file or reads short.
@@ -27,9 +29,11 @@ long read_file_size(const char* path);
 int tjpeg_decoder_jpeg(const uint8_t* jpeg, int jpeg_size, uint8_t** picture, int* width, int* height,
                        int* picture_size, uint32_t* fourcc);
 // Encodes an NV12 frame to a 4:2:0 JPEG file, written as write_buffer2file
-// writes. 0 written (or the size test failed: odd width or height), -1
-// encoder or write failure.
-int tjpeg_compress_nv12_to_jpeg_file(const uint8_t* nv12, int width, int height, int quality, const char* path);
+// writes (`sync`: whether it waits for the storage, see FileReplacement). 0
+// written (or the size test failed: odd width or height), -1 encoder or
+// write failure.
+int tjpeg_compress_nv12_to_jpeg_file(const uint8_t* nv12, int width, int height, int quality, const char* path,
+                                     FileReplacement::Sync sync = FileReplacement::kSynced);
 // Compresses a planar 4:2:0 frame of frame_size bytes into a buffer libturbojpeg
 // allocates; free it with tjpeg_compress_nv12_to_jpeg_free_buffer. 0 or -1.
 int tjpeg_compress_nv12_to_jpeg(const uint8_t* frame, int frame_size, int width, int height, uint8_t** jpeg,

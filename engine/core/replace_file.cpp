@@ -38,9 +38,12 @@ void uniqueTail(char* out) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(int folder, const char* name) : folder_(folder) { begin(name); }
+FileReplacement::FileReplacement(int folder, const char* name, Sync sync)
+    : folder_(folder), synced_(sync == kSynced) {
+  begin(name);
+}
 
-FileReplacement::FileReplacement(const char* path) : own_folder_(true) {
+FileReplacement::FileReplacement(const char* path, Sync sync) : own_folder_(true), synced_(sync == kSynced) {
   const char* slash = path ? strrchr(path, '/') : nullptr;
   if (!path || !*path || (slash && !slash[1])) {
     fail(EINVAL);
@@ -120,7 +123,8 @@ bool FileReplacement::write(const void* data, size_t size) {
 bool FileReplacement::commit() {
   if (done_) fail(EINVAL);
   // The bytes are on the storage before the rename makes them the file.
-  if (!error_ && g_durable.load() && fsync(fd_) != 0) fail(errno);
+  const bool durable = synced_ && g_durable.load();
+  if (!error_ && durable && fsync(fd_) != 0) fail(errno);
   if (fd_ >= 0 && close(fd_) != 0) fail(errno);
   fd_ = -1;
   // Looked at again: the name may have changed since the start.
@@ -134,12 +138,12 @@ bool FileReplacement::commit() {
   done_ = true;
   temp_[0] = '\0';
   // The rename itself reaches the storage with the folder.
-  if (g_durable.load()) fsync(folder_);
+  if (durable) fsync(folder_);
   return true;
 }
 
-bool replace_file(const char* path, const void* data, size_t size) {
-  FileReplacement file(path);
+bool replace_file(const char* path, const void* data, size_t size, FileReplacement::Sync sync) {
+  FileReplacement file(path, sync);
   file.write(data, size);
   return file.commit();
 }

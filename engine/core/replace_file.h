@@ -12,12 +12,17 @@
 // the new one is left.
 class FileReplacement {
  public:
+  // Whether the new bytes wait for the storage device before they become the
+  // file. A file of the RAM disk (/tmp), which a power cut empties anyway,
+  // is replaced without: the wait would only hold its writer (the preview
+  // JPEG's, several times a second), never keep a byte.
+  enum Sync { kSynced, kRamDisk };
   // The file `name` (a plain name) of the open folder `folder`, which stays
   // the caller's.
-  FileReplacement(int folder, const char* name);
+  FileReplacement(int folder, const char* name, Sync sync = kSynced);
   // The file at `path`; its folder is opened here (a link among the folders
   // above the name is the device's own and is followed).
-  explicit FileReplacement(const char* path);
+  explicit FileReplacement(const char* path, Sync sync = kSynced);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -45,6 +50,7 @@ class FileReplacement {
 
   int folder_ = -1;
   bool own_folder_ = false;
+  bool synced_ = true;
   int fd_ = -1;
   int error_ = 0;
   bool done_ = false;
@@ -54,7 +60,8 @@ class FileReplacement {
 
 // The file at `path` (or `name` of the open folder `folder`) replaced by
 // `size` bytes; false, with errno set and the old file kept, on failure.
-bool replace_file(const char* path, const void* data, size_t size);
+bool replace_file(const char* path, const void* data, size_t size,
+                  FileReplacement::Sync sync = FileReplacement::kSynced);
 bool replace_file_at(int folder, const char* name, const void* data, size_t size);
 
 // Whether replacements wait for the storage device (on by default). Only

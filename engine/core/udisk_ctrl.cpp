@@ -118,7 +118,8 @@ int refresh() {
   for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) listed.append(chunk, n);
   pclose(pipe);
   systick_delayMs(10);
-  if (!replace_file(scratch.c_str(), listed.data(), listed.size())) return 0;
+  // A scratch file of the RAM disk, rewritten at every poll: no wait for storage.
+  if (!replace_file(scratch.c_str(), listed.data(), listed.size(), FileReplacement::kRamDisk)) return 0;
 
   Table next = current();
   FILE* f = fopen_regular_file(scratch.c_str());

@@ -122,9 +122,11 @@ bool rateGatePasses() {
 
 // The preview JPEG is written aside and renamed into place once whole (the
 // web server never takes half a picture), never through a link at its name;
-// one that fails is retried with the next qualifying frame.
+// one that fails is retried with the next qualifying frame. It lives on the
+// RAM disk: the video thread never waits for a storage device.
 void writeSnapshot(const uint8_t* nv12, int width, int height) {
-  tjpeg_compress_nv12_to_jpeg_file(nv12, width, height, kJpegQuality, device_path(kPreviewJpegFile).c_str());
+  tjpeg_compress_nv12_to_jpeg_file(nv12, width, height, kJpegQuality, device_path(kPreviewJpegFile).c_str(),
+                                   FileReplacement::kRamDisk);
 }
 
 void snapshot(const uint8_t* nv12, int width, int height) {
