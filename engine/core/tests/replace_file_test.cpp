@@ -4,6 +4,7 @@
 #include "replace_file.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +22,15 @@
 
 #include "file_size_limit.h"
 #include "regular_file.h"
+
+// Every fsync of this program, counted: whether a replacement waited for the
+// storage device shows only in the calls it made.
+std::atomic<int> g_fsyncs{0};
+extern "C" int fsync(int fd) {
+  ++g_fsyncs;
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  return real(fd);
+}
 
 namespace {
 
@@ -329,6 +339,22 @@ TEST_F(ReplaceFileTest, AFolderSwappedForALinkNeverCarriesANewFileOutOfIt) {
   ASSERT_EQ(lstat(folder.c_str(), &st), 0);
   const std::string real = S_ISDIR(st.st_mode) ? folder : swap;
   EXPECT_EQ(names(real).size(), size_t(made));
+}
+
+// A file kept on storage waits for it (the bytes, then the folder's rename);
+// one of the RAM disk never does, and is replaced whole all the same.
+TEST_F(ReplaceFileTest, OnlyAFileKeptOnStorageWaitsForIt) {
+  struct Case {
+    FileReplacement::Sync sync;
+    bool waits;
+  };
+  for (const Case& c : {Case{FileReplacement::kSynced, true}, Case{FileReplacement::kRamDisk, false}}) {
+    writeAll(slot(), "old");
+    const int before = g_fsyncs.load();
+    ASSERT_TRUE(replace_file(slot().c_str(), "new", 3, c.sync));
+    EXPECT_EQ(g_fsyncs.load() - before, c.waits ? 2 : 0) << c.waits;
+    EXPECT_EQ(readAll(slot()), "new");
+  }
 }
 
 }  // namespace
