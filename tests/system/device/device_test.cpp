@@ -246,9 +246,11 @@ TEST(WholeDevice, StartsPlaysAShowEndToEndAndStopsOnCtrlC) {
               "png,1920,1080\n");
 
     // Ctrl-C: the script ends, every program it started has gone, and the
-    // files it wrote read to the end.
-    const int stop = run.interrupt(60000);
-    ASSERT_NE(stop, -1) << "the script still runs 60 s after SIGINT\n" << run.output();
+    // files it wrote read to the end. The script's own limits add up to 45 s
+    // (panelui 30, the rest 10, what they left in their groups 5); a starved
+    // two-core machine took past 60 s to run the steps around them.
+    const int stop = run.interrupt(90000);
+    ASSERT_NE(stop, -1) << "the script still runs 90 s after SIGINT\n" << run.output();
     EXPECT_TRUE(WIFEXITED(stop) && WEXITSTATUS(stop) == 0) << stop << "\n" << run.output();
     for (pid_t pid : programs) EXPECT_FALSE(processAlive(pid)) << "pid " << pid << " outlived the script";
     std::vector<std::string> files = device.recordings("sda1");
