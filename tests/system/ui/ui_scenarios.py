@@ -84,7 +84,9 @@ class Boards:
             before = f.read().count(done)
         with open(self.control, "w") as f:
             f.write(line + "\n")
-        end = time.monotonic() + 3
+        # As long as the boards' own scenarios give it: a starved two-core
+        # run took board_sim past 3 s to read a line.
+        end = time.monotonic() + 20
         while True:
             with open(self.log_path) as f:
                 if f.read().count(done) > before:
