@@ -225,12 +225,20 @@ WindowTestCase {
 
     // The colour test's end gives the panel the saved colours back 1800 ms
     // later; the Tisk panel takes the table again in blocks of 20 keys.
+    // The end awaited is the test's own, after its last colour: one told
+    // early would race that colour's step against the restore.
+    SignalSpy {
+        id: colourTestEnd
+        signalName: "updateTestButtonFinish"
+    }
     function test_colour_test_end_restores_the_colours_data() {
         return [{"tag": "Tisk", "tisk": true, "blocks": colourBlocks}, {"tag": "other", "tisk": false, "blocks": []}]
     }
 
     function test_colour_test_end_restores_the_colours(data) {
         f_window()
+        colourTestEnd.clear()
+        colourTestEnd.target = window.kvuiproc.uiprocDealKeyBoard
         window.gIsTisk = data.tisk
         var test = f_item("testForm")
         test.visible = true
@@ -246,7 +254,8 @@ WindowTestCase {
         compare(f_callsOf("uiprocDealKeyBoard.testButtonOnOff"), ["uiprocDealKeyBoard.testButtonOnOff()"])
         verify(page.colourTesting)
         f_clearCalls()
-        verify(panelcoreProbe.emitSignal("UiprocDealKeyBoard", "updateTestButtonFinish", []))
+        colourTestEnd.wait(10000)  // four colours 600 ms apart, on a busy machine later
+        compare(colourTestEnd.count, 1)
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList"), [], "not before 1800 ms")
         tryVerify(function () { return !page.colourTesting }, 10000)  // 1800 ms, on a busy machine later
         compare(f_callsOf("uiprocDealKeyBoard.setButtonColorByStringList").length, 1)
