@@ -44,22 +44,30 @@ uint8_t findChannel(int32_t type, uint64_t address) {
   return kNoChannel;
 }
 
+bool hasUnreadBytes(const CmdChannel& ch) {
+  return ch.ring.read.load(std::memory_order_acquire) != ch.ring.write.load(std::memory_order_relaxed);
+}
+
 uint8_t bindChannel(int32_t type, uint64_t address) {
+  const uint32_t now = GetSysTick();
   int chosen = -1;
   for (int i = 0; i < kCmdChannelCount && chosen < 0; ++i)
     if (g_channels[i].type == kSourceFree) chosen = i;
   if (chosen < 0) {
-    // The least recently active channel; a wrapped tick counts one less.
-    const uint32_t now = GetSysTick();
+    // The least recently active channel (a wrapped tick counts one less),
+    // among those with nothing unread while there are any: a request still
+    // waiting for the main loop is not lost to a newcomer.
     uint32_t oldest = 0;
-    chosen = 0;
+    bool chosenWaits = true;
     for (int i = 0; i < kCmdChannelCount; ++i) {
       const uint32_t last = g_channels[i].lastActivity.load(std::memory_order_relaxed);
       uint32_t elapsed = now - last;
       if (now < last) elapsed -= 1;
-      if (elapsed > oldest) {
+      const bool waits = hasUnreadBytes(g_channels[i]);
+      if (chosen < 0 || (chosenWaits && !waits) || (waits == chosenWaits && elapsed > oldest)) {
         oldest = elapsed;
         chosen = i;
+        chosenWaits = waits;
       }
     }
     // The former source's unread bytes are not the new source's: mark where
@@ -70,6 +78,9 @@ uint8_t bindChannel(int32_t type, uint64_t address) {
   }
   g_channels[chosen].type = type;
   g_channels[chosen].address = address;
+  // Its source has just sent: the next newcomer takes another channel, not
+  // this one before the main loop read what came.
+  g_channels[chosen].lastActivity.store(now, std::memory_order_relaxed);
   return uint8_t(chosen);
 }
 

@@ -140,34 +140,89 @@ TEST(CommandTask, RequestsBeforeTheFirstPassWaitInTheirRings) {
   });
 }
 
+// Five clients served in turn, 10 ms apart: peer 0 the least recently active.
+std::vector<std::unique_ptr<UdpPeer>> fiveServedClients(VirtualClock& clock, int peers) {
+  std::vector<std::unique_ptr<UdpPeer>> p;
+  for (int i = 0; i < peers; ++i) p.push_back(std::make_unique<UdpPeer>(uint16_t(6000 + i)));
+  for (int i = 0; i < 5; ++i) {
+    p[i]->send(request(0, uint8_t(i), 0x68, 1));
+    settle();
+    clock.advanceMs(10);
+    TaskCommand();
+    EXPECT_EQ(p[i]->receive(50).size(), 1u);
+  }
+  clock.advanceMs(10);
+  return p;
+}
+
+uint64_t peerAddress(int peer) { return Udp_MakeAddress(htonl(INADDR_LOOPBACK), uint16_t(6000 + peer)); }
+
+// A newcomer takes the least recently active channel among those with
+// nothing unread: the request of a client least recently served, still
+// waiting for the main loop, is answered all the same.
+TEST(Channels, ANewcomerLeavesAChannelWithARequestWaitingAlone) {
+  runIsolated([] {
+    VirtualClock clock;
+    startServer();
+    Dispatcher_SetGroup(0x68, deviceTypeHandler);
+    auto peers = fiveServedClients(clock, 6);
+    peers[0]->send(request(0, 0x40, 0x68, 1));  // unread when the sixth client arrives
+    settle();
+    peers[5]->send(request(0, 0x50, 0x68, 1));
+    settle();
+    TaskCommand();
+    EXPECT_EQ(peers[0]->receive(), std::vector<std::string>{reply(0, 0x40, 0x68, 1, 0x41, 0x06, 0x01)});
+    EXPECT_EQ(peers[5]->receive(), std::vector<std::string>{reply(0, 0x50, 0x68, 1, 0x41, 0x06, 0x01)});
+    EXPECT_EQ(Channel_Binding(0).address, peerAddress(0));
+    EXPECT_EQ(Channel_Binding(1).address, peerAddress(5));
+  });
+}
+
+// Two newcomers before the main loop's next pass each take a channel of
+// their own: the second never takes the first's, whose former client was
+// the least recently active, and both are answered.
+TEST(Channels, TwoNewcomersBeforeAPassAreBothAnswered) {
+  runIsolated([] {
+    VirtualClock clock;
+    startServer();
+    Dispatcher_SetGroup(0x68, deviceTypeHandler);
+    auto peers = fiveServedClients(clock, 7);
+    peers[5]->send(request(0, 0x50, 0x68, 1));
+    settle();
+    peers[6]->send(request(0, 0x60, 0x68, 1));
+    settle();
+    TaskCommand();
+    EXPECT_EQ(peers[5]->receive(), std::vector<std::string>{reply(0, 0x50, 0x68, 1, 0x41, 0x06, 0x01)});
+    EXPECT_EQ(peers[6]->receive(), std::vector<std::string>{reply(0, 0x60, 0x68, 1, 0x41, 0x06, 0x01)});
+    EXPECT_EQ(Channel_Binding(0).address, peerAddress(5));
+    EXPECT_EQ(Channel_Binding(1).address, peerAddress(6));
+  });
+}
+
+// Every channel holds a request when a sixth client comes: it takes the least
+// recently active one, whose former client's bytes are dropped (never
+// answered to the newcomer), and each frame is answered to its own sender.
 TEST(Channels, TakeoverDropsTheFormerSourcesBytesAndAnswersEachFrameToItsSender) {
   runIsolated([] {
     VirtualClock clock;
     startServer();
     Dispatcher_SetGroup(0x68, deviceTypeHandler);
-    std::vector<std::unique_ptr<UdpPeer>> peers;
-    for (int i = 0; i < 6; ++i) peers.push_back(std::make_unique<UdpPeer>(uint16_t(6000 + i)));
-    for (int i = 0; i < 5; ++i) {  // five clients, peer 0 the least recently active
-      peers[i]->send(request(0, uint8_t(i), 0x68, 1));
-      settle();
-      clock.advanceMs(10);
-      TaskCommand();
-      ASSERT_EQ(peers[i]->receive(50).size(), 1u);
-    }
-    peers[0]->send(request(0, 0x40, 0x68, 1));  // unread when the sixth client arrives
+    auto peers = fiveServedClients(clock, 6);
+    for (int i = 0; i < 5; ++i) peers[i]->send(request(0, uint8_t(0x40 + i), 0x68, 1));
     settle();
     peers[5]->send(request(0, 0x50, 0x68, 1));
     settle();
     TaskCommand();
     EXPECT_EQ(peers[5]->receive(), std::vector<std::string>{reply(0, 0x50, 0x68, 1, 0x41, 0x06, 0x01)});
     EXPECT_TRUE(peers[0]->receive(50).empty());
-    EXPECT_EQ(Channel_Binding(0).address, Udp_MakeAddress(htonl(INADDR_LOOPBACK), 6005));
-    // The former client comes back and takes the next least recently active channel.
+    for (int i = 1; i < 5; ++i)
+      EXPECT_EQ(peers[i]->receive(), std::vector<std::string>{reply(0, uint8_t(0x40 + i), 0x68, 1, 0x41, 0x06, 0x01)});
+    EXPECT_EQ(Channel_Binding(0).address, peerAddress(5));
+    // The former client comes back and takes a channel again.
     peers[0]->send(request(0, 0x41, 0x68, 1));
     settle();
     TaskCommand();
     EXPECT_EQ(peers[0]->receive(), std::vector<std::string>{reply(0, 0x41, 0x68, 1, 0x41, 0x06, 0x01)});
-    EXPECT_EQ(Channel_Binding(1).address, Udp_MakeAddress(htonl(INADDR_LOOPBACK), 6000));
   });
 }
 
